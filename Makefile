@@ -1,0 +1,43 @@
+# make run   - install what is missing, build (Release), run the demo game
+# make test  - install what is missing, build with ASan + UBSan, run every test
+# make bench - Release build of the benchmarks, run them
+# make tsan  - ThreadSanitizer build, run every test
+
+JOBS      ?= $(shell nproc)
+GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
+CMAKE     := cmake $(GENERATOR) -S .
+RUN_PROGRAM = build/release/tools/vorn-check
+
+.PHONY: deps run release test asan bench tsan clean
+
+deps:
+	@./tools/install-deps.sh
+
+release: deps
+	$(CMAKE) -B build/release -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
+	cmake --build build/release -j $(JOBS)
+
+run: release
+	cd demo && ../$(RUN_PROGRAM)
+
+asan: deps
+	$(CMAKE) -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON
+	cmake --build build/asan -j $(JOBS)
+
+test: asan
+	cd build/asan && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 300
+
+bench: deps
+	$(CMAKE) -B build/bench -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=ON
+	cmake --build build/bench -j $(JOBS)
+	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+tsan: deps
+	$(CMAKE) -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVORN_TSAN=ON
+	cmake --build build/tsan -j $(JOBS)
+	cd build/tsan && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS) --timeout 300
+
+clean:
+	rm -rf build

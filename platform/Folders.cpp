@@ -1,0 +1,77 @@
+#include "platform/Folders.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Path.h"
+
+namespace platform {
+namespace {
+
+std::string FromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    // XDG says relative values are invalid and must be ignored.
+    return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
+}  // namespace
+
+std::string HomeFolder()
+{
+    std::string home = FromEnvironment("HOME");
+    if (!home.empty()) return home;
+    if (const passwd* pw = getpwuid(getuid())) return pw->pw_dir ? pw->pw_dir : "/";
+    return "/";
+}
+
+std::string DataHomeFolder()
+{
+    const std::string xdg = FromEnvironment("XDG_DATA_HOME");
+    return xdg.empty() ? JoinPath(HomeFolder(), ".local/share") : xdg;
+}
+
+std::string CacheHomeFolder()
+{
+    const std::string xdg = FromEnvironment("XDG_CACHE_HOME");
+    return xdg.empty() ? JoinPath(HomeFolder(), ".cache") : xdg;
+}
+
+std::string RuntimeFolder()
+{
+    const std::string xdg = FromEnvironment("XDG_RUNTIME_DIR");
+    if (!xdg.empty()) return xdg;
+    const std::string own = "/tmp/vorn-runtime-" + std::to_string(getuid());
+    if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return own;
+    struct stat st;
+    // Someone else's folder of that name must not receive our sockets.
+    if (lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return {};
+    if ((st.st_mode & 0077) != 0) chmod(own.c_str(), 0700);
+    return own;
+}
+
+std::string CurrentFolder()
+{
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+bool SetCurrentFolder(const std::string& path) { return !path.empty() && chdir(ResolvePath(path).c_str()) == 0; }
+
+bool MakeFolders(const std::string& path, unsigned mode)
+{
+    const std::string normal = NormalizeSeparators(path);
+    if (normal.empty()) return false;
+    for (size_t pos = 1; pos <= normal.size(); ++pos) {
+        if (pos != normal.size() && normal[pos] != '/') continue;
+        const std::string part = normal.substr(0, pos);
+        if (mkdir(part.c_str(), mode) != 0 && errno != EEXIST) return false;
+    }
+    return IsDirectory(normal);
+}
+
+}  // namespace platform

@@ -1,0 +1,151 @@
+#include "platform/Path.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "platform/Text.h"
+
+namespace platform {
+namespace {
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+    const std::wstring wa = Utf8ToWide(a);
+    const std::wstring wb = Utf8ToWide(b);
+    if (wa.size() != wb.size()) return false;
+    for (size_t i = 0; i < wa.size(); ++i)
+        if (FoldCase(wa[i]) != FoldCase(wb[i])) return false;
+    return true;
+}
+
+// Finds a name in a folder ignoring case; empty when none matches.
+std::string FindNoCase(const std::string& folder, std::string_view name)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return {};
+    std::string found;
+    while (dirent* e = readdir(dir)) {
+        if (EqualNoCase(e->d_name, name)) {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+std::string NormalizeSeparators(std::string_view path)
+{
+    std::string out(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ResolvePath(std::string_view path)
+{
+    const std::string normal = NormalizeSeparators(path);
+    if (normal.empty() || PathExists(normal)) return normal;
+
+    std::string resolved = normal[0] == '/' ? "/" : "";
+    size_t pos = normal[0] == '/' ? 1 : 0;
+    while (pos <= normal.size()) {
+        size_t end = normal.find('/', pos);
+        if (end == std::string::npos) end = normal.size();
+        const std::string part = normal.substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty()) continue;
+        std::string candidate = resolved.empty() || resolved.back() == '/' ? resolved + part : resolved + "/" + part;
+        if (part != "." && part != ".." && !PathExists(candidate)) {
+            const std::string real = FindNoCase(resolved, part);
+            if (real.empty()) return normal;
+            candidate = resolved.empty() || resolved.back() == '/' ? resolved + real : resolved + "/" + real;
+        }
+        resolved = candidate;
+    }
+    if (!normal.empty() && normal.back() == '/' && resolved.back() != '/') resolved.push_back('/');
+    return resolved;
+}
+
+std::string NativePath(std::wstring_view path) { return ResolvePath(WideToUtf8(path)); }
+
+std::string ParentFolder(std::string_view path)
+{
+    const std::string normal = NormalizeSeparators(path);
+    const size_t slash = normal.rfind('/');
+    if (slash == std::string::npos) return {};
+    if (slash == 0) return "/";
+    return normal.substr(0, slash);
+}
+
+std::string FileName(std::string_view path)
+{
+    const std::string normal = NormalizeSeparators(path);
+    const size_t slash = normal.rfind('/');
+    return slash == std::string::npos ? normal : normal.substr(slash + 1);
+}
+
+std::string JoinPath(std::string_view base, std::string_view part)
+{
+    const std::string b = NormalizeSeparators(base);
+    const std::string p = NormalizeSeparators(part);
+    if (b.empty() || (!p.empty() && p[0] == '/')) return p;
+    if (p.empty()) return b;
+    return b.back() == '/' ? b + p : b + "/" + p;
+}
+
+bool WildcardMatch(std::wstring_view pattern, std::wstring_view name)
+{
+    size_t p = 0, n = 0, starP = std::wstring_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == L'?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pattern.size() && pattern[p] == L'*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::wstring_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') ++p;
+    return p == pattern.size();
+}
+
+std::vector<DirectoryEntry> ListFolder(std::string_view pattern)
+{
+    const std::string normal = NormalizeSeparators(pattern);
+    const std::string folder = ResolvePath(ParentFolder(normal));
+    const std::wstring mask = Utf8ToWide(FileName(normal));
+    std::vector<DirectoryEntry> entries;
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return entries;
+    while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        if (!WildcardMatch(mask, Utf8ToWide(name))) continue;
+        entries.push_back({name, IsDirectory(JoinPath(folder, name))});
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
+}  // namespace platform

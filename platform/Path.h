@@ -1,0 +1,45 @@
+#pragma once
+// Paths at the file entry points. Game data was written on Windows: paths use
+// "\" and differ in case from the files on disk. Every entry point normalises
+// the separators, and when a path does not exist as written each component is
+// looked up case-insensitively.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// "\" becomes "/"; nothing else changes.
+std::string NormalizeSeparators(std::string_view path);
+
+// The path as it exists on disk: normalised, then resolved component by
+// component ignoring case where the exact name is missing. A path that cannot
+// be resolved comes back normalised but otherwise unchanged.
+std::string ResolvePath(std::string_view path);
+
+// Wide paths (the engine's own form) to resolved native UTF-8 paths.
+std::string NativePath(std::wstring_view path);
+
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+
+// Splits at the last "/" (after normalisation): "a/b/c.xml" -> "a/b", "c.xml".
+std::string ParentFolder(std::string_view path);
+std::string FileName(std::string_view path);
+
+// Joins two path parts with one "/"; an absolute second part replaces the first.
+std::string JoinPath(std::string_view base, std::string_view part);
+
+// Case-insensitive match of a name against a pattern with "*" and "?".
+bool WildcardMatch(std::wstring_view pattern, std::wstring_view name);
+
+struct DirectoryEntry {
+    std::string name;  // file name only
+    bool isDirectory = false;
+};
+
+// Entries of the folder of the pattern whose names match its last component,
+// like a "dir\*.xml" listing; "." and ".." are never listed. Sorted by name.
+std::vector<DirectoryEntry> ListFolder(std::string_view pattern);
+
+}  // namespace platform

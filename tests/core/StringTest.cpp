@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "core/StringConversion.h"
+#include "core/StringId.h"
+#include "core/StringIdPool.h"
+
+using namespace vorn::misc;
+
+TEST(StringConversion, RoundTripsAndFailures)
+{
+    const std::wstring text = L"\u0416 x " + std::wstring(1, wchar_t(0x1F600));
+    EXPECT_EQ(FromUtf8(ToNarrowUtf8(text)), text);
+    EXPECT_EQ(ToWide(ToNarrow(text, kSystemCodePage), kSystemCodePage), text);
+    EXPECT_EQ(ToUtf8("\xC6", 1251), "\xD0\x96");
+    EXPECT_EQ(ToNarrowString(L""), "");
+    std::string target = "old";
+    AssignNarrow(target, L"new");
+    EXPECT_EQ(target, "new");
+    // A failure right after a success still gives an empty text.
+    EXPECT_EQ(FromUtf8("ok"), L"ok");
+    EXPECT_EQ(FromUtf8("\xC3"), L"");
+    EXPECT_EQ(ToNarrow(std::wstring(1, wchar_t(0xDFFF)), kSystemCodePage), "");
+}
+
+TEST(StringConversion, LongTextsAreConvertedWhole)
+{
+    const std::wstring longText(200000, L'\u00e9');
+    EXPECT_EQ(FromUtf8(ToNarrowUtf8(longText)), longText);
+    const std::string longNarrow(40000, 'q');
+    EXPECT_EQ(std::wstring(ToWideTemp(longNarrow.c_str())).size(), longNarrow.size());
+}
+
+TEST(StringConversion, TempBuffersRotateOverEight)
+{
+    const wchar_t* first = ToWideTemp("first");
+    std::vector<const wchar_t*> others;
+    for (int i = 0; i < 7; ++i) others.push_back(ToWideTemp(std::to_string(i).c_str()));
+    EXPECT_STREQ(first, L"first");  // seven calls later it is intact
+    const wchar_t* eighth = ToWideTemp("eighth");
+    EXPECT_EQ(eighth, first);
+    EXPECT_STREQ(ToNarrowTemp(L"n\u00e9"), "n\xC3\xA9");
+}
+
+TEST(StringId, EqualityIsIdentityAndOrderIsTextual)
+{
+    const std::wstring text = L"Resources";
+    EXPECT_EQ(CStringId(text), CStringId(L"Resources"));
+    EXPECT_EQ(&CStringId(text).GetString(), &CStringId(L"Resources").GetString());
+    EXPECT_NE(CStringId(L"a"), CStringId(L"b"));
+    EXPECT_EQ(CStringId(), CStringId(L""));
+    EXPECT_EQ(CStringId(static_cast<const wchar_t*>(nullptr)), CStringId());
+
+    std::map<CStringId, int> sorted;
+    for (const wchar_t* t : {L"b", L"ab", L"a", L"B", L""}) sorted[CStringId(t)] = 0;
+    std::vector<std::wstring> order;
+    for (const auto& [id, unused] : sorted) order.push_back(id.GetString());
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"", L"B", L"a", L"ab", L"b"}));
+}
+
+TEST(StringId, TwoThreadsInterningAgree)
+{
+    std::vector<const std::wstring*> a(2000), b(2000);
+    auto work = [](std::vector<const std::wstring*>& out) {
+        for (size_t i = 0; i < out.size(); ++i) out[i] = &CStringId(L"thread-id-" + std::to_wstring(i)).GetString();
+    };
+    std::thread t1(work, std::ref(a)), t2(work, std::ref(b));
+    t1.join();
+    t2.join();
+    EXPECT_EQ(a, b);
+    EXPECT_GE(StringIdPool::Instance().Size(), 2000u);
+}

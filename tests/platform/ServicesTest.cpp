@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "platform/Clipboard.h"
+#include "platform/Clock.h"
+#include "platform/Event.h"
+#include "platform/FileSystem.h"
+#include "platform/IniFile.h"
+#include "platform/Random.h"
+#include "platform/SystemInfo.h"
+#include "tests/support/TempFolder.h"
+
+using namespace platform;
+
+TEST(Random, FifteenBitGeneratorScriptsKnow)
+{
+    Srand(1);
+    EXPECT_EQ(Rand(), 41);
+    EXPECT_EQ(Rand(), 18467);
+    EXPECT_EQ(Rand(), 6334);
+    Srand(1);
+    EXPECT_EQ(Rand(), 41);
+    for (int i = 0; i < 1000; ++i) {
+        const int r = Rand();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, kRandMax);
+    }
+}
+
+TEST(Clock, ManualClockIsInjectedAndRestored)
+{
+    const double before = MonotonicMs();
+    {
+        ManualClock clock(5000.25);
+        EXPECT_EQ(MonotonicMs(), 5000.25);
+        clock.Advance(10);
+        EXPECT_EQ(TickCount(), 5010u);
+        clock.Set(double(0x100000000ull) + 7);
+        EXPECT_EQ(TickCount(), 7u);  // 32-bit milliseconds wrap
+    }
+    EXPECT_GE(MonotonicMs(), before);
+}
+
+TEST(Event, AutoAndManualReset)
+{
+    Event autoEvent(false, true);
+    EXPECT_TRUE(autoEvent.Wait(0));
+    EXPECT_FALSE(autoEvent.Wait(0));
+    Event manual(true, false);
+    EXPECT_FALSE(manual.Wait(10));
+    std::thread setter([&] { manual.Set(); });
+    EXPECT_TRUE(manual.Wait(kInfinite));
+    EXPECT_TRUE(manual.Wait(0));
+    setter.join();
+    manual.Reset();
+    EXPECT_FALSE(manual.IsSet());
+}
+
+TEST(SystemInfo, GuidsTimeAndNames)
+{
+    std::set<std::string> seen;
+    for (int i = 0; i < 50; ++i) {
+        std::string text;
+        ASSERT_TRUE(CreateGuidText(text));
+        ASSERT_EQ(text.size(), 36u);
+        EXPECT_EQ(text[14], '4');  // version 4
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 50u);
+    const SystemTime t = LocalTime();
+    EXPECT_GE(t.year, 2000);
+    EXPECT_TRUE(t.month >= 1 && t.month <= 12);
+    EXPECT_LT(t.dayOfWeek, 7);
+    EXPECT_LT(t.milliseconds, 1000);
+    EXPECT_FALSE(ComputerName().empty());
+}
+
+TEST(IniFile, SectionsKeysQuotesAndLimits)
+{
+    IniFile ini;
+    ini.Parse("; comment\n[General]\r\nProject = my game \r\nrecepient=\"a,b\"\n[other]\nproject=x\n");
+    EXPECT_EQ(ini.GetString("general", "PROJECT", "d"), "my game");
+    EXPECT_EQ(ini.GetString("general", "recepient", ""), "a,b");
+    EXPECT_EQ(ini.GetString("general", "missing", "d"), "d");
+    EXPECT_EQ(ini.GetString("general", "project", "", 4), "my ");
+    EXPECT_EQ(ini.GetString("other", "project", ""), "x");
+    EXPECT_FALSE(ini.Load("/no/such/file.ini"));
+    EXPECT_EQ(ini.GetString("general", "project", "d"), "d");
+}
+
+TEST(FileSystem, WholeFileReads)
+{
+    vorn::test::TempFolder tmp;
+    const std::string path = tmp.Write("f.bin", std::string("a\0b", 3));
+    std::vector<char> bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("a\0b", 3));
+    EXPECT_FALSE(ReadWholeFile(tmp.Path(), bytes));
+    EXPECT_FALSE(ReadWholeFile(tmp.File("none"), bytes));
+    int64_t time = 0;
+    EXPECT_TRUE(FileModificationTime(path, time));
+    EXPECT_GT(time, 0);
+}
+
+TEST(Clipboard, HeadlessClipboardKeepsText)
+{
+    std::wstring text;
+    ASSERT_TRUE(SetClipboardText(L"copied \u00e9"));
+    ASSERT_TRUE(GetClipboardText(text));
+    EXPECT_EQ(text, L"copied \u00e9");
+}
