@@ -19,9 +19,9 @@ function(vorn_test_folder name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vorn_testsupport GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;VORN_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;VORN_BIN_DIR=${PROJECT_BINARY_DIR}"
-    DISCOVERY_TIMEOUT 60)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vorn_testsupport vorn_testmain GTest::gtest)
+  target_compile_definitions(${name} PRIVATE
+    VORN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    VORN_BIN_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()

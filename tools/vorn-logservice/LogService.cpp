@@ -1,0 +1,136 @@
+#include "tools/vorn-logservice/LogService.h"
+
+#include "core/LogClient.h"
+#include "platform/Folders.h"
+#include "platform/NamedEvent.h"
+#include "platform/NamedObjects.h"
+#include "platform/Path.h"
+#include "platform/Process.h"
+#include "platform/SharedMemory.h"
+#include "platform/Text.h"
+#include "tools/vorn-logservice/LogRecord.h"
+
+namespace vorn::logservice {
+
+namespace {
+constexpr int kPollMs = 200;
+constexpr int kLivenessEvery = 5;  // polls between checks that the client still runs
+}  // namespace
+
+struct LogService::Client {
+    Registration registration;
+    platform::SharedMemory block;
+    platform::NamedEvent readEvent;
+    platform::NamedEvent writeEvent;
+    Hello hello;
+    bool helloSeen = false;
+    std::atomic<bool> finished{false};
+    std::thread thread;
+};
+
+LogService::LogService(Sink sink) : m_Sink(std::move(sink)) {}
+
+LogService::~LogService() { Reap(true); }
+
+bool LogService::Start()
+{
+    const std::string folder = platform::RuntimeFolder();
+    return !folder.empty() && m_Socket.Bind(platform::JoinPath(folder, core::CLogClient::kMailslotName));
+}
+
+void LogService::Run(const std::atomic<bool>& stop)
+{
+    m_Stop = &stop;
+    while (!stop) {
+        platform::DatagramReceiver::Datagram datagram;
+        if (m_Socket.Receive(datagram, kPollMs)) Accept(datagram);
+        Reap(false);
+    }
+    Reap(true);
+    m_Socket.Close();
+}
+
+void LogService::Accept(const platform::DatagramReceiver::Datagram& datagram)
+{
+    // Only the user running the service may log through it; the socket's mode
+    // says so too, the kernel's credentials make sure.
+    if (datagram.senderUid != platform::CurrentUserId()) {
+        Emit("(ignored a registration from user " + std::to_string(datagram.senderUid) + ")");
+        return;
+    }
+    auto client = std::make_unique<Client>();
+    std::string error;
+    if (!DecodeRegistration(datagram.bytes, client->registration, error)) {
+        Emit("(ignored a registration: " + error + ")");
+        return;
+    }
+    const Registration& r = client->registration;
+    if (r.processId != datagram.senderPid) {
+        Emit("(ignored a registration claiming process " + std::to_string(r.processId) + ")");
+        return;
+    }
+    if (!client->block.Open(r.sharedMemory) || client->block.Size() < core::CLogClient::kSharedSize ||
+        !client->readEvent.Open(r.readEvent) || !client->writeEvent.Open(r.writeEvent)) {
+        Emit("(could not open the objects of process " + std::to_string(r.processId) + ")");
+        return;
+    }
+    // Both sides hold them open now; the names are no longer needed.
+    platform::UnlinkObject(r.sharedMemory);
+    platform::UnlinkObject(r.readEvent);
+    platform::UnlinkObject(r.writeEvent);
+    Client& c = *client;
+    m_Clients.push_back(std::move(client));
+    c.thread = std::thread([this, &c] { Serve(c, *m_Stop); });
+}
+
+void LogService::Serve(Client& client, const std::atomic<bool>& stop)
+{
+    const uint32_t pid = client.registration.processId;
+    int polls = 0;
+    while (!stop) {
+        if (!client.readEvent.Wait(kPollMs)) {
+            if (++polls % kLivenessEvery == 0 && !platform::IsProcessAlive(pid)) break;
+            continue;
+        }
+        const unsigned char* data = client.block.Data();
+        const uint32_t length = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                                static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
+        const size_t copied = std::min<size_t>(length, core::CLogClient::kMaxPayload);
+        const std::string payload(reinterpret_cast<const char*>(data) + 4, copied);
+        client.writeEvent.Set();
+
+        std::string error;
+        if (!client.helloSeen) {
+            client.helloSeen = DecodeHello(payload, client.hello, error);
+            Emit(client.helloSeen ? "(" + platform::WideToUtf8(client.hello.projectName) + "[" + std::to_string(pid) +
+                                        "] on " + platform::WideToUtf8(client.hello.computerName) + " connected)"
+                                  : "(process " + std::to_string(pid) + ": " + error + ")");
+            continue;
+        }
+        Record record;
+        if (DecodeRecord(payload, record, error)) Emit(FormatRecordLine(record, client.hello, pid));
+        else Emit("(process " + std::to_string(pid) + ": " + error + ")");
+    }
+    client.finished = true;
+}
+
+void LogService::Emit(const std::string& line)
+{
+    std::lock_guard<std::mutex> lock(m_SinkMutex);
+    m_Sink(line);
+}
+
+void LogService::Reap(bool all)
+{
+    for (auto it = m_Clients.begin(); it != m_Clients.end();) {
+        Client& c = **it;
+        if (!all && !c.finished) {
+            ++it;
+            continue;
+        }
+        if (c.thread.joinable()) c.thread.join();
+        it = m_Clients.erase(it);
+    }
+}
+
+}  // namespace vorn::logservice
