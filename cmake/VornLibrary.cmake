@@ -22,6 +22,7 @@ function(vorn_test_folder name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} vorn_testsupport vorn_testmain GTest::gtest)
   target_compile_definitions(${name} PRIVATE
     VORN_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
-    VORN_BIN_DIR="${PROJECT_BINARY_DIR}")
+    VORN_BIN_DIR="${PROJECT_BINARY_DIR}"
+    VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR} DISCOVERY_TIMEOUT 60)
 endfunction()

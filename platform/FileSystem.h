@@ -4,6 +4,7 @@
 // Windows-style paths resolve them with ResolvePath or NativePath first.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -15,5 +16,11 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& out);
 bool FileModificationTime(const std::string& path, int64_t& out);
 
 bool RemoveFile(const std::string& path);
+
+// Writes the parts one after the other into a temporary file beside the
+// target, checks every write and the close, then renames it over the target:
+// the target is either the old file or the whole new one, never a truncated
+// mix. An existing target keeps its permission bits; a new file gets 0600.
+bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts);
 
 }  // namespace platform

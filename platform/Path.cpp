@@ -1,6 +1,7 @@
 #include "platform/Path.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -144,7 +145,14 @@ std::vector<DirectoryEntry> ListFolder(std::string_view pattern)
         entries.push_back({name, IsDirectory(JoinPath(folder, name))});
     }
     closedir(dir);
-    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+    // Listed in the order Windows file systems give: names compared upper-cased.
+    const auto upper = [](const std::string& name) {
+        std::wstring w = Utf8ToWide(name);
+        for (wchar_t& c : w) c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+        return w;
+    };
+    std::sort(entries.begin(), entries.end(),
+              [&](const DirectoryEntry& a, const DirectoryEntry& b) { return upper(a.name) < upper(b.name); });
     return entries;
 }
 

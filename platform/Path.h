@@ -39,7 +39,8 @@ struct DirectoryEntry {
 };
 
 // Entries of the folder of the pattern whose names match its last component,
-// like a "dir\*.xml" listing; "." and ".." are never listed. Sorted by name.
+// like a "dir\*.xml" listing; "." and ".." are never listed. Sorted by name
+// ignoring case, as Windows file systems list them.
 std::vector<DirectoryEntry> ListFolder(std::string_view pattern);
 
 }  // namespace platform

@@ -1,0 +1,128 @@
+#include "core/Settings.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "core/LogClient.h"
+#include "core/StringConversion.h"
+#include "core/SubSystemLogClient.h"
+#include "core/XmlScan.h"
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+
+namespace vorn::core {
+namespace {
+
+struct LoadContext {
+    CSettings* settings;
+};
+
+bool EqualsNoCase(const char* text, size_t length, const char* literal)
+{
+    return std::strlen(literal) == length && strncasecmp(text, literal, length) == 0;
+}
+
+void LoadXmlElementCallback(void* context, XmlStackEntry* stack, int level)
+{
+    XmlStackEntry& entry = stack[level];
+    entry.namedObjectName.clear();
+    if (EqualsNoCase(entry.name, entry.nameLength, "named_object")) {
+        entry.group.reset();
+        return;
+    }
+    entry.group = std::make_shared<CSettingsGroup>(ToWideAcp(std::string(entry.name, entry.nameLength)));
+    auto* load = static_cast<LoadContext*>(context);
+    if (level == 0) {
+        load->settings->AddChild(entry.group, std::wstring());
+    } else if (stack[level - 1].group) {
+        stack[level - 1].group->AddChild(entry.group, std::wstring());
+    } else if (level >= 2 && stack[level - 2].group) {
+        // Inside a "named_object": the element joins the named object's parent,
+        // indexed under the named object's name.
+        stack[level - 2].group->AddChild(entry.group, ToWideAcp(stack[level - 1].namedObjectName));
+    }
+    // A named object at the top or inside another one gives its children no
+    // group to join: they are read and dropped.
+}
+
+void LoadXmlAttributeCallback(void* context, XmlStackEntry* stack, int level, const char* name, size_t nameLength,
+                              const char* value, size_t valueLength, bool utf8)
+{
+    XmlStackEntry& entry = stack[level];
+    if (!entry.group) {
+        if (EqualsNoCase(name, nameLength, "name")) entry.namedObjectName.assign(value, valueLength);
+        return;
+    }
+    const std::wstring wideName = platform::MultiByteToWide(std::string_view(name, nameLength), platform::CP_ACP);
+    const std::wstring wideValue = platform::MultiByteToWide(std::string_view(value, valueLength),
+                                                             utf8 ? platform::CP_UTF8 : platform::CP_ACP);
+    entry.group->AddAttribute(wideName, wideValue);
+}
+
+}  // namespace
+
+std::wstring MakeAbsolutePath(const std::wstring& name)
+{
+    const std::string native = platform::NormalizeSeparators(misc::ToNarrowUtf8(name));
+    if (!native.empty() && native[0] == '/') return name;
+    return misc::FromUtf8(platform::JoinPath(platform::CurrentFolder(), native));
+}
+
+std::wstring ToWideAcp(const std::string& text) { return misc::ToWide(text, misc::kSystemCodePage); }
+
+void ListFiles(std::vector<std::wstring>& list, const std::wstring& pattern)
+{
+    const std::string native = misc::ToNarrowUtf8(pattern);
+    const std::string folder = platform::ParentFolder(native);
+    for (const platform::DirectoryEntry& entry : platform::ListFolder(native))
+        list.push_back(misc::FromUtf8(platform::JoinPath(folder, entry.name)));
+}
+
+bool CSettings::ParseXml(const char* bytes, size_t count)
+{
+    LoadContext context{this};
+    return XmlScan(bytes, count, &context, LoadXmlElementCallback, LoadXmlAttributeCallback) != 0;
+}
+
+bool CSettings::LoadXml(const std::wstring& fileName)
+{
+    const std::wstring path = MakeAbsolutePath(fileName);
+    GetCoreLog().LogFormat(CLogClient::Trace, L"CSettings::LoadXml loading %s", fileName);
+    std::vector<char> bytes;
+    const bool ok = platform::ReadWholeFile(platform::NativePath(path), bytes) && !bytes.empty() &&
+                    ParseXml(bytes.data(), bytes.size());
+    if (!ok) GetCoreLog().LogFormat(CLogClient::Error, L"CSettings::LoadXml failed on file %s", fileName);
+    return ok;
+}
+
+unsigned CSettings::LoadXmlFiles(const std::wstring& firstPattern, const std::wstring& secondPattern)
+{
+    std::vector<std::wstring> files;
+    ListFiles(files, firstPattern);
+    if (files.empty()) ListFiles(files, secondPattern);
+    for (const std::wstring& file : files) LoadXml(file);
+    return static_cast<unsigned>(files.size());
+}
+
+bool CSettings::MergeXmlFiles(CSettingsGroup& target, const std::wstring& patternA, const std::wstring& patternB,
+                              const std::wstring& groupName, const std::wstring& elementName, bool preferA)
+{
+    CSettings temporary;
+    if (preferA) temporary.LoadXmlFiles(patternA, patternB);
+    else temporary.LoadXmlFiles(patternB, patternA);
+    auto merged = std::make_shared<CSettingsGroup>(groupName);
+    target.AddChild(merged, std::wstring());
+    for (const SettingsGroupPtr& top : temporary.GetChildren()) {
+        if (top->GetId() != elementName) continue;
+        for (const SettingsGroupPtr& child : top->GetChildren()) {
+            auto copy = std::make_shared<CSettingsGroup>();
+            child->CopyTo(*copy);
+            merged->AddChild(copy, std::wstring());
+        }
+    }
+    return true;
+}
+
+}  // namespace vorn::core

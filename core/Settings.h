@@ -1,0 +1,37 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "core/SettingsGroup.h"
+
+namespace vorn::core {
+
+// The root of a settings tree, with the loading of property files into it.
+class CSettings : public CSettingsGroup {
+public:
+    CSettings() = default;
+
+    // Loads one file: every element becomes a group, every attribute an
+    // attribute; false (and a log line) when the file is missing, empty or
+    // has no declaration naming "xml".
+    bool LoadXml(const std::wstring& fileName);
+    bool ParseXml(const char* bytes, size_t count);
+
+    // Loads every file of the first pattern, or of the second when the first
+    // matches nothing; returns how many names were loaded.
+    unsigned LoadXmlFiles(const std::wstring& firstPattern, const std::wstring& secondPattern);
+
+    // Loads the files into a temporary tree and gathers the children of its
+    // top elements named elementName into a new group of the target.
+    static bool MergeXmlFiles(CSettingsGroup& target, const std::wstring& patternA, const std::wstring& patternB,
+                              const std::wstring& groupName, const std::wstring& elementName, bool preferA);
+};
+
+// A relative name joined to the current folder; absolute names unchanged.
+std::wstring MakeAbsolutePath(const std::wstring& name);
+std::wstring ToWideAcp(const std::string& text);
+// Appends the full names of the entries matching the pattern (a folder and a
+// last component with "*" and "?").
+void ListFiles(std::vector<std::wstring>& list, const std::wstring& pattern);
+
+}  // namespace vorn::core

@@ -1,0 +1,281 @@
+#include "core/SettingsGroup.h"
+
+#include <cwchar>
+
+#include "core/BadCast.h"
+#include "core/StringConversion.h"
+
+namespace vorn::core {
+namespace {
+
+const std::wstring& EmptyText()
+{
+    static const std::wstring* empty = new std::wstring;
+    return *empty;
+}
+
+template <class T>
+T CastWhole(const std::wstring& text)
+{
+    try {
+        return boost::lexical_cast<T>(text);
+    } catch (const boost::bad_lexical_cast& e) {
+        throw BadCast(e.source_type(), e.target_type());
+    }
+}
+
+}  // namespace
+
+CSettingsGroup::CSettingsGroup(const std::wstring& name) : m_Name(name) {}
+
+CSettingsGroup::~CSettingsGroup()
+{
+    // Children that live on (a script may hold one) must not reach this group.
+    for (const SettingsGroupPtr& child : m_Children)
+        if (child->m_Parent == this) child->m_Parent = nullptr;
+}
+
+const SettingsGroupPtr& CSettingsGroup::Empty()
+{
+    static const SettingsGroupPtr* empty = new SettingsGroupPtr(std::make_shared<CSettingsGroup>());
+    return *empty;
+}
+
+void CSettingsGroup::AddChild(const SettingsGroupPtr& child, const std::wstring& name)
+{
+    if (!child) return;
+    child->m_Parent = this;
+    child->m_IndexInParent = m_Children.size();
+    m_Children.push_back(child);
+    if (!name.empty()) m_NamedChildren.push_back({CStringId(name), static_cast<uint32_t>(name.size()), child});
+}
+
+void CSettingsGroup::RemoveChild(const CSettingsGroup& child)
+{
+    for (size_t i = 0; i < m_Children.size(); ++i) {
+        if (m_Children[i].get() != &child) continue;
+        for (auto it = m_NamedChildren.begin(); it != m_NamedChildren.end(); ++it) {
+            if (it->group.get() == &child) {
+                m_NamedChildren.erase(it);
+                break;
+            }
+        }
+        m_Children[i]->m_Parent = nullptr;
+        m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(i));
+        for (size_t k = i; k < m_Children.size(); ++k) m_Children[k]->m_IndexInParent = k;
+        return;
+    }
+}
+
+void CSettingsGroup::CopyTo(CSettingsGroup& target) const
+{
+    target.m_Name = m_Name;
+    for (const SettingsGroupPtr& child : m_Children) {
+        std::wstring indexName;
+        for (const NamedChild& entry : m_NamedChildren) {
+            if (entry.group == child) {
+                indexName = entry.name.GetString();
+                break;
+            }
+        }
+        auto copy = std::make_shared<CSettingsGroup>();
+        child->CopyTo(*copy);
+        target.AddChild(copy, indexName);
+    }
+    target.m_Attributes = m_Attributes;
+}
+
+void CSettingsGroup::AddAttribute(const std::wstring& name, const std::wstring& value)
+{
+    m_Attributes.push_back({CStringId(name), static_cast<uint32_t>(name.size()), CSettingsRefCountedConstString(value)});
+}
+
+void CSettingsGroup::AddAttribute(const wchar_t* name, const wchar_t* value)
+{
+    AddAttribute(std::wstring(name ? name : L""), std::wstring(value ? value : L""));
+}
+
+unsigned CSettingsGroup::EnumChildren(const std::wstring& name) const
+{
+    if (name.empty()) return static_cast<unsigned>(m_Children.size());
+    unsigned count = 0;
+    for (const SettingsGroupPtr& child : m_Children)
+        if (child->GetId() == name) ++count;
+    return count;
+}
+
+SettingsGroupPtr CSettingsGroup::GetFirstChildRef() const
+{
+    return m_Children.empty() ? nullptr : m_Children.front();
+}
+
+SettingsGroupPtr CSettingsGroup::GetFirstChild() const
+{
+    SettingsGroupPtr child = GetFirstChildRef();
+    return child ? child : Empty();
+}
+
+SettingsGroupPtr CSettingsGroup::GetNextSiblingRef() const
+{
+    if (!m_Parent || m_Name.empty()) return nullptr;
+    const auto& siblings = m_Parent->m_Children;
+    const size_t next = m_IndexInParent + 1;
+    return next < siblings.size() ? siblings[next] : nullptr;
+}
+
+SettingsGroupPtr CSettingsGroup::GetNextSibling() const
+{
+    SettingsGroupPtr sibling = GetNextSiblingRef();
+    return sibling ? sibling : Empty();
+}
+
+SettingsGroupPtr CSettingsGroup::FindChild(const std::wstring& name, bool recursive) const
+{
+    for (const SettingsGroupPtr& child : m_Children) {
+        if (child->GetId() == name) return child;
+        if (recursive && !child->m_Children.empty())
+            if (SettingsGroupPtr found = child->FindChild(name, true)) return found;
+    }
+    return nullptr;
+}
+
+SettingsGroupPtr CSettingsGroup::GetChildRef(const std::wstring& name, bool recursive) const
+{
+    return FindChild(name, recursive);
+}
+
+SettingsGroupPtr CSettingsGroup::GetChild(const std::wstring& name, bool recursive) const
+{
+    SettingsGroupPtr child = FindChild(name, recursive);
+    return child ? child : Empty();
+}
+
+SettingsGroupPtr CSettingsGroup::FindNamedChild(const std::wstring& name, bool recursive) const
+{
+    for (const NamedChild& entry : m_NamedChildren) {
+        if (entry.nameLength == name.size() && entry.name.GetString() == name) return entry.group;
+        if (recursive && !entry.group->m_Children.empty())
+            if (SettingsGroupPtr found = entry.group->FindNamedChild(name, true)) return found;
+    }
+    return nullptr;
+}
+
+SettingsGroupPtr CSettingsGroup::GetNamedChildRef(const std::wstring& name, bool recursive) const
+{
+    return FindNamedChild(name, recursive);
+}
+
+SettingsGroupPtr CSettingsGroup::GetNamedChild(const std::wstring& name, bool recursive) const
+{
+    SettingsGroupPtr child = FindNamedChild(name, recursive);
+    return child ? child : Empty();
+}
+
+SettingsGroupPtr CSettingsGroup::FindChildByAttribute(const std::wstring& element, const std::wstring& attribute,
+                                                      const std::wstring& value, bool recursive) const
+{
+    for (const SettingsGroupPtr& child : m_Children) {
+        if (child->GetId() == element) {
+            const Attribute* a = child->FindAttribute(attribute);
+            if (a && a->value.Get() == value) return child;
+        }
+        if (recursive && !child->m_Children.empty())
+            if (SettingsGroupPtr found = child->FindChildByAttribute(element, attribute, value, true)) return found;
+    }
+    return nullptr;
+}
+
+SettingsGroupPtr CSettingsGroup::GetChildByAttributeRef(const std::wstring& element, const std::wstring& attribute,
+                                                        const std::wstring& value, bool recursive) const
+{
+    return FindChildByAttribute(element, attribute, value, recursive);
+}
+
+SettingsGroupPtr CSettingsGroup::GetChildByAttribute(const std::wstring& element, const std::wstring& attribute,
+                                                     const std::wstring& value, bool recursive) const
+{
+    SettingsGroupPtr child = FindChildByAttribute(element, attribute, value, recursive);
+    return child ? child : Empty();
+}
+
+const CSettingsGroup::Attribute* CSettingsGroup::FindAttribute(const std::wstring& name) const
+{
+    for (const Attribute& a : m_Attributes)
+        if (a.nameLength == name.size() && a.name.GetString() == name) return &a;
+    return nullptr;
+}
+
+bool CSettingsGroup::IsValue(const std::wstring& name) const { return FindAttribute(name) != nullptr; }
+
+const std::wstring& CSettingsGroup::GetValue(const std::wstring& name) const
+{
+    const Attribute* a = FindAttribute(name);
+    return a ? a->value.Get() : EmptyText();
+}
+
+const std::wstring& CSettingsGroup::GetAttribute(unsigned index) const
+{
+    return index < m_Attributes.size() ? m_Attributes[index].name.GetString() : EmptyText();
+}
+
+std::wstring CSettingsGroup::GetValueCopy(const std::wstring& name) const { return GetValue(name); }
+
+void CSettingsGroup::GetString(const std::wstring& name, std::wstring& out) const
+{
+    if (const Attribute* a = FindAttribute(name)) out = a->value.Get();
+}
+
+void CSettingsGroup::GetString(const std::wstring& name, std::string& out) const
+{
+    if (const Attribute* a = FindAttribute(name)) out = misc::AssignNarrow(a->value.Get());
+}
+
+std::string CSettingsGroup::GetNarrowValue(const std::wstring& name) const { return misc::AssignNarrow(GetValue(name)); }
+
+void CSettingsGroup::GetInt(const std::wstring& name, int32_t& out) const
+{
+    const Attribute* a = FindAttribute(name);
+    if (!a) return;
+    out = a->value.Get().empty() ? 0 : CastWhole<int32_t>(a->value.Get());
+}
+
+void CSettingsGroup::GetFloat(const std::wstring& name, float& out) const
+{
+    const Attribute* a = FindAttribute(name);
+    if (!a) return;
+    out = a->value.Get().empty() ? 0.0f : CastWhole<float>(a->value.Get());
+}
+
+float CSettingsGroup::GetFloatValue(const std::wstring& name) const
+{
+    float value = 0.0f;
+    GetFloat(name, value);
+    return value;
+}
+
+misc::Vector<int> CSettingsGroup::GetPoint(const std::wstring& name) const
+{
+    int x = 0, y = 0;
+    const std::wstring& value = GetValue(name);
+    if (!value.empty()) std::swscanf(value.c_str(), L"%i %i", &x, &y);
+    return misc::Vector<int>(x, y);
+}
+
+misc::Rect<int> ParseRect(const std::wstring& text)
+{
+    int x = 0, y = 0, w = 0, h = 0;
+    std::swscanf(text.c_str(), L"%i %i %i %i", &x, &y, &w, &h);
+    return misc::Rect<int>(x, y, w, h);
+}
+
+void CSettingsGroup::GetRect(const std::wstring& name, misc::Rect<int>& out) const
+{
+    if (const Attribute* a = FindAttribute(name)) out = ParseRect(a->value.Get());
+}
+
+void CSettingsGroup::GetColor(const std::wstring& name, graphics::Color& out) const
+{
+    if (const Attribute* a = FindAttribute(name)) out = graphics::Color::FromString(a->value.Get());
+}
+
+}  // namespace vorn::core
