@@ -3,21 +3,22 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
 
-bool ReadWholeFile(const std::string& path, std::vector<char>& out)
+ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out)
 {
     out.clear();
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) return ReadStatus::NotOpened;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        return false;
+        return ReadStatus::NotOpened;
     }
     out.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
@@ -30,9 +31,14 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& out)
     close(fd);
     if (done != out.size()) {
         out.clear();
-        return false;
+        return ReadStatus::Short;
     }
-    return true;
+    return ReadStatus::Read;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<char>& out)
+{
+    return ReadWholeFileStatus(path, out) == ReadStatus::Read;
 }
 
 bool FileModificationTime(const std::string& path, int64_t& out)
@@ -68,6 +74,14 @@ bool WriteFileReplacing(const std::string& path, const std::vector<std::string_v
     if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) unlink(temporary.c_str());
     return ok;
+}
+
+bool RemoveTree(const std::string& path)
+{
+    if (path.empty()) return false;
+    std::error_code error;
+    const auto removed = std::filesystem::remove_all(path, error);
+    return !error && removed > 0;
 }
 
 }  // namespace platform

@@ -9,6 +9,14 @@
 
 namespace platform {
 
+enum class ReadStatus {
+    Read,       // the whole file is in out
+    NotOpened,  // missing, unreadable or not a regular file
+    Short,      // fewer bytes than the file's size could be read
+};
+
+// Reads the file into out; out is empty unless the whole file was read.
+ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out);
 // Reads the file into out; false (out empty) when it cannot be opened or read whole.
 bool ReadWholeFile(const std::string& path, std::vector<char>& out);
 
@@ -16,6 +24,10 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& out);
 bool FileModificationTime(const std::string& path, int64_t& out);
 
 bool RemoveFile(const std::string& path);
+// Removes a file, or a folder with everything below it; symbolic links are
+// removed themselves, never followed. False when nothing was removed or
+// something could not be.
+bool RemoveTree(const std::string& path);
 
 // Writes the parts one after the other into a temporary file beside the
 // target, checks every write and the close, then renames it over the target:

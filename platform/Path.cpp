@@ -1,6 +1,7 @@
 #include "platform/Path.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwctype>
 #include <dirent.h>
 #include <sys/stat.h>
@@ -55,6 +56,22 @@ bool IsDirectory(const std::string& path)
 {
     struct stat st;
     return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool EntryExists(const std::string& path)
+{
+    struct stat st;
+    return !path.empty() && lstat(path.c_str(), &st) == 0;
+}
+
+std::string CanonicalPath(const std::string& path)
+{
+    if (path.empty()) return {};
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string out(real);
+    std::free(real);
+    return out;
 }
 
 std::string ResolvePath(std::string_view path)

@@ -22,6 +22,12 @@ std::string NativePath(std::wstring_view path);
 
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
+// Like PathExists, but a symbolic link counts by itself, even when it dangles.
+bool EntryExists(const std::string& path);
+
+// The absolute path with every symbolic link, "." and ".." resolved; empty
+// when the path does not exist.
+std::string CanonicalPath(const std::string& path);
 
 // Splits at the last "/" (after normalisation): "a/b/c.xml" -> "a/b", "c.xml".
 std::string ParentFolder(std::string_view path);

@@ -1,5 +1,6 @@
 #include "platform/SystemInfo.h"
 
+#include <cstdlib>
 #include <ctime>
 #include <sys/time.h>
 #include <unistd.h>
@@ -24,6 +25,12 @@ SystemTime LocalTime()
     t.second = static_cast<uint16_t>(parts.tm_sec);
     t.milliseconds = static_cast<uint16_t>(tv.tv_usec / 1000);
     return t;
+}
+
+std::string EnvironmentVariable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
 }
 
 std::string ComputerName()

@@ -18,6 +18,8 @@ struct SystemTime {
 
 SystemTime LocalTime();
 std::string ComputerName();
+// The value of an environment variable; empty when it is not set.
+std::string EnvironmentVariable(const char* name);
 uint32_t ProcessId();
 
 // Random version-4 UUID in its 36-character text form; false if none could be made.

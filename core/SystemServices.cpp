@@ -1,0 +1,373 @@
+#include "core/SystemServices.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cwctype>
+#include <memory>
+#include <vector>
+#include <zlib.h>
+
+#include "core/StringConversion.h"
+#include "platform/Clipboard.h"
+#include "platform/FileSystem.h"
+#include "platform/Folders.h"
+#include "platform/OutputFile.h"
+#include "platform/Path.h"
+#include "platform/SystemInfo.h"
+#include "platform/Text.h"
+#include "platform/Trash.h"
+
+namespace vorn::misc {
+namespace {
+
+constexpr size_t kGzipBlock = 32768;
+
+constexpr std::array<uint32_t, 256> MakeCrcTable()
+{
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+    }
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+
+bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+
+std::wstring NormalizeWide(std::wstring_view path)
+{
+    std::wstring out(path);
+    for (wchar_t& c : out)
+        if (c == L'\\') c = L'/';
+    return out;
+}
+
+// Empty when the path is relative and the current folder is unknown.
+std::wstring AbsolutePath(const std::wstring& path)
+{
+    if (!path.empty() && IsSeparator(path[0])) return NormalizeWide(path);
+    const std::wstring current = platform::Utf8ToWide(platform::CurrentFolder());
+    return current.empty() ? std::wstring() : AppendPath(current, path);
+}
+
+// Reads leading decimal digits as a non-negative number, saturating.
+int32_t LeadingNumber(std::wstring_view text)
+{
+    int64_t value = 0;
+    for (wchar_t c : text) {
+        if (c < L'0' || c > L'9') break;
+        value = std::min<int64_t>(value * 10 + (c - L'0'), INT32_MAX);
+    }
+    return static_cast<int32_t>(value);
+}
+
+// Skips a literal word of a scanf format; whitespace before it in the format
+// matches any run of whitespace, also none.
+bool MatchWord(std::wstring_view text, size_t& pos, std::wstring_view word, bool skipSpace)
+{
+    if (skipSpace)
+        while (pos < text.size() && std::iswspace(static_cast<wint_t>(text[pos]))) ++pos;
+    if (text.substr(pos, word.size()) != word) return false;
+    pos += word.size();
+    return true;
+}
+
+// "/a/./b//c" -> "/a/b/c"; false for a relative path or one with a ".." component.
+bool CollapsePath(const std::string& absolute, std::string& out)
+{
+    out.clear();
+    if (absolute.empty() || absolute[0] != '/') return false;
+    size_t pos = 0;
+    while (pos <= absolute.size()) {
+        size_t end = absolute.find('/', pos);
+        if (end == std::string::npos) end = absolute.size();
+        const std::string_view part = std::string_view(absolute).substr(pos, end - pos);
+        pos = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") return false;
+        out += '/';
+        out += part;
+    }
+    if (out.empty()) out = "/";
+    return true;
+}
+
+// True when deleting target would delete folder: it is the folder or above it.
+bool Covers(const std::string& target, const std::string& folder)
+{
+    if (target.empty() || folder.empty()) return false;
+    if (target == "/") return true;
+    return folder == target || (folder.size() > target.size() && folder.compare(0, target.size(), target) == 0 &&
+                                folder[target.size()] == '/');
+}
+
+// Where the entry itself lies once the links of the folders above it are
+// resolved (the entry may be a link: deleting it removes the link only).
+std::string EntryLocation(const std::string& path)
+{
+    const std::string folder = platform::CanonicalPath(platform::ParentFolder(path));
+    if (folder.empty()) return {};
+    return platform::JoinPath(folder, platform::FileName(path));
+}
+
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+}  // namespace
+
+int32_t OSVersionCode(int32_t platformId, uint32_t major, uint32_t minor)
+{
+    switch (platformId) {
+    case kPlatformWin32s:
+        return 1;
+    case kPlatformWindows:
+        if (major != 4) return 0;
+        if (minor == 0) return 2;
+        if (minor == 10) return 3;
+        if (minor == 90) return 4;
+        return 0;
+    case kPlatformNT:
+        if (major <= 4) return 5;
+        if (major == 5) {
+            if (minor == 0) return 6;
+            if (minor == 1) return 7;
+            if (minor == 2) return 8;
+            return 0;
+        }
+        if (major == 6 && minor == 0) return 9;
+        return 10;
+    default:
+        return 0;
+    }
+}
+
+int32_t ServicePackNumber(std::wstring_view text)
+{
+    size_t pos = 0;
+    if (!MatchWord(text, pos, L"Service", false) || !MatchWord(text, pos, L"Pack", true)) return 0;
+    while (pos < text.size() && std::iswspace(static_cast<wint_t>(text[pos]))) ++pos;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == L'+' || text[pos] == L'-')) negative = text[pos++] == L'-';
+    if (pos >= text.size() || text[pos] < L'0' || text[pos] > L'9') return 0;
+    const int32_t number = LeadingNumber(text.substr(pos));
+    return negative ? -number : number;
+}
+
+std::pair<int32_t, int32_t> GetOSVersion() { return {OSVersionCode(kPlatformNT, 10, 0), ServicePackNumber(L"")}; }
+
+int32_t CalcFileCRC(const std::wstring& path)
+{
+    std::vector<char> bytes;
+    const platform::ReadStatus status = platform::ReadWholeFileStatus(platform::NativePath(path), bytes);
+    if (status == platform::ReadStatus::NotOpened) return -1;
+    if (status == platform::ReadStatus::Short) {
+        std::printf("crc: file \"%s\" was not read properly", platform::WideToUtf8(path).c_str());
+        return -1;
+    }
+    uint32_t crc = 0;
+    for (char byte : bytes) crc = (crc >> 8) ^ kCrcTable[(crc ^ static_cast<unsigned char>(byte)) & 0xFF];
+    return static_cast<int32_t>(crc);
+}
+
+void SetNamedFullAccess(const std::wstring& path, bool inherit) {}
+
+bool CheckExistPath(const std::wstring& path) { return platform::PathExists(platform::NativePath(path)); }
+
+std::wstring AppendPath(const std::wstring& base, const std::wstring& part)
+{
+    std::wstring joined = NormalizeWide(base);
+    size_t start = 0;
+    while (start < part.size() && IsSeparator(part[start])) ++start;
+    const std::wstring rest = NormalizeWide(std::wstring_view(part).substr(start));
+    if (rest.empty()) return joined;
+    if (!joined.empty() && joined.back() != L'/') joined += L'/';
+    return joined + rest;
+}
+
+void CreatePathFolders(const std::wstring& path)
+{
+    if (path.find_first_of(L"\\/") == std::wstring::npos) return;
+    const std::string folder = platform::ParentFolder(platform::WideToUtf8(AbsolutePath(path)));
+    if (!folder.empty()) platform::MakeFolders(platform::ResolvePath(folder));
+}
+
+bool WriteFile(const std::wstring& path, const std::wstring& text, bool append, bool unicode)
+{
+    std::string bytes;
+    if (unicode) {
+        if (!append) bytes = "\xFF\xFE";
+        platform::AppendUtf16Le(bytes, text);
+    } else {
+        bytes = ToNarrow(text, kSystemCodePage);
+    }
+    return WriteFile(path, bytes.data(), bytes.size(), append);
+}
+
+bool WriteFile(const std::wstring& path, const char* bytes, size_t count, bool append)
+{
+    CreatePathFolders(path);
+    platform::OutputFile file;
+    if (!file.Open(platform::NativePath(path), append)) return false;
+    return file.Write(bytes, count) && file.Close();
+}
+
+std::string DeletablePath(const std::wstring& path)
+{
+    if (path.empty()) return {};
+    std::string target;
+    if (!CollapsePath(platform::WideToUtf8(AbsolutePath(path)), target) || target == "/") return {};
+    target = platform::ResolvePath(target);
+    const std::string location = EntryLocation(target);
+    for (const std::string& folder :
+         {std::string("/"), platform::HomeFolder(), platform::CurrentFolder(), platform::DataHomeFolder()}) {
+        std::string plain;
+        if (!CollapsePath(folder, plain)) plain = folder;
+        const std::string real = platform::CanonicalPath(folder);
+        for (const std::string& candidate : {target, location})
+            if (Covers(candidate, plain) || Covers(candidate, real)) return {};
+    }
+    return target;
+}
+
+bool ShDeleteFile(const std::wstring& path)
+{
+    const std::string target = DeletablePath(path);
+    if (target.empty()) {
+        std::fprintf(stderr, "ShDeleteFile: refused to delete \"%s\"\n", platform::WideToUtf8(path).c_str());
+        return false;
+    }
+    if (!platform::EntryExists(target)) return false;
+    return platform::MoveToTrash(target) || platform::RemoveTree(target);
+}
+
+bool Compress(const std::wstring& source, const std::wstring& target)
+{
+    FilePtr in(std::fopen(platform::NativePath(source).c_str(), "rb"), &std::fclose);
+    if (!in) return false;
+    platform::OutputFile out;
+    if (!out.Open(platform::NativePath(target), false)) return false;
+    gzFile gz = gzdopen(out.Descriptor(), "wb6 ");
+    if (!gz) return false;
+    out.ReleaseDescriptor();
+
+    std::vector<char> block(kGzipBlock);
+    bool ok = true;
+    for (;;) {
+        const size_t n = std::fread(block.data(), 1, block.size(), in.get());
+        if (n > 0 && gzwrite(gz, block.data(), static_cast<unsigned>(n)) != static_cast<int>(n)) {
+            ok = false;
+            break;
+        }
+        if (n < block.size()) {
+            ok = !std::ferror(in.get());
+            break;
+        }
+    }
+    if (gzclose(gz) != Z_OK || !ok) {
+        out.Discard();
+        return false;
+    }
+    return out.Close();
+}
+
+bool Uncompress(const std::wstring& source, const std::wstring& target)
+{
+    gzFile gz = gzopen(platform::NativePath(source).c_str(), "rb");
+    if (!gz) return false;
+    std::vector<char> block(kGzipBlock);
+    int n = gzread(gz, block.data(), static_cast<unsigned>(block.size()));
+    // zlib passes data that is not gzip through unchanged; that is no gzip
+    // file, and the target is left alone.
+    if (n < 0 || gzdirect(gz)) {
+        gzclose(gz);
+        return false;
+    }
+    platform::OutputFile out;
+    if (!out.Open(platform::NativePath(target), false)) {
+        gzclose(gz);
+        return false;
+    }
+    while (n > 0 && out.Write(block.data(), static_cast<size_t>(n)))
+        n = gzread(gz, block.data(), static_cast<unsigned>(block.size()));
+    // A stream cut short reads to its end like a complete one; gzclose tells.
+    if (gzclose(gz) != Z_OK || n != 0) {
+        out.Discard();
+        return false;
+    }
+    return out.Close();
+}
+
+bool SetClipboardText(const std::wstring& text) { return platform::SetClipboardText(text); }
+
+bool GetClipboardText(std::wstring& text)
+{
+    text.clear();
+    return platform::GetClipboardText(text);
+}
+
+graphics::Color ShowColorDialog(const graphics::Color& color) { return color; }
+
+bool ParseProxyEntry(const std::wstring& entry, std::wstring& scheme, std::wstring& host, int32_t& port)
+{
+    size_t start = 0;
+    const size_t equals = entry.find(L'=');
+    if (equals != std::wstring::npos) start = equals + 1;
+    const size_t colon = entry.find(L':', start);
+    const size_t end = colon == std::wstring::npos ? entry.size() : colon;
+    if (end == start) return false;
+    if (equals != std::wstring::npos) scheme = entry.substr(0, equals);
+    host = entry.substr(start, end - start);
+    if (colon != std::wstring::npos && colon + 1 < entry.size()) port = LeadingNumber(std::wstring_view(entry).substr(colon + 1));
+    return true;
+}
+
+bool ProxyFromServerList(const std::wstring& list, ProxySettings& settings)
+{
+    size_t pos = 0;
+    while (pos <= list.size()) {
+        size_t end = list.find(L';', pos);
+        if (end == std::wstring::npos) end = list.size();
+        const std::wstring entry = list.substr(pos, end - pos);
+        pos = end + 1;
+        std::wstring scheme, host;
+        int32_t port = settings.Port;
+        if (!ParseProxyEntry(entry, scheme, host, port) || !(scheme.empty() || scheme == L"http")) continue;
+        settings.Host = host;
+        settings.Port = port;
+        return true;
+    }
+    return false;
+}
+
+bool ProxyFromAddress(const std::wstring& address, ProxySettings& settings)
+{
+    std::wstring rest = address;
+    const size_t schemeEnd = rest.find(L"://");
+    if (schemeEnd != std::wstring::npos) {
+        std::wstring scheme = rest.substr(0, schemeEnd);
+        for (wchar_t& c : scheme) c = platform::FoldCase(c);
+        if (scheme != L"http") return false;
+        rest.erase(0, schemeEnd + 3);
+    }
+    // Everything up to the last "@" is user and password: never kept.
+    const size_t at = rest.rfind(L'@');
+    if (at != std::wstring::npos) rest.erase(0, at + 1);
+    const size_t slash = rest.find(L'/');
+    if (slash != std::wstring::npos) rest.erase(slash);
+    return ProxyFromServerList(rest, settings);
+}
+
+bool GetProxySettings(ProxySettings& settings)
+{
+    std::string value = platform::EnvironmentVariable("http_proxy");
+    if (value.empty()) value = platform::EnvironmentVariable("HTTP_PROXY");
+    if (value.empty()) return false;
+    settings.Enable = true;
+    return ProxyFromAddress(platform::Utf8ToWide(value), settings);
+}
+
+}  // namespace vorn::misc
