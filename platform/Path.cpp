@@ -90,7 +90,11 @@ std::string ResolvePath(std::string_view path)
         std::string candidate = resolved.empty() || resolved.back() == '/' ? resolved + part : resolved + "/" + part;
         if (part != "." && part != ".." && !PathExists(candidate)) {
             const std::string real = FindNoCase(resolved, part);
-            if (real.empty()) return normal;
+            if (real.empty()) {
+                // The rest does not exist yet (a file about to be written):
+                // keep the part found on disk and the rest as written.
+                return pos <= normal.size() ? JoinPath(candidate, normal.substr(pos)) : candidate;
+            }
             candidate = resolved.empty() || resolved.back() == '/' ? resolved + real : resolved + "/" + real;
         }
         resolved = candidate;

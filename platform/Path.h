@@ -13,8 +13,10 @@ namespace platform {
 std::string NormalizeSeparators(std::string_view path);
 
 // The path as it exists on disk: normalised, then resolved component by
-// component ignoring case where the exact name is missing. A path that cannot
-// be resolved comes back normalised but otherwise unchanged.
+// component ignoring case where the exact name is missing. From the first
+// component that exists in no case on, the rest comes back as written, so a
+// new file lands in the folder that is there ("Saves/new.xml" goes into an
+// existing "saves").
 std::string ResolvePath(std::string_view path);
 
 // Wide paths (the engine's own form) to resolved native UTF-8 paths.

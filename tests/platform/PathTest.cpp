@@ -13,8 +13,9 @@ TEST(Path, BackslashesBecomeSlashesAndCaseIsFoundOnDisk)
     EXPECT_EQ(NormalizeSeparators("a\\b\\c"), "a/b/c");
     EXPECT_EQ(ResolvePath(tmp.Path() + "\\properties\\particles\\fire.xml"), tmp.Path() + "/Properties/Particles/Fire.XML");
     EXPECT_EQ(ResolvePath(tmp.Path() + "/Properties/Particles/Fire.XML"), tmp.Path() + "/Properties/Particles/Fire.XML");
-    // Unresolvable paths come back normalised, unchanged otherwise.
+    // What does not exist yet keeps its spelling below the folders found on disk.
     EXPECT_EQ(ResolvePath(tmp.Path() + "\\missing\\file"), tmp.Path() + "/missing/file");
+    EXPECT_EQ(ResolvePath(tmp.Path() + "/properties/New/x.xml"), tmp.Path() + "/Properties/New/x.xml");
     EXPECT_EQ(NativePath(L"\\no\\such"), "/no/such");
 }
 

@@ -1,0 +1,80 @@
+#include "core/LoaderThread.h"
+
+#include "core/LogClient.h"
+#include "core/SubSystemLogClient.h"
+#include "platform/Clock.h"
+
+namespace vorn::core {
+namespace {
+
+constexpr uint32_t kPausePollMs = 50;
+
+// Waits out a pause; false when the application is shutting down.
+bool MayGoOn(StateWord& state)
+{
+    while (state.load() == AppStateLoadingPaused) platform::SleepMs(kPausePollMs);
+    return state.load() != AppStateShuttingDown;
+}
+
+}  // namespace
+
+void LoaderThreadProc(StateWord& state, const std::function<void()>& doLoad)
+{
+    GetCoreLog().LogString(CLogClient::Trace, L"Start load...");
+    // A shut-down that came first stays in place.
+    for (int s = state.load(); s != AppStateShuttingDown && !state.compare_exchange_weak(s, AppStateLoading);) {
+    }
+    if (doLoad) doLoad();
+    for (int s = state.load(); s != AppStateShuttingDown && !state.compare_exchange_weak(s, AppStateLoaded);) {
+    }
+    GetCoreLog().LogString(CLogClient::Trace, L"... end load");
+}
+
+void LoadResourceGroup(StateWord& state, const CSettingsGroup& group, const LoadResourceFunction& loadResource)
+{
+    for (const SettingsGroupPtr& child : group.GetChildren()) {
+        if (!MayGoOn(state)) return;
+        if (!child->GetChildren().empty()) LoadResourceGroup(state, *child, loadResource);
+        if (!MayGoOn(state)) return;
+        loadResource(child);
+    }
+}
+
+void LoadTopResourceGroups(StateWord& state, const CSettingsGroup& root, const LoadResourceFunction& loadResource)
+{
+    for (const wchar_t* name : {L"Sounds", L"Resources", L"Fonts"}) {
+        for (const SettingsGroupPtr& top : root.GetChildren()) {
+            if (top->GetId() != name) continue;
+            LoadResourceGroup(state, *top, loadResource);
+            if (state.load() == AppStateShuttingDown) return;
+        }
+    }
+}
+
+CLoaderThread::~CLoaderThread() { Join(); }
+
+bool CLoaderThread::Start(StateWord& state, std::function<void()> doLoad)
+{
+    if (m_Thread.joinable()) return false;
+    m_Finished.Reset();
+    m_Thread = std::thread([this, &state, load = std::move(doLoad)] {
+        LoaderThreadProc(state, load);
+        m_Finished.Set();
+    });
+    return true;
+}
+
+bool CLoaderThread::TryJoin(uint32_t timeoutMs)
+{
+    if (!m_Thread.joinable()) return true;
+    if (!m_Finished.Wait(timeoutMs)) return false;
+    m_Thread.join();
+    return true;
+}
+
+void CLoaderThread::Join()
+{
+    if (m_Thread.joinable()) m_Thread.join();
+}
+
+}  // namespace vorn::core

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "core/LoaderThread.h"
+#include "core/Settings.h"
+#include "platform/Clock.h"
+
+using namespace vorn::core;
+
+namespace {
+
+const char kTree[] = R"(<?xml version="1.0"?>
+<Fonts><f1/></Fonts>
+<Resources><r1><r1a/><r1b/></r1><r2/></Resources>
+<Other><Sounds><hidden/></Sounds></Other>
+<Sounds><s1/></Sounds>
+<Resources><r3/></Resources>)";
+
+struct Recorder {
+    std::mutex mutex;
+    std::vector<std::wstring> seen;
+    LoadResourceFunction Function()
+    {
+        return [this](const SettingsGroupPtr& g) {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.push_back(g->GetId());
+        };
+    }
+    size_t Count()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return seen.size();
+    }
+};
+
+}  // namespace
+
+TEST(Loader, VisitsTopGroupsByKindThenChildrenBeforeParents)
+{
+    CSettings root;
+    ASSERT_TRUE(root.ParseXml(kTree, sizeof kTree - 1));
+    StateWord state{AppStateInitializing};
+    Recorder recorder;
+    LoaderThreadProc(state, [&] { LoadTopResourceGroups(state, root, recorder.Function()); });
+    EXPECT_EQ(recorder.seen, (std::vector<std::wstring>{L"s1", L"r1a", L"r1b", L"r1", L"r2", L"r3", L"f1"}));
+    EXPECT_EQ(state.load(), AppStateLoaded);
+}
+
+TEST(Loader, PausesAtStateTwoAndStopsAtShutdown)
+{
+    CSettings root;
+    auto resources = std::make_shared<CSettingsGroup>(L"Resources");
+    for (int i = 0; i < 1000; ++i) resources->AddChild(std::make_shared<CSettingsGroup>(L"r"), L"");
+    root.AddChild(resources, L"");
+
+    StateWord state{AppStateInitializing};
+    Recorder recorder;
+    std::atomic<bool> release{false};
+    CLoaderThread loader;
+    ASSERT_TRUE(loader.Start(state, [&] {
+        LoadTopResourceGroups(state, root, [&](const SettingsGroupPtr& g) {
+            recorder.Function()(g);
+            while (recorder.Count() >= 10 && !release) platform::SleepMs(1);
+        });
+    }));
+    EXPECT_FALSE(loader.Start(state, [] {}));
+    while (recorder.Count() < 10) platform::SleepMs(1);
+    EXPECT_EQ(state.load(), AppStateLoading);
+    ASSERT_TRUE(ChangeState(state, AppStateLoading, AppStateLoadingPaused));
+    release = true;
+    platform::SleepMs(150);
+    EXPECT_EQ(recorder.Count(), 10u);  // paused before the next group
+    EXPECT_FALSE(loader.TryJoin(0));
+    state = AppStateShuttingDown;
+    EXPECT_TRUE(loader.TryJoin(5000));
+    EXPECT_FALSE(loader.IsKnown());
+    EXPECT_EQ(recorder.Count(), 10u);
+    EXPECT_EQ(state.load(), AppStateShuttingDown);  // the loader leaves 4 in place
+}
+
+TEST(Loader, SecondLoadAfterTheFirstEnded)
+{
+    StateWord state{AppStateLoaded};
+    CLoaderThread loader;
+    int loads = 0;
+    ASSERT_TRUE(loader.Start(state, [&] { ++loads; }));
+    ASSERT_TRUE(loader.TryJoin(5000));
+    ASSERT_TRUE(loader.Start(state, [&] { ++loads; }));
+    loader.Join();
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(state.load(), AppStateLoaded);
+}
