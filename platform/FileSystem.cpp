@@ -43,9 +43,20 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& out)
 
 bool FileModificationTime(const std::string& path, int64_t& out)
 {
+    FileStamp stamp;
+    if (!GetFileStamp(path, stamp)) return false;
+    out = stamp.modificationNs;
+    return true;
+}
+
+bool GetFileStamp(const std::string& path, FileStamp& out)
+{
     struct stat st;
     if (stat(path.c_str(), &st) != 0) return false;
-    out = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.modificationNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.size = static_cast<uint64_t>(st.st_size);
+    out.device = static_cast<uint64_t>(st.st_dev);
+    out.inode = static_cast<uint64_t>(st.st_ino);
     return true;
 }
 

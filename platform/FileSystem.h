@@ -23,6 +23,25 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& out);
 // Last modification time in nanoseconds since the epoch; false when absent.
 bool FileModificationTime(const std::string& path, int64_t& out);
 
+// What tells one version of a file from the next: its modification time, and
+// also its size and identity, which change when a file is rewritten within one
+// tick of the file system's clock or saved by renaming a new file over it.
+struct FileStamp {
+    int64_t modificationNs = 0;
+    uint64_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+
+    bool operator==(const FileStamp& o) const
+    {
+        return modificationNs == o.modificationNs && size == o.size && device == o.device && inode == o.inode;
+    }
+    bool operator!=(const FileStamp& o) const { return !(*this == o); }
+};
+
+// The stamp of the file the path names now (the path is followed, not a handle); false when absent.
+bool GetFileStamp(const std::string& path, FileStamp& out);
+
 bool RemoveFile(const std::string& path);
 // Removes a file, or a folder with everything below it; symbolic links are
 // removed themselves, never followed. False when nothing was removed or

@@ -102,6 +102,12 @@ TEST(FileSystem, WholeFileReads)
     int64_t time = 0;
     EXPECT_TRUE(FileModificationTime(path, time));
     EXPECT_GT(time, 0);
+    FileStamp stamp;
+    ASSERT_TRUE(GetFileStamp(path, stamp));
+    EXPECT_EQ(stamp.modificationNs, time);
+    EXPECT_EQ(stamp.size, 3u);
+    EXPECT_NE(stamp.inode, 0u);
+    EXPECT_FALSE(GetFileStamp(tmp.File("none"), stamp));
 }
 
 TEST(Clipboard, HeadlessClipboardKeepsText)
