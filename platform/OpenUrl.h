@@ -1,0 +1,15 @@
+#pragma once
+// Opening a web address in the user's programs. Only http, https and mailto
+// addresses are opened, through SDL (never a shell); headless nothing opens.
+#include <string>
+
+namespace platform {
+
+// True for an address with the scheme http://, https:// or mailto: (any case),
+// something after it and no control characters or spaces.
+bool IsOpenableUrl(const std::wstring& url);
+// False for an address IsOpenableUrl refuses, without a window system, or when
+// the desktop could not be asked to open it.
+bool OpenUrl(const std::wstring& url);
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#include "platform/SingleInstance.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "platform/Folders.h"
+#include "platform/MessageQueue.h"
+#include "platform/Path.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+namespace platform {
+
+SingleInstance::~SingleInstance() { Release(); }
+
+std::string SingleInstance::ReducedProduct(const std::wstring& product)
+{
+    std::string reduced;
+    for (const wchar_t c : product) {
+        const bool kept = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+                          c == L'-' || c == L'_';
+        if (kept && reduced.size() < 64) reduced += static_cast<char>(c);
+    }
+    return reduced;
+}
+
+bool SingleInstance::Acquire(const std::wstring& product, const std::wstring& notifyName)
+{
+    Release();
+    const std::string reduced = ReducedProduct(product);
+    const std::string folder = RuntimeFolder();
+    if (reduced.empty() || folder.empty()) return true;
+    const std::string base = JoinPath(folder, "vorn-" + reduced);
+    const std::string socketPath = base + ".notify";
+    const int fd = open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return true;
+    int locked;
+    do {
+        locked = flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        close(fd);
+        if (!held) return true;
+        const std::string name = WideToUtf8(notifyName);
+        if (!name.empty()) SendDatagram(socketPath, name.data(), name.size());
+        return false;
+    }
+    m_LockFd = fd;
+    m_NotifyName = notifyName;
+    if (!m_NotifyName.empty() && m_Receiver.Bind(socketPath)) AddPumpSource(this);
+    return true;
+}
+
+void SingleInstance::Release()
+{
+    if (m_LockFd < 0) return;
+    RemovePumpSource(this);
+    m_Receiver.Close();
+    close(m_LockFd);
+    m_LockFd = -1;
+    m_NotifyName.clear();
+}
+
+void SingleInstance::Pump()
+{
+    DatagramReceiver::Datagram datagram;
+    while (m_Receiver.Receive(datagram, 0)) {
+        // Only our own user's instances may bring the window up.
+        if (datagram.senderUid != CurrentUserId() || datagram.bytes != WideToUtf8(m_NotifyName)) continue;
+        const UINT message = RegisterWindowMessage(m_NotifyName.c_str());
+        if (message) PostMessage(HWND_BROADCAST, message, 0, 0);
+    }
+}
+
+}  // namespace platform
