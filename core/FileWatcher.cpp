@@ -1,6 +1,7 @@
 #include "core/FileWatcher.h"
 
 #include "platform/Clock.h"
+#include "platform/Threads.h"
 #include "platform/Path.h"
 
 namespace vorn::misc {
@@ -51,6 +52,7 @@ bool CFileWatcher::WatchFile(const std::wstring& fileName, bool changed)
 
 void CFileWatcher::WatchThreadProc(Record* record)
 {
+    platform::UseAllowedProcessors();
     while (!record->stop) {
         platform::SleepMs(kThreadSleepStepMs);
         const uint32_t now = platform::TickCount();

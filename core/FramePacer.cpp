@@ -1,6 +1,7 @@
 #include "core/FramePacer.h"
 
 #include "platform/Clock.h"
+#include "platform/Threads.h"
 
 namespace vorn::core {
 
@@ -37,6 +38,7 @@ bool FramePacer::WaitForFrame(uint32_t timeoutMs)
 // priority without privileges, and a sleeping thread wakes in time anyway.
 void FramePacer::FramePacingThreadProc()
 {
+    platform::UseAllowedProcessors();
     for (uint32_t interval = m_Interval.load(); interval; interval = m_Interval.load()) {
         platform::SleepMs(interval);
         m_Event.Set();

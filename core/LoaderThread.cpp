@@ -3,6 +3,7 @@
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
 #include "platform/Clock.h"
+#include "platform/Threads.h"
 
 namespace vorn::core {
 namespace {
@@ -58,6 +59,7 @@ bool CLoaderThread::Start(StateWord& state, std::function<void()> doLoad)
     if (m_Thread.joinable()) return false;
     m_Finished.Reset();
     m_Thread = std::thread([this, &state, load = std::move(doLoad)] {
+        platform::UseAllowedProcessors();
         LoaderThreadProc(state, load);
         m_Finished.Set();
     });

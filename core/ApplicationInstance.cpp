@@ -1,0 +1,23 @@
+#include "core/ApplicationInstance.h"
+
+#include <atomic>
+
+namespace vorn::core {
+namespace {
+std::atomic<CApplication*> g_Application{nullptr};
+std::atomic<bool> g_LoadHiddenClipElements{true};
+}
+
+CApplication* GetApplication() { return g_Application.load(std::memory_order_acquire); }
+
+void SetApplication(CApplication* application) { g_Application.store(application, std::memory_order_release); }
+
+}  // namespace vorn::core
+
+namespace vorn::core {
+
+void SetLoadHiddenClipElements(bool load) { g_LoadHiddenClipElements = load; }
+
+bool GetLoadHiddenClipElements() { return g_LoadHiddenClipElements; }
+
+}  // namespace vorn::core

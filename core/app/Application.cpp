@@ -1,0 +1,377 @@
+#include "core/app/Application.h"
+
+#include "core/BadCast.h"
+#include "core/FramePacer.h"
+#include "graphics/ResourceManager.h"
+#include "core/StringTable.h"
+#include "core/SystemServices.h"
+#include "core/Timer.h"
+#include "core/app/SystemIntegration.h"
+#include "graphics/Renderer.h"
+#include "gui/BaseWindow.h"
+#include "gui/Cursor.h"
+#include "gui/GuiRoot.h"
+#include "gui/WidgetFactory.h"
+#include "platform/Clock.h"
+#include "platform/DisplayModes.h"
+#include "platform/Folders.h"
+#include "platform/Input.h"
+#include "platform/Path.h"
+#include "platform/MessageQueue.h"
+#include "platform/Random.h"
+#include "platform/Text.h"
+#include "platform/Threads.h"
+#include "platform/Window.h"
+#include "sound/AudioManager.h"
+
+namespace vorn::core {
+namespace {
+
+constexpr uint32_t kInactiveSleepMs = 50;
+constexpr uint32_t kLoaderJoinMs = 20;
+
+// A whole decimal number from the settings, as the typed getters read it.
+bool ReadUnsigned(const CSettingsGroup& group, const wchar_t* name, unsigned& out)
+{
+    if (!group.IsValue(name)) return true;
+    int32_t value = 0;
+    try {
+        group.GetInt(name, value);
+    } catch (const boost::bad_lexical_cast&) {
+        GetCoreLog().LogFormat(CLogClient::Error, L"game.xml: the attribute \"%s\" of \"settings\" is not a number: \"%s\"",
+                               name, group.GetValue(name));
+        return false;
+    }
+    out = static_cast<unsigned>(value);
+    return true;
+}
+
+}  // namespace
+
+CApplication::CApplication() : m_GuiRoot(std::make_unique<CGuiRoot>())
+{
+    platform::PinToLowestProcessor();
+    platform::Srand(platform::TickCount());
+    SetApplication(this);
+}
+
+CApplication::~CApplication()
+{
+    DoShutdown();
+    m_Loader.Join();
+    m_Instance.Release();
+    m_AudioManager.reset();
+    m_Renderer.reset();
+    m_ResourceManager.reset();
+    m_GuiRoot.reset();
+    if (GetApplication() == this) SetApplication(nullptr);
+}
+
+bool CApplication::ReadSettings()
+{
+    m_Settings.LoadXml(L"game.xml");
+    const SettingsGroupPtr settings = m_Settings.GetChild(L"settings");
+    if (!ReadUnsigned(*settings, L"debug", m_DebugLevel)) return false;
+    const misc::CStringTable& strings = misc::CStringTable::Instance();
+    m_Company = strings.FormatByStringsID(settings->GetValue(L"company"));
+    m_Product = strings.FormatByStringsID(settings->GetValue(L"product"));
+    if (!ReadUnsigned(*settings, L"version", m_Version)) return false;
+    settings->GetString(L"full_version", m_FullVersion);
+    m_WindowTitle = strings.FormatByStringsID(settings->GetValue(L"window_title"));
+    return true;
+}
+
+bool CApplication::Init()
+{
+    gui::RegisterWidgetCreators();
+    if (!ReadSettings()) return false;
+
+    if (!m_Product.empty()) {
+        const std::wstring notify = m_Product + L"Notify";
+        m_NotifyMessage = platform::RegisterWindowMessage(notify.c_str());
+        if (!m_Instance.Acquire(m_Product, notify)) return false;
+    }
+
+    if (m_WindowTitle.empty()) {
+        m_WindowTitle = m_Product + L" ";
+        m_WindowTitle += m_FullVersion.empty()
+                             ? std::to_wstring(m_Version / 100) + L"." + std::to_wstring(m_Version % 100)
+                             : m_FullVersion;
+    }
+
+    if (misc::GetOSVersion().first >= 6) {
+        const std::wstring common = platform::Utf8ToWide(platform::DataHomeFolder());
+        m_DataFolder = misc::AppendPath(misc::AppendPath(common, m_Company), m_Product);
+        if (!misc::CheckExistPath(m_DataFolder)) {
+            platform::MakeFolders(platform::NativePath(m_DataFolder), 0700);
+            misc::SetNamedFullAccess(misc::AppendPath(common, m_Company), true);
+        }
+    }
+
+    GetCoreLog().LogString(CLogClient::Info, L"Initing...");
+    if (!m_SystemIntegration || !m_SystemIntegration->Init()) {
+        GetCoreLog().LogString(CLogClient::Error, L"An error occurs while m_SystemIntegration->Init()");
+        return false;
+    }
+    m_ResourceManager = std::make_unique<CResourceManager>();
+    m_Renderer = std::make_unique<graphics::CRenderer>(this);
+    m_AudioManager = std::make_unique<sound::CAudioManager>(m_TimeManager.AttachTimer(L"AudioManager", nullptr));
+    GetCoreLog().LogString(CLogClient::Info, L"Init finished...");
+    return true;
+}
+
+void CApplication::SetFrameRate(unsigned fps) { FramePacer::Instance().SetFrameRate(fps); }
+
+void CApplication::Run()
+{
+    if (m_SystemIntegration) m_SystemIntegration->Run();
+}
+
+void CApplication::SetMainWindow(const gui::BaseWindowPtr& window) { m_GuiRoot->SetRootWidget(window); }
+
+gui::BaseWindowPtr CApplication::GetMainWindow() const { return m_GuiRoot ? m_GuiRoot->GetRootWidget() : nullptr; }
+
+gui::BaseWindowPtr CApplication::GetTopWindow() const
+{
+    gui::BaseWindowPtr window = GetMainWindow();
+    while (window && window->GetChildWindow()) window = window->GetChildWindow();
+    return window;
+}
+
+bool CApplication::CanChangeScreenMode(bool, bool, unsigned, unsigned) { return true; }
+
+void CApplication::OnActivate(bool) {}
+
+bool CApplication::ChangeScreenMode(bool fullScreen, bool bpp32, unsigned width, unsigned height)
+{
+    if (!m_Renderer) return false;
+    const bool oldFull = m_Renderer->IsFullscreen(), old32 = m_Renderer->Is32BPP();
+    const unsigned oldWidth = m_Renderer->GetWidth(), oldHeight = m_Renderer->GetHeight();
+
+    bool validate = fullScreen;
+    if (width == 0 || height == 0) {
+        platform::DEVMODE desktop;
+        if (platform::EnumDisplaySettingsEx(nullptr, platform::ENUM_CURRENT_SETTINGS, &desktop, 0)) {
+            width = desktop.dmPelsWidth;
+            height = desktop.dmPelsHeight;
+        }
+        bpp32 = true;
+        fullScreen = true;
+        validate = true;
+    }
+    if (validate) {
+        const auto modes = m_Renderer->GetAvailableResolutions();
+        // With no mode to fall back on, the request is refused.
+        if (modes.empty()) return false;
+        bool sizeKnown = false, exact = false;
+        for (const graphics::CRenderer::Resolution& mode : modes) {
+            if (static_cast<unsigned>(mode.Width) != width || static_cast<unsigned>(mode.Height) != height) continue;
+            sizeKnown = true;
+            if (mode.Bpp32 == bpp32) {
+                exact = true;
+                break;
+            }
+        }
+        if (!exact) {
+            if (sizeKnown) {
+                bpp32 = !bpp32;
+            } else {
+                const graphics::CRenderer::Resolution& last = modes.back();
+                width = static_cast<unsigned>(last.Width);
+                height = static_cast<unsigned>(last.Height);
+                bpp32 = last.Bpp32;
+                fullScreen = true;
+            }
+        }
+    }
+
+    m_TimeManager.Pause(true);
+    GetCoreLog().LogString(CLogClient::Trace, L"Changing screen mode...");
+    bool changed = false;
+    if (CanChangeScreenMode(fullScreen, bpp32, width, height) && m_SystemIntegration &&
+        m_SystemIntegration->SetWindowMode(fullScreen, bpp32, width, height) &&
+        m_Renderer->InitWindow(fullScreen, bpp32, width, height)) {
+        m_GuiRoot->SetScreenArea(m_Renderer->GetActiveRect(), m_Renderer->GetScale());
+        GetCoreLog().LogString(CLogClient::Trace, L"Screen mode changed.");
+        changed = m_Renderer->IsFullscreen() != oldFull || m_Renderer->GetWidth() != oldWidth ||
+                  m_Renderer->GetHeight() != oldHeight || m_Renderer->Is32BPP() != old32;
+    }
+    m_TimeManager.Pause(false);
+    m_Minimized = false;
+    UpdateActivity();
+    return changed;
+}
+
+void CApplication::DoShutdown()
+{
+    if (m_ShutDown) return;
+    m_State = AppStateShuttingDown;
+    GetCoreLog().LogString(CLogClient::Info, L"Shutting down...");
+    if (m_GuiRoot) m_GuiRoot->Release();
+    if (m_Renderer) m_Renderer->ReleaseDDraw(false);
+    if (m_SystemIntegration) m_SystemIntegration->RequestQuit();
+    platform::ClipCursor(nullptr);
+    if (m_SystemIntegration) m_SystemIntegration->DestroyMainWindow();
+    FramePacer::Instance().SetFrameRate(0);
+    // The loader stops at its next group once it sees the state; it must be
+    // gone before any manager it uses is.
+    m_Loader.Join();
+    m_ShutDown = true;
+    GetCoreLog().LogString(CLogClient::Info, L"Shutdown complete");
+}
+
+void CApplication::DoUpdate()
+{
+    m_TimeManager.Update();
+    m_GuiRoot->Update();
+    if (m_AudioManager) m_AudioManager->Update();
+}
+
+void CApplication::DoRender(graphics::CRenderer& renderer) { m_GuiRoot->Draw(renderer); }
+
+void CApplication::DoLoad()
+{
+    LoadTopResourceGroups(m_State, m_Settings, [this](const SettingsGroupPtr& group) {
+        if (m_ResourceManager) m_ResourceManager->LoadResource(group);
+    });
+}
+
+void CApplication::Load() { LoaderThreadProc(m_State, [this] { DoLoad(); }); }
+
+void CApplication::StartLoadThread() { m_Loader.Start(m_State, [this] { DoLoad(); }); }
+
+void CApplication::UpdateActivity()
+{
+    const bool active = m_Focused && !m_Minimized;
+    if (active == m_Active) return;
+    m_Active = active;
+    if (!(m_State.load() == AppStateLoading && !active)) m_TimeManager.Pause(!active);
+    if (active) {
+        ChangeState(m_State, AppStateLoadingPaused, AppStateLoading);
+        if (m_SoundPaused && m_AudioManager) {
+            m_AudioManager->PauseAll(false);
+            m_SoundPaused = false;
+        }
+        OnActivate(true);
+        return;
+    }
+    if (m_Renderer && m_Renderer->IsFullscreen()) ChangeState(m_State, AppStateLoading, AppStateLoadingPaused);
+    m_GuiRoot->ReleaseCapture();
+    platform::ClipCursor(nullptr);
+    if (!m_SoundPaused && m_AudioManager) {
+        m_AudioManager->PauseAll(true);
+        m_SoundPaused = true;
+    }
+    OnActivate(false);
+}
+
+void CApplication::Tick()
+{
+    if (m_Minimized || !m_Focused) {
+        platform::SleepMs(kInactiveSleepMs);
+        const int state = m_State.load();
+        if (state != AppStateLoading && state != AppStateLoadingPaused) return;
+    }
+    const int state = m_State.load();
+    if (m_Loader.IsKnown() && (state == AppStateLoaded || state == AppStateShuttingDown)) m_Loader.TryJoin(kLoaderJoinMs);
+    FramePacer& pacer = FramePacer::Instance();
+    if (pacer.IsPacing()) pacer.WaitForFrame();
+    DoUpdate();
+
+    const platform::HWND window = m_SystemIntegration ? m_SystemIntegration->GetWindow() : nullptr;
+    platform::POINT cursor;
+    platform::RECT client;
+    if (window && platform::GetCursorPos(&cursor) && platform::ScreenToClient(window, &cursor) &&
+        platform::GetClientRect(window, &client) && platform::PtInRect(&client, cursor))
+        gui::CCursor::Instance().Update();
+
+    if (m_QuitRequested) DoShutdown();
+}
+
+void CApplication::Render()
+{
+    if (m_ShutDown || m_Minimized || !m_Renderer) return;
+    if (!m_Renderer->BeginScene()) {
+        GetCoreLog().LogString(CLogClient::Warning, L"BeginScene failed!");
+        return;
+    }
+    DoRender(*m_Renderer);
+    gui::CCursor::Instance().Draw(*m_Renderer);
+    DrawLetterbox();
+    m_Renderer->EndScene();
+}
+
+void CApplication::DrawLetterbox()
+{
+    const misc::Rect<float> area = m_Renderer->GetActiveRect();
+    const auto source = m_Renderer->GetSourceResolution();
+    const float w = static_cast<float>(source.first), h = static_cast<float>(source.second);
+    const graphics::Color black(0, 0, 0, 255);
+    if (area.X > 0) {
+        m_Renderer->RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(-area.X, 0, area.X, h)), black);
+        m_Renderer->RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(w, 0, area.X, h)), black);
+    } else if (area.Y > 0) {
+        m_Renderer->RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(0, -area.Y, w, area.Y)), black);
+        m_Renderer->RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(0, h, w, area.Y)), black);
+    }
+}
+
+platform::LRESULT CApplication::WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                           platform::LPARAM lParam)
+{
+    using namespace platform;
+    if (m_ShutDown || !window || !m_SystemIntegration || window != m_SystemIntegration->GetWindow())
+        return DefWindowProc(window, message, wParam, lParam);
+
+    if (m_NotifyMessage != 0 && message == m_NotifyMessage) {
+        // A second instance started: bring this one to the front.
+        WINDOWPLACEMENT placement;
+        if (GetWindowPlacement(window, &placement) && placement.showCmd == SW_SHOWMINIMIZED)
+            ShowWindow(window, SW_RESTORE);
+        SetForegroundWindow(window);
+    }
+
+    switch (message) {
+    case WM_SIZE: {
+        const bool minimized = wParam == SIZE_MINIMIZED;
+        if (minimized != m_Minimized) {
+            m_Minimized = minimized;
+            if (minimized && !m_SoundPaused && m_AudioManager) {
+                m_AudioManager->PauseAll(true);
+                m_SoundPaused = true;
+            } else if (!minimized && m_SoundPaused && m_AudioManager) {
+                m_AudioManager->PauseAll(false);
+                m_SoundPaused = false;
+            }
+        }
+        UpdateActivity();
+        break;
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        Render();
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_CLOSE:
+    case WM_QUIT:
+        m_SystemIntegration->RequestQuit();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_ENDSESSION:
+        DoShutdown();
+        break;
+    case WM_ACTIVATEAPP:
+        m_Focused = wParam != 0;
+        UpdateActivity();
+        break;
+    default:
+        break;
+    }
+    if (!m_Minimized && m_Focused) m_GuiRoot->HandleMessage(window, message, wParam, lParam);
+    return m_SystemIntegration->WindowProc(window, message, wParam, lParam);
+}
+
+}  // namespace vorn::core

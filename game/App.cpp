@@ -1,0 +1,93 @@
+#include "game/App.h"
+
+#include <cstdio>
+
+#include "core/StringTable.h"
+#include "core/SystemServices.h"
+#include "core/Timer.h"
+#include "graphics/Renderer.h"
+#include "platform/Folders.h"
+#include "platform/Path.h"
+
+namespace tesk {
+
+using namespace vorn;
+
+CApp::CApp() = default;
+
+CApp::~CApp()
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    m_Watcher.ClearWatches(true);
+    if (m_MainTimer) m_MainTimer->Destroy();
+    m_MainTimer = nullptr;
+    // The base destructor shuts down through the integration: it goes last.
+    DoShutdown();
+}
+
+bool CApp::Init()
+{
+    misc::CStringTable::Instance().SetFileName(L"properties/strings.xml");
+    core::SetLoadHiddenClipElements(false);
+    m_Integration = std::make_unique<core::CStandaloneApplication>(false, false);
+    SetSystemIntegration(m_Integration.get());
+    SetFrameRate(50);
+    if (!CApplication::Init()) return false;
+
+    if (GetDebugLevel() >= core::DebugLight) {
+        std::freopen("tesk_stdout.txt", "wt", stdout);
+        std::freopen("tesk_stderr.txt", "wt", stderr);
+    }
+    if (m_MainTimer) m_MainTimer->Destroy();
+    m_MainTimer = GetTimeManager().AttachTimer(L"main", nullptr);
+
+    core::CSettings& settings = GetSettings();
+    settings.LoadXml(L"properties/constants.xml");
+    settings.LoadXml(L"properties/effects.xml");
+    settings.LoadXml(L"properties/guitemplates.xml");
+    m_Watcher.WatchFile(L"properties/guitemplates.xml", false);
+    settings.LoadXml(L"properties/gui.xml");
+    m_Watcher.WatchFile(L"properties/gui.xml", false);
+    settings.LoadXml(L"properties\\sounds.xml");
+
+    const std::wstring saves = misc::AppendPath(GetAppDataFolder(), L"saves");
+    if (!GetAppDataFolder().empty() && !misc::CheckExistPath(saves)) {
+        platform::MakeFolders(platform::NativePath(saves), 0700);
+        misc::SetNamedFullAccess(saves, false);
+    }
+    if (GetRenderer()) GetRenderer()->SetSourceResolution(1024, 768);
+    // The game's options choose the screen mode; until they exist the game
+    // opens its window at the design size.
+    ChangeScreenMode(false, true, 1024, 768);
+    return true;
+}
+
+platform::LRESULT CApp::WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                   platform::LPARAM lParam)
+{
+    return CApplication::WindowProc(window, message, wParam, lParam);
+}
+
+void CApp::DoRender(graphics::CRenderer& renderer) { CApplication::DoRender(renderer); }
+
+void CApp::ReloadChangedProperties()
+{
+    if (!m_Watcher.IsFilesChanged()) return;
+    for (const std::wstring& file : m_Watcher.GetChangedFiles()) {
+        core::CSettings fresh;
+        fresh.LoadXml(file);
+        const std::wstring top = fresh.GetFirstChild()->GetId();
+        if (const core::SettingsGroupPtr old = GetSettings().GetChildRef(top)) GetSettings().RemoveChild(*old);
+        GetSettings().LoadXml(file);
+    }
+    m_Watcher.ResetChanges();
+}
+
+void CApp::DoUpdate()
+{
+    ReloadChangedProperties();
+    CApplication::DoUpdate();
+}
+
+}  // namespace tesk

@@ -1,0 +1,42 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "core/FileWatcher.h"
+#include "core/app/Application.h"
+#include "core/app/StandaloneApplication.h"
+
+namespace vorn::core {
+class CTimer;
+}
+
+namespace tesk {
+
+// The game's application object: the order in which the game's property
+// files, its timer and its saves folder come up around the framework's own
+// start-up, and the game's per-frame hooks.
+class CApp : public vorn::core::CApplication {
+public:
+    CApp();
+    ~CApp() override;
+
+    bool Init() override;
+    platform::LRESULT WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) override;
+    void DoRender(vorn::graphics::CRenderer& renderer) override;
+    void DoUpdate() override;
+
+    void SetStartFolder(const std::wstring& folder) { m_StartFolder = folder; }
+    std::wstring GetStartFolder() const { return m_StartFolder; }
+    vorn::core::CTimer* GetMainTimer() const { return m_MainTimer; }
+
+private:
+    void ReloadChangedProperties();
+
+    vorn::core::CTimer* m_MainTimer = nullptr;
+    vorn::misc::CFileWatcher m_Watcher{true, 1000};
+    std::wstring m_StartFolder;
+    std::unique_ptr<vorn::core::CStandaloneApplication> m_Integration;
+};
+
+}  // namespace tesk

@@ -1,0 +1,150 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "core/Matrix.h"
+#include "core/Poly.h"
+#include "core/Rect.h"
+#include "core/Vector.h"
+#include "graphics/Color.h"
+#include "graphics/RenderStateCache.h"
+#include "graphics/StateStack.h"
+#include "graphics/Vertex.h"
+#include "platform/GraphicsDevice.h"
+
+namespace vorn::core {
+class CApplication;
+}
+
+namespace vorn::graphics {
+
+class CSurface;
+
+// The single renderer: the device and the display, the letterbox mapping of
+// the design ("source") resolution onto the window, the drawing-state stack
+// and the draw operations, all going through the render-state cache.
+class CRenderer {
+public:
+    struct Resolution {
+        int Width = 0;
+        int Height = 0;
+        bool Bpp32 = false;
+    };
+    using ResolutionsT = std::vector<Resolution>;
+    enum BlendModes { BlendNormal = 0, BlendAdditive = 1 };
+
+    // Wraps the 3-D device the renderer draws through (tests record it).
+    using DeviceWrapper = std::function<platform::gfx::Device3DPtr(const platform::gfx::Device3DPtr&)>;
+
+    explicit CRenderer(core::CApplication* application);
+    ~CRenderer();
+    CRenderer(const CRenderer&) = delete;
+    CRenderer& operator=(const CRenderer&) = delete;
+
+    bool InitWindow(bool fullScreen, bool bpp32, unsigned width, unsigned height);
+    bool InitDDraw(bool keepInterfaces);
+    void ReleaseDDraw(bool keepInterfaces);
+    void UpdateWindowInfo();
+    void SetSourceResolution(unsigned width, unsigned height);
+    std::pair<unsigned, unsigned> GetSourceResolution() const { return {m_SourceWidth, m_SourceHeight}; }
+    misc::Vector<float> GetScale() const { return m_Scale; }
+    misc::Rect<float> GetActiveRect() const;
+    bool IsFullscreen() const { return m_FullScreen; }
+    bool Is32BPP() const { return m_Bpp32; }
+    unsigned GetWidth() const { return m_Width; }
+    unsigned GetHeight() const { return m_Height; }
+    ResolutionsT GetAvailableResolutions() const { return m_Resolutions; }
+
+    bool BeginScene();
+    bool EndScene();
+
+    bool CreateSurface(CSurface& surface, bool wait);
+    bool CreateSurfaceCopy(CSurface& source, CSurface& destination);
+    bool CreateSurfaceCopy(CSurface& source, CSurface& destination, int width, int height);
+
+    // Drawing state.
+    void PushState() { m_States.Push(); }
+    void PopState() { m_States.Pop(); }
+    void ApplyMatrix(const misc::Matrix<float>& m) { m_States.SetTransform(m * m_States.GetTransform()); }
+    const misc::Matrix<float>& GetMatrix() const { return m_States.GetTransform(); }
+    void SetColor(const Color& c) { m_States.SetColor(c); }
+    const Color& GetColor() const { return m_States.GetColor(); }
+    void SetBlendMode(int mode) { m_States.SetBlendMode(mode); }
+    int GetBlendMode() const { return m_States.GetBlendMode(); }
+    void SetClipPoly(const misc::Poly<4>& poly);
+    CStateStack& GetStateStack() { return m_States; }
+    CRenderStateCache& GetStateCache() { return m_Cache; }
+
+    // Drawing; the colour is multiplied by the current colour.
+    void RenderLine(const misc::Vector<float>& a, const misc::Vector<float>& b, const Color& color);
+    void RenderFilledPoly4(const misc::Poly<4>& poly, const Color& color);
+    // Maps vertices through the transform and the letterbox, then clips
+    // triangle lists against the clip polygon; count is updated.
+    void TransformAndClip(std::vector<Vertex>& vertices);
+
+    // Keeps the state stack balanced when a drawing routine is left early.
+    class StateGuard {
+    public:
+        explicit StateGuard(CRenderer& renderer) : m_Renderer(renderer) { renderer.PushState(); }
+        ~StateGuard() { m_Renderer.PopState(); }
+        StateGuard(const StateGuard&) = delete;
+        StateGuard& operator=(const StateGuard&) = delete;
+
+    private:
+        CRenderer& m_Renderer;
+    };
+
+    // Test hooks: the device the renderer is built on, and a wrapper of its 3-D device.
+    void SetDeviceWrapper(DeviceWrapper wrapper) { m_DeviceWrapper = std::move(wrapper); }
+    const platform::gfx::GraphicsDevicePtr& GetGraphicsDevice() const { return m_DirectDraw; }
+    // The last frame shown when there is no window to show it in.
+    const platform::gfx::DeviceSurfacePtr& GetBackSurface() const { return m_BackSurface; }
+
+    // One edge of a clip polygon: a point is inside when e*x + d*y + c > -0.5.
+    struct ClipEdge {
+        float e, d, c;
+    };
+
+    static void CalculateScaleAndOffset(unsigned sourceW, unsigned sourceH, unsigned windowW, unsigned windowH,
+                                        misc::Vector<float>& scale, misc::Vector<float>& offset);
+
+private:
+    bool TestCooperativeLevel();
+    bool CreateDirectDraw();
+    uint32_t Modulated(const Color& color, bool& visible) const;
+    void Submit(uint32_t type, std::vector<Vertex>& vertices);
+
+    core::CApplication* m_Application;
+    bool m_FullScreen = false;
+    unsigned m_Width = 0;
+    unsigned m_Height = 0;
+    bool m_Bpp32 = false;
+    ResolutionsT m_Resolutions;
+    CStateStack m_States;
+    CRenderStateCache m_Cache;
+    bool m_DeviceLost = false;
+    unsigned m_SourceWidth = 0;
+    unsigned m_SourceHeight = 0;
+    misc::Vector<float> m_Scale{1.0f, 1.0f};
+    misc::Vector<float> m_Offset;
+    platform::gfx::GraphicsDevicePtr m_DirectDraw;
+    bool m_HasDirect3D = false;
+    platform::gfx::Device3DPtr m_Device;
+    platform::gfx::DeviceSurfacePtr m_Primary;
+    platform::gfx::DeviceSurfacePtr m_BackSurface;
+    std::unique_ptr<platform::gfx::Presenter> m_Presenter;
+    std::recursive_mutex m_Lock;
+    bool m_LockHeld = false;
+    DeviceWrapper m_DeviceWrapper;
+    // Workspaces of the draw path, kept between calls so drawing allocates
+    // nothing once they have grown.
+    std::vector<Vertex> m_Input;
+    std::vector<Vertex> m_Work;
+    std::vector<misc::Vector<float>> m_ClipA, m_ClipB;
+    std::vector<ClipEdge> m_Edges;
+};
+
+}  // namespace vorn::graphics

@@ -1,0 +1,250 @@
+#include "graphics/Surface.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "core/SubSystemLogClient.h"
+#include "core/app/Application.h"
+#include "graphics/ResourceManager.h"
+#include "graphics/RendererLog.h"
+
+namespace vorn::graphics {
+
+using namespace platform::gfx;
+
+namespace {
+
+struct Tables16 {
+    uint16_t r565[256], g565[256], b565[256];
+    uint16_t r555[256], g555[256], b555[256];
+    uint16_t a4[256], r4[256], g4[256], b4[256];
+    Tables16()
+    {
+        for (uint32_t c = 0; c < 256; ++c) {
+            r565[c] = static_cast<uint16_t>((c >> 3) << 11);
+            g565[c] = static_cast<uint16_t>((c >> 2) << 5);
+            b565[c] = static_cast<uint16_t>(c >> 3);
+            r555[c] = static_cast<uint16_t>((c >> 3) << 10);
+            g555[c] = static_cast<uint16_t>((c >> 3) << 5);
+            b555[c] = static_cast<uint16_t>(c >> 3);
+            a4[c] = static_cast<uint16_t>((c >> 4) << 12);
+            r4[c] = static_cast<uint16_t>((c >> 4) << 8);
+            g4[c] = static_cast<uint16_t>((c >> 4) << 4);
+            b4[c] = static_cast<uint16_t>(c >> 4);
+        }
+    }
+};
+
+const Tables16& Tables()
+{
+    static const Tables16 tables;
+    return tables;
+}
+
+uint16_t To16(uint32_t p, int format)
+{
+    const Tables16& t = Tables();
+    const uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    switch (format) {
+    case PF_R5G6B5: return static_cast<uint16_t>(t.r565[r] | t.g565[g] | t.b565[b]);
+    case PF_A1R5G5B5: return static_cast<uint16_t>((a ? 0x8000 : 0) | t.r555[r] | t.g555[g] | t.b555[b]);
+    default: return static_cast<uint16_t>(t.a4[a] | t.r4[r] | t.g4[g] | t.b4[b]);
+    }
+}
+
+uint32_t From16(uint16_t v, int format)
+{
+    uint32_t a = 255, r, g, b;
+    switch (format) {
+    case PF_R5G6B5:
+        r = ((v >> 11) & 0x1F) << 3;
+        g = ((v >> 5) & 0x3F) << 2;
+        b = (v & 0x1F) << 3;
+        break;
+    case PF_A1R5G5B5:
+        a = (v & 0x8000) ? 255 : 0;
+        r = ((v >> 10) & 0x1F) << 3;
+        g = ((v >> 5) & 0x1F) << 3;
+        b = (v & 0x1F) << 3;
+        break;
+    default:
+        a = ((v >> 12) & 0xF) << 4;
+        r = ((v >> 8) & 0xF) << 4;
+        g = ((v >> 4) & 0xF) << 4;
+        b = (v & 0xF) << 4;
+        break;
+    }
+    return a << 24 | r << 16 | g << 8 | b;
+}
+
+// The mip scratch area: 1024 rows of 512 pixels shared by every surface.
+constexpr int kScratchRowPixels = 512;
+constexpr int kScratchRows = 1024;
+std::mutex g_MipMutex;
+uint32_t* MipScratch()
+{
+    static uint32_t* scratch = new uint32_t[size_t(kScratchRowPixels) * kScratchRows];
+    return scratch;
+}
+
+}  // namespace
+
+void WritePixels(const DeviceSurfacePtr& surface, int pixelFormat, const uint32_t* source, int width, int height,
+                 size_t sourceStride)
+{
+    SurfaceDesc desc;
+    if (!surface || Failed(surface->Lock(desc, DDLOCK_WAIT | DDLOCK_WRITEONLY))) return;
+    const int w = std::min<int>(width, static_cast<int>(desc.width));
+    const int h = std::min<int>(height, static_cast<int>(desc.height));
+    auto* target = static_cast<unsigned char*>(desc.surface);
+    const auto* from = reinterpret_cast<const unsigned char*>(source);
+    if (pixelFormat == PF_A8R8G8B8 || pixelFormat == PF_X8R8G8B8) {
+        if (desc.pitch == width * 4 && sourceStride == size_t(width) * 4 && w == width) {
+            std::memcpy(target, from, size_t(w) * 4 * size_t(h));
+        } else {
+            for (int y = 0; y < h; ++y) std::memcpy(target + size_t(y) * desc.pitch, from + y * sourceStride, size_t(w) * 4);
+        }
+    } else {
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(from + y * sourceStride);
+            auto* out = reinterpret_cast<uint16_t*>(target + size_t(y) * desc.pitch);
+            for (int x = 0; x < w; ++x) out[x] = To16(row[x], pixelFormat);
+        }
+    }
+    surface->Unlock();
+}
+
+void ReadPixels(const DeviceSurfacePtr& surface, int pixelFormat, uint32_t* target, int width, int height)
+{
+    SurfaceDesc desc;
+    if (!surface || Failed(surface->Lock(desc, DDLOCK_WAIT | DDLOCK_READONLY))) return;
+    const int w = std::min<int>(width, static_cast<int>(desc.width));
+    const int h = std::min<int>(height, static_cast<int>(desc.height));
+    const auto* source = static_cast<const unsigned char*>(desc.surface);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* out = target + size_t(y) * width;
+        if (pixelFormat == PF_A8R8G8B8 || pixelFormat == PF_X8R8G8B8) {
+            std::memcpy(out, source + size_t(y) * desc.pitch, size_t(w) * 4);
+        } else {
+            const auto* row = reinterpret_cast<const uint16_t*>(source + size_t(y) * desc.pitch);
+            for (int x = 0; x < w; ++x) out[x] = From16(row[x], pixelFormat);
+        }
+    }
+    surface->Unlock();
+}
+
+CSurface::CSurface(int width, int height, int pixelFormat, int flags)
+    : m_PixelFormat(pixelFormat), m_Width(width), m_Height(height), m_Flags(flags)
+{
+}
+
+CSurface::~CSurface() = default;
+
+void CSurface::LoadOnFirstUse()
+{
+    if (m_DeviceSurface || !(m_Flags & FlagLoadOnDemand)) return;
+    core::CApplication* app = core::GetApplication();
+    if (app && app->GetResourceManager()) app->GetResourceManager()->RestoreSurface(*this);
+    m_Flags &= ~FlagUnloaded;
+}
+
+const DeviceSurfacePtr& CSurface::GetDDSurface()
+{
+    LoadOnFirstUse();
+    return m_DeviceSurface;
+}
+
+void CSurface::CreateBuffer()
+{
+    m_Pixels.reset();
+    LoadOnFirstUse();
+    const size_t count = size_t(std::max(m_Width, 0)) * size_t(std::max(m_Height, 0));
+    m_Pixels.reset(new uint32_t[count]());
+}
+
+void CSurface::CommitBits()
+{
+    LoadOnFirstUse();
+    if (!m_DeviceSurface || !m_Pixels) return;
+    if (m_MipLevels == 0) {
+        WritePixels(m_DeviceSurface, m_PixelFormat, m_Pixels.get(), m_Width, m_Height, size_t(m_Width) * 4);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_MipMutex);
+    uint32_t* scratch = MipScratch();
+    // Levels of side/2, /4, /8 built one after the other into the scratch rows.
+    const uint32_t* above = m_Pixels.get();
+    size_t aboveStride = size_t(m_Width);
+    int side = m_Width;
+    int row = 0;
+    std::vector<uint32_t*> levels;
+    for (int level = 1; level < m_MipLevels && side / 2 > 0 && side / 2 <= kScratchRowPixels; ++level) {
+        const int half = side / 2;
+        if (row + half > kScratchRows) break;
+        uint32_t* out = scratch + size_t(row) * kScratchRowPixels;
+        for (int y = 0; y < half; ++y) {
+            for (int x = 0; x < half; ++x) {
+                const uint32_t* p = above + size_t(2 * y) * aboveStride + 2 * x;
+                const uint32_t q[4] = {p[0], p[1], p[aboveStride], p[aboveStride + 1]};
+                uint32_t result = 0;
+                for (int shift = 0; shift < 32; shift += 8) {
+                    uint32_t sum = 0;
+                    for (uint32_t v : q) sum += (v >> shift) & 0xFF;
+                    result |= (sum >> 2) << shift;
+                }
+                out[size_t(y) * kScratchRowPixels + x] = result;
+            }
+        }
+        levels.push_back(out);
+        above = out;
+        aboveStride = kScratchRowPixels;
+        side = half;
+        row += half;
+    }
+    WritePixels(m_DeviceSurface, m_PixelFormat, m_Pixels.get(), m_Width, m_Height, size_t(m_Width) * 4);
+    DeviceSurfacePtr current = m_DeviceSurface;
+    int levelSide = m_Width;
+    for (uint32_t* level : levels) {
+        DeviceSurfacePtr next;
+        const Result result = current->GetAttachedSurface(SurfaceCaps{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 0}, next);
+        if (Failed(result)) {
+            if (result != DDERR_NOTFOUND)
+                core::GetGraphicsLog().LogFormat(20, L"%S", ResultName(result));
+            return;
+        }
+        levelSide /= 2;
+        WritePixels(next, m_PixelFormat, level, levelSide, levelSide, size_t(kScratchRowPixels) * 4);
+        current = next;
+    }
+}
+
+void CSurface::LoadBuffer()
+{
+    LoadOnFirstUse();
+    if (!m_DeviceSurface || !m_Pixels) return;
+    ReadPixels(m_DeviceSurface, m_PixelFormat, m_Pixels.get(), m_Width, m_Height);
+}
+
+void CSurface::Unload()
+{
+    m_DeviceSurface.reset();
+    m_Flags |= FlagLoadOnDemand | FlagUnloaded;
+}
+
+void CSurface::SetDeviceSurface(const DeviceSurfacePtr& surface, int mipLevels)
+{
+    m_DeviceSurface = surface;
+    m_MipLevels = mipLevels;
+}
+
+void CSurface::PrepareAsCopyOf(const CSurface& source, int width, int height)
+{
+    m_PixelFormat = source.m_PixelFormat;
+    m_Width = width;
+    m_Height = height;
+    m_MipLevels = source.m_MipLevels;
+    m_Flags = source.m_Flags & FlagMipmaps;
+}
+
+}  // namespace vorn::graphics

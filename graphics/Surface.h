@@ -1,0 +1,70 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "platform/DeviceSurface.h"
+
+namespace vorn::graphics {
+
+enum PixelFormats { PF_R5G6B5 = 0, PF_A1R5G5B5 = 1, PF_A4R4G4B4 = 2, PF_A8R8G8B8 = 3, PF_X8R8G8B8 = 4 };
+
+// One texture surface of the device with an optional system-memory copy of
+// its pixels (always 0xAARRGGBB words, rows without padding).
+class CSurface {
+public:
+    enum Flags { FlagMipmaps = 1, FlagLoadOnDemand = 2, FlagUnloaded = 4 };
+
+    CSurface() = default;
+    CSurface(int width, int height, int pixelFormat, int flags);
+    ~CSurface();
+    CSurface(const CSurface&) = delete;
+    CSurface& operator=(const CSurface&) = delete;
+
+    int GetWidth() const { return m_Width; }
+    int GetHeight() const { return m_Height; }
+    int GetPixelFormat() const { return m_PixelFormat; }
+    int GetFlags() const { return m_Flags; }
+    int GetMipLevels() const { return m_MipLevels; }
+    bool IsValid() const { return m_DeviceSurface != nullptr; }
+
+    // The device surface; an on-demand surface loads itself on first use.
+    const platform::gfx::DeviceSurfacePtr& GetDDSurface();
+    uint32_t* GetBuffer() const { return m_Pixels.get(); }
+
+    void CreateBuffer();
+    void DropBuffer() { m_Pixels.reset(); }
+    void CommitBits();
+    void LoadBuffer();
+    void Invalidate() { m_DeviceSurface.reset(); }
+    void Unload();
+
+    // Used by the renderer when it (re)creates the device surface.
+    void SetDeviceSurface(const platform::gfx::DeviceSurfacePtr& surface, int mipLevels);
+    void ReleaseDeviceSurface() { m_DeviceSurface.reset(); }
+    void PrepareAsCopyOf(const CSurface& source, int width, int height);
+
+    int AddRef() { return ++m_RefCount; }
+    int Release() { return --m_RefCount; }
+    int GetRefCount() const { return m_RefCount.load(); }
+
+private:
+    void LoadOnFirstUse();
+
+    platform::gfx::DeviceSurfacePtr m_DeviceSurface;
+    std::unique_ptr<uint32_t[]> m_Pixels;
+    int m_PixelFormat = 0;
+    int m_Width = 0;
+    int m_Height = 0;
+    std::atomic<int> m_RefCount{0};
+    int m_MipLevels = 0;
+    int m_Flags = 0;
+};
+
+// Pixel conversions between 0xAARRGGBB words and a device surface's format.
+void WritePixels(const platform::gfx::DeviceSurfacePtr& surface, int pixelFormat, const uint32_t* source,
+                 int width, int height, size_t sourceStride);
+void ReadPixels(const platform::gfx::DeviceSurfacePtr& surface, int pixelFormat, uint32_t* target, int width,
+                int height);
+
+}  // namespace vorn::graphics

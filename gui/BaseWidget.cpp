@@ -1,0 +1,295 @@
+#include "gui/BaseWidget.h"
+
+#include <algorithm>
+
+#include "core/Geometry.h"
+#include "core/app/Application.h"
+#include "graphics/Renderer.h"
+#include "gui/Widget.h"
+
+namespace vorn::gui {
+namespace {
+
+// Larger layers first; LayerAlwaysOnTop is the largest unsigned value.
+bool InFrontOf(unsigned a, unsigned b) { return a > b; }
+
+int RoundHalfAway(float v) { return misc::TruncateToInt(v > 0 ? v + 0.5f : v - 0.5f); }
+
+bool Eligible(const CWidget& child) { return !child.HasFlags(CBaseWidget::FlagDisabled | CBaseWidget::FlagDead); }
+
+// Key routing: every enabled, live child whose subtree asked for the key gets
+// it with broadcast set; the base never consumes a key.
+template <class Call>
+bool RouteKey(const std::vector<WidgetPtr>& children, int bit, const Call& call)
+{
+    // A handler may add or remove children: walk a snapshot.
+    const std::vector<WidgetPtr> snapshot = children;
+    for (const WidgetPtr& child : snapshot)
+        if (Eligible(*child) && (child->GetChildrenBroadcastMask() & bit)) call(*child);
+    return false;
+}
+
+// Mouse routing: the hit pass goes front to back to the children under the
+// point until one consumes the event; the broadcast pass visits every
+// eligible subtree that asked for it, passing silently through a child whose
+// own mask lacks the bit.
+template <class Virtual, class Base>
+bool RouteMouse(const std::vector<WidgetPtr>& children, int bit, const misc::Vector<int>& pos, bool broadcast,
+                const Virtual& call, const Base& callBase)
+{
+    const std::vector<WidgetPtr> snapshot = children;
+    if (!broadcast) {
+        for (const WidgetPtr& child : snapshot) {
+            if (!Eligible(*child) || !child->IsHit(pos)) continue;
+            if (call(*child, child->AdaptPos(pos))) return true;
+        }
+        return false;
+    }
+    bool result = false;
+    for (const WidgetPtr& child : snapshot) {
+        if (!Eligible(*child) || !(child->GetChildrenBroadcastMask() & bit)) continue;
+        const misc::Vector<int> local = child->AdaptPos(pos);
+        result |= (child->GetBroadcastMask() & bit) ? call(*child, local) : callBase(*child, local);
+    }
+    return result;
+}
+
+// The "debug_render" switch of "game.xml", read the first time any widget draws.
+bool DebugRender()
+{
+    static const bool on = [] {
+        const core::CApplication* app = core::GetApplication();
+        return app && app->GetSettings().GetChild(L"settings")->GetValue(L"debug_render") == L"true";
+    }();
+    return on;
+}
+
+}  // namespace
+
+CBaseWidget::CBaseWidget(const std::wstring& id) : m_Id(id), m_Matrix(misc::MatrixIdentity()) {}
+
+CBaseWidget::~CBaseWidget()
+{
+    // Children referenced elsewhere must not reach this widget any more.
+    for (const WidgetPtr& child : m_Children) child->ResetParent();
+}
+
+void CBaseWidget::SetOffset(float x, float y) { m_Offset = misc::Vector<float>(x, y); }
+
+void CBaseWidget::SetSize(float width, float height)
+{
+    const misc::Vector<float> old = m_Size;
+    m_Size = misc::Vector<float>(width, height);
+    if (old.X == width && old.Y == height) return;
+    const std::vector<WidgetPtr> snapshot = m_Children;
+    for (const WidgetPtr& child : snapshot) child->OnParentResized(old.X, old.Y);
+}
+
+misc::Vector<float> CBaseWidget::GetPreferredSize() const { return misc::Vector<float>(); }
+
+void CBaseWidget::SetRotation(const misc::Matrix<float>& matrix) { m_Matrix = matrix; }
+
+void CBaseWidget::SetColor(const graphics::Color& color) { m_Color = color; }
+
+void CBaseWidget::SetChildFocused(CWidget*) {}
+
+void CBaseWidget::OnChildAction(const std::wstring&, CWidget*) {}
+
+void CBaseWidget::MarkChildOrderDirty(CWidget*) { m_ChildOrderDirty = true; }
+
+void CBaseWidget::OnHiddenChanged(bool) {}
+
+void CBaseWidget::OnDisabledChanged(bool) {}
+
+bool CBaseWidget::OnChar(wchar_t character, int modifiers, int keyData, bool)
+{
+    return RouteKey(m_Children, CWidget::BroadcastOnChar,
+                    [&](CWidget& c) { c.OnChar(character, modifiers, keyData, true); });
+}
+
+bool CBaseWidget::OnKeyDown(int virtualKey, int modifiers, int keyData, bool)
+{
+    return RouteKey(m_Children, CWidget::BroadcastOnKeyDown,
+                    [&](CWidget& c) { c.OnKeyDown(virtualKey, modifiers, keyData, true); });
+}
+
+bool CBaseWidget::OnKeyUp(int virtualKey, int modifiers, int keyData, bool)
+{
+    return RouteKey(m_Children, CWidget::BroadcastOnKeyUp,
+                    [&](CWidget& c) { c.OnKeyUp(virtualKey, modifiers, keyData, true); });
+}
+
+bool CBaseWidget::OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast)
+{
+    return RouteMouse(
+        m_Children, CWidget::BroadcastOnMouseMove, pos, broadcast,
+        [&](CWidget& c, const misc::Vector<int>& p) { return c.OnMouseMove(p, modifiers, broadcast); },
+        [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnMouseMove(p, modifiers, true); });
+}
+
+bool CBaseWidget::OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
+{
+    return RouteMouse(
+        m_Children, CWidget::BroadcastOnMouseDown, pos, broadcast,
+        [&](CWidget& c, const misc::Vector<int>& p) { return c.OnMouseDown(p, button, modifiers, broadcast); },
+        [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnMouseDown(p, button, modifiers, true); });
+}
+
+bool CBaseWidget::OnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
+{
+    return RouteMouse(
+        m_Children, CWidget::BroadcastOnMouseUp, pos, broadcast,
+        [&](CWidget& c, const misc::Vector<int>& p) { return c.OnMouseUp(p, button, modifiers, broadcast); },
+        [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnMouseUp(p, button, modifiers, true); });
+}
+
+bool CBaseWidget::OnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast)
+{
+    return RouteMouse(
+        m_Children, CWidget::BroadcastOnDoubleClick, pos, broadcast,
+        [&](CWidget& c, const misc::Vector<int>& p) { return c.OnDoubleClick(p, modifiers, broadcast); },
+        [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnDoubleClick(p, modifiers, true); });
+}
+
+bool CBaseWidget::OnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast)
+{
+    return RouteMouse(
+        m_Children, CWidget::BroadcastOnMouseWheel, pos, broadcast,
+        [&](CWidget& c, const misc::Vector<int>& p) { return c.OnMouseWheel(p, delta, modifiers, broadcast); },
+        [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnMouseWheel(p, delta, modifiers, true); });
+}
+
+void CBaseWidget::DoUpdate() {}
+
+void CBaseWidget::DoDraw(graphics::CRenderer& renderer)
+{
+    if (DebugRender()) {
+        const misc::Vector<float> corners[] = {{0, 0}, {m_Size.X, 0}, {m_Size.X, m_Size.Y}, {0, m_Size.Y}};
+        for (int i = 0; i < 4; ++i) renderer.RenderLine(corners[i], corners[(i + 1) % 4], m_Color);
+    }
+    const std::vector<WidgetPtr> snapshot = m_Children;
+    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it)
+        if (!(*it)->HasFlags(FlagHidden)) (*it)->Draw(renderer);
+}
+
+void CBaseWidget::Draw(graphics::CRenderer& renderer)
+{
+    graphics::CRenderer::StateGuard state(renderer);
+    float x = m_Offset.X, y = m_Offset.Y;
+    if (!HasFlags(FlagDrawFloatRect)) {
+        x = static_cast<float>(misc::TruncateToInt(x));
+        y = static_cast<float>(misc::TruncateToInt(y));
+    }
+    renderer.ApplyMatrix(m_Matrix * misc::MatrixTranslation(x, y));
+    renderer.SetColor(renderer.GetColor() * m_Color);
+    if (HasFlags(FlagClipDraw)) renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(0, 0, m_Size.X, m_Size.Y)));
+    DoDraw(renderer);
+}
+
+void CBaseWidget::SetFlags(int flags)
+{
+    if ((flags ^ m_Flags) & FlagHidden) OnHiddenChanged((flags & FlagHidden) != 0);
+    if ((flags ^ m_Flags) & FlagDisabled) OnDisabledChanged((flags & FlagDisabled) != 0);
+    m_Flags = flags;
+}
+
+void CBaseWidget::AddWidget(const WidgetPtr& widget)
+{
+    if (!widget || std::find(m_Children.begin(), m_Children.end(), widget) != m_Children.end()) return;
+    if (widget->GetLayer() == CWidget::LayerTop) {
+        unsigned layer = 1;
+        for (const WidgetPtr& child : m_Children) {
+            if (child->GetLayer() != CWidget::LayerAlwaysOnTop) {
+                layer = child->GetLayer();
+                break;
+            }
+        }
+        widget->SetLayer(layer);
+    }
+    const unsigned layer = widget->GetLayer();
+    const auto at = std::partition_point(m_Children.begin(), m_Children.end(),
+                                         [layer](const WidgetPtr& c) { return InFrontOf(c->GetLayer(), layer); });
+    m_Children.insert(at, widget);
+    widget->SetParent(this);
+}
+
+bool CBaseWidget::RemoveWidget(CWidget* widget)
+{
+    if (!widget || widget->GetParentWidget() != this) return false;
+    widget->AddFlags(FlagDead);
+    return true;
+}
+
+void CBaseWidget::RemoveAllWidgets()
+{
+    for (const WidgetPtr& child : m_Children) child->ResetParent();
+    m_Children.clear();
+}
+
+WidgetPtr CBaseWidget::GetWidget(const std::wstring& id, bool recursive) const
+{
+    for (const WidgetPtr& child : m_Children)
+        if (child->GetId() == id) return child;
+    if (recursive) {
+        for (const WidgetPtr& child : m_Children)
+            if (WidgetPtr found = child->GetWidget(id, true)) return found;
+    }
+    return nullptr;
+}
+
+void CBaseWidget::LayChildWidgetInFront(CWidget* child, CWidget* other)
+{
+    if (!child || child == other) return;
+    const auto self = std::find_if(m_Children.begin(), m_Children.end(), [child](const WidgetPtr& c) { return c.get() == child; });
+    if (self == m_Children.end()) return;
+    WidgetPtr keep = *self;
+    if (other) child->SetLayer(other->GetLayer());
+    m_Children.erase(self);
+    const auto target = std::find_if(m_Children.begin(), m_Children.end(), [other](const WidgetPtr& c) { return c.get() == other; });
+    m_Children.insert(target, keep);
+}
+
+misc::Poly<4> CBaseWidget::GetPoly() const
+{
+    misc::Poly<4> poly = misc::Poly4FromRect(misc::Rect<float>(0, 0, m_Size.X, m_Size.Y)) * m_Matrix;
+    return poly + m_Offset;
+}
+
+misc::Vector<int> CBaseWidget::AdaptPos(const misc::Vector<int>& point) const
+{
+    const misc::Vector<float> local =
+        (misc::Vector<float>(float(point.X), float(point.Y)) - m_Offset) * misc::MatrixInvert(m_Matrix);
+    return misc::Vector<int>(RoundHalfAway(local.X), RoundHalfAway(local.Y));
+}
+
+bool CBaseWidget::IsHit(const misc::Vector<int>& point) const { return GetPoly().IsContains(point); }
+
+void CBaseWidget::RemoveDeadChildren()
+{
+    for (auto it = m_Children.begin(); it != m_Children.end();) {
+        if ((*it)->HasFlags(FlagDead)) {
+            (*it)->ResetParent();
+            it = m_Children.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void CBaseWidget::SortChildren()
+{
+    std::stable_sort(m_Children.begin(), m_Children.end(),
+                     [](const WidgetPtr& a, const WidgetPtr& b) { return InFrontOf(a->GetLayer(), b->GetLayer()); });
+    m_ChildOrderDirty = false;
+}
+
+void CBaseWidget::Update()
+{
+    RemoveDeadChildren();
+    const std::vector<WidgetPtr> snapshot = m_Children;
+    for (const WidgetPtr& child : snapshot) child->Update();
+    if (!HasFlags(FlagDisabled)) DoUpdate();
+    if (m_ChildOrderDirty) SortChildren();
+}
+
+}  // namespace vorn::gui

@@ -1,0 +1,116 @@
+#pragma once
+#include <boost/intrusive_ptr.hpp>
+#include <string>
+#include <vector>
+
+#include "core/Matrix.h"
+#include "core/Poly.h"
+#include "core/RefCountedObj.h"
+#include "core/Vector.h"
+#include "graphics/Color.h"
+#include "gui/Insets.h"
+
+namespace vorn::graphics {
+class CRenderer;
+}
+
+namespace vorn::gui {
+
+class CWidget;
+using WidgetPtr = boost::intrusive_ptr<CWidget>;
+
+// A node of the widget tree: identity, geometry, colour, flags and the
+// ordered child list (front = frontmost). Input enters at the root and is
+// routed down by the base input operations: a hit pass to the children under
+// the point, then a broadcast pass to every subtree that asked for the event.
+class CBaseWidget : public misc::CRefCountedObj {
+public:
+    enum Flags {
+        FlagHidden = 1,
+        FlagDisabled = 2,
+        FlagClipDraw = 4,
+        FlagDead = 8,
+        FlagDrawFloatRect = 16,
+    };
+    enum MouseButtons { LeftButton = 0, RightButton = 1, MiddleButton = 2 };
+    enum Modifiers { ShiftPressed = 1, ControlPressed = 2, AltPressed = 4 };
+
+    explicit CBaseWidget(const std::wstring& id);
+    ~CBaseWidget() override;
+
+    // Virtual operations, in the order every derived class keeps.
+    virtual void SetOffset(float x, float y);
+    virtual misc::Vector<float> GetAbsPos(bool absolute) const = 0;
+    virtual void SetSize(float width, float height);
+    virtual misc::Vector<float> GetPreferredSize() const;
+    virtual void SetRotation(const misc::Matrix<float>& matrix);
+    virtual void SetColor(const graphics::Color& color);
+    virtual void SetChildFocused(CWidget* widget);
+    virtual void OnChildAction(const std::wstring& action, CWidget* sender);
+    virtual void MarkChildOrderDirty(CWidget* child);
+    virtual void OnHiddenChanged(bool hidden);
+    virtual void OnDisabledChanged(bool disabled);
+    virtual bool OnChar(wchar_t character, int modifiers, int keyData, bool broadcast);
+    virtual bool OnKeyDown(int virtualKey, int modifiers, int keyData, bool broadcast);
+    virtual bool OnKeyUp(int virtualKey, int modifiers, int keyData, bool broadcast);
+    virtual bool OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast);
+    virtual bool OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast);
+    virtual bool OnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast);
+    virtual bool OnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast);
+    virtual bool OnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast);
+    virtual void DoDraw(graphics::CRenderer& renderer);
+    virtual void DoUpdate();
+
+    const std::wstring& GetId() const { return m_Id; }
+    const misc::Vector<float>& GetOffset() const { return m_Offset; }
+    const misc::Vector<float>& GetSize() const { return m_Size; }
+    const misc::Matrix<float>& GetRotation() const { return m_Matrix; }
+    const graphics::Color& GetColor() const { return m_Color; }
+    const Insets<float>& GetInsets() const { return m_Insets; }
+    void SetInsets(const Insets<float>& insets) { m_Insets = insets; }
+
+    int GetFlags() const { return m_Flags; }
+    void SetFlags(int flags);
+    void AddFlags(int bits) { SetFlags(m_Flags | bits); }
+    void RemFlags(int bits) { SetFlags(m_Flags & ~bits); }
+    bool HasFlags(int bits) const { return (m_Flags & bits) != 0; }
+
+    void AddWidget(const WidgetPtr& widget);
+    bool RemoveWidget(CWidget* widget);
+    bool RemoveWidget(const WidgetPtr& widget) { return RemoveWidget(widget.get()); }
+    void RemoveAllWidgets();
+    WidgetPtr GetWidget(const std::wstring& id, bool recursive) const;
+    const std::vector<WidgetPtr>& GetWidgets() const { return m_Children; }
+    void LayChildWidgetInFront(CWidget* child, CWidget* other);
+
+    misc::Poly<4> GetPoly() const;
+    misc::Vector<int> AdaptPos(const misc::Vector<int>& point) const;
+
+    // The per-frame traversals from the root down.
+    void Update();
+    void Draw(graphics::CRenderer& renderer);
+
+    // Measures and places the widget's layout box; a widget that was not
+    // loaded from XML has no box and nothing to lay out.
+    void UpdateLayout() {}
+
+    // True when the point (in this widget's parent coordinates) lies inside
+    // the widget's outline; a point on an edge is outside.
+    bool IsHit(const misc::Vector<int>& point) const;
+
+protected:
+    void RemoveDeadChildren();
+    void SortChildren();
+
+    std::wstring m_Id;
+    misc::Vector<float> m_Offset;
+    misc::Vector<float> m_Size;
+    misc::Matrix<float> m_Matrix;
+    graphics::Color m_Color;
+    int m_Flags = 0;
+    Insets<float> m_Insets;
+    std::vector<WidgetPtr> m_Children;
+    bool m_ChildOrderDirty = false;
+};
+
+}  // namespace vorn::gui

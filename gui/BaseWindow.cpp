@@ -1,0 +1,166 @@
+#include "gui/BaseWindow.h"
+
+#include "core/app/Application.h"
+#include "core/app/SystemIntegration.h"
+
+namespace vorn::gui {
+namespace {
+bool Usable(const CBaseWidget* w) { return w && !w->HasFlags(CBaseWidget::FlagDisabled | CBaseWidget::FlagDead); }
+}  // namespace
+
+CBaseWindow::CBaseWindow(const std::wstring& id) : CBaseWidget(id) {}
+
+CBaseWindow::~CBaseWindow()
+{
+    if (m_ChildWindow && m_ChildWindow->m_ParentWindow == this) m_ChildWindow->m_ParentWindow = nullptr;
+}
+
+misc::Vector<float> CBaseWindow::GetAbsPos(bool absolute) const
+{
+    if (!absolute) return misc::Vector<float>();
+    return m_ParentWindow ? m_Offset + m_ParentWindow->GetAbsPos(true) : m_Offset;
+}
+
+void CBaseWindow::SetChildFocused(CWidget* widget)
+{
+    if (widget == m_FocusedWidget.get()) return;
+    if (Usable(m_FocusedWidget.get())) m_FocusedWidget->SetFocused(false);
+    if (Usable(widget)) widget->SetFocused(true);
+    m_FocusedWidget = widget;
+}
+
+CBaseWindow* CBaseWindow::InputChild() const { return m_ChildWindow.get(); }
+
+bool CBaseWindow::OnChar(wchar_t character, int modifiers, int keyData, bool broadcast)
+{
+    if (CBaseWindow* child = InputChild()) {
+        if (Usable(child)) child->OnChar(character, modifiers, keyData, broadcast);
+        return true;
+    }
+    bool used = false;
+    if (Usable(m_FocusedWidget.get())) used = m_FocusedWidget->OnChar(character, modifiers, keyData, broadcast);
+    return CBaseWidget::OnChar(character, modifiers, keyData, broadcast) || used;
+}
+
+bool CBaseWindow::OnKeyDown(int virtualKey, int modifiers, int keyData, bool broadcast)
+{
+    if (CBaseWindow* child = InputChild()) {
+        if (Usable(child)) child->OnKeyDown(virtualKey, modifiers, keyData, broadcast);
+        return true;
+    }
+    bool used = false;
+    if (Usable(m_FocusedWidget.get())) used = m_FocusedWidget->OnKeyDown(virtualKey, modifiers, keyData, broadcast);
+    return CBaseWidget::OnKeyDown(virtualKey, modifiers, keyData, broadcast) || used;
+}
+
+bool CBaseWindow::OnKeyUp(int virtualKey, int modifiers, int keyData, bool broadcast)
+{
+    if (CBaseWindow* child = InputChild()) {
+        if (Usable(child)) child->OnKeyUp(virtualKey, modifiers, keyData, broadcast);
+        return true;
+    }
+    bool used = false;
+    if (Usable(m_FocusedWidget.get())) used = m_FocusedWidget->OnKeyUp(virtualKey, modifiers, keyData, broadcast);
+    return CBaseWidget::OnKeyUp(virtualKey, modifiers, keyData, broadcast) || used;
+}
+
+bool CBaseWindow::OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast)
+{
+    if (CBaseWindow* child = InputChild()) {
+        if (Usable(child)) child->OnMouseMove(child->AdaptPos(pos), modifiers, broadcast);
+        return true;
+    }
+    return CBaseWidget::OnMouseMove(pos, modifiers, broadcast);
+}
+
+bool CBaseWindow::OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
+{
+    if (CBaseWindow* child = InputChild()) {
+        if (Usable(child)) child->OnMouseDown(child->AdaptPos(pos), button, modifiers, broadcast);
+        return true;
+    }
+    return CBaseWidget::OnMouseDown(pos, button, modifiers, broadcast);
+}
+
+bool CBaseWindow::OnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
+{
+    if (CBaseWindow* child = InputChild()) {
+        if (Usable(child)) child->OnMouseUp(child->AdaptPos(pos), button, modifiers, broadcast);
+        return true;
+    }
+    return CBaseWidget::OnMouseUp(pos, button, modifiers, broadcast);
+}
+
+bool CBaseWindow::OnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast)
+{
+    if (CBaseWindow* child = InputChild()) {
+        if (Usable(child)) child->OnDoubleClick(child->AdaptPos(pos), modifiers, broadcast);
+        return true;
+    }
+    return CBaseWidget::OnDoubleClick(pos, modifiers, broadcast);
+}
+
+bool CBaseWindow::OnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast)
+{
+    if (CBaseWindow* child = InputChild()) {
+        if (Usable(child)) child->OnMouseWheel(child->AdaptPos(pos), delta, modifiers, broadcast);
+        return true;
+    }
+    return CBaseWidget::OnMouseWheel(pos, delta, modifiers, broadcast);
+}
+
+void CBaseWindow::DoDraw(graphics::CRenderer& renderer)
+{
+    if (!HasFlags(FlagHidden)) CBaseWidget::DoDraw(renderer);
+    if (const BaseWindowPtr child = m_ChildWindow) child->Draw(renderer);
+}
+
+void CBaseWindow::DoUpdate()
+{
+    if (m_ChildWindow && m_ChildWindow->HasFlags(FlagDead)) RemoveChildWindow();
+    if (const BaseWindowPtr child = m_ChildWindow) child->Update();
+}
+
+void CBaseWindow::AddChildWindow(const BaseWindowPtr& window)
+{
+    if (!window) return;
+    if (m_ChildWindow && m_ChildWindow->m_ParentWindow == this) m_ChildWindow->m_ParentWindow = nullptr;
+    m_ChildWindow = window;
+    window->m_ParentWindow = this;
+    window->Show();
+}
+
+void CBaseWindow::RemoveChildWindow()
+{
+    if (!m_ChildWindow) return;
+    const BaseWindowPtr child = m_ChildWindow;
+    if (!child->Hide()) return;
+    if (m_ChildWindow == child) {
+        child->m_ParentWindow = nullptr;
+        m_ChildWindow.reset();
+    }
+}
+
+void CBaseWindow::Show() {}
+
+bool CBaseWindow::Hide() { return true; }
+
+int CBaseWindow::DoModal(const BaseWindowPtr& window)
+{
+    if (!window) return 0;
+    const BaseWindowPtr keep = window;
+    AddChildWindow(window);
+    core::CApplication* app = core::GetApplication();
+    if (app && app->GetSystemIntegration()) app->GetSystemIntegration()->RunModal();
+    RemoveChildWindow();
+    return keep->GetModalResult();
+}
+
+void CBaseWindow::EndModal(int result)
+{
+    m_ModalResult = result;
+    core::CApplication* app = core::GetApplication();
+    if (app && app->GetSystemIntegration()) app->GetSystemIntegration()->StopLoop();
+}
+
+}  // namespace vorn::gui

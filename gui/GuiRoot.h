@@ -1,0 +1,48 @@
+#pragma once
+#include "core/Rect.h"
+#include "core/Vector.h"
+#include "gui/BaseWindow.h"
+#include "platform/WinTypes.h"
+
+namespace vorn::graphics {
+class CRenderer;
+}
+
+// The application's holder of the widget tree's root window. It turns the
+// main window's keyboard and mouse messages into widget events, maps client
+// pixels of the letterboxed screen to GUI coordinates, keeps the system mouse
+// capture while buttons are held and swaps the root at a frame boundary.
+class CGuiRoot {
+public:
+    CGuiRoot() = default;
+
+    void SetRootWidget(const vorn::gui::BaseWindowPtr& window);
+    vorn::gui::BaseWindowPtr GetRootWidget() const { return m_Root; }
+
+    void Update();
+    void Draw(vorn::graphics::CRenderer& renderer);
+    bool HandleMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
+    void SetScreenArea(const vorn::misc::Rect<float>& area, const vorn::misc::Vector<float>& scale);
+    void ReleaseCapture();
+    void Release();
+
+    const vorn::misc::Rect<float>& GetScreenArea() const { return m_ScreenArea; }
+    const vorn::misc::Vector<float>& GetScale() const { return m_Scale; }
+    int GetCaptureCount() const { return m_CaptureCount; }
+
+private:
+    bool RootTakesInput() const;
+    vorn::misc::Vector<int> GuiPoint(int x, int y) const;
+    vorn::misc::Vector<int> RootPoint(int x, int y) const;
+    void Press();
+    void Releasing();
+    void MouseMove(int x, int y, int modifiers);
+    template <class Call>
+    void BothPasses(int x, int y, const Call& call);
+
+    vorn::gui::BaseWindowPtr m_PendingRoot;
+    vorn::gui::BaseWindowPtr m_Root;
+    vorn::misc::Rect<float> m_ScreenArea;
+    vorn::misc::Vector<float> m_Scale{1.0f, 1.0f};
+    int m_CaptureCount = 0;
+};
