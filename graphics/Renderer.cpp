@@ -20,7 +20,9 @@ namespace {
 
 constexpr uint32_t kWaitForDeviceMs = 10;
 
-bool KeepMode(const DisplayMode& mode)
+}  // namespace
+
+bool CRenderer::EnumDisplayModesFilter(const DisplayMode& mode)
 {
     if (mode.bitsPerPixel != 16 && mode.bitsPerPixel != 32) return false;
     if (mode.width < mode.height) return false;
@@ -28,6 +30,8 @@ bool KeepMode(const DisplayMode& mode)
                         (mode.width == 1024 && mode.height == 768);
     return listed || mode.width > 1024 || mode.height > 768;
 }
+
+namespace {
 
 PixelFormatDesc FillPixelFormat(int kind)
 {
@@ -117,7 +121,7 @@ CRenderer::CRenderer(core::CApplication* application) : m_Application(applicatio
 {
     if (!CreateDirectDraw()) return;
     m_DirectDraw->EnumDisplayModes([this](const DisplayMode& mode) {
-        if (KeepMode(mode))
+        if (EnumDisplayModesFilter(mode))
             m_Resolutions.push_back({static_cast<int>(mode.width), static_cast<int>(mode.height), mode.bitsPerPixel == 32});
         return true;
     });

@@ -108,6 +108,10 @@ public:
         float e, d, c;
     };
 
+    // Whether a display mode is offered: 16 or 32 bits, landscape, and either
+    // 640x480, 800x600, 1024x768 or larger than 1024x768 on one side.
+    static bool EnumDisplayModesFilter(const platform::gfx::DisplayMode& mode);
+
     static void CalculateScaleAndOffset(unsigned sourceW, unsigned sourceH, unsigned windowW, unsigned windowH,
                                         misc::Vector<float>& scale, misc::Vector<float>& offset);
 

@@ -148,42 +148,28 @@ bool CApplication::ChangeScreenMode(bool fullScreen, bool bpp32, unsigned width,
     const bool oldFull = m_Renderer->IsFullscreen(), old32 = m_Renderer->Is32BPP();
     const unsigned oldWidth = m_Renderer->GetWidth(), oldHeight = m_Renderer->GetHeight();
 
+    ScreenMode mode{fullScreen, bpp32, width, height};
     bool validate = fullScreen;
     if (width == 0 || height == 0) {
         platform::DEVMODE desktop;
         if (platform::EnumDisplaySettingsEx(nullptr, platform::ENUM_CURRENT_SETTINGS, &desktop, 0)) {
-            width = desktop.dmPelsWidth;
-            height = desktop.dmPelsHeight;
+            mode.width = desktop.dmPelsWidth;
+            mode.height = desktop.dmPelsHeight;
         }
-        bpp32 = true;
-        fullScreen = true;
+        mode.bpp32 = true;
+        mode.fullScreen = true;
         validate = true;
     }
     if (validate) {
-        const auto modes = m_Renderer->GetAvailableResolutions();
-        // With no mode to fall back on, the request is refused.
-        if (modes.empty()) return false;
-        bool sizeKnown = false, exact = false;
-        for (const graphics::CRenderer::Resolution& mode : modes) {
-            if (static_cast<unsigned>(mode.Width) != width || static_cast<unsigned>(mode.Height) != height) continue;
-            sizeKnown = true;
-            if (mode.Bpp32 == bpp32) {
-                exact = true;
-                break;
-            }
-        }
-        if (!exact) {
-            if (sizeKnown) {
-                bpp32 = !bpp32;
-            } else {
-                const graphics::CRenderer::Resolution& last = modes.back();
-                width = static_cast<unsigned>(last.Width);
-                height = static_cast<unsigned>(last.Height);
-                bpp32 = last.Bpp32;
-                fullScreen = true;
-            }
-        }
+        std::vector<ScreenMode> modes;
+        for (const graphics::CRenderer::Resolution& r : m_Renderer->GetAvailableResolutions())
+            modes.push_back({true, r.Bpp32, static_cast<unsigned>(r.Width), static_cast<unsigned>(r.Height)});
+        if (!ValidateScreenMode(modes, mode)) return false;
     }
+    fullScreen = mode.fullScreen;
+    bpp32 = mode.bpp32;
+    width = mode.width;
+    height = mode.height;
 
     m_TimeManager.Pause(true);
     GetCoreLog().LogString(CLogClient::Trace, L"Changing screen mode...");
@@ -200,6 +186,27 @@ bool CApplication::ChangeScreenMode(bool fullScreen, bool bpp32, unsigned width,
     m_Minimized = false;
     UpdateActivity();
     return changed;
+}
+
+bool CApplication::ValidateScreenMode(const std::vector<ScreenMode>& modes, ScreenMode& mode)
+{
+    // With no mode to fall back on, the request is refused.
+    if (modes.empty()) return false;
+    bool sizeKnown = false;
+    for (const ScreenMode& offered : modes) {
+        if (offered.width != mode.width || offered.height != mode.height) continue;
+        if (offered.bpp32 == mode.bpp32) return true;
+        sizeKnown = true;
+    }
+    if (sizeKnown) {
+        mode.bpp32 = !mode.bpp32;
+        return true;
+    }
+    mode.width = modes.back().width;
+    mode.height = modes.back().height;
+    mode.bpp32 = modes.back().bpp32;
+    mode.fullScreen = true;
+    return true;
 }
 
 void CApplication::DoShutdown()

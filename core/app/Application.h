@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ApplicationInstance.h"
 #include "core/ApplicationState.h"
@@ -65,6 +66,17 @@ public:
     boost::intrusive_ptr<gui::CBaseWindow> GetTopWindow() const;
 
     bool ChangeScreenMode(bool fullScreen, bool bpp32, unsigned width, unsigned height);
+
+    // A full-screen request checked against the offered modes: a size offered
+    // at the other depth only takes that depth; an unknown size becomes the
+    // last mode of the list. False when the list is empty.
+    struct ScreenMode {
+        bool fullScreen;
+        bool bpp32;
+        unsigned width;
+        unsigned height;
+    };
+    static bool ValidateScreenMode(const std::vector<ScreenMode>& modes, ScreenMode& mode);
 
     // A whole load on the calling thread; StartLoadThread runs it on the loader thread.
     void Load();

@@ -1,0 +1,85 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/LogClient.h"
+#include "core/app/Application.h"
+#include "core/app/StandaloneApplication.h"
+#include "graphics/Renderer.h"
+#include "platform/Folders.h"
+#include "tests/support/TempFolder.h"
+
+namespace vorn::test {
+
+// A game folder of its own (current folder, runtime and data folders) for
+// one test, with every log record of the process captured.
+class AppFixture {
+public:
+    explicit AppFixture(const std::string& gameXml)
+    {
+        m_OldCwd = platform::CurrentFolder();
+        setenv("XDG_RUNTIME_DIR", m_Runtime.Path().c_str(), 1);
+        setenv("XDG_DATA_HOME", m_Data.Path().c_str(), 1);
+        if (!gameXml.empty()) m_Game.Write("game.xml", gameXml);
+        platform::SetCurrentFolder(m_Game.Path());
+        core::CLogClient::Instance().SetObserver([this](const std::wstring& channel, int level, const std::wstring& text) {
+            m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+        });
+    }
+    ~AppFixture()
+    {
+        core::CLogClient::Instance().SetObserver(nullptr);
+        platform::SetCurrentFolder(m_OldCwd);
+    }
+    bool Logged(const std::wstring& line) const
+    {
+        for (const std::wstring& l : m_Log)
+            if (l == line) return true;
+        return false;
+    }
+    int Count(const std::wstring& line) const
+    {
+        int n = 0;
+        for (const std::wstring& l : m_Log) n += l == line;
+        return n;
+    }
+    const TempFolder& Game() const { return m_Game; }
+    std::vector<std::wstring> m_Log;
+
+private:
+    TempFolder m_Runtime, m_Data, m_Game;
+    std::string m_OldCwd;
+};
+
+// An application whose per-pass work the test can watch and steer.
+class TestApp : public core::CApplication {
+public:
+    TestApp() : m_Integration(false, false) { SetSystemIntegration(&m_Integration); }
+    ~TestApp() override { DoShutdown(); }
+
+    void DoUpdate() override
+    {
+        ++updates;
+        CApplication::DoUpdate();
+        if (onUpdate) onUpdate(updates);
+    }
+    void DoRender(graphics::CRenderer& renderer) override
+    {
+        ++renders;
+        CApplication::DoRender(renderer);
+    }
+
+    core::CStandaloneApplication m_Integration;
+    int updates = 0;
+    int renders = 0;
+    std::function<void(int)> onUpdate;
+};
+
+inline std::string GameXml(const std::string& settingsAttributes)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings " + settingsAttributes + "/>\n";
+}
+
+}  // namespace vorn::test

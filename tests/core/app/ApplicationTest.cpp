@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include "core/StringTable.h"
+#include "gui/BaseWindow.h"
+#include "platform/MessageQueue.h"
+#include "platform/Path.h"
+#include "platform/Text.h"
+#include "platform/Window.h"
+#include "sound/AudioManager.h"
+#include "tests/core/app/AppTestSupport.h"
+
+using namespace vorn;
+using test::AppFixture;
+using test::GameXml;
+using test::TestApp;
+
+TEST(Application, WindowTitleCompanyAndProduct)
+{
+    struct Case {
+        std::string settings;
+        std::wstring title;
+    } cases[] = {
+        {"product=\"Prod\" version=\"105\"", L"Prod 1.5"},
+        {"product=\"Prod\" version=\"1000\"", L"Prod 10.0"},
+        {"product=\"Prod\" version=\"7\" full_version=\"2.0 beta\"", L"Prod 2.0 beta"},
+        {"product=\"Prod\" version=\"105\" window_title=\"Own $1\"", L"Own One"},
+        {"product=\"$2\"", L"Second 0.0"},
+        {"", L" 0.0"},
+    };
+    for (const Case& c : cases) {
+        AppFixture fixture(GameXml(c.settings));
+        fixture.Game().Write("strings.xml",
+                             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><strings><string id=\"1\">One</string>"
+                             "<string id=\"2\">Second</string></strings>");
+        misc::CStringTable::Instance().SetFileName(L"strings.xml");
+        TestApp app;
+        ASSERT_TRUE(app.Init()) << c.settings;
+        EXPECT_EQ(app.GetWindowTitle(), c.title) << c.settings;
+    }
+    misc::CStringTable::Instance().SetFileName(L"/nonexistent/strings.xml");
+}
+
+TEST(Application, MissingGameXmlAndMalformedNumbers)
+{
+    {
+        AppFixture fixture("");
+        TestApp app;
+        EXPECT_TRUE(app.Init());
+        EXPECT_TRUE(app.GetProduct().empty());
+        EXPECT_EQ(app.GetNotifyMessage(), 0u);  // no product: no single-instance lock
+    }
+    for (const char* bad : {"debug=\" 1\"", "version=\"1.5\""}) {
+        AppFixture fixture(GameXml(std::string("product=\"P\" ") + bad));
+        TestApp app;
+        EXPECT_FALSE(app.Init()) << bad;
+        bool logged = false;
+        for (const std::wstring& line : fixture.m_Log) logged |= line.rfind(L"core/30: game.xml: the attribute", 0) == 0;
+        EXPECT_TRUE(logged) << bad;
+    }
+}
+
+TEST(Application, DataFolderUnderTheUsersDataHome)
+{
+    AppFixture fixture(GameXml("company=\"Comp\" product=\"Prod\""));
+    TestApp app;
+    ASSERT_TRUE(app.Init());
+    const std::string expected = std::string(getenv("XDG_DATA_HOME")) + "/Comp/Prod";
+    EXPECT_EQ(app.GetAppDataFolder(), platform::Utf8ToWide(expected));
+    EXPECT_TRUE(platform::IsDirectory(expected));
+}
+
+TEST(Application, ScreenModeValidation)
+{
+    using Mode = core::CApplication::ScreenMode;
+    const std::vector<Mode> modes = {{true, false, 800, 600}, {true, true, 1024, 768}, {true, false, 1024, 768},
+                                     {true, true, 1280, 1024}};
+    struct Case {
+        Mode request, expected;
+    } cases[] = {
+        {{true, true, 1024, 768}, {true, true, 1024, 768}},      // offered as asked
+        {{true, true, 800, 600}, {true, false, 800, 600}},       // size known at the other depth only
+        {{true, false, 1280, 1024}, {true, true, 1280, 1024}},
+        {{true, true, 1920, 1080}, {true, true, 1280, 1024}},    // unknown size: the last mode
+        {{false, true, 640, 360}, {true, true, 1280, 1024}},
+    };
+    for (const Case& c : cases) {
+        Mode m = c.request;
+        ASSERT_TRUE(core::CApplication::ValidateScreenMode(modes, m));
+        EXPECT_EQ(m.fullScreen, c.expected.fullScreen);
+        EXPECT_EQ(m.bpp32, c.expected.bpp32);
+        EXPECT_EQ(m.width, c.expected.width);
+        EXPECT_EQ(m.height, c.expected.height);
+    }
+    Mode m{true, true, 1024, 768};
+    EXPECT_FALSE(core::CApplication::ValidateScreenMode({}, m));
+}
+
+TEST(Application, ChangeScreenModeCreatesTheWindowAndReportsChanges)
+{
+    AppFixture fixture(GameXml("product=\"Prod\""));
+    TestApp app;
+    ASSERT_TRUE(app.Init());
+    EXPECT_EQ(app.m_Integration.GetWindow(), nullptr);  // no window before the first mode change
+    EXPECT_TRUE(app.ChangeScreenMode(false, true, 800, 600));
+    const platform::HWND window = app.m_Integration.GetWindow();
+    ASSERT_NE(window, nullptr);
+    platform::RECT client{};
+    platform::GetClientRect(window, &client);
+    EXPECT_EQ(client.right - client.left, 800);
+    EXPECT_EQ(client.bottom - client.top, 600);
+    EXPECT_FALSE(app.ChangeScreenMode(false, true, 800, 600));  // nothing changed
+    EXPECT_TRUE(app.ChangeScreenMode(false, true, 1024, 768));
+    EXPECT_EQ(app.m_Integration.GetWindow(), window);  // the same window, resized
+    EXPECT_TRUE(fixture.Logged(L"core/0: Changing screen mode..."));
+    EXPECT_TRUE(fixture.Logged(L"core/0: Screen mode changed."));
+}
+
+TEST(Application, ShutdownRunsOnceInOrder)
+{
+    AppFixture fixture(GameXml("product=\"Prod\""));
+    TestApp app;
+    ASSERT_TRUE(app.Init());
+    ASSERT_TRUE(app.ChangeScreenMode(false, true, 640, 480));
+    app.DoShutdown();
+    app.DoShutdown();
+    EXPECT_TRUE(app.IsShutDown());
+    EXPECT_EQ(app.GetState(), core::AppStateShuttingDown);
+    EXPECT_EQ(app.m_Integration.GetWindow(), nullptr);
+    EXPECT_EQ(fixture.Count(L"core/10: Shutting down..."), 1);
+    std::vector<std::wstring> order;
+    for (const std::wstring& l : fixture.m_Log)
+        if (l == L"core/10: Shutting down..." || l == L"core/10: Shutdown complete") order.push_back(l);
+    EXPECT_EQ(order, (std::vector<std::wstring>{L"core/10: Shutting down...", L"core/10: Shutdown complete"}));
+}
+
+namespace {
+
+struct LoopApp : AppFixture, ::testing::Test {
+    LoopApp() : AppFixture(GameXml("product=\"Loop\"")) {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(app.Init());
+        app.SetFrameRate(0);
+        ASSERT_TRUE(app.ChangeScreenMode(false, true, 320, 240));
+        window = app.m_Integration.GetWindow();
+    }
+    TestApp app;
+    platform::HWND window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(LoopApp, StopLoopInAModalLoopReturnsToTheOuterOne)
+{
+    int modalReturnedAt = -1;
+    app.onUpdate = [&](int pass) {
+        if (pass == 2) {
+            app.m_Integration.RunModal();
+            modalReturnedAt = app.updates;
+        }
+        if (pass == 4) app.m_Integration.StopLoop();
+        if (pass == 7) app.m_Integration.RequestQuit();
+    };
+    app.Run();
+    EXPECT_EQ(modalReturnedAt, 4);
+    EXPECT_EQ(app.updates, 7);  // the outer loop went on after the modal one
+}
+
+TEST_F(LoopApp, QuitInAModalLoopEndsBoth)
+{
+    bool modalReturned = false;
+    app.onUpdate = [&](int pass) {
+        if (pass == 2) {
+            app.m_Integration.RunModal();
+            modalReturned = true;
+        }
+        if (pass == 3) app.m_Integration.RequestQuit();
+    };
+    app.Run();
+    EXPECT_TRUE(modalReturned);
+    EXPECT_EQ(app.updates, 3);
+}
+
+TEST_F(LoopApp, CloseEndsTheLoopAndEndSessionShutsDown)
+{
+    app.onUpdate = [&](int pass) {
+        if (pass == 1) platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
+    };
+    app.Run();
+    EXPECT_EQ(app.updates, 1);
+    EXPECT_FALSE(app.IsShutDown());  // the entry point shuts down after the loop
+    EXPECT_NE(app.m_Integration.GetWindow(), nullptr);
+}
+
+TEST_F(LoopApp, EndSessionShutsDownAtOnce)
+{
+    app.onUpdate = [&](int pass) {
+        if (pass == 1) platform::PostMessage(window, platform::WM_ENDSESSION, 1, 0);
+        if (pass > 3) app.m_Integration.RequestQuit();
+    };
+    app.Run();
+    EXPECT_TRUE(app.IsShutDown());
+    EXPECT_EQ(app.updates, 1);
+}
+
+TEST_F(LoopApp, MessagesForNoWindowAreDropped)
+{
+    const platform::UINT custom = platform::RegisterWindowMessage(L"LoopAppTest");
+    int seen = 0;
+    app.onUpdate = [&](int pass) {
+        if (pass == 1) {
+            platform::PostMessage(reinterpret_cast<platform::HWND>(0x1234), custom, 0, 0);
+            platform::PostMessage(window, platform::WM_NULL, 0, 0);
+        }
+        if (pass == 3) app.m_Integration.RequestQuit();
+        seen = pass;
+    };
+    app.Run();
+    EXPECT_EQ(seen, 3);
+}
+
+namespace {
+struct KeyWindow : gui::CBaseWindow {
+    KeyWindow() : CBaseWindow(L"keys") {}
+    bool OnKeyDown(int key, int modifiers, int keyData, bool broadcast) override
+    {
+        keys.push_back(key);
+        return CBaseWindow::OnKeyDown(key, modifiers, keyData, broadcast);
+    }
+    std::vector<int> keys;
+};
+}  // namespace
+
+TEST_F(LoopApp, ActivityDecidesUpdatesDrawingAndInput)
+{
+    boost::intrusive_ptr<KeyWindow> main(new KeyWindow);
+    app.SetMainWindow(main);
+    app.Tick();
+    app.Render();
+    EXPECT_EQ(app.updates, 1);
+    EXPECT_EQ(app.renders, 1);
+    app.WindowProc(window, platform::WM_KEYDOWN, 'A', 0);
+    EXPECT_EQ(main->keys, std::vector<int>{'A'});
+
+    // Unfocused: no update, still drawn, no input, audio paused once.
+    app.WindowProc(window, platform::WM_ACTIVATEAPP, 0, 0);
+    EXPECT_FALSE(app.IsActive());
+    EXPECT_TRUE(app.GetAudioManager()->IsAllPaused());
+    app.Tick();
+    app.Render();
+    EXPECT_EQ(app.updates, 1);
+    EXPECT_EQ(app.renders, 2);
+    app.WindowProc(window, platform::WM_KEYDOWN, 'B', 0);
+    EXPECT_EQ(main->keys.size(), 1u);
+
+    // Minimised as well: not drawn; while loading the pass still updates.
+    app.WindowProc(window, platform::WM_ACTIVATEAPP, 1, 0);
+    EXPECT_FALSE(app.GetAudioManager()->IsAllPaused());
+    app.WindowProc(window, platform::WM_SIZE, platform::SIZE_MINIMIZED, 0);
+    EXPECT_TRUE(app.GetAudioManager()->IsAllPaused());
+    app.Tick();
+    app.Render();
+    EXPECT_EQ(app.updates, 1);
+    EXPECT_EQ(app.renders, 2);
+    app.GetStateWord() = core::AppStateLoading;
+    app.Tick();
+    EXPECT_EQ(app.updates, 2);
+    app.GetStateWord() = core::AppStateLoaded;
+
+    app.WindowProc(window, platform::WM_SIZE, platform::SIZE_RESTORED, 320 | (240 << 16));
+    EXPECT_TRUE(app.IsActive());
+    EXPECT_FALSE(app.GetAudioManager()->IsAllPaused());
+    app.WindowProc(window, platform::WM_KEYDOWN, 'C', 0);
+    EXPECT_EQ(main->keys, (std::vector<int>{'A', 'C'}));
+}
+
+TEST_F(LoopApp, TopWindowFollowsTheModalChain)
+{
+    gui::BaseWindowPtr main(new gui::CBaseWindow(L"main"));
+    gui::BaseWindowPtr child(new gui::CBaseWindow(L"child"));
+    gui::BaseWindowPtr grandchild(new gui::CBaseWindow(L"grandchild"));
+    app.SetMainWindow(main);
+    EXPECT_EQ(app.GetMainWindow(), nullptr);  // taken over at the next update
+    app.Tick();
+    EXPECT_EQ(app.GetMainWindow(), main);
+    main->AddChildWindow(child);
+    child->AddChildWindow(grandchild);
+    EXPECT_EQ(app.GetTopWindow(), grandchild);
+}
+
+TEST_F(LoopApp, SecondInstanceNoticeRestoresAndRaisesTheWindow)
+{
+    platform::ShowWindow(window, platform::SW_MINIMIZE);
+    ASSERT_TRUE(platform::IsIconic(window));
+    platform::PostMessage(window, app.GetNotifyMessage(), 0, 0);
+    platform::MSG message;
+    while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE)) platform::DispatchMessage(&message);
+    EXPECT_FALSE(platform::IsIconic(window));
+}

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include "platform/Clock.h"
+#include "platform/Path.h"
+#include "tests/support/TempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+int WaitExit(pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        platform::SleepMs(10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+bool WaitForText(const std::string& file, const std::string& text, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (vorn::test::ReadFileBytes(file).find(text) != std::string::npos) return true;
+        platform::SleepMs(20);
+    }
+    return false;
+}
+
+// The game program in a game folder of its own, its log going to a log
+// service of the test.
+class GameProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("XDG_RUNTIME_DIR", m_Runtime.Path().c_str(), 1);
+        setenv("XDG_DATA_HOME", m_Data.Path().c_str(), 1);
+        m_Game.Write("game.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                 "<settings product=\"EndToEnd\" version=\"100\"/>\n");
+        m_Service = Spawn(std::string(VORN_BIN_DIR) + "/tools/vorn-logservice", {"-o", Log()}, m_Game.Path());
+        ASSERT_GT(m_Service, 0);
+        const std::string socket = m_Runtime.File("vorn_logging_service_mailslot");
+        for (int i = 0; i < 500 && !platform::PathExists(socket); ++i) platform::SleepMs(10);
+        ASSERT_TRUE(platform::PathExists(socket));
+    }
+    void TearDown() override
+    {
+        kill(m_Service, SIGTERM);
+        WaitExit(m_Service, 5000);
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("XDG_DATA_HOME");
+    }
+    std::string Log() const { return m_Game.File("log.txt"); }
+    pid_t StartGame() { return Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path()); }
+
+    vorn::test::TempFolder m_Runtime, m_Data, m_Game;
+    pid_t m_Service = -1;
+};
+
+}  // namespace
+
+TEST_F(GameProgram, RunsAndEndsCleanlyOnSigterm)
+{
+    const pid_t game = StartGame();
+    ASSERT_GT(game, 0);
+    ASSERT_TRUE(WaitForText(Log(), "core TRACE Screen mode changed.", 20000)) << vorn::test::ReadFileBytes(Log());
+    platform::SleepMs(300);
+    ASSERT_EQ(kill(game, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(game, 20000), 0);
+    ASSERT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+    const std::string log = vorn::test::ReadFileBytes(Log());
+    EXPECT_LT(log.find("core INFO Shutting down..."), log.find("core INFO Shutdown complete"));
+}
+
+TEST_F(GameProgram, SecondInstanceEndsAndTheFirstRunsOn)
+{
+    const pid_t first = StartGame();
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitForText(Log(), "core TRACE Screen mode changed.", 20000)) << vorn::test::ReadFileBytes(Log());
+    const pid_t second = StartGame();
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitExit(second, 20000), 0);
+    EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);  // still running
+    kill(first, SIGTERM);
+    EXPECT_EQ(WaitExit(first, 20000), 0);
+}
