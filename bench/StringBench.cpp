@@ -8,7 +8,8 @@
 static void BM_InternHit(benchmark::State& state)
 {
     const std::wstring name = L"Resources";
-    CStringId(name);
+    const CStringId interned(name);  // the loop then measures hits only
+    benchmark::DoNotOptimize(interned);
     for (auto _ : state) benchmark::DoNotOptimize(CStringId(name));
 }
 BENCHMARK(BM_InternHit);

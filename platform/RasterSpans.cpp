@@ -47,7 +47,7 @@ inline __m128i BroadcastAlpha(__m128i v) { return _mm_shufflehi_epi16(_mm_shuffl
 inline __m128i Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
-// Four pixels, alpha 1..254 somewhere among them.
+// Four pixels under normal blending; exact for every alpha.
 inline __m128i BlendNormal4(__m128i d, __m128i s)
 {
     const __m128i zero = _mm_setzero_si128();
@@ -77,12 +77,6 @@ inline __m128i Modulate4(__m128i a, __m128i b)
     const __m128i zero = _mm_setzero_si128();
     return _mm_packus_epi16(Mul255x16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
                             Mul255x16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)));
-}
-
-inline int AlphaMask(__m128i s, __m128i value)
-{
-    const __m128i alpha = _mm_and_si128(s, _mm_set1_epi32(static_cast<int>(0xFF000000u)));
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(alpha, value));
 }
 
 void FillReplace(uint32_t* target, uint32_t count, uint32_t color)
@@ -122,62 +116,97 @@ void FillAdditive(uint32_t* target, uint32_t count, uint32_t color)
     for (; i < count; ++i) target[i] = BlendAdditivePixel(target[i], color);
 }
 
+// Blends a run of source pixels, fetched four at a time (or one at a time at
+// the end), in groups of eight: a group all clear is skipped, one all opaque
+// under normal blending is stored, any other is blended.
+template <BlendMode Mode, typename Fetch4, typename Fetch1>
+void BlendRun(uint32_t* target, uint32_t count, const Fetch4& fetch4, const Fetch1& fetch1)
+{
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i zero = _mm_setzero_si128();
+    const auto blend = [](__m128i d, __m128i s) {
+        return Mode == BlendMode::Additive ? _mm_adds_epu8(d, Premultiply4(s)) : BlendNormal4(d, s);
+    };
+    uint32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m128i s0 = fetch4(i), s1 = fetch4(i + 4);
+        const __m128i a0 = _mm_and_si128(s0, alpha), a1 = _mm_and_si128(s1, alpha);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(a0, a1), zero)) == 0xFFFF) continue;
+        if (Mode == BlendMode::Normal && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(a0, a1), alpha)) == 0xFFFF) {
+            Store(target + i, s0);
+            Store(target + i + 4, s1);
+            continue;
+        }
+        Store(target + i, blend(Load(target + i), s0));
+        Store(target + i + 4, blend(Load(target + i + 4), s1));
+    }
+    if (i + 4 <= count) {
+        Store(target + i, blend(Load(target + i), fetch4(i)));
+        i += 4;
+    }
+    for (; i < count; ++i) {
+        const uint32_t s = fetch1(i);
+        target[i] = Mode == BlendMode::Additive ? BlendAdditivePixel(target[i], s) : BlendNormalPixel(target[i], s);
+    }
+}
+
 void BlendNormal(uint32_t* target, const uint32_t* source, uint32_t count)
 {
-    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    const __m128i clear = _mm_setzero_si128();
-    uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i s = Load(source + i);
-        if (AlphaMask(s, opaque) == 0xFFFF) {
-            Store(target + i, s);
-        } else if (AlphaMask(s, clear) != 0xFFFF) {
-            Store(target + i, BlendNormal4(Load(target + i), s));
-        }
-    }
-    for (; i < count; ++i) target[i] = BlendNormalPixel(target[i], source[i]);
+    BlendRun<BlendMode::Normal>(
+        target, count, [&](uint32_t i) { return Load(source + i); }, [&](uint32_t i) { return source[i]; });
 }
 
 void BlendAdditive(uint32_t* target, const uint32_t* source, uint32_t count)
 {
-    const __m128i clear = _mm_setzero_si128();
-    uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        const __m128i s = Load(source + i);
-        if (AlphaMask(s, clear) != 0xFFFF) Store(target + i, _mm_adds_epu8(Load(target + i), Premultiply4(s)));
-    }
-    for (; i < count; ++i) target[i] = BlendAdditivePixel(target[i], source[i]);
+    BlendRun<BlendMode::Additive>(
+        target, count, [&](uint32_t i) { return Load(source + i); }, [&](uint32_t i) { return source[i]; });
 }
 
-// Bilinear filtering of two pixels A and B. rowN holds the texels (left,
-// right) of row N of each pixel in its low 64 bits.
+inline __m128i Broadcast16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+
+// (a·(256 − w) + b·w + 128) / 256 per 16-bit lane, written as a·256 + (b − a)·w:
+// the result lies in 0..65535, so the lanes may wrap on the way.
+inline __m128i Lerp16(__m128i a, __m128i b, __m128i w)
+{
+    const __m128i sum = _mm_add_epi16(_mm_slli_epi16(a, 8), _mm_mullo_epi16(_mm_sub_epi16(b, a), w));
+    return _mm_srli_epi16(_mm_add_epi16(sum, Broadcast16(128)), 8);
+}
+
+// The two columns of a pixel blended by the row weight wy (all lanes), as
+// 16-bit lanes: left texel in the low half, right in the high half.
+inline __m128i Columns(__m128i row0, __m128i row1, __m128i wy)
+{
+    const __m128i zero = _mm_setzero_si128();
+    return Lerp16(_mm_unpacklo_epi8(row0, zero), _mm_unpacklo_epi8(row1, zero), wy);
+}
+
+// Bilinear filtering of two pixels A and B from their columns, wx holding the
+// column weight of A in its low half and of B in its high half; returns both
+// pixels in the low 64 bits.
+inline __m128i MixColumns(__m128i columnsA, __m128i columnsB, __m128i wx)
+{
+    const __m128i mixed = Lerp16(_mm_unpacklo_epi64(columnsA, columnsB), _mm_unpackhi_epi64(columnsA, columnsB), wx);
+    return _mm_packus_epi16(mixed, mixed);
+}
+
+// Weights a (low half) and b (high half) as 16-bit lanes.
+inline __m128i PairWeights(int a, int b)
+{
+    const __m128i w = _mm_cvtsi32_si128(a | b << 16);
+    return _mm_shuffle_epi32(_mm_shufflelo_epi16(w, 0x50), 0x50);
+}
+
+// rowN holds the texels (left, right) of row N of each pixel in its low 64 bits.
 inline __m128i BilinearPair(__m128i row0A, __m128i row1A, __m128i row0B, __m128i row1B, int fxA, int fyA, int fxB,
                             int fyB)
 {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bias = _mm_set1_epi16(128);
-    const __m128i full = _mm_set1_epi16(256);
-    const __m128i wyA = _mm_set1_epi16(static_cast<short>(fyA));
-    const __m128i wyB = _mm_set1_epi16(static_cast<short>(fyB));
-    const __m128i colA = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(row0A, zero), _mm_sub_epi16(full, wyA)),
-                                    _mm_mullo_epi16(_mm_unpacklo_epi8(row1A, zero), wyA)),
-                      bias),
-        8);
-    const __m128i colB = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(row0B, zero), _mm_sub_epi16(full, wyB)),
-                                    _mm_mullo_epi16(_mm_unpacklo_epi8(row1B, zero), wyB)),
-                      bias),
-        8);
-    const __m128i left = _mm_unpacklo_epi64(colA, colB);
-    const __m128i right = _mm_unpackhi_epi64(colA, colB);
-    const short a = static_cast<short>(fxA);
-    const short b = static_cast<short>(fxB);
-    const __m128i wx = _mm_set_epi16(b, b, b, b, a, a, a, a);
-    const __m128i mixed = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(left, _mm_sub_epi16(full, wx)), _mm_mullo_epi16(right, wx)), bias),
-        8);
-    return _mm_packus_epi16(mixed, mixed);
+    // One register holds all four weights: fxA, fxB, fyA, fyB.
+    const __m128i w = _mm_cvtsi64_si128(static_cast<int64_t>(static_cast<uint64_t>(fxA | fxB << 16) |
+                                                             static_cast<uint64_t>(fyA | fyB << 16) << 32));
+    const __m128i wyA = _mm_shuffle_epi32(_mm_shufflelo_epi16(w, 0xAA), 0x00);
+    const __m128i wyB = _mm_shuffle_epi32(_mm_shufflelo_epi16(w, 0xFF), 0x00);
+    const __m128i wx = _mm_shuffle_epi32(_mm_shufflelo_epi16(w, 0x50), 0x50);
+    return MixColumns(Columns(row0A, row1A, wyA), Columns(row0B, row1B, wyB), wx);
 }
 
 inline const uint32_t* Row(const TextureLevel& level, int32_t y)
@@ -269,11 +298,59 @@ void SamplePoint(const TextureLevel& level, int64_t s, int64_t t, int64_t ds, in
     }
 }
 
-// Whether every coordinate of the run, first to last, lies in [0, hi] texels.
-inline bool RunInside(int64_t first, int64_t step, uint32_t count, int32_t hi)
+// Narrows [first, last) to the steps k whose coordinate start + k·step lies
+// in [0, limit) (texels in 32.32).
+void Inside(int64_t start, int64_t step, int64_t limit, int64_t& first, int64_t& last)
 {
-    const int64_t last = first + step * (count - 1);
-    return std::min(first, last) >= 0 && Whole(std::max(first, last)) <= hi;
+    if (step == 0) {
+        if (start < 0 || start >= limit) last = first;
+        return;
+    }
+    int64_t lo, hi;
+    if (step > 0) {
+        lo = -FloorDiv(start, step);  // ceil(-start / step)
+        hi = -FloorDiv(start - limit, step);
+    } else {
+        lo = FloorDiv(start - limit, -step) + 1;
+        hi = FloorDiv(start, -step) + 1;
+    }
+    first = std::max(first, lo);
+    last = std::min(last, hi);
+}
+
+// A run along texel rows (dt = 0): the two rows and their weight are fixed.
+void SampleBilinearRow(const TextureLevel& level, int64_t s, int64_t t, int64_t ds, uint32_t count, uint32_t* out)
+{
+    const int32_t j = Whole(t);
+    const uint32_t* row0 = Row(level, Clamp(j, 0, level.height - 1));
+    const uint32_t* row1 = Row(level, Clamp(j + 1, 0, level.height - 1));
+    const __m128i wy = Broadcast16(Weight(t));
+    int64_t first = 0, last = count;
+    Inside(s, ds, int64_t(level.width - 1) << 32, first, last);
+    if (first >= last) first = last = count;
+    const auto clamped = [&](uint32_t from, uint32_t to) {
+        for (uint32_t i = from; i < to; ++i) {
+            const int64_t si = Step(s, ds * i);
+            const int32_t x0 = Clamp(Whole(si), 0, level.width - 1);
+            const int32_t x1 = Clamp(Whole(si) + 1, 0, level.width - 1);
+            const __m128i columns = Columns(TexelPair(row0[x0], row0[x1]), TexelPair(row1[x0], row1[x1]), wy);
+            const int fx = Weight(si);
+            out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(MixColumns(columns, columns, PairWeights(fx, fx))));
+        }
+    };
+    clamped(0, uint32_t(first));
+    int64_t si = Step(s, ds * first);
+    uint32_t i = uint32_t(first);
+    for (; i + 2 <= uint32_t(last); i += 2) {
+        const int64_t sB = Step(si, ds);
+        const int32_t xA = Whole(si), xB = Whole(sB);
+        const __m128i columnsA = Columns(LoadPair(row0 + xA), LoadPair(row1 + xA), wy);
+        const __m128i columnsB = Columns(LoadPair(row0 + xB), LoadPair(row1 + xB), wy);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         MixColumns(columnsA, columnsB, PairWeights(Weight(si), Weight(sB))));
+        si = Step(sB, ds);
+    }
+    clamped(i, count);
 }
 
 }  // namespace
@@ -300,6 +377,21 @@ void BlendSpan(BlendMode mode, uint32_t* target, const uint32_t* source, uint32_
         BlendAdditive(target, source, count);
         break;
     }
+}
+
+void BlendModulatedSpan(BlendMode mode, uint32_t* target, const uint32_t* source, uint32_t count, uint32_t color,
+                        uint32_t orMask)
+{
+    if (mode == BlendMode::Replace) {
+        ModulateSpan(target, source, count, color, orMask);
+        return;
+    }
+    const __m128i c = _mm_set1_epi32(static_cast<int>(color));
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(orMask));
+    const auto fetch4 = [&](uint32_t i) { return Modulate4(_mm_or_si128(Load(source + i), mask), c); };
+    const auto fetch1 = [&](uint32_t i) { return ModulateColor(source[i] | orMask, color); };
+    if (mode == BlendMode::Additive) BlendRun<BlendMode::Additive>(target, count, fetch4, fetch1);
+    else BlendRun<BlendMode::Normal>(target, count, fetch4, fetch1);
 }
 
 void ModulateSpan(uint32_t* out, const uint32_t* source, uint32_t count, uint32_t color, uint32_t orMask)
@@ -368,10 +460,25 @@ const uint32_t* SampleSpan(const TextureLevel& level, bool linear, int64_t s, in
         const int32_t y = Whole(t);
         if (y >= 0 && y < level.height && x >= 0 && x + static_cast<int64_t>(count) <= level.width) return Row(level, y) + x;
     }
-    if (!linear) SamplePoint(level, s, t, ds, dt, count, out);
-    else if (RunInside(s, ds, count, level.width - 2) && RunInside(t, dt, count, level.height - 2))
-        SampleBilinearInside(level, s, t, ds, dt, count, out);
-    else SampleBilinearClamped(level, s, t, ds, dt, count, out);
+    if (!linear) {
+        SamplePoint(level, s, t, ds, dt, count, out);
+        return out;
+    }
+    if (dt == 0) {
+        SampleBilinearRow(level, s, t, ds, count, out);
+        return out;
+    }
+    // The middle of the run reads two texels each way without clamping; its ends clamp.
+    int64_t first = 0, last = count;
+    Inside(s, ds, int64_t(level.width - 1) << 32, first, last);
+    Inside(t, dt, int64_t(level.height - 1) << 32, first, last);
+    if (first >= last) {
+        SampleBilinearClamped(level, s, t, ds, dt, count, out);
+        return out;
+    }
+    SampleBilinearClamped(level, s, t, ds, dt, uint32_t(first), out);
+    SampleBilinearInside(level, Step(s, ds * first), Step(t, dt * first), ds, dt, uint32_t(last - first), out + first);
+    SampleBilinearClamped(level, Step(s, ds * last), Step(t, dt * last), ds, dt, uint32_t(count - last), out + last);
     return out;
 }
 

@@ -27,6 +27,14 @@ inline uint32_t Div255(uint32_t x)
     return (x + (x >> 8)) >> 8;
 }
 inline uint32_t Mul255(uint32_t a, uint32_t b) { return Div255(a * b); }
+
+// n / d rounded toward negative infinity, for d > 0.
+inline int64_t FloorDiv(int64_t n, int64_t d)
+{
+    int64_t q = n / d;
+    if (n % d != 0 && n < 0) --q;
+    return q;
+}
 // Mul255 on each channel of two pixels.
 inline uint32_t ModulateColor(uint32_t a, uint32_t b)
 {
@@ -38,6 +46,9 @@ inline uint32_t ModulateColor(uint32_t a, uint32_t b)
 void FillSpan(BlendMode mode, uint32_t* target, uint32_t count, uint32_t color);
 void BlendSpan(BlendMode mode, uint32_t* target, const uint32_t* source, uint32_t count);
 
+// BlendSpan of (source | orMask) × color.
+void BlendModulatedSpan(BlendMode mode, uint32_t* target, const uint32_t* source, uint32_t count, uint32_t color,
+                        uint32_t orMask);
 // out = (source | orMask) × color per channel.
 void ModulateSpan(uint32_t* out, const uint32_t* source, uint32_t count, uint32_t color, uint32_t orMask);
 // out = (a | orMask) × b per channel.

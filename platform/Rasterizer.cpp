@@ -16,23 +16,25 @@ constexpr double kGuard = 32768.0;
 constexpr double kMaxCoordinate = 16384.0;
 constexpr uint32_t kChunk = 256;
 
-int64_t FloorDiv(int64_t n, int64_t d)
-{
-    int64_t q = n / d;
-    if (n % d != 0 && n < 0) --q;
-    return q;
-}
-
 int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
 
-int64_t Snap(double v) { return static_cast<int64_t>(std::floor(v * 256.0 + 0.5)); }
+// floor(v + 0.5) for |v| < 2^62, without a library call.
+int64_t RoundHalfUp(double v)
+{
+    const double x = v + 0.5;
+    int64_t i = static_cast<int64_t>(x);
+    if (static_cast<double>(i) > x) --i;
+    return i;
+}
+
+int64_t Snap(double v) { return RoundHalfUp(v * 256.0); }
 
 int32_t ToFixed(double v)
 {
-    const double scaled = std::floor(v * 65536.0 + 0.5);
+    const double scaled = v * 65536.0;
     if (!(scaled > -1073741824.0)) return -1073741824;
     if (!(scaled < 1073741824.0)) return 1073741824;
-    return static_cast<int32_t>(scaled);
+    return static_cast<int32_t>(RoundHalfUp(scaled));
 }
 
 // 32.32 texel coordinates and steps; beyond 2^15 texels per pixel a step is
@@ -40,10 +42,10 @@ int32_t ToFixed(double v)
 int64_t ToFixed64(double v)
 {
     const double limit = 140737488355328.0;  // 2^47
-    const double scaled = std::floor(v * 4294967296.0 + 0.5);
+    const double scaled = v * 4294967296.0;
     if (!(scaled > -limit)) return -(int64_t(1) << 47);
     if (!(scaled < limit)) return int64_t(1) << 47;
-    return static_cast<int64_t>(scaled);
+    return RoundHalfUp(scaled);
 }
 
 int32_t Wrap(int32_t v, int64_t add)
@@ -227,6 +229,7 @@ double Log2Approx(double v)
 struct LevelCoords {
     const TextureLevel* level = nullptr;
     Plane s, t;
+    int64_t ds = 0, dt = 0;  // steps along a row, 32.32
 };
 
 struct StageCoords {
@@ -241,6 +244,7 @@ struct Shading {
     bool flat = true;
     uint32_t color = 0;
     Plane channels[4];
+    int32_t channelSteps[4] = {0, 0, 0, 0};
     StageCoords stages[kTextureStageCount];
     bool perPixel = false;  // coordinates evaluated and clamped per pixel
     BlendMode blend = BlendMode::Replace;
@@ -264,7 +268,10 @@ void Setup(const Plan& plan, const Vtx* const v[3], const double xs[3], const do
     sh.flat = SameColor(*v[0], *v[1]) && SameColor(*v[0], *v[2]);
     if (sh.flat) sh.color = PackColor(v[0]->c);
     else {
-        for (int k = 0; k < 4; ++k) sh.channels[k] = MakePlane(xs, ys, v[0]->c[k], v[1]->c[k], v[2]->c[k]);
+        for (int k = 0; k < 4; ++k) {
+            sh.channels[k] = MakePlane(xs, ys, v[0]->c[k], v[1]->c[k], v[2]->c[k]);
+            sh.channelSteps[k] = ToFixed(sh.channels[k].gx);
+        }
     }
     bool opaqueTexture = true;
     for (uint32_t k = 0; k < kTextureStageCount; ++k) {
@@ -304,6 +311,8 @@ void Setup(const Plan& plan, const Vtx* const v[3], const double xs[3], const do
             lc.level = &level;
             lc.s = Scaled(u, level.width, -0.5);
             lc.t = Scaled(w, level.height, -0.5);
+            lc.ds = ToFixed64(lc.s.gx);
+            lc.dt = ToFixed64(lc.t.gx);
             for (int j = 0; j < 3; ++j) {
                 if (std::fabs(v[j]->u[k] * level.width - 0.5) > kMaxCoordinate ||
                     std::fabs(v[j]->v[k] * level.height - 0.5) > kMaxCoordinate)
@@ -317,51 +326,58 @@ void Setup(const Plan& plan, const Vtx* const v[3], const double xs[3], const do
     if (sh.blend == BlendMode::Normal && opaque) sh.blend = BlendMode::Replace;
 }
 
-// Fixed-point values at the first pixel of a run and their steps.
+// Fixed-point values at the first pixel of a run and their steps; only those
+// the primitive uses are set.
 struct RunValues {
-    int64_t s[kTextureStageCount][2] = {};
-    int64_t t[kTextureStageCount][2] = {};
-    int64_t ds[kTextureStageCount][2] = {};
-    int64_t dt[kTextureStageCount][2] = {};
-    int32_t c[4] = {};
-    int32_t dc[4] = {};
+    int64_t s[kTextureStageCount][2];
+    int64_t t[kTextureStageCount][2];
+    int64_t ds[kTextureStageCount][2];
+    int64_t dt[kTextureStageCount][2];
+    int32_t c[4];
+    int32_t dc[4];
 };
+
+uint32_t LevelsUsed(const StageCoords& sc) { return sc.weight ? 2u : 1u; }
 
 void StartRun(const Shading& sh, double x, double y, RunValues& rv)
 {
     for (uint32_t k = 0; k < kTextureStageCount; ++k) {
         if (!sh.plan->stages[k].texture) continue;
         const StageCoords& sc = sh.stages[k];
-        for (uint32_t i = 0; i < (sc.weight ? 2u : 1u); ++i) {
+        for (uint32_t i = 0; i < LevelsUsed(sc); ++i) {
             const LevelCoords& lc = sc.levels[i];
             if (sh.perPixel) {
                 rv.s[k][i] = ToFixed64(std::clamp(lc.s.At(x, y), -1.0, lc.level->width - 1.0));
                 rv.t[k][i] = ToFixed64(std::clamp(lc.t.At(x, y), -1.0, lc.level->height - 1.0));
+                rv.ds[k][i] = rv.dt[k][i] = 0;
             } else {
                 rv.s[k][i] = ToFixed64(lc.s.At(x, y));
                 rv.t[k][i] = ToFixed64(lc.t.At(x, y));
-                rv.ds[k][i] = ToFixed64(lc.s.gx);
-                rv.dt[k][i] = ToFixed64(lc.t.gx);
+                rv.ds[k][i] = lc.ds;
+                rv.dt[k][i] = lc.dt;
             }
         }
     }
     if (!sh.flat) {
         for (int k = 0; k < 4; ++k) {
             rv.c[k] = ToFixed(sh.channels[k].At(x, y));
-            rv.dc[k] = sh.perPixel ? 0 : ToFixed(sh.channels[k].gx);
+            rv.dc[k] = sh.perPixel ? 0 : sh.channelSteps[k];
         }
     }
 }
 
-void Advance(RunValues& rv, uint32_t count)
+void Advance(const Shading& sh, RunValues& rv, uint32_t count)
 {
     for (uint32_t k = 0; k < kTextureStageCount; ++k) {
-        for (int i = 0; i < 2; ++i) {
+        if (!sh.plan->stages[k].texture) continue;
+        for (uint32_t i = 0; i < LevelsUsed(sh.stages[k]); ++i) {
             rv.s[k][i] = Wrap(rv.s[k][i], rv.ds[k][i], count);
             rv.t[k][i] = Wrap(rv.t[k][i], rv.dt[k][i], count);
         }
     }
-    for (int k = 0; k < 4; ++k) rv.c[k] = Wrap(rv.c[k], static_cast<int64_t>(rv.dc[k]) * count);
+    if (!sh.flat) {
+        for (int k = 0; k < 4; ++k) rv.c[k] = Wrap(rv.c[k], static_cast<int64_t>(rv.dc[k]) * count);
+    }
 }
 
 const uint32_t* SampleStage(const Shading& sh, uint32_t k, const RunValues& rv, uint32_t count, uint32_t* out,
@@ -429,8 +445,8 @@ void ShadeRun(const Shading& sh, uint32_t* target, uint32_t count, RunValues& rv
                     const uint32_t color = sh.color | plan.diffuseOr;
                     source = texels;
                     if (color != 0xFFFFFFFFu || plan.textureOr != 0) {
-                        ModulateSpan(buffers[1], texels, n, color, plan.textureOr);
-                        source = buffers[1];
+                        BlendModulatedSpan(sh.blend, target + done, texels, n, color, plan.textureOr);
+                        source = nullptr;
                     }
                 }
             }
@@ -442,8 +458,8 @@ void ShadeRun(const Shading& sh, uint32_t* target, uint32_t count, RunValues& rv
             CombineSpan(plan, buffers[3], n, samples, diffuse, sh.color);
             source = buffers[3];
         }
-        BlendSpan(sh.blend, target + done, source, n);
-        Advance(rv, n);
+        if (source) BlendSpan(sh.blend, target + done, source, n);
+        Advance(sh, rv, n);
         done += n;
     }
 }
@@ -474,6 +490,39 @@ void ShadeRow(const Context& cx, const Shading& sh, int64_t x0, int64_t x1, int6
         StartRun(sh, static_cast<double>(x), static_cast<double>(y), rv);
         ShadeRun(sh, row + x, 1, rv);
     }
+}
+
+// The common case of a rectangle — one texture on stage 0 at one level, times
+// a flat colour — with less work per row than ShadeRow, to the same pixels:
+// along the rows of a rectangle s does not change with y, nor t with x.
+bool ShadeTexturedRectangle(const Context& cx, const Shading& sh, int64_t left, int64_t right, int64_t first,
+                            int64_t last)
+{
+    const Plan& plan = *sh.plan;
+    if (!plan.simple || !plan.simpleTexture || !sh.flat || sh.perPixel || plan.stages[1].texture ||
+        sh.stages[0].weight)
+        return false;
+    const LevelCoords& lc = sh.stages[0].levels[0];
+    const bool linear = sh.stages[0].linear;
+    const uint32_t color = sh.color | plan.diffuseOr;
+    const bool modulate = color != 0xFFFFFFFFu || plan.textureOr != 0;
+    const int64_t s0 = ToFixed64(lc.s.At(static_cast<double>(left), static_cast<double>(first)));
+    const uint32_t count = static_cast<uint32_t>(right - left + 1);
+    alignas(16) uint32_t buffer[kChunk];
+    for (int64_t py = first; py <= last; ++py) {
+        const int64_t t = ToFixed64(lc.t.At(static_cast<double>(left), static_cast<double>(py)));
+        uint32_t* target = TargetRow(cx, py) + left;
+        int64_t s = s0;
+        for (uint32_t done = 0; done < count;) {
+            const uint32_t n = std::min(kChunk, count - done);
+            const uint32_t* texels = SampleSpan(*lc.level, linear, s, t, lc.ds, 0, n, buffer);
+            if (modulate) BlendModulatedSpan(sh.blend, target + done, texels, n, color, plan.textureOr);
+            else BlendSpan(sh.blend, target + done, texels, n);
+            s = Wrap(s, lc.ds, n);
+            done += n;
+        }
+    }
+    return true;
 }
 
 void RasterizeTriangle(const Context& cx, const Vtx& a, const Vtx& b, const Vtx& c)
@@ -609,7 +658,9 @@ bool DrawRectangle(const Context& cx, const RasterVertex* q)
     const double ys[3] = {y0 / 256.0, y1 / 256.0, y2 / 256.0};
     Shading sh;
     Setup(*cx.plan, v, xs, ys, sh);
-    for (int64_t py = first; py <= last; ++py) ShadeRow(cx, sh, left, right, py);
+    if (!ShadeTexturedRectangle(cx, sh, left, right, first, last)) {
+        for (int64_t py = first; py <= last; ++py) ShadeRow(cx, sh, left, right, py);
+    }
     return true;
 }
 

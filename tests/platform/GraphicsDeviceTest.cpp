@@ -17,23 +17,6 @@ using namespace vorn::test;
 
 namespace {
 
-SurfaceDesc TextureDesc(uint32_t width, uint32_t height, SurfaceFormat format, uint32_t mipLevels = 0)
-{
-    SurfaceDesc desc;
-    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.width = width;
-    desc.height = height;
-    desc.pixelFormat = FormatDesc(format);
-    desc.caps.caps = DDSCAPS_TEXTURE;
-    desc.caps.caps2 = DDSCAPS2_TEXTUREMANAGE;
-    if (mipLevels) {
-        desc.flags |= DDSD_MIPMAPCOUNT;
-        desc.mipMapCount = mipLevels;
-        desc.caps.caps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
-    }
-    return desc;
-}
-
 SurfaceDesc PlainDesc(uint32_t width, uint32_t height)
 {
     SurfaceDesc desc;

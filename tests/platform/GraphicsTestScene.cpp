@@ -11,6 +11,23 @@ using namespace platform::gfx;
 
 namespace vorn::test {
 
+SurfaceDesc TextureDesc(uint32_t width, uint32_t height, SurfaceFormat format, uint32_t mipLevels)
+{
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.width = width;
+    desc.height = height;
+    desc.pixelFormat = FormatDesc(format);
+    desc.caps.caps = DDSCAPS_TEXTURE;
+    desc.caps.caps2 = DDSCAPS2_TEXTUREMANAGE;
+    if (mipLevels) {
+        desc.flags |= DDSD_MIPMAPCOUNT;
+        desc.mipMapCount = mipLevels;
+        desc.caps.caps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
+    }
+    return desc;
+}
+
 TestVertex MakeVertex(float x, float y, uint32_t color, float u, float v)
 {
     return TestVertex{x, y, 0.0f, 1.0f, color, 0, u, v};
@@ -46,14 +63,8 @@ TestScene::TestScene(uint32_t width, uint32_t height)
 DeviceSurfacePtr TestScene::MakeTexture(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb,
                                         SurfaceFormat format)
 {
-    SurfaceDesc desc;
-    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
-    desc.width = width;
-    desc.height = height;
-    desc.pixelFormat = FormatDesc(format);
-    desc.caps.caps = DDSCAPS_TEXTURE;
     DeviceSurfacePtr texture;
-    EXPECT_EQ(device.CreateSurface(desc, texture), DD_OK);
+    EXPECT_EQ(device.CreateSurface(TextureDesc(width, height, format), texture), DD_OK);
     if (texture) Fill(*texture, argb);
     return texture;
 }

@@ -27,6 +27,10 @@ struct TestVertex2 {
 };
 constexpr uint32_t kTestVertex2Format = 0x2C4;
 
+// A texture of one of the five formats, with a mip chain of that many levels when given.
+platform::gfx::SurfaceDesc TextureDesc(uint32_t width, uint32_t height, platform::gfx::SurfaceFormat format,
+                                       uint32_t mipLevels = 0);
+
 TestVertex MakeVertex(float x, float y, uint32_t color, float u = 0, float v = 0);
 // The two triangles (TL, TR, BL), (BL, TR, BR) of a quad, as the renderer sends them.
 void AddQuad(std::vector<TestVertex>& out, float x0, float y0, float x1, float y1, uint32_t color, float u0 = 0,

@@ -300,17 +300,40 @@ TEST(Rasterizer, FarAndNonFinitePrimitivesAreClippedOrDropped)
     for (uint32_t p : scene.Capture().pixels) ASSERT_EQ(p, NormalBlend(0xFF000000, Argb(128, 0, 255, 0)) | 0xFF000000u);
 }
 
+// Coordinates too large to step in fixed point are evaluated per pixel and
+// clamp like any other.
+TEST(Rasterizer, HugeTextureCoordinatesClampLikeSmallOnes)
+{
+    TestScene scene(32, 32);
+    const DeviceSurfacePtr texture = scene.MakeTexture(8, 8, Noise(64, 9, true));
+    Image sampled;
+    ASSERT_EQ(CaptureSurface(*texture, sampled), DD_OK);
+    scene.SetTexture(texture);
+    const std::vector<TestVertex> vertices = {MakeVertex(1, 1, 0xFFFFFFFF, -3000.5f, 0.5f),
+                                              MakeVertex(31, 4, 0xFFFFFFFF, 4000.25f, -1e6f),
+                                              MakeVertex(6, 30, 0xFFFFFFFF, 0.3f, 1e7f)};
+    Image expected = scene.Capture();
+    RefState state;
+    state.stages[0] = RefStage{4, 2, 1, 4, 2, 1, &sampled, true};
+    const auto ref = [&](int i) {
+        return RefVertex{vertices[i].x, vertices[i].y, vertices[i].diffuse, vertices[i].u, vertices[i].v};
+    };
+    ReferenceTriangle(expected, state, ref(0), ref(1), ref(2));
+    scene.Draw(vertices);
+    const Image image = scene.Capture();
+    int drawn = 0;
+    for (size_t i = 0; i < image.pixels.size(); ++i) {
+        ASSERT_LE(ChannelDistance(image.pixels[i], expected.pixels[i]), 1) << i;
+        drawn += image.pixels[i] != 0xFF000000u;
+    }
+    EXPECT_GT(drawn, 300);
+}
+
 TEST(Rasterizer, MipLevelsFollowTheScale)
 {
     TestScene scene(64, 16);
-    SurfaceDesc desc;
-    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_MIPMAPCOUNT;
-    desc.width = desc.height = 32;
-    desc.mipMapCount = 4;
-    desc.pixelFormat = FormatDesc(SurfaceFormat::A8R8G8B8);
-    desc.caps.caps = DDSCAPS_TEXTURE | DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
     DeviceSurfacePtr texture;
-    ASSERT_EQ(scene.device.CreateSurface(desc, texture), DD_OK);
+    ASSERT_EQ(scene.device.CreateSurface(TextureDesc(32, 32, SurfaceFormat::A8R8G8B8, 4), texture), DD_OK);
     const uint32_t colors[4] = {Argb(255, 200, 0, 0), Argb(255, 0, 200, 0), Argb(255, 0, 0, 200), Argb(255, 200, 200, 200)};
     DeviceSurfacePtr level = texture;
     for (uint32_t i = 0; i < 4; ++i) {
@@ -353,6 +376,20 @@ TEST(Rasterizer, BandsGiveTheSamePixelsAsOneDraw)
         v.u[0] = coordinate(random) / 64;
         v.v[0] = coordinate(random) / 64;
         vertices.push_back(v);
+    }
+    // Rectangles too, which take their own path.
+    for (int i = 0; i < 4; ++i) {
+        RasterVertex corners[4];
+        const float x0 = coordinate(random), y0 = coordinate(random), x1 = x0 + 20.3f, y1 = y0 + 17.6f;
+        const float xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+        for (int k = 0; k < 4; ++k) {
+            corners[k].x = xs[k];
+            corners[k].y = ys[k];
+            corners[k].diffuse = 0xC0FFFFFF;
+            corners[k].u[0] = k % 2 ? 1.2f : -0.1f;
+            corners[k].v[0] = k / 2 ? 0.9f : 0.05f;
+        }
+        vertices.insert(vertices.end(), {corners[0], corners[1], corners[2], corners[2], corners[1], corners[3]});
     }
     const std::vector<uint32_t> texels = Noise(16 * 16, 3, false);
     RasterTexture texture;
