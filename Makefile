@@ -6,7 +6,7 @@
 JOBS      ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 CMAKE     := cmake $(GENERATOR) -S .
-RUN_PROGRAM = build/release/tools/vorn-check
+RUN_PROGRAM = build/release/game/vorn-game
 
 .PHONY: deps run release test asan bench tsan clean
 

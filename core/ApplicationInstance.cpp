@@ -4,13 +4,13 @@
 
 namespace vorn::core {
 namespace {
-std::atomic<CApplication*> g_Application{nullptr};
+std::atomic<CApplicationBase*> g_Application{nullptr};
 std::atomic<bool> g_LoadHiddenClipElements{true};
 }
 
-CApplication* GetApplication() { return g_Application.load(std::memory_order_acquire); }
+CApplicationBase* GetApplication() { return g_Application.load(std::memory_order_acquire); }
 
-void SetApplication(CApplication* application) { g_Application.store(application, std::memory_order_release); }
+void SetApplication(CApplicationBase* application) { g_Application.store(application, std::memory_order_release); }
 
 }  // namespace vorn::core
 

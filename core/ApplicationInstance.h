@@ -2,12 +2,12 @@
 
 namespace vorn::core {
 
-class CApplication;
+class CApplicationBase;
 
 // The process-wide application, set by its constructor. Code below the
 // application (renderer, GUI) reaches it through this pointer.
-CApplication* GetApplication();
-void SetApplication(CApplication* application);
+CApplicationBase* GetApplication();
+void SetApplication(CApplicationBase* application);
 
 // Whether clips create the elements saved as hidden; true when the process
 // starts, switched off by the game before it loads anything.

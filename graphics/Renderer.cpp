@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "core/SubSystemLogClient.h"
-#include "core/app/Application.h"
+#include "core/ApplicationBase.h"
+#include "core/ApplicationInstance.h"
 #include "core/app/SystemIntegration.h"
 #include "graphics/RendererLog.h"
 #include "graphics/ResourceManager.h"
@@ -117,7 +118,7 @@ float ClampValue(float value, float a, float b) { return std::clamp(value, std::
 
 }  // namespace
 
-CRenderer::CRenderer(core::CApplication* application) : m_Application(application)
+CRenderer::CRenderer(core::CApplicationBase* application) : m_Application(application)
 {
     if (!CreateDirectDraw()) return;
     m_DirectDraw->EnumDisplayModes([this](const DisplayMode& mode) {
@@ -153,15 +154,17 @@ void CRenderer::CalculateScaleAndOffset(unsigned sourceW, unsigned sourceH, unsi
     offset = misc::Vector<float>(0.0f, 0.0f);
     if ((sourceW == 0 && sourceH == 0) || (sourceW == windowW && sourceH == windowH)) return;
     if (sourceW == 0 || sourceH == 0 || windowH == 0) return;
+    // The aspects are single precision; the content size is worked out from
+    // them in double, so 1280 / (4/3 as a float) gives 959, not 960.
     const float window = static_cast<float>(windowW) / static_cast<float>(windowH);
     const float source = static_cast<float>(sourceW) / static_cast<float>(sourceH);
     if (window - source > 0.001f) {
-        const float r = std::trunc(static_cast<float>(windowH) * source);
+        const float r = static_cast<float>(std::trunc(static_cast<double>(windowH) * source));
         offset.X = (static_cast<float>(windowW) - r) * 0.5f;
         scale.X = r / static_cast<float>(sourceW);
         scale.Y = static_cast<float>(windowH) / static_cast<float>(sourceH);
     } else if (source - window > 0.001f) {
-        const float r = std::trunc(static_cast<float>(windowW) / source);
+        const float r = static_cast<float>(std::trunc(static_cast<double>(windowW) / source));
         offset.Y = (static_cast<float>(windowH) - r) * 0.5f;
         scale.X = static_cast<float>(windowW) / static_cast<float>(sourceW);
         scale.Y = r / static_cast<float>(sourceH);
@@ -339,6 +342,13 @@ bool CRenderer::EndScene()
     m_LockHeld = false;
     m_Lock.unlock();
     return ok;
+}
+
+void CRenderer::SetFocusLost(bool lost)
+{
+    if (!m_DirectDraw) return;
+    if (lost && m_FullScreen) m_DirectDraw->LoseDevice(DDERR_NOEXCLUSIVEMODE);
+    else if (!lost) m_DirectDraw->RestoreDevice();
 }
 
 bool CRenderer::CreateSurface(CSurface& surface, bool wait)

@@ -16,7 +16,7 @@
 #include "platform/GraphicsDevice.h"
 
 namespace vorn::core {
-class CApplication;
+class CApplicationBase;
 }
 
 namespace vorn::graphics {
@@ -39,7 +39,7 @@ public:
     // Wraps the 3-D device the renderer draws through (tests record it).
     using DeviceWrapper = std::function<platform::gfx::Device3DPtr(const platform::gfx::Device3DPtr&)>;
 
-    explicit CRenderer(core::CApplication* application);
+    explicit CRenderer(core::CApplicationBase* application);
     ~CRenderer();
     CRenderer(const CRenderer&) = delete;
     CRenderer& operator=(const CRenderer&) = delete;
@@ -60,6 +60,9 @@ public:
 
     bool BeginScene();
     bool EndScene();
+    // An exclusive full-screen device is lost while the application is not the
+    // active one, and comes back when it is.
+    void SetFocusLost(bool lost);
 
     bool CreateSurface(CSurface& surface, bool wait);
     bool CreateSurfaceCopy(CSurface& source, CSurface& destination);
@@ -121,7 +124,7 @@ private:
     uint32_t Modulated(const Color& color, bool& visible) const;
     void Submit(uint32_t type, std::vector<Vertex>& vertices);
 
-    core::CApplication* m_Application;
+    core::CApplicationBase* m_Application;
     bool m_FullScreen = false;
     unsigned m_Width = 0;
     unsigned m_Height = 0;

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "core/SubSystemLogClient.h"
-#include "core/app/Application.h"
+#include "core/ApplicationBase.h"
+#include "core/ApplicationInstance.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/RendererLog.h"
 
@@ -144,7 +145,7 @@ CSurface::~CSurface() = default;
 void CSurface::LoadOnFirstUse()
 {
     if (m_DeviceSurface || !(m_Flags & FlagLoadOnDemand)) return;
-    core::CApplication* app = core::GetApplication();
+    core::CApplicationBase* app = core::GetApplication();
     if (app && app->GetResourceManager()) app->GetResourceManager()->RestoreSurface(*this);
     m_Flags &= ~FlagUnloaded;
 }

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "core/Geometry.h"
-#include "core/app/Application.h"
+#include "core/ApplicationBase.h"
+#include "core/ApplicationInstance.h"
 #include "graphics/Renderer.h"
 #include "gui/Widget.h"
 
@@ -58,7 +59,7 @@ bool RouteMouse(const std::vector<WidgetPtr>& children, int bit, const misc::Vec
 bool DebugRender()
 {
     static const bool on = [] {
-        const core::CApplication* app = core::GetApplication();
+        const core::CApplicationBase* app = core::GetApplication();
         return app && app->GetSettings().GetChild(L"settings")->GetValue(L"debug_render") == L"true";
     }();
     return on;

@@ -1,6 +1,7 @@
 #include "gui/BaseWindow.h"
 
-#include "core/app/Application.h"
+#include "core/ApplicationBase.h"
+#include "core/ApplicationInstance.h"
 #include "core/app/SystemIntegration.h"
 
 namespace vorn::gui {
@@ -150,7 +151,7 @@ int CBaseWindow::DoModal(const BaseWindowPtr& window)
     if (!window) return 0;
     const BaseWindowPtr keep = window;
     AddChildWindow(window);
-    core::CApplication* app = core::GetApplication();
+    core::CApplicationBase* app = core::GetApplication();
     if (app && app->GetSystemIntegration()) app->GetSystemIntegration()->RunModal();
     RemoveChildWindow();
     return keep->GetModalResult();
@@ -159,7 +160,7 @@ int CBaseWindow::DoModal(const BaseWindowPtr& window)
 void CBaseWindow::EndModal(int result)
 {
     m_ModalResult = result;
-    core::CApplication* app = core::GetApplication();
+    core::CApplicationBase* app = core::GetApplication();
     if (app && app->GetSystemIntegration()) app->GetSystemIntegration()->StopLoop();
 }
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "core/app/Application.h"
+#include "core/ApplicationBase.h"
+#include "core/ApplicationInstance.h"
 #include "core/app/SystemIntegration.h"
 #include "graphics/Renderer.h"
 #include "gui/Cursor.h"
@@ -34,7 +35,7 @@ int MouseModifiers(platform::WPARAM keys)
 
 platform::HWND MainWindow()
 {
-    core::CApplication* app = core::GetApplication();
+    core::CApplicationBase* app = core::GetApplication();
     return app && app->GetSystemIntegration() ? app->GetSystemIntegration()->GetWindow() : nullptr;
 }
 
@@ -136,7 +137,7 @@ void CGuiRoot::MouseMove(int x, int y, int modifiers)
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     const int cx = misc::TruncateToInt(std::clamp(fx, a.X, std::max(a.X, a.X + a.Width)));
     const int cy = misc::TruncateToInt(std::clamp(fy, a.Y, std::max(a.Y, a.Y + a.Height)));
-    core::CApplication* app = core::GetApplication();
+    core::CApplicationBase* app = core::GetApplication();
     const graphics::CRenderer* renderer = app ? app->GetRenderer() : nullptr;
     const bool outside = fx < a.X || fx > a.X + a.Width || fy < a.Y || fy > a.Y + a.Height;
     if (renderer && renderer->IsFullscreen() && outside) {

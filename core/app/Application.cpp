@@ -48,8 +48,9 @@ bool ReadUnsigned(const CSettingsGroup& group, const wchar_t* name, unsigned& ou
 
 }  // namespace
 
-CApplication::CApplication() : m_GuiRoot(std::make_unique<CGuiRoot>())
+CApplication::CApplication()
 {
+    m_GuiRoot = new CGuiRoot;
     platform::PinToLowestProcessor();
     platform::Srand(platform::TickCount());
     SetApplication(this);
@@ -60,11 +61,15 @@ CApplication::~CApplication()
     DoShutdown();
     m_Loader.Join();
     m_Instance.Release();
-    m_AudioManager.reset();
-    m_Renderer.reset();
-    m_ResourceManager.reset();
-    m_GuiRoot.reset();
-    if (GetApplication() == this) SetApplication(nullptr);
+    delete m_AudioManager;
+    m_AudioManager = nullptr;
+    delete m_Renderer;
+    m_Renderer = nullptr;
+    delete m_ResourceManager;
+    m_ResourceManager = nullptr;
+    delete m_GuiRoot;
+    m_GuiRoot = nullptr;
+    if (GetApplication() == static_cast<CApplicationBase*>(this)) SetApplication(nullptr);
 }
 
 bool CApplication::ReadSettings()
@@ -113,9 +118,9 @@ bool CApplication::Init()
         GetCoreLog().LogString(CLogClient::Error, L"An error occurs while m_SystemIntegration->Init()");
         return false;
     }
-    m_ResourceManager = std::make_unique<CResourceManager>();
-    m_Renderer = std::make_unique<graphics::CRenderer>(this);
-    m_AudioManager = std::make_unique<sound::CAudioManager>(m_TimeManager.AttachTimer(L"AudioManager", nullptr));
+    m_ResourceManager = new CResourceManager;
+    m_Renderer = new graphics::CRenderer(this);
+    m_AudioManager = new sound::CAudioManager(m_TimeManager.AttachTimer(L"AudioManager", nullptr));
     GetCoreLog().LogString(CLogClient::Info, L"Init finished...");
     return true;
 }
@@ -253,6 +258,7 @@ void CApplication::UpdateActivity()
     if (active == m_Active) return;
     m_Active = active;
     if (!(m_State.load() == AppStateLoading && !active)) m_TimeManager.Pause(!active);
+    if (m_Renderer) m_Renderer->SetFocusLost(!active);
     if (active) {
         ChangeState(m_State, AppStateLoadingPaused, AppStateLoading);
         if (m_SoundPaused && m_AudioManager) {

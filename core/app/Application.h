@@ -1,43 +1,30 @@
 #pragma once
-// The one application object of the process. The libraries below it (the
-// renderer, the GUI) include this header for its inline accessors only; its
-// operations live in the application library above them.
+// The one application object of the process: start-up, the main loop's
+// per-pass work, window messages and shut-down.
 #include <boost/intrusive_ptr.hpp>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
-#include "core/ApplicationState.h"
 #include "core/LoaderThread.h"
-#include "core/Settings.h"
-#include "core/SubSystemLogClient.h"
-#include "core/TimeManager.h"
 #include "platform/SingleInstance.h"
 #include "platform/WinTypes.h"
 
-class CGuiRoot;
-
-namespace vorn::graphics {
-class CRenderer;
-}
-namespace vorn::sound {
-class CAudioManager;
-}
 namespace vorn::gui {
 class CBaseWindow;
 }
 
 namespace vorn::core {
 
-class CResourceManager;
-class CSystemIntegration;
-
-enum DebugLevel { DebugNone = 0, DebugCheats = 1, DebugLight = 2, DebugHeavy = 3 };
-
-class CApplication {
+class CApplication : public CApplicationBase {
 public:
+    // The process's application, as this class.
+    static CApplication* Instance() { return static_cast<CApplication*>(GetApplication()); }
+
+
     CApplication();
     virtual ~CApplication();
     CApplication(const CApplication&) = delete;
@@ -55,11 +42,9 @@ public:
     virtual void DoLoad();
 
     void SetSystemIntegration(CSystemIntegration* integration) { m_SystemIntegration = integration; }
-    CSystemIntegration* GetSystemIntegration() const { return m_SystemIntegration; }
     void SetFrameRate(unsigned fps);
     void Run();
     void Shutdown() { m_QuitRequested = true; }
-    bool IsShutDown() const { return m_ShutDown; }
 
     void SetMainWindow(const boost::intrusive_ptr<gui::CBaseWindow>& window);
     boost::intrusive_ptr<gui::CBaseWindow> GetMainWindow() const;
@@ -87,24 +72,6 @@ public:
     void Render();
     void UpdateActivity();
 
-    const std::wstring& GetAppDataFolder() const { return m_DataFolder; }
-    CSettings& GetSettings() { return m_Settings; }
-    const CSettings& GetSettings() const { return m_Settings; }
-    CTimeManager& GetTimeManager() { return m_TimeManager; }
-    const CTimeManager& GetTimeManager() const { return m_TimeManager; }
-    graphics::CRenderer* GetRenderer() { return m_Renderer.get(); }
-    const graphics::CRenderer* GetRenderer() const { return m_Renderer.get(); }
-    CResourceManager* GetResourceManager() { return m_ResourceManager.get(); }
-    const CResourceManager* GetResourceManager() const { return m_ResourceManager.get(); }
-    sound::CAudioManager* GetAudioManager() { return m_AudioManager.get(); }
-    const sound::CAudioManager* GetAudioManager() const { return m_AudioManager.get(); }
-    CGuiRoot& GetGuiRoot() { return *m_GuiRoot; }
-    unsigned GetDebugLevel() const { return m_DebugLevel; }
-    void SetDebugLevel(unsigned level) { m_DebugLevel = level; }
-    CSubSystemLogClient& GetLog() const { return GetCoreLog(); }
-
-    StateWord& GetStateWord() { return m_State; }
-    int GetState() const { return m_State.load(); }
     const std::wstring& GetCompany() const { return m_Company; }
     const std::wstring& GetProduct() const { return m_Product; }
     unsigned GetVersion() const { return m_Version; }
@@ -118,9 +85,6 @@ private:
     bool ReadSettings();
     void DrawLetterbox();
 
-    StateWord m_State{AppStateInitializing};
-    CSettings m_Settings;
-    CSystemIntegration* m_SystemIntegration = nullptr;
     std::wstring m_Company = L"Tolvane Kelvory";
     std::wstring m_Product = L"Untitled VORN Product";
     unsigned m_Version = 0;
@@ -130,17 +94,9 @@ private:
     bool m_Focused = true;
     bool m_Active = true;
     bool m_SoundPaused = false;
-    unsigned m_DebugLevel = DebugNone;
-    bool m_ShutDown = false;
     bool m_QuitRequested = false;
-    std::wstring m_DataFolder;
     platform::SingleInstance m_Instance;
     platform::UINT m_NotifyMessage = 0;
-    std::unique_ptr<CGuiRoot> m_GuiRoot;
-    CTimeManager m_TimeManager;
-    std::unique_ptr<CResourceManager> m_ResourceManager;
-    std::unique_ptr<graphics::CRenderer> m_Renderer;
-    std::unique_ptr<sound::CAudioManager> m_AudioManager;
     CLoaderThread m_Loader;
 };
 

@@ -17,7 +17,7 @@ bool g_InSizeHandling = false;
 platform::LRESULT MainWindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam)
 {
-    CApplication* app = GetApplication();
+    CApplication* app = CApplication::Instance();
     return app ? app->WindowProc(window, message, wParam, lParam)
                : platform::DefWindowProc(window, message, wParam, lParam);
 }
@@ -52,7 +52,7 @@ void CStandaloneApplication::MessageLoop()
         m_Stop = false;
         return;
     }
-    CApplication* app = GetApplication();
+    CApplication* app = CApplication::Instance();
     do {
         if (m_Quit) break;
         platform::MSG message;
@@ -110,7 +110,7 @@ bool CStandaloneApplication::SetWindowMode(bool fullScreen, bool, unsigned width
     const HWND window = CreateWindowEx(exStyle, kWindowClass, L"", style, x, y, outerWidth, outerHeight, nullptr,
                                        nullptr, m_Instance, nullptr);
     if (!window) return false;
-    CApplication* app = GetApplication();
+    CApplication* app = CApplication::Instance();
     SetWindowText(window, app ? app->GetWindowTitle().c_str() : L"");
     ShowWindow(window, SW_SHOW);
     m_Window = window;
@@ -120,7 +120,7 @@ bool CStandaloneApplication::SetWindowMode(bool fullScreen, bool, unsigned width
 platform::LRESULT CStandaloneApplication::WindowProc(platform::HWND window, platform::UINT message,
                                                      platform::WPARAM wParam, platform::LPARAM lParam)
 {
-    CApplication* app = GetApplication();
+    CApplication* app = CApplication::Instance();
     graphics::CRenderer* renderer = app ? app->GetRenderer() : nullptr;
     if (!m_Resizable || m_IgnoreSize || g_InSizeHandling || message != platform::WM_SIZE || !renderer ||
         renderer->IsFullscreen())

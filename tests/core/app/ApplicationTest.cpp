@@ -3,6 +3,7 @@
 #include "core/StringTable.h"
 #include "gui/BaseWindow.h"
 #include "platform/MessageQueue.h"
+#include "platform/PngFile.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
@@ -296,4 +297,36 @@ TEST_F(LoopApp, SecondInstanceNoticeRestoresAndRaisesTheWindow)
     platform::MSG message;
     while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE)) platform::DispatchMessage(&message);
     EXPECT_FALSE(platform::IsIconic(window));
+}
+
+namespace {
+// Paints more than the design area, so only the letterbox bars can keep the
+// sides black.
+struct WideWhiteWindow : gui::CBaseWindow {
+    WideWhiteWindow() : CBaseWindow(L"white") {}
+    void DoDraw(graphics::CRenderer& renderer) override
+    {
+        renderer.RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(-300, 0, 1624, 768)),
+                                   graphics::Color(255, 255, 255, 255));
+    }
+};
+}  // namespace
+
+TEST(Application, FrameInAWideWindowHasBlackLetterboxBars)
+{
+    AppFixture fixture(GameXml("product=\"Bars\""));
+    TestApp app;
+    ASSERT_TRUE(app.Init());
+    app.SetFrameRate(0);
+    app.GetRenderer()->SetSourceResolution(1024, 768);
+    ASSERT_TRUE(app.ChangeScreenMode(false, true, 1280, 768));
+    EXPECT_EQ(app.GetRenderer()->GetActiveRect(), (misc::Rect<float>(128, 0, 1024, 768)));
+    app.SetMainWindow(gui::BaseWindowPtr(new WideWhiteWindow));
+    app.Tick();
+    app.Render();
+    platform::gfx::Image frame;
+    ASSERT_EQ(platform::gfx::CaptureSurface(*app.GetRenderer()->GetBackSurface(), frame), platform::gfx::DD_OK);
+    ASSERT_EQ(frame.width, 1280u);
+    for (uint32_t x : {0u, 64u, 127u, 1152u, 1200u, 1279u}) EXPECT_EQ(frame.At(x, 384) & 0xFFFFFF, 0u) << x;
+    for (uint32_t x : {128u, 640u, 1151u}) EXPECT_EQ(frame.At(x, 384) & 0xFFFFFF, 0xFFFFFFu) << x;
 }

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include "core/LogClient.h"
+#include "graphics/Renderer.h"
+#include "graphics/Surface.h"
+#include "platform/PngFile.h"
+#include "platform/RecordingDevice.h"
+
+using namespace vorn;
+using graphics::CRenderer;
+using platform::gfx::RecordingDevice;
+
+namespace {
+
+// A headless renderer drawing into a back surface of the given size, its
+// device calls recorded.
+struct Headless {
+    CRenderer renderer{nullptr};
+    std::shared_ptr<RecordingDevice> recorder;
+    explicit Headless(unsigned width = 64, unsigned height = 48)
+    {
+        renderer.SetDeviceWrapper([this](const platform::gfx::Device3DPtr& inner) {
+            recorder = std::make_shared<RecordingDevice>(inner);
+            return recorder;
+        });
+        renderer.InitWindow(false, true, width, height);
+    }
+    platform::gfx::Image Frame()
+    {
+        platform::gfx::Image image;
+        platform::gfx::CaptureSurface(*renderer.GetBackSurface(), image);
+        return image;
+    }
+    std::vector<RecordingDevice::Record> Draws() const { return recorder->RecordsOf(RecordingDevice::Call::DrawPrimitive); }
+};
+
+}  // namespace
+
+TEST(Renderer, LetterboxMapping)
+{
+    struct Case {
+        unsigned sw, sh, ww, wh;
+        float scaleX, scaleY, offsetX, offsetY;
+    } cases[] = {
+        {0, 0, 800, 600, 1, 1, 0, 0},
+        {1024, 768, 1024, 768, 1, 1, 0, 0},
+        {1024, 768, 1280, 1024, 1.25f, 959.0f / 768, 0, 32.5f},
+        {1024, 768, 1920, 1080, 1.40625f, 1.40625f, 240, 0},
+        {1024, 768, 1280, 800, 1066.0f / 1024, 800.0f / 768, 107, 0},
+        {1024, 768, 2048, 1537, 2.0f, 1537.0f / 768, 0, 0},  // aspects within 0.001 stretch
+    };
+    for (const Case& c : cases) {
+        misc::Vector<float> scale, offset;
+        CRenderer::CalculateScaleAndOffset(c.sw, c.sh, c.ww, c.wh, scale, offset);
+        EXPECT_FLOAT_EQ(scale.X, c.scaleX) << c.ww << "x" << c.wh;
+        EXPECT_FLOAT_EQ(scale.Y, c.scaleY) << c.ww << "x" << c.wh;
+        EXPECT_FLOAT_EQ(offset.X, c.offsetX) << c.ww << "x" << c.wh;
+        EXPECT_FLOAT_EQ(offset.Y, c.offsetY) << c.ww << "x" << c.wh;
+    }
+    Headless h(1920, 1080);
+    h.renderer.SetSourceResolution(1024, 768);
+    EXPECT_EQ(h.renderer.GetActiveRect(), (misc::Rect<float>(240, 0, 1440, 1080)));
+}
+
+TEST(Renderer, OfferedDisplayModes)
+{
+    using Mode = platform::gfx::DisplayMode;
+    struct Case {
+        Mode mode;
+        bool kept;
+    } cases[] = {{{1152, 864, 32}, true}, {{1280, 720, 16}, true}, {{1024, 768, 32}, true}, {{800, 600, 16}, true},
+                 {{720, 480, 32}, false}, {{800, 480, 32}, false}, {{768, 1024, 32}, false}, {{1280, 1024, 24}, false}};
+    for (const Case& c : cases) EXPECT_EQ(CRenderer::EnumDisplayModesFilter(c.mode), c.kept) << c.mode.width;
+}
+
+TEST(Renderer, WindowedResizeKeepsTheDeviceFullScreenRecreatesIt)
+{
+    Headless h(64, 48);
+    const auto device = h.renderer.GetGraphicsDevice();
+    ASSERT_TRUE(device);
+    EXPECT_TRUE(h.renderer.InitWindow(false, true, 64, 48));  // unchanged: nothing happens
+    EXPECT_TRUE(h.renderer.InitWindow(false, true, 80, 60));
+    EXPECT_EQ(h.renderer.GetGraphicsDevice(), device);
+    EXPECT_EQ(h.renderer.GetWidth(), 80u);
+}
+
+TEST(Renderer, StateAfterBeginSceneAndClipping)
+{
+    Headless h;
+    ASSERT_TRUE(h.renderer.BeginScene());
+    EXPECT_EQ(h.renderer.GetMatrix(), misc::MatrixIdentity());
+    EXPECT_EQ(h.renderer.GetColor(), graphics::Color(255, 255, 255, 255));
+    EXPECT_EQ(h.renderer.GetBlendMode(), CRenderer::BlendNormal);
+    EXPECT_FALSE(h.renderer.GetStateStack().HasClip());
+
+    std::vector<graphics::Vertex> v(1);
+    v[0].x = 10;
+    v[0].y = 20;
+    h.renderer.TransformAndClip(v);
+    EXPECT_EQ(v[0].x, 9.5f);
+    EXPECT_EQ(v[0].y, 19.5f);
+
+    h.renderer.PushState();
+    h.renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(0, 0, 10, 10)));
+    h.renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(5, 5, 10, 10)));
+    const auto clip = h.renderer.GetStateStack().GetClip();
+    EXPECT_GE(clip.size(), 3u);
+    // A quad far from the clip polygon is removed; lines are never clipped.
+    h.renderer.RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(30, 30, 5, 5)), graphics::Color());
+    h.renderer.RenderLine({30, 30}, {40, 40}, graphics::Color());
+    h.renderer.PopState();
+    EXPECT_FALSE(h.renderer.GetStateStack().HasClip());
+    // Nothing visible under alpha 0.
+    h.renderer.SetColor(graphics::Color(255, 255, 255, 0));
+    h.renderer.RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(0, 0, 5, 5)), graphics::Color());
+    ASSERT_TRUE(h.renderer.EndScene());
+    const auto draws = h.Draws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].type, platform::gfx::D3DPT_LINELIST);
+}
+
+TEST(Renderer, LostDeviceSkipsFramesAndRecoversTheSamePicture)
+{
+    Headless h;
+    auto draw = [&] {
+        if (!h.renderer.BeginScene()) return false;
+        h.renderer.RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(8, 8, 20, 16)), graphics::Color(200, 100, 50, 255));
+        h.renderer.RenderLine({0, 40}, {60, 40}, graphics::Color(0, 255, 0, 255));
+        return h.renderer.EndScene();
+    };
+    ASSERT_TRUE(draw());
+    const platform::gfx::Image before = h.Frame();
+    EXPECT_EQ(before.At(10, 10), 0xFFC86432u);
+    EXPECT_EQ(before.At(2, 2), 0xFF000000u);
+
+    h.renderer.GetGraphicsDevice()->LoseDevice(platform::gfx::DDERR_NOEXCLUSIVEMODE);
+    EXPECT_FALSE(draw());
+    EXPECT_FALSE(draw());
+    h.renderer.GetGraphicsDevice()->RestoreDevice();
+    ASSERT_TRUE(draw());
+    EXPECT_EQ(h.Frame().pixels, before.pixels);
+    // A stray EndScene is harmless.
+    EXPECT_FALSE(h.renderer.EndScene());
+}
+
+TEST(Renderer, SurfacesMipLevelsAndCopies)
+{
+    Headless h;
+    struct Case {
+        int w, h, flags, levels;
+    } cases[] = {{64, 64, 1, 4}, {64, 32, 1, 0}, {48, 48, 1, 0}, {16, 16, 1, 0}, {64, 64, 0, 0}};
+    for (const Case& c : cases) {
+        graphics::CSurface surface(c.w, c.h, graphics::PF_A8R8G8B8, c.flags);
+        ASSERT_TRUE(h.renderer.CreateSurface(surface, false));
+        EXPECT_EQ(surface.GetMipLevels(), c.levels) << c.w << "x" << c.h;
+    }
+    graphics::CSurface source(4, 4, graphics::PF_A8R8G8B8, 0);
+    ASSERT_TRUE(h.renderer.CreateSurface(source, false));
+    source.CreateBuffer();
+    for (int i = 0; i < 16; ++i) source.GetBuffer()[i] = i < 8 ? 0xFF000000u : 0xFF0000FFu;
+    graphics::CSurface reduced;
+    ASSERT_TRUE(h.renderer.CreateSurfaceCopy(source, reduced, 2, 2));
+    EXPECT_EQ(reduced.GetBuffer()[0], 0xFF000000u);
+    EXPECT_EQ(reduced.GetBuffer()[3], 0xFF0000FFu);
+    graphics::CSurface none;
+    EXPECT_FALSE(h.renderer.CreateSurfaceCopy(source, none, 0, 2));
+    EXPECT_FALSE(h.renderer.CreateSurfaceCopy(source, none, 8, 8));
+    graphics::CSurface copy;
+    ASSERT_TRUE(h.renderer.CreateSurfaceCopy(source, copy));
+    copy.DropBuffer();
+    copy.CreateBuffer();
+    copy.LoadBuffer();
+    EXPECT_EQ(copy.GetBuffer()[15], 0xFF0000FFu);
+}
+
+TEST(Renderer, SixteenBitPixelsWrittenAndReadBack)
+{
+    Headless h;
+    struct Case {
+        int format;
+        uint32_t in, out;
+    } cases[] = {{graphics::PF_R5G6B5, 0xFFFFFFFFu, 0xFFF8FCF8u},
+                 {graphics::PF_A1R5G5B5, 0x01FFFFFFu, 0xFFF8F8F8u},
+                 {graphics::PF_A1R5G5B5, 0x00FFFFFFu, 0x00F8F8F8u},
+                 {graphics::PF_A4R4G4B4, 0x8812345Fu, 0x80103050u}};
+    for (const Case& c : cases) {
+        graphics::CSurface surface(2, 1, c.format, 0);
+        ASSERT_TRUE(h.renderer.CreateSurface(surface, false));
+        surface.CreateBuffer();
+        surface.GetBuffer()[0] = c.in;
+        surface.CommitBits();
+        surface.GetBuffer()[0] = 0;
+        surface.LoadBuffer();
+        EXPECT_EQ(surface.GetBuffer()[0], c.out) << c.format;
+    }
+}
+
+TEST(Renderer, WithoutADeviceDrawsAreDropped)
+{
+    CRenderer renderer(nullptr);
+    EXPECT_FALSE(renderer.EndScene());
+    renderer.RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(0, 0, 5, 5)), graphics::Color());
+    renderer.GetStateCache().DrawBatch();
+    renderer.GetStateCache().Flush();
+    SUCCEED();
+}
+
+TEST(RenderStateCache, Batching)
+{
+    Headless h;
+    ASSERT_TRUE(h.renderer.BeginScene());
+    graphics::CSurface a(32, 32, graphics::PF_A8R8G8B8, 0), b(32, 32, graphics::PF_A8R8G8B8, 0);
+    ASSERT_TRUE(h.renderer.CreateSurface(a, false));
+    ASSERT_TRUE(h.renderer.CreateSurface(b, false));
+    graphics::CRenderStateCache& cache = h.renderer.GetStateCache();
+    std::vector<graphics::Vertex> quad(6);
+    auto add = [&](const graphics::CSurface* texture, uint32_t type = platform::gfx::D3DPT_TRIANGLELIST) {
+        cache.SetTexture(0, texture ? const_cast<graphics::CSurface*>(texture)->GetDDSurface() : nullptr);
+        cache.DrawPrimitives(type, quad.data(), type == platform::gfx::D3DPT_LINELIST ? 2 : 6);
+    };
+    h.recorder->ClearRecords();
+    add(&a);
+    add(&a);
+    cache.DrawBatch();
+    EXPECT_EQ(h.Draws().size(), 1u);  // one texture: one draw
+
+    h.recorder->ClearRecords();
+    add(&a);
+    add(&b);
+    cache.DrawBatch();
+    EXPECT_EQ(h.Draws().size(), 2u);  // a texture switch: two
+
+    h.recorder->ClearRecords();
+    add(&a);
+    cache.SetTexture(0, b.GetDDSurface());
+    cache.SetTexture(0, a.GetDDSurface());
+    add(&a);
+    cache.DrawBatch();
+    EXPECT_EQ(h.Draws().size(), 1u);  // A, B, A before any vertex: no break
+
+    h.recorder->ClearRecords();
+    add(&a);
+    add(&a, platform::gfx::D3DPT_LINELIST);
+    cache.DrawBatch();
+    EXPECT_EQ(h.Draws().size(), 2u);  // lines after triangles: a new batch
+
+    h.recorder->ClearRecords();
+    std::vector<graphics::Vertex> many(70000);
+    cache.DrawPrimitives(platform::gfx::D3DPT_TRIANGLELIST, many.data(), 70000);
+    EXPECT_EQ(cache.GetBatchedCount(), 4465u);
+    cache.DrawBatch();
+    const auto draws = h.Draws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].vertexCount, 65535u);
+    EXPECT_EQ(draws[1].vertexCount, 4465u);
+    h.renderer.EndScene();
+}
