@@ -1,19 +1,30 @@
 #include "script/AdoptPolicy.h"
 
+#include "script/GenericClass.h"
 #include "script/ObjectRecord.h"
 
 namespace quillet::impl {
+namespace {
+
+// A holder given where its pointee is expected keeps its own reference: it
+// is never taken away from Lua (its heap pointer would be lost).
+void Release(ObjectRecord* record)
+{
+    if (record && !record->cls->IsHolder()) record->owned = 0;
+}
+
+}  // namespace
 
 void AdoptPolicy::BeforeCall(const PolicyContext& context)
 {
     if (m_Index == 0) {
-        if (context.self) context.self->owned = 0;
+        Release(context.self);
         return;
     }
     if (m_Index < 0) return;
     const int index = context.first + m_Index - 1;
     if (lua_gettop(context.L) < index) return;
-    if (ObjectRecord* record = ToObject(context.L, index)) record->owned = 0;
+    Release(ToObject(context.L, index));
 }
 
 int AdoptPolicy::AfterCall(const PolicyContext& context, int resultCount)

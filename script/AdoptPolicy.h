@@ -5,7 +5,8 @@ namespace quillet::impl {
 
 // Moves ownership of one object across the call: index -1, the result (Lua
 // takes it over); 0, the object the method is called on (native code takes
-// it over); n > 0, argument n (native code takes it over).
+// it over); n > 0, argument n (native code takes it over). A holder object
+// stays Lua's: what it passes on is a counted reference to its pointee.
 class AdoptPolicy : public GenericMethodPolicy {
 public:
     explicit AdoptPolicy(int index) : m_Index(index) {}

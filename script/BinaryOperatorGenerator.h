@@ -15,15 +15,17 @@ class BinaryOperatorGenerator : public GenericMethod {
 public:
     BinaryOperatorGenerator(const char* name, F function, PolicyPtr policy)
         : GenericMethod(name, true, false, std::move(policy)), m_Function(function)
-    {
-    }
+    {}
 
 protected:
     int MatchParams(CHost& host, lua_State* L, int first) const override
     {
         return ArgListOf<Args>::Type::Cost(host, L, first, true);
     }
-    void AppendParamTypes(CHost& host, std::string& out) const override { ArgListOf<Args>::Type::AppendTypes(host, out); }
+    void AppendParamTypes(CHost& host, std::string& out) const override
+    {
+        ArgListOf<Args>::Type::AppendTypes(host, out);
+    }
     int Invoke(CHost& host, lua_State* L, ObjectRecord&, int selfIndex, int first) override
     {
         return InvokeAndPush<typename Traits::Result, Args>(

@@ -12,35 +12,58 @@
 #include "script/CustomConstant.h"
 #include "script/FreePropertyClass.h"
 #include "script/GenericClass.h"
-#include "script/GlobalMethodClass.h"
 #include "script/MemberClass.h"
 #include "script/MethodClass.h"
 
 namespace quillet::impl {
 
-// The C++ operator of a code, applied to two operands (or one, for OpUnm).
+// The C++ operator of a binary operator code applied to two operands.
 template <int Code, class A, class B>
-decltype(auto) ApplyOperator(const A& a, const B& b)
+auto ApplyOperator(const A& a, const B& b)
 {
-    if constexpr (Code == OpAdd || Code == OpConcat) return a + b;
-    else if constexpr (Code == OpSub) return a - b;
-    else if constexpr (Code == OpMul) return a * b;
-    else if constexpr (Code == OpDiv) return a / b;
-    else if constexpr (Code == OpMod) return a % b;
-    else if constexpr (Code == OpEq) return static_cast<bool>(a == b);
-    else if constexpr (Code == OpLt) return static_cast<bool>(a < b);
-    else if constexpr (Code == OpLe) return static_cast<bool>(a <= b);
-    else static_assert(Code == OpAdd, "not a binary operator code");
+    static_assert(Code == OpAdd || Code == OpConcat || Code == OpSub || Code == OpMul || Code == OpDiv ||
+                      Code == OpMod || Code == OpEq || Code == OpLt || Code == OpLe,
+                  "not a binary operator code");
+    if constexpr (Code == OpAdd || Code == OpConcat) {
+        return a + b;
+    } else if constexpr (Code == OpSub) {
+        return a - b;
+    } else if constexpr (Code == OpMul) {
+        return a * b;
+    } else if constexpr (Code == OpDiv) {
+        return a / b;
+    } else if constexpr (Code == OpMod) {
+        return a % b;
+    } else if constexpr (Code == OpEq) {
+        return static_cast<bool>(a == b);
+    } else if constexpr (Code == OpLt) {
+        return static_cast<bool>(a < b);
+    } else {
+        return static_cast<bool>(a <= b);
+    }
 }
 
 // Operands are taken by value for numbers and texts, by const reference for classes.
 template <class X>
 using OperandOf = std::conditional_t<std::is_class_v<X>, const X&, X>;
 
+// A text operand may be nil (a null pointer): it counts as empty text.
+template <class X>
+decltype(auto) TextSafe(const X& operand)
+{
+    if constexpr (std::is_same_v<X, const char*>) {
+        return operand ? operand : "";
+    } else if constexpr (std::is_same_v<X, const wchar_t*>) {
+        return operand ? operand : L"";
+    } else {
+        return (operand);
+    }
+}
+
 template <int Code, class A, class B>
 auto OperatorFunction(OperandOf<A> a, OperandOf<B> b)
 {
-    return ApplyOperator<Code, A, B>(a, b);
+    return ApplyOperator<Code>(TextSafe<A>(a), TextSafe<B>(b));
 }
 
 template <class A>
@@ -62,7 +85,9 @@ public:
     template <class F, class... P>
     CustomClass& Method(const char* name, F function, P... policies)
     {
-        AddMethod(MakeMethod(name, ToFunctionPointer(function), false, MakePolicyList(std::move(policies)...)));
+        auto pointer = ToFunctionPointer(function);
+        AddMethod(std::make_unique<MethodClass<T, decltype(pointer)>>(name, pointer, false,
+                                                                      MakePolicyList(std::move(policies)...)));
         return *this;
     }
 
@@ -183,16 +208,6 @@ private:
     static void DestroyObject(void* object)
     {
         if constexpr (std::is_destructible_v<T>) delete static_cast<T*>(object);
-    }
-
-    template <class F>
-    static std::unique_ptr<GenericMethod> MakeMethod(const char* name, F function, bool selfArgument, PolicyPtr policy)
-    {
-        if constexpr (std::is_member_function_pointer_v<F>) {
-            return std::make_unique<MethodClass<T, F>>(name, function, selfArgument, std::move(policy));
-        } else {
-            return std::make_unique<GlobalMethodClass<T, F>>(name, function, selfArgument, std::move(policy));
-        }
     }
 
     template <class F, class... A>

@@ -55,6 +55,14 @@ struct OverloadChoice {
         }
     }
     Overload* Chosen() const { return best < kNoMatch && count == 1 ? candidates[0] : nullptr; }
+
+    // The candidates' signatures, one per line, within the buffer size.
+    std::string Candidates(CHost& host, size_t bufferSize) const
+    {
+        std::string text;
+        for (size_t i = 0; i < count; ++i) AppendCandidate(text, candidates[i]->GetSignature(host), bufferSize);
+        return text;
+    }
 };
 
 // Deletes the temporaries created inside it (implicit creation) when it ends.

@@ -38,9 +38,10 @@ public:
             }
             lua_settop(L, valueIndex);
             if (Value::Cost(host, L, valueIndex, true) >= kNoMatch) {
-                host.Error("FreePropertyClass::PerformNewIndexOperator: can't convert params to call setter.\nParameters "
-                           "are:\n%s",
-                           DescribeLuaArguments(L, valueIndex));
+                host.Error(
+                    "FreePropertyClass::PerformNewIndexOperator: can't convert params to call setter.\nParameters "
+                    "are:\n%s",
+                    DescribeLuaArguments(L, valueIndex));
                 return 0;
             }
             if (!CheckObject(host, object, "FreePropertyClass::PerformNewIndexOperator")) return 0;

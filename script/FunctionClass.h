@@ -13,8 +13,7 @@ class FunctionClass : public GenericFunction {
 public:
     FunctionClass(const char* name, F function, PolicyPtr policy)
         : GenericFunction(name, std::move(policy)), m_Function(function)
-    {
-    }
+    {}
 
     bool IsSameAs(const GenericFunction& other) const override
     {
@@ -24,11 +23,15 @@ public:
 
 protected:
     int MatchParams(CHost& host, lua_State* L) const override { return ArgListOf<Args>::Type::Cost(host, L, 1, true); }
-    void AppendParamTypes(CHost& host, std::string& out) const override { ArgListOf<Args>::Type::AppendTypes(host, out); }
+    void AppendParamTypes(CHost& host, std::string& out) const override
+    {
+        ArgListOf<Args>::Type::AppendTypes(host, out);
+    }
     int Invoke(CHost& host, lua_State* L) override
     {
-        return InvokeAndPush<typename Traits::Result, Args>(
-            host, L, 1, 0, [&](auto&&... args) -> decltype(auto) { return m_Function(std::forward<decltype(args)>(args)...); });
+        return InvokeAndPush<typename Traits::Result, Args>(host, L, 1, 0, [&](auto&&... args) -> decltype(auto) {
+            return m_Function(std::forward<decltype(args)>(args)...);
+        });
     }
 
 private:
@@ -45,7 +48,7 @@ std::unique_ptr<impl::GenericFunction> Function(const char* name, F function, P.
 {
     auto pointer = impl::ToFunctionPointer(function);
     return std::make_unique<impl::FunctionClass<decltype(pointer)>>(name, pointer,
-                                                                     impl::MakePolicyList(std::move(policies)...));
+                                                                    impl::MakePolicyList(std::move(policies)...));
 }
 
 }  // namespace quillet

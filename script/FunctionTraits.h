@@ -41,8 +41,7 @@ struct FunctionTraits<R (C::*)(A...) const noexcept> : FunctionTraits<R (C::*)(A
 
 // A captureless lambda: the traits of its function pointer.
 template <class F>
-struct FunctionTraits<F, std::void_t<decltype(&F::operator())>>
-    : FunctionTraits<decltype(+std::declval<F>())> {};
+struct FunctionTraits<F, std::void_t<decltype(&F::operator())>> : FunctionTraits<decltype(+std::declval<F>())> {};
 
 // The plain function or member function pointer of a callable.
 template <class F>

@@ -7,9 +7,24 @@
 namespace quillet::impl {
 namespace {
 
-constexpr const char* kMetamethodNames[kOperatorCount] = {"__add", "__sub", "__mul", "__div",      "__mod",    "__unm",
-                                                          "__eq",  "__lt",  "__le",  "__tostring", "__concat", "__call"};
+constexpr const char* kMetamethodNames[kOperatorCount] = {
+    "__add", "__sub", "__mul", "__div", "__mod", "__unm", "__eq", "__lt", "__le", "__tostring", "__concat", "__call"};
 constexpr const char* kStorageName = "__QUILLET_LUAOPERATORCLOSURESSTORAGE";
+
+// The object of an index operation whose key is a string; null after a report.
+ObjectRecord* IndexedObject(CHost& host, lua_State* L, const char* function)
+{
+    ObjectRecord* record = ToObject(L, 1);
+    if (!record) {
+        host.Error("%s: panic - the indexed value is not a bound object.\n", function);
+        return nullptr;
+    }
+    if (lua_type(L, 2) != LUA_TSTRING) {
+        host.Error("%s: panic - currently supports only string indexes.\n", function);
+        return nullptr;
+    }
+    return record;
+}
 
 }  // namespace
 
@@ -19,8 +34,7 @@ GenericClass::GenericClass(const char* luaName, TypeKey key, DestroyFunction des
     : DeclaratedClass(luaName && *luaName ? SmallString(luaName) : SmallString(TypeName(key))),
       m_Key(key),
       m_Destroy(destroy)
-{
-}
+{}
 
 GenericClass::~GenericClass() = default;
 
@@ -239,20 +253,18 @@ void GenericClass::CopyConstantsInto(CHost& host, lua_State* L, int table) const
             lua_pop(L, 1);
         }
     }
+    // A missing target was reported when the cast paths were built.
     for (const auto& adapter : m_Adapters) {
         if (!adapter->PassesConstants()) continue;
-        if (const GenericClass* target = adapter->GetTargetGenericClass(host)) target->CopyConstantsInto(host, L, table);
+        if (const GenericClass* target = host.FindClass(adapter->GetTargetKey()))
+            target->CopyConstantsInto(host, L, table);
     }
 }
 
-bool GenericClass::FindMethod(CHost& host, std::string_view name, Resolution& resolution, bool& complete)
+bool GenericClass::SearchAdapters(CHost& host, Resolution& resolution, bool& complete,
+                                  bool (GenericClass::*search)(CHost&, Resolution&, bool&, std::string_view, bool),
+                                  std::string_view name, bool membersOnly)
 {
-    const auto found = m_Methods.find(name);
-    if (found != m_Methods.end()) {
-        resolution.kind = Resolution::Kind::Method;
-        resolution.method = found->second.get();
-        return true;
-    }
     for (const auto& adapter : m_Adapters) {
         GenericClass* target = adapter->GetTargetGenericClass(host);
         if (!target) {
@@ -260,13 +272,24 @@ bool GenericClass::FindMethod(CHost& host, std::string_view name, Resolution& re
             continue;
         }
         resolution.steps.emplace_back(adapter.get(), target);
-        if (target->FindMethod(host, name, resolution, complete)) return true;
+        if ((target->*search)(host, resolution, complete, name, membersOnly)) return true;
         resolution.steps.pop_back();
     }
     return false;
 }
 
-bool GenericClass::FindValue(CHost& host, std::string_view name, Resolution& resolution, bool& complete,
+bool GenericClass::FindMethod(CHost& host, Resolution& resolution, bool& complete, std::string_view name, bool)
+{
+    const auto found = m_Methods.find(name);
+    if (found != m_Methods.end()) {
+        resolution.kind = Resolution::Kind::Method;
+        resolution.method = found->second.get();
+        return true;
+    }
+    return SearchAdapters(host, resolution, complete, &GenericClass::FindMethod, name, false);
+}
+
+bool GenericClass::FindValue(CHost& host, Resolution& resolution, bool& complete, std::string_view name,
                              bool membersOnly)
 {
     const auto member = m_Members.find(name);
@@ -283,17 +306,7 @@ bool GenericClass::FindValue(CHost& host, std::string_view name, Resolution& res
             return true;
         }
     }
-    for (const auto& adapter : m_Adapters) {
-        GenericClass* target = adapter->GetTargetGenericClass(host);
-        if (!target) {
-            complete = false;
-            continue;
-        }
-        resolution.steps.emplace_back(adapter.get(), target);
-        if (target->FindValue(host, name, resolution, complete, membersOnly)) return true;
-        resolution.steps.pop_back();
-    }
-    return false;
+    return SearchAdapters(host, resolution, complete, &GenericClass::FindValue, name, membersOnly);
 }
 
 const GenericClass::Resolution* GenericClass::Resolve(CHost& host, lua_State* L, int keyIndex, bool forAssignment)
@@ -321,13 +334,13 @@ const GenericClass::Resolution* GenericClass::Resolve(CHost& host, lua_State* L,
     bool complete = true;
     bool found;
     if (forAssignment) {
-        found = FindValue(host, name, *resolution, complete, true);
+        found = FindValue(host, *resolution, complete, name, true);
     } else {
         // Methods first, through every adapter, then members and constants.
-        found = FindMethod(host, name, *resolution, complete);
+        found = FindMethod(host, *resolution, complete, name, false);
         if (!found) {
             resolution->steps.clear();
-            found = FindValue(host, name, *resolution, complete, false);
+            found = FindValue(host, *resolution, complete, name, false);
         }
     }
     if (!found) {
@@ -366,27 +379,17 @@ int GenericClass::MethodCallDispatcher(CHost& host, lua_State* L, ObjectRecord& 
         ImplicitHoldersScope scope(host);
         return chosen->Call(host, L, self, selfIndex, first);
     }
-    std::string candidates;
-    for (size_t i = 0; i < choice.count; ++i) {
-        AppendCandidate(candidates, choice.candidates[i]->GetSignature(host), kMethodCandidateBuffer);
-    }
     host.Error("Can't match method to call '%s.%s%s', candidates are:\n%sParameters are:\n%sCaused by: %s.\n",
-               self.cls->GetFullName().c_str(), entry.name, self.isConst ? " const" : "", candidates,
-               DescribeLuaArguments(L, first), FailureReason(choice.best));
+               self.cls->GetFullName().c_str(), entry.name, self.isConst ? " const" : "",
+               choice.Candidates(host, kMethodCandidateBuffer), DescribeLuaArguments(L, first),
+               FailureReason(choice.best));
     return 0;
 }
 
 int GenericClass::MetaOperatorIndex(CHost& host, lua_State* L)
 {
-    ObjectRecord* record = ToObject(L, 1);
-    if (!record) {
-        host.Error("MetaOperatorIndex: panic - the indexed value is not a bound object.\n");
-        return 0;
-    }
-    if (lua_type(L, 2) != LUA_TSTRING) {
-        host.Error("MetaOperatorIndex: panic - currently supports only string indexes.\n");
-        return 0;
-    }
+    ObjectRecord* record = IndexedObject(host, L, "MetaOperatorIndex");
+    if (!record) return 0;
     const Resolution* resolution = record->cls->Resolve(host, L, 2, false);
     if (!resolution) {
         host.Error("MetaOperatorIndex: error - unknown symbol %s.\n", lua_tostring(L, 2));
@@ -411,23 +414,15 @@ int GenericClass::MetaOperatorIndex(CHost& host, lua_State* L)
                                     record->isConst, 0};
             return resolution->member->Get(host, L, view, 1);
         }
-    case Resolution::Kind::Constant:
-        return resolution->constant->Push(host, L);
+    case Resolution::Kind::Constant: return resolution->constant->Push(host, L);
     }
     return 0;
 }
 
 int GenericClass::MetaOperatorNewIndex(CHost& host, lua_State* L)
 {
-    ObjectRecord* record = ToObject(L, 1);
-    if (!record) {
-        host.Error("MetaOperatorNewIndex: panic - the indexed value is not a bound object.\n");
-        return 0;
-    }
-    if (lua_type(L, 2) != LUA_TSTRING) {
-        host.Error("MetaOperatorNewIndex: panic - currently supports only string indexes.\n");
-        return 0;
-    }
+    ObjectRecord* record = IndexedObject(host, L, "MetaOperatorNewIndex");
+    if (!record) return 0;
     if (record->isConst) {
         host.Error("MetaOperatorNewIndex: can't assign a value to a member '%s' of a const object.\n",
                    lua_tostring(L, 2));
@@ -460,10 +455,7 @@ int GenericClass::LuaMethodCallProxieFunction(CHost& host, lua_State* L)
 {
     auto* record = static_cast<ObjectRecord*>(lua_touserdata(L, lua_upvalueindex(1)));
     auto* entry = static_cast<MethodEntry*>(lua_touserdata(L, lua_upvalueindex(2)));
-    if (!record || !entry) {
-        host.Error("GenericClass::LuaMethodCallProxieFunction: panic - can't find GenericMethod %s!\n", "?");
-        return 0;
-    }
+    if (!record || !entry) return 0;
     return MethodCallDispatcher(host, L, *record, lua_upvalueindex(1), 1, *entry);
 }
 
@@ -483,9 +475,10 @@ int GenericClass::LuaOperatorCallProxieFunction(CHost& host, lua_State* L)
         }
     }
     if (!record) {
-        host.Error("GenericClass::LuaOperatorCallProxieFunction: panic - can't find a variable to call operator handler "
-                   "for '%s'",
-                   MetamethodName(code));
+        host.Error(
+            "GenericClass::LuaOperatorCallProxieFunction: panic - can't find a variable to call operator handler "
+            "for '%s'",
+            MetamethodName(code));
         return 0;
     }
     // The object goes below the operands, where it stays for the results' keepers.
@@ -505,12 +498,9 @@ int GenericClass::ConstructorCallDispatcher(CHost& host, lua_State* L)
         ImplicitHoldersScope scope(host);
         return chosen->Call(host, L);
     }
-    std::string candidates;
-    for (size_t i = 0; i < choice.count; ++i) {
-        AppendCandidate(candidates, choice.candidates[i]->GetSignature(host), kMethodCandidateBuffer);
-    }
     host.Error("Can't match constructor to create %s, candidates are:\n%sParameters are:\n%sCaused by: %s.",
-               cls->GetFullName().c_str(), candidates, DescribeLuaArguments(L, 1), FailureReason(choice.best));
+               cls->GetFullName().c_str(), choice.Candidates(host, kMethodCandidateBuffer), DescribeLuaArguments(L, 1),
+               FailureReason(choice.best));
     return 0;
 }
 

@@ -73,6 +73,9 @@ public:
     // came from (iterators, list cursors): they keep that object alive.
     void SetKeepsSourceAlive() { m_KeepsSourceAlive = true; }
     bool KeepsSourceAlive() const { return m_KeepsSourceAlive; }
+    // A holder class (a pointer type holding a reference to its pointee).
+    void SetHolder() { m_Holder = true; }
+    bool IsHolder() const { return m_Holder; }
 
     bool HasConstructors() const { return !m_Constructors.empty(); }
     bool HasOperator(int code) const { return code >= 0 && code < kOperatorCount && m_Operators[code]; }
@@ -128,8 +131,13 @@ private:
     const Path* FindPath(TypeKey key) const;
     ClassConvertAdapter* FindAdapter(TypeKey key) const;
     const Resolution* Resolve(CHost& host, lua_State* L, int keyIndex, bool forAssignment);
-    bool FindMethod(CHost& host, std::string_view name, Resolution& resolution, bool& complete);
-    bool FindValue(CHost& host, std::string_view name, Resolution& resolution, bool& complete, bool membersOnly);
+    // Depth-first searches for a method, or for a member (and constant); a
+    // lookup that met a missing adapter target is not complete.
+    bool FindMethod(CHost& host, Resolution& resolution, bool& complete, std::string_view name, bool membersOnly);
+    bool FindValue(CHost& host, Resolution& resolution, bool& complete, std::string_view name, bool membersOnly);
+    bool SearchAdapters(CHost& host, Resolution& resolution, bool& complete,
+                        bool (GenericClass::*search)(CHost&, Resolution&, bool&, std::string_view, bool),
+                        std::string_view name, bool membersOnly);
     static void* ApplySteps(const Resolution& resolution, void* object);
 
     std::vector<std::unique_ptr<ClassConvertAdapter>> m_Adapters;
@@ -142,6 +150,7 @@ private:
     std::array<std::unique_ptr<MethodEntry>, kOperatorCount> m_Operators;
     std::vector<std::pair<TypeKey, Path>> m_CastPaths;
     bool m_KeepsSourceAlive = false;
+    bool m_Holder = false;
     int m_MetatableRef = LUA_NOREF;
     std::unique_ptr<ResolutionCache> m_IndexCache;
     std::unique_ptr<ResolutionCache> m_NewIndexCache;

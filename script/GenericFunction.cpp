@@ -5,9 +5,9 @@
 
 namespace quillet::impl {
 
-GenericFunction::GenericFunction(const char* name, PolicyPtr policy) : DeclaratedClass(name), m_Policy(std::move(policy))
-{
-}
+GenericFunction::GenericFunction(const char* name, PolicyPtr policy)
+    : DeclaratedClass(name), m_Policy(std::move(policy))
+{}
 
 GenericFunction::~GenericFunction() = default;
 
@@ -43,12 +43,9 @@ int GenericFunction::LuaGlobalFunctionDispatcher(CHost& host, lua_State* L)
         ImplicitHoldersScope scope(host);
         return chosen->Call(host, L);
     }
-    std::string candidates;
-    for (size_t i = 0; i < choice.count; ++i) {
-        AppendCandidate(candidates, choice.candidates[i]->GetSignature(host), kFunctionCandidateBuffer);
-    }
     host.Error("Can't match function to call %s, candidates are:\n%sParameters are:\n%sCaused by: %s.\n",
-               entry->fullName, candidates, DescribeLuaArguments(L, 1), FailureReason(choice.best));
+               entry->fullName, choice.Candidates(host, kFunctionCandidateBuffer), DescribeLuaArguments(L, 1),
+               FailureReason(choice.best));
     return 0;
 }
 

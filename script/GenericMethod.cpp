@@ -9,8 +9,7 @@ namespace quillet::impl {
 
 GenericMethod::GenericMethod(const char* name, bool isConst, bool selfArgument, PolicyPtr policy)
     : m_Const(isConst), m_SelfArgument(selfArgument), m_Name(name), m_Policy(std::move(policy))
-{
-}
+{}
 
 GenericMethod::~GenericMethod() = default;
 
@@ -49,8 +48,8 @@ int GenericMethod::Call(CHost& host, lua_State* L, ObjectRecord& self, int selfI
 bool GenericMethod::CheckObject(CHost& host, const ObjectRecord& self, const SmallString& name)
 {
     if (self.object) return true;
-    host.Error("GenericMethod::Call: panic - the object of %s.%s is a null pointer!\n",
-               self.cls->GetFullName().c_str(), name.c_str());
+    host.Error("GenericMethod::Call: panic - the object of %s.%s is a null pointer!\n", self.cls->GetFullName().c_str(),
+               name.c_str());
     return false;
 }
 

@@ -27,9 +27,8 @@ CHost::CHost(lua_State* L) : m_State(L)
 {
     lua_setallocf(L, &CHost::Allocate, this);
     const lua_CFunction services[] = {
-        &impl::Guarded<&impl::LuaGetRttiType>, &impl::Guarded<&impl::LuaGetType>,
-        &impl::Guarded<&impl::LuaGetTypeEx>,   &impl::Guarded<&impl::LuaCastUnsafe>,
-        &impl::Guarded<&impl::LuaConst>,       &impl::Guarded<&impl::LuaCast>,
+        &impl::Guarded<&impl::LuaGetRttiType>, &impl::Guarded<&impl::LuaGetType>, &impl::Guarded<&impl::LuaGetTypeEx>,
+        &impl::Guarded<&impl::LuaCastUnsafe>,  &impl::Guarded<&impl::LuaConst>,   &impl::Guarded<&impl::LuaCast>,
     };
     const char* const names[] = {"__get_rtti_type", "__get_type", "__get_typeex", "__cast_unsafe", "__const", "__cast"};
     for (size_t i = 0; i < std::size(services); ++i) {

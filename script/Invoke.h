@@ -57,9 +57,36 @@ decltype(auto) CallOnObject(F f, T* object, Rest&&... args)
     }
 }
 
+// Whether such a callable may be called on a const object; it must belong to
+// T or to a base of T.
+template <class T, class F>
+constexpr bool IsConstCall()
+{
+    if constexpr (std::is_member_function_pointer_v<F>) {
+        static_assert(std::is_base_of_v<typename FunctionTraits<F>::Class, T>,
+                      "the member function belongs to neither the class nor a base of it");
+        return FunctionTraits<F>::kConst;
+    } else {
+        using Self = typename FirstOf<typename FunctionTraits<F>::Args>::Type;
+        static_assert(std::is_reference_v<Self> || std::is_pointer_v<Self>,
+                      "a function bound as a method takes the object first, by reference or pointer");
+        using Object = std::remove_pointer_t<std::remove_reference_t<Self>>;
+        static_assert(std::is_base_of_v<std::remove_cv_t<Object>, T>,
+                      "the first parameter is neither the class nor a base of it");
+        return std::is_const_v<Object>;
+    }
+}
+
 // The parameters of such a callable after the object.
+template <class F, bool kMember = std::is_member_function_pointer_v<F>>
+struct ObjectCallArgsOf {
+    using Type = typename FunctionTraits<F>::Args;
+};
 template <class F>
-using ObjectCallArgs = std::conditional_t<std::is_member_function_pointer_v<F>, typename FunctionTraits<F>::Args,
-                                          typename FirstOf<typename FunctionTraits<F>::Args>::RestList>;
+struct ObjectCallArgsOf<F, false> {
+    using Type = typename FirstOf<typename FunctionTraits<F>::Args>::RestList;
+};
+template <class F>
+using ObjectCallArgs = typename ObjectCallArgsOf<F>::Type;
 
 }  // namespace quillet::impl

@@ -186,9 +186,16 @@ void CLua::ReportLuaError()
     Error("%s", text);
 }
 
-bool CLua::PushFunctionForCall(const std::string& name)
+bool CLua::PushFunctionForCall(const std::string& name, int argumentCount)
 {
-    lua_State* L = GetLuaState();
+    // Objects deleted while the state closes run no more scripts.
+    lua_State* L = m_LuaState;
+    if (!L) return false;
+    // Each argument takes one slot; pushing an object takes a few more for a moment.
+    if (!lua_checkstack(L, argumentCount + 8)) {
+        Error("CallLuaFunction: error - no stack space to call %s.", name);
+        return false;
+    }
     // The lookup runs protected: a metamethod on the path may raise an error.
     lua_pushcfunction(L, &LookupFunction);
     lua_pushlstring(L, name.data(), name.size());

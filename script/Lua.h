@@ -53,8 +53,9 @@ public:
     R CallLuaFunction(const std::string& name, const A&... args);
 
 private:
-    // Leaves the function of that name on top of the stack; false (reported) when there is none.
-    bool PushFunctionForCall(const std::string& name);
+    // Leaves the function of that name on top of the stack with room for its
+    // arguments; false (reported) when there is none or the state is closing.
+    bool PushFunctionForCall(const std::string& name, int argumentCount);
     // Calls it in protected mode; false (reported, stack restored) after an error.
     bool CallProtected(int argumentCount, int resultCount);
 
@@ -69,7 +70,7 @@ private:
 template <class R, class... A>
 R CLua::CallLuaFunction(const std::string& name, const A&... args)
 {
-    if (!PushFunctionForCall(name)) return quillet::impl::DefaultResult<R>();
+    if (!PushFunctionForCall(name, static_cast<int>(sizeof...(A)))) return quillet::impl::DefaultResult<R>();
     (quillet::impl::PushArgument(*this, m_LuaState, args), ...);
     constexpr int kResults = std::is_void_v<R> ? 0 : 1;
     if (!CallProtected(static_cast<int>(sizeof...(A)), kResults)) return quillet::impl::DefaultResult<R>();

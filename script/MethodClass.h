@@ -5,33 +5,36 @@
 
 namespace quillet::impl {
 
-// A member function of T (or of a base of T) as a method or operator.
+// A method of T: a member function of T (or of a base of T), or a free
+// function taking the object first by reference or pointer, which is const
+// when it takes a const object.
 template <class T, class F>
 class MethodClass : public GenericMethod {
     using Traits = FunctionTraits<F>;
-    using C = typename Traits::Class;
-    using Args = typename Traits::Args;
-    static_assert(std::is_base_of_v<C, T>, "the member function belongs to neither the class nor a base of it");
+    using Args = ObjectCallArgs<F>;
 
 public:
     MethodClass(const char* name, F function, bool selfArgument, PolicyPtr policy)
-        : GenericMethod(name, Traits::kConst, selfArgument, std::move(policy)), m_Function(function)
-    {
-    }
+        : GenericMethod(name, IsConstCall<T, F>(), selfArgument, std::move(policy)), m_Function(function)
+    {}
 
 protected:
     int MatchParams(CHost& host, lua_State* L, int first) const override
     {
         return ArgListOf<Args>::Type::Cost(host, L, first, true);
     }
-    void AppendParamTypes(CHost& host, std::string& out) const override { ArgListOf<Args>::Type::AppendTypes(host, out); }
+    void AppendParamTypes(CHost& host, std::string& out) const override
+    {
+        ArgListOf<Args>::Type::AppendTypes(host, out);
+    }
     int Invoke(CHost& host, lua_State* L, ObjectRecord& self, int selfIndex, int first) override
     {
         if (!CheckObject(host, self, GetName())) return -1;
-        C* object = static_cast<T*>(self.object);
+        T* object = static_cast<T*>(self.object);
         return InvokeAndPush<typename Traits::Result, Args>(
-            host, L, first, selfIndex,
-            [&](auto&&... args) -> decltype(auto) { return (object->*m_Function)(std::forward<decltype(args)>(args)...); });
+            host, L, first, selfIndex, [&](auto&&... args) -> decltype(auto) {
+                return CallOnObject(m_Function, object, std::forward<decltype(args)>(args)...);
+            });
     }
 
 private:

@@ -38,14 +38,15 @@ int MatchObjectParam(CHost& host, lua_State* L, int index, TypeKey key, bool con
     return target->CanConstructObjectFrom(host, L, index) ? 3 : kNoMatch;
 }
 
-void* ExtractObjectParam(CHost& host, lua_State* L, int index, TypeKey key, bool constObjectAccepted,
-                         bool nilAccepted, bool& ok)
+void* ExtractObjectParam(CHost& host, lua_State* L, int index, TypeKey key, bool constObjectAccepted, bool nilAccepted,
+                         bool& ok)
 {
     ok = false;
     const int cost = MatchObjectParam(host, L, index, key, constObjectAccepted, nilAccepted, true);
     if (cost >= kNoMatch) {
-        host.Error("ParameterMatcher::ExtractParam: panic - Quillet internal error: trying to extract an unconvertable "
-                   "parameter!");
+        host.Error(
+            "ParameterMatcher::ExtractParam: panic - Quillet internal error: trying to extract an unconvertable "
+            "parameter!");
         return nullptr;
     }
     if (nilAccepted && lua_isnil(L, index)) {

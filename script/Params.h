@@ -13,6 +13,7 @@
 #include "script/Dispatch.h"
 #include "script/LuaApi.h"
 #include "script/TypeKey.h"
+#include "script/ValueKind.h"
 
 namespace quillet::impl {
 
@@ -21,8 +22,8 @@ int MatchObjectParam(CHost& host, lua_State* L, int index, TypeKey key, bool con
                      bool implicitCreation);
 // The object for a parameter, converted to the parameter's class; ok is false
 // (the error reported) when the value cannot be passed.
-void* ExtractObjectParam(CHost& host, lua_State* L, int index, TypeKey key, bool constObjectAccepted,
-                         bool nilAccepted, bool& ok);
+void* ExtractObjectParam(CHost& host, lua_State* L, int index, TypeKey key, bool constObjectAccepted, bool nilAccepted,
+                         bool& ok);
 // Reports a null object where a reference or a value is expected.
 void ReportNullObjectParam(CHost& host, TypeKey key);
 void AppendClassType(CHost& host, std::string& out, TypeKey key, bool isConst, bool isPointer);
@@ -54,14 +55,13 @@ N ToInteger(double value)
     return static_cast<N>(saturated);
 }
 
-// A number, a boolean as 0 or 1, anything else 0.
+// A number, a boolean as 0 or 1, anything else 0. Texts never get here: no
+// number parameter accepts them.
 inline double ToNumberValue(lua_State* L, int index)
 {
-    switch (lua_type(L, index)) {
-    case LUA_TNUMBER: return lua_tonumber(L, index);
-    case LUA_TBOOLEAN: return lua_toboolean(L, index) ? 1 : 0;
-    default: return 0;
-    }
+    const double value = lua_tonumber(L, index);
+    if (value == 0 && lua_type(L, index) == LUA_TBOOLEAN) return lua_toboolean(L, index) ? 1 : 0;
+    return value;
 }
 
 // A boolean, or a number whose integer part is not 0; anything else false.
@@ -89,63 +89,43 @@ N ConvertNumber(double value)
     }
 }
 
+// How a number type is written in a candidate line.
 template <class N>
-const char* NumberTypeName()
-{
-    if constexpr (std::is_enum_v<N>) return "int";
-    else if constexpr (std::is_same_v<N, int>) return "int";
-    else if constexpr (std::is_same_v<N, unsigned>) return "unsigned";
-    else if constexpr (std::is_same_v<N, long>) return "long";
-    else if constexpr (std::is_same_v<N, unsigned long>) return "unsigned long";
-    else if constexpr (std::is_same_v<N, long long>) return "long long";
-    else if constexpr (std::is_same_v<N, unsigned long long>) return "unsigned long long";
-    else if constexpr (std::is_same_v<N, short>) return "short";
-    else if constexpr (std::is_same_v<N, unsigned short>) return "unsigned short";
-    else if constexpr (std::is_same_v<N, signed char>) return "signed char";
-    else if constexpr (std::is_same_v<N, unsigned char>) return "unsigned char";
-    else if constexpr (std::is_same_v<N, float>) return "float";
-    else if constexpr (std::is_same_v<N, double>) return "double";
-    else return "long double";
-}
+constexpr const char* kNumberTypeName = "long double";
+template <>
+constexpr const char* kNumberTypeName<int> = "int";
+template <>
+constexpr const char* kNumberTypeName<unsigned> = "unsigned";
+template <>
+constexpr const char* kNumberTypeName<long> = "long";
+template <>
+constexpr const char* kNumberTypeName<unsigned long> = "unsigned long";
+template <>
+constexpr const char* kNumberTypeName<long long> = "long long";
+template <>
+constexpr const char* kNumberTypeName<unsigned long long> = "unsigned long long";
+template <>
+constexpr const char* kNumberTypeName<short> = "short";
+template <>
+constexpr const char* kNumberTypeName<unsigned short> = "unsigned short";
+template <>
+constexpr const char* kNumberTypeName<signed char> = "signed char";
+template <>
+constexpr const char* kNumberTypeName<unsigned char> = "unsigned char";
+template <>
+constexpr const char* kNumberTypeName<float> = "float";
+template <>
+constexpr const char* kNumberTypeName<double> = "double";
 
-enum class ParamKind { Number, Bool, Character, NarrowText, WideText, ObjectPointer, ObjectReference, ObjectValue, Unsupported };
-
-template <class P>
-constexpr ParamKind KindOfParam()
-{
-    using Bare = std::remove_cv_t<std::remove_reference_t<P>>;
-    constexpr bool kModifiableReference =
-        std::is_lvalue_reference_v<P> && !std::is_const_v<std::remove_reference_t<P>>;
-    if constexpr (std::is_class_v<Bare>) {
-        return std::is_reference_v<P> ? ParamKind::ObjectReference : ParamKind::ObjectValue;
-    } else if constexpr (kModifiableReference) {
-        return ParamKind::Unsupported;  // out-parameters are objects of bound classes
-    } else if constexpr (std::is_same_v<Bare, bool>) {
-        return ParamKind::Bool;
-    } else if constexpr (std::is_same_v<Bare, char> || std::is_same_v<Bare, wchar_t>) {
-        return ParamKind::Character;
-    } else if constexpr (std::is_arithmetic_v<Bare> || std::is_enum_v<Bare>) {
-        return ParamKind::Number;
-    } else if constexpr (std::is_same_v<Bare, const char*>) {
-        return ParamKind::NarrowText;
-    } else if constexpr (std::is_same_v<Bare, const wchar_t*>) {
-        return ParamKind::WideText;
-    } else if constexpr (std::is_pointer_v<Bare> && std::is_class_v<std::remove_cv_t<std::remove_pointer_t<Bare>>>) {
-        return ParamKind::ObjectPointer;
-    } else {
-        return ParamKind::Unsupported;
-    }
-}
-
-template <class P, ParamKind K = KindOfParam<P>()>
+template <class P, ValueKind K = KindOfValue<P>()>
 struct Param {
-    static_assert(K != ParamKind::Unsupported,
+    static_assert(K != ValueKind::Unsupported && K != ValueKind::Void,
                   "parameter type not supported by the binding (numbers, bool, char, wchar_t, const char*, "
                   "const wchar_t*, and bound classes by value, reference or pointer)");
 };
 
 template <class P>
-struct Param<P, ParamKind::Number> {
+struct Param<P, ValueKind::Number> {
     using N = std::remove_cv_t<std::remove_reference_t<P>>;
     using Storage = N;
     static int Cost(CHost&, lua_State* L, int index, bool)
@@ -159,11 +139,11 @@ struct Param<P, ParamKind::Number> {
         return true;
     }
     static N& Get(Storage& value) { return value; }
-    static void AppendType(CHost&, std::string& out) { out += NumberTypeName<N>(); }
+    static void AppendType(CHost&, std::string& out) { out += std::is_enum_v<N> ? "int" : kNumberTypeName<N>; }
 };
 
 template <class P>
-struct Param<P, ParamKind::Bool> {
+struct Param<P, ValueKind::Bool> {
     using Storage = bool;
     static int Cost(CHost&, lua_State* L, int index, bool)
     {
@@ -180,7 +160,7 @@ struct Param<P, ParamKind::Bool> {
 };
 
 template <class P>
-struct Param<P, ParamKind::Character> {
+struct Param<P, ValueKind::Character> {
     using C = std::remove_cv_t<std::remove_reference_t<P>>;
     using Storage = C;
     static int Cost(CHost&, lua_State* L, int index, bool)
@@ -212,7 +192,7 @@ struct Param<P, ParamKind::Character> {
 };
 
 template <class P>
-struct Param<P, ParamKind::NarrowText> {
+struct Param<P, ValueKind::NarrowText> {
     using Storage = const char*;
     static int Cost(CHost&, lua_State* L, int index, bool)
     {
@@ -230,7 +210,7 @@ struct Param<P, ParamKind::NarrowText> {
 
 // The converted text lives in the argument's own storage for the whole call.
 template <class P>
-struct Param<P, ParamKind::WideText> {
+struct Param<P, ValueKind::WideText> {
     struct Storage {
         std::wstring text;
         bool isNull = true;
@@ -250,7 +230,7 @@ struct Param<P, ParamKind::WideText> {
 };
 
 template <class P>
-struct Param<P, ParamKind::ObjectPointer> {
+struct Param<P, ValueKind::ObjectPointer> {
     using Pointee = std::remove_pointer_t<std::remove_cv_t<std::remove_reference_t<P>>>;
     using X = std::remove_cv_t<Pointee>;
     static constexpr bool kConst = std::is_const_v<Pointee>;
@@ -270,7 +250,7 @@ struct Param<P, ParamKind::ObjectPointer> {
 };
 
 template <class P>
-struct Param<P, ParamKind::ObjectReference> {
+struct Param<P, ValueKind::ObjectReference> {
     using Referred = std::remove_reference_t<P>;
     using X = std::remove_cv_t<Referred>;
     static constexpr bool kConst = std::is_const_v<Referred>;
@@ -294,7 +274,7 @@ struct Param<P, ParamKind::ObjectReference> {
 };
 
 template <class P>
-struct Param<P, ParamKind::ObjectValue> {
+struct Param<P, ValueKind::ObjectValue> {
     using X = std::remove_cv_t<P>;
     using Storage = X*;
     static int Cost(CHost& host, lua_State* L, int index, bool implicit)
@@ -353,7 +333,8 @@ struct ArgList {
 
 private:
     template <class Fn, size_t... I>
-    static bool ApplyImpl(CHost& host, lua_State* L, int first, Fn&& fn, std::index_sequence<I...>)
+    static bool ApplyImpl([[maybe_unused]] CHost& host, [[maybe_unused]] lua_State* L, [[maybe_unused]] int first,
+                          Fn&& fn, std::index_sequence<I...>)
     {
         std::tuple<typename Param<A>::Storage...> storage;
         if (!(Param<A>::Extract(host, L, first + static_cast<int>(I), std::get<I>(storage)) && ...)) return false;

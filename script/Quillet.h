@@ -5,6 +5,7 @@
 #include "script/CustomClass.h"
 #include "script/CustomConstant.h"
 #include "script/FunctionClass.h"
+#include "script/Holders.h"
 #include "script/Host.h"
 #include "script/Namespace.h"
 
@@ -12,19 +13,19 @@ namespace quillet {
 
 template <class T>
 using Class = impl::CustomClass<T>;
-using impl::OperatorCode;
-using impl::Side;
 using impl::OpAdd;
-using impl::OpSub;
-using impl::OpMul;
-using impl::OpDiv;
-using impl::OpMod;
-using impl::OpUnm;
-using impl::OpEq;
-using impl::OpLt;
-using impl::OpLe;
-using impl::OpToString;
-using impl::OpConcat;
 using impl::OpCall;
+using impl::OpConcat;
+using impl::OpDiv;
+using impl::OpEq;
+using impl::OperatorCode;
+using impl::OpLe;
+using impl::OpLt;
+using impl::OpMod;
+using impl::OpMul;
+using impl::OpSub;
+using impl::OpToString;
+using impl::OpUnm;
+using impl::Side;
 
 }  // namespace quillet

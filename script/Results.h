@@ -8,6 +8,7 @@
 #include "script/LuaApi.h"
 #include "script/ObjectRecord.h"
 #include "script/TypeKey.h"
+#include "script/ValueKind.h"
 
 namespace quillet::impl {
 
@@ -34,40 +35,28 @@ int PushObjectValue(CHost& host, lua_State* L, V&& value, bool isConst, int sour
     return 1;
 }
 
-enum class ResultKind { Void, Number, Bool, Character, NarrowText, WideText, ObjectPointer, ObjectReference, ObjectValue, Unsupported };
-
+// A result is read, never written through: a reference to a number gives its
+// value, a modifiable text its text.
 template <class R>
-constexpr ResultKind KindOfResult()
+constexpr ValueKind KindOfResult()
 {
     using Bare = std::remove_cv_t<std::remove_reference_t<R>>;
-    if constexpr (std::is_void_v<R>) {
-        return ResultKind::Void;
-    } else if constexpr (std::is_class_v<Bare>) {
-        return std::is_reference_v<R> ? ResultKind::ObjectReference : ResultKind::ObjectValue;
-    } else if constexpr (std::is_same_v<Bare, bool>) {
-        return ResultKind::Bool;
-    } else if constexpr (std::is_same_v<Bare, char> || std::is_same_v<Bare, wchar_t>) {
-        return ResultKind::Character;
-    } else if constexpr (std::is_arithmetic_v<Bare> || std::is_enum_v<Bare>) {
-        return ResultKind::Number;
-    } else if constexpr (std::is_same_v<Bare, const char*> || std::is_same_v<Bare, char*>) {
-        return ResultKind::NarrowText;
-    } else if constexpr (std::is_same_v<Bare, const wchar_t*> || std::is_same_v<Bare, wchar_t*>) {
-        return ResultKind::WideText;
-    } else if constexpr (std::is_pointer_v<Bare> && std::is_class_v<std::remove_cv_t<std::remove_pointer_t<Bare>>>) {
-        return ResultKind::ObjectPointer;
+    if constexpr (std::is_void_v<R> || std::is_class_v<Bare>) {
+        return KindOfValue<R>();
+    } else if constexpr (std::is_pointer_v<Bare> && !std::is_class_v<std::remove_pointer_t<Bare>>) {
+        return KindOfValue<const std::remove_pointer_t<Bare>*>();
     } else {
-        return ResultKind::Unsupported;
+        return KindOfValue<Bare>();
     }
 }
 
-template <class R, ResultKind K = KindOfResult<R>()>
+template <class R, ValueKind K = KindOfResult<R>()>
 struct Result {
-    static_assert(K != ResultKind::Unsupported, "result type not supported by the binding");
+    static_assert(K != ValueKind::Unsupported, "result type not supported by the binding");
 };
 
 template <class R>
-struct Result<R, ResultKind::Number> {
+struct Result<R, ValueKind::Number> {
     template <class V>
     static int Push(CHost&, lua_State* L, V&& value, int)
     {
@@ -82,7 +71,7 @@ struct Result<R, ResultKind::Number> {
 };
 
 template <class R>
-struct Result<R, ResultKind::Bool> {
+struct Result<R, ValueKind::Bool> {
     template <class V>
     static int Push(CHost&, lua_State* L, V&& value, int)
     {
@@ -92,7 +81,7 @@ struct Result<R, ResultKind::Bool> {
 };
 
 template <class R>
-struct Result<R, ResultKind::Character> {
+struct Result<R, ValueKind::Character> {
     template <class V>
     static int Push(CHost&, lua_State* L, V&& value, int)
     {
@@ -107,7 +96,7 @@ struct Result<R, ResultKind::Character> {
 };
 
 template <class R>
-struct Result<R, ResultKind::NarrowText> {
+struct Result<R, ValueKind::NarrowText> {
     static int Push(CHost&, lua_State* L, const char* value, int)
     {
         if (value) {
@@ -120,7 +109,7 @@ struct Result<R, ResultKind::NarrowText> {
 };
 
 template <class R>
-struct Result<R, ResultKind::WideText> {
+struct Result<R, ValueKind::WideText> {
     static int Push(CHost&, lua_State* L, const wchar_t* value, int)
     {
         PushWideText(L, value);
@@ -129,7 +118,7 @@ struct Result<R, ResultKind::WideText> {
 };
 
 template <class R>
-struct Result<R, ResultKind::ObjectPointer> {
+struct Result<R, ValueKind::ObjectPointer> {
     using Pointee = std::remove_pointer_t<std::remove_cv_t<std::remove_reference_t<R>>>;
     static int Push(CHost& host, lua_State* L, Pointee* value, int sourceIndex)
     {
@@ -138,7 +127,7 @@ struct Result<R, ResultKind::ObjectPointer> {
 };
 
 template <class R>
-struct Result<R, ResultKind::ObjectReference> {
+struct Result<R, ValueKind::ObjectReference> {
     using Referred = std::remove_reference_t<R>;
     static int Push(CHost& host, lua_State* L, Referred& value, int sourceIndex)
     {
@@ -147,7 +136,7 @@ struct Result<R, ResultKind::ObjectReference> {
 };
 
 template <class R>
-struct Result<R, ResultKind::ObjectValue> {
+struct Result<R, ValueKind::ObjectValue> {
     using X = std::remove_cv_t<R>;
     template <class V>
     static int Push(CHost& host, lua_State* L, V&& value, int sourceIndex)

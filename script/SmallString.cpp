@@ -4,16 +4,7 @@
 
 namespace quillet::impl {
 
-SmallString::SmallString(SmallString&& other) noexcept : m_Length(other.m_Length)
-{
-    if (other.IsInline()) {
-        std::memcpy(m_Inline, other.m_Inline, sizeof(m_Inline));
-    } else {
-        m_Heap = other.m_Heap;
-    }
-    other.m_Length = 0;
-    other.m_Inline[0] = '\0';
-}
+SmallString::SmallString(SmallString&& other) noexcept { TakeFrom(other); }
 
 SmallString& SmallString::operator=(const SmallString& other)
 {
@@ -26,8 +17,15 @@ SmallString& SmallString::operator=(const SmallString& other)
 
 SmallString& SmallString::operator=(SmallString&& other) noexcept
 {
-    if (this == &other) return *this;
-    Release();
+    if (this != &other) {
+        Release();
+        TakeFrom(other);
+    }
+    return *this;
+}
+
+void SmallString::TakeFrom(SmallString& other) noexcept
+{
     m_Length = other.m_Length;
     if (other.IsInline()) {
         std::memcpy(m_Inline, other.m_Inline, sizeof(m_Inline));
@@ -36,7 +34,6 @@ SmallString& SmallString::operator=(SmallString&& other) noexcept
     }
     other.m_Length = 0;
     other.m_Inline[0] = '\0';
-    return *this;
 }
 
 void SmallString::Assign(std::string_view text)

@@ -36,6 +36,8 @@ private:
     // Texts longer than the 16-bit length are cut to it.
     void Assign(std::string_view text);
     void Release();
+    // Takes the other's text over (this one holds none), leaving it empty.
+    void TakeFrom(SmallString& other) noexcept;
 
     union {
         char m_Inline[kInlineCapacity + 1];

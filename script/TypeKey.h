@@ -20,13 +20,19 @@ using TypeKey = const TypeKeyData*;
 
 TypeKeyData MakeTypeKeyData(const std::type_info& pointerToRecordType);
 
-// The key of T (const and volatile are ignored). The type-name text is that of
+template <class Bare>
+TypeKey KeyOfBareType()
+{
+    static const TypeKeyData data = MakeTypeKeyData(typeid(CustomClass<Bare>*));
+    return &data;
+}
+
+// The key of T; const and volatile T share it. The type-name text is that of
 // the class record's template on T; T itself may be incomplete here.
 template <class T>
 TypeKey KeyOf()
 {
-    static const TypeKeyData data = MakeTypeKeyData(typeid(CustomClass<std::remove_cv_t<T>>*));
-    return &data;
+    return KeyOfBareType<std::remove_cv_t<T>>();
 }
 
 inline const std::string& TypeName(TypeKey key) { return key->name; }

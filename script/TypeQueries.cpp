@@ -46,6 +46,23 @@ bool GetTargetName(lua_State* L, int index, std::string& name)
     return found;
 }
 
+// Checks the arguments of a cast (an object, or with rawPointerAccepted a raw
+// pointer, and a target) and reads the target's name; false after a report.
+bool ReadCastArguments(CHost& host, lua_State* L, const char* function, bool rawPointerAccepted, std::string& name)
+{
+    const bool sourceGiven =
+        lua_gettop(L) >= 2 && (ToObject(L, 1) || (rawPointerAccepted && lua_type(L, 1) == LUA_TLIGHTUSERDATA));
+    if (!sourceGiven) {
+        host.Error("%s: missings parameters", function);
+        return false;
+    }
+    if (!GetTargetName(L, 2, name)) {
+        host.Error("%s: can't retreive target type name", function);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int LuaGetRttiType(CHost&, lua_State* L)
@@ -81,23 +98,15 @@ int LuaGetTypeEx(CHost&, lua_State* L)
 
 int LuaCastUnsafe(CHost& host, lua_State* L)
 {
-    const ObjectRecord* source = lua_gettop(L) >= 2 ? ToObject(L, 1) : nullptr;
-    const bool rawPointer = lua_gettop(L) >= 2 && lua_type(L, 1) == LUA_TLIGHTUSERDATA;
-    if (!source && !rawPointer) {
-        host.Error("LuaCastUnsafe: missings parameters");
-        return 0;
-    }
     std::string name;
-    if (!GetTargetName(L, 2, name)) {
-        host.Error("LuaCastUnsafe: can't retreive target type name");
-        return 0;
-    }
+    if (!ReadCastArguments(host, L, "LuaCastUnsafe", true, name)) return 0;
     GenericClass* target = host.FindClassByName(name);
     if (!target) {
         lua_pushnil(L);
         return 1;
     }
-    if (rawPointer) {
+    const ObjectRecord* source = ToObject(L, 1);
+    if (!source) {
         PushObject(host, L, lua_touserdata(L, 1), target, false, false);
     } else {
         PushObject(host, L, source->object, target, false, source->isConst);
@@ -119,21 +128,14 @@ int LuaConst(CHost&, lua_State* L)
 
 int LuaCast(CHost& host, lua_State* L)
 {
-    const ObjectRecord* source = lua_gettop(L) >= 2 ? ToObject(L, 1) : nullptr;
-    if (!source) {
-        host.Error("LuaCast: missings parameters");
-        return 0;
-    }
     std::string name;
-    if (!GetTargetName(L, 2, name)) {
-        host.Error("LuaCast: can't retreive target type name");
-        return 0;
-    }
+    if (!ReadCastArguments(host, L, "LuaCast", false, name)) return 0;
     GenericClass* target = host.FindClassByName(name);
     if (!target) {
         host.Error("LuaCast: can't target generic class for %s", name);
         return 0;
     }
+    const ObjectRecord* source = ToObject(L, 1);
     void* converted = source->cls->DynamicCastTo(host, target->GetTypeKey(), source->object);
     if (!converted) {
         lua_pushnil(L);

@@ -2,6 +2,7 @@
 
 #include "script/FindLuaFunction.h"
 #include "tests/script/ScriptFixture.h"
+#include "tests/script/TestModel.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ protected:
         Do("quest = { inner = {} }"
            " function quest.inner.Join(...)"
            "   local parts = {}"
-           "   for i = 1, select('#', ...) do parts[i] = tostring((select(i, ...))) .. ':' .. type((select(i, ...))) end"
+           "   for i = 1, select('#', ...) do parts[i] = tostring((select(i, ...))) .. ':' .. type((select(i, ...))) "
+           "end"
            "   joined = table.concat(parts, ',')"
            "   return true"
            " end"
@@ -28,10 +30,10 @@ TEST_F(CallLuaFunctionTest, ArgumentsOfEveryKind)
 {
     const std::string text = "narrow";
     const std::wstring wide = L"w\u00e9";
-    EXPECT_TRUE(Lua().CallLuaFunction<bool>("quest.inner.Join", 1, 2.5, true, "c", text, L"wide", wide, 'x', nullptr,
-                                             static_cast<const char*>(nullptr)));
+    EXPECT_TRUE(Lua().CallLuaFunction<bool>("quest.inner.Join", 1, 2.5, true, "c", text, L"wide", wide, L'\u00e9',
+                                            nullptr, static_cast<const char*>(nullptr)));
     EXPECT_EQ(Eval("joined"),
-              "1:number,2.5:number,true:boolean,c:string,narrow:string,wide:string,w\xc3\xa9:string,x:string,"
+              "1:number,2.5:number,true:boolean,c:string,narrow:string,wide:string,w\xc3\xa9:string,\xc3\xa9:string,"
               "nil:nil,nil:nil");
     EXPECT_TRUE(m_Errors.empty()) << LastError();
 }
@@ -61,7 +63,8 @@ TEST_F(CallLuaFunctionTest, FailuresAreReportedOnceWithTheDefaultResult)
     const Case cases[] = {
         {[&] { return !Lua().CallLuaFunction<bool>("quest.missing.Join"); },
          "CallLuaFunction: error - can't find function quest.missing.Join."},
-        {[&] { return !Lua().CallLuaFunction<bool>("Missing"); }, "CallLuaFunction: error - can't find function Missing."},
+        {[&] { return !Lua().CallLuaFunction<bool>("Missing"); },
+         "CallLuaFunction: error - can't find function Missing."},
         {[&] { return !Lua().CallLuaFunction<bool>("notAFunction.x"); },
          "CallLuaFunction: error - can't find function notAFunction.x."},
         {[&] { return !Lua().CallLuaFunction<bool>("notAFunction"); }, "attempt to call a number value"},
@@ -111,6 +114,62 @@ TEST_F(CallLuaFunctionTest, FindLuaFunctionLeavesOnlyWhatItFound)
     EXPECT_EQ(lua_type(L, -1), LUA_TTABLE);
     EXPECT_EQ(lua_gettop(L), 3);
     lua_settop(L, 0);
+}
+
+class CallWithObjectsTest : public vorn::test::ScriptFixture {
+protected:
+    void SetUp() override
+    {
+        ScriptFixture::SetUp();
+        model::InstallModel(Lua());
+        Do("function Describe(shape, vec, n, flag)"
+           "  described = (shape and shape.GetId() or 'none') .. ',' .. vec.x .. ',' .. __get_typeex(shape) .. ','"
+           "    .. __get_typeex(vec) .. ',' .. n .. ',' .. tostring(flag)"
+           "  return flag end"
+           " function Keep(shape) kept = shape end"
+           " function MakeVec(x) return model.Vec(x, x + 1) end"
+           " function MakeShape(id) return model.Shape(id) end"
+           " holder = model.Shape(9)");
+    }
+};
+
+TEST_F(CallWithObjectsTest, ObjectAndValueArguments)
+{
+    model::Shape shape(3);
+    const model::Shape constant(4);
+    const int vecs = model::Vec::alive;
+    EXPECT_TRUE(Lua().CallLuaFunction<bool>("Describe", &shape, model::Vec(5, 6), 7, true));
+    EXPECT_EQ(Eval("described"), "3,5,model.Shape,model.Vec owned,7,true");
+    EXPECT_FALSE(Lua().CallLuaFunction<bool>("Describe", &constant, model::Vec(1, 1), 2, false));
+    EXPECT_EQ(Eval("described"), "4,1,model.Shape const,model.Vec owned,2,false");
+    EXPECT_FALSE(
+        Lua().CallLuaFunction<bool>("Describe", static_cast<model::Shape*>(nullptr), model::Vec(1, 1), 2, false));
+    EXPECT_EQ(Eval("described"), "none,1,nil,model.Vec owned,2,false");
+    Do("collectgarbage() collectgarbage()");
+    EXPECT_EQ(model::Vec::alive, vecs);  // the copies belonged to Lua
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
+    // The object passed by pointer is not deleted by Lua.
+    Lua().CallLuaFunction("Keep", &shape);
+    Do("kept = nil collectgarbage()");
+    EXPECT_EQ(shape.GetId(), 3);
+}
+
+TEST_F(CallWithObjectsTest, ValueAndObjectResults)
+{
+    const model::Vec vec = Lua().CallLuaFunction<model::Vec>("MakeVec", 2);
+    EXPECT_EQ(vec.y, 3);
+    EXPECT_EQ(Lua().CallLuaFunction<model::Shape*>("MakeShape", 4)->GetId(), 4);  // alive until collected
+    EXPECT_EQ(Lua().CallLuaFunction<model::Vec>("MakeShape", 4).x, 0);
+    EXPECT_EQ(LastError(), "CallLuaFunction: return value can't be converted to desired type.");
+}
+
+TEST_F(CallWithObjectsTest, APathThroughABoundObject)
+{
+    EXPECT_EQ(Lua().CallLuaFunction<int>("holder.GetId"), 9);
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
+    EXPECT_EQ(Lua().CallLuaFunction<int>("holder.Missing"), 0);
+    EXPECT_EQ(TakeErrors(), (std::vector<std::string>{"MetaOperatorIndex: error - unknown symbol Missing.\n",
+                                                      "CallLuaFunction: error - can't find function holder.Missing."}));
 }
 
 }  // namespace

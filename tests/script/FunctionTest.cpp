@@ -27,18 +27,29 @@ protected:
 TEST_F(FunctionTest, TheCheapestOverloadIsCalled)
 {
     // A wide-string class made from Lua strings, as the text parameters of many interfaces are.
-    Lua().Install(Namespace("std").AddClass(
-        quillet::Class<std::wstring>("wstring").Constructor<const wchar_t*>().ExplicitConstructor<const std::wstring&>()));
+    Lua().Install(Namespace("std").AddClass(quillet::Class<std::wstring>("wstring")
+                                                .Constructor<const wchar_t*>()
+                                                .ExplicitConstructor<const std::wstring&>()));
     Namespace batch("t");
-    batch.AddFunction(Function("Number", +[](int) { g_Called = "int"; }))
-        .AddFunction(Function("Number", +[](bool) { g_Called = "bool"; }))
-        .AddFunction(Function("Text", +[](const char*) { g_Called = "narrow"; }))
-        .AddFunction(Function("Text", +[](const std::wstring&) { g_Called = "wide object"; }))
-        .AddFunction(Function("Wide", +[](const wchar_t*) { g_Called = "wide text"; }))
-        .AddFunction(Function("Wide", +[](const std::wstring&) { g_Called = "wide object"; }))
-        .AddFunction(Function("Char", +[](char) { g_Called = "char"; }))
-        .AddFunction(Function("Char", +[](int) { g_Called = "int"; }))
-        .AddFunction(Function("Pointer", +[](const std::wstring* text) { g_Called = text ? "object" : "null"; }));
+    batch
+        .AddFunction(Function(
+            "Number", +[](int) { g_Called = "int"; }))
+        .AddFunction(Function(
+            "Number", +[](bool) { g_Called = "bool"; }))
+        .AddFunction(Function(
+            "Text", +[](const char*) { g_Called = "narrow"; }))
+        .AddFunction(Function(
+            "Text", +[](const std::wstring&) { g_Called = "wide object"; }))
+        .AddFunction(Function(
+            "Wide", +[](const wchar_t*) { g_Called = "wide text"; }))
+        .AddFunction(Function(
+            "Wide", +[](const std::wstring&) { g_Called = "wide object"; }))
+        .AddFunction(Function(
+            "Char", +[](char) { g_Called = "char"; }))
+        .AddFunction(Function(
+            "Char", +[](int) { g_Called = "int"; }))
+        .AddFunction(Function(
+            "Pointer", +[](const std::wstring* text) { g_Called = text ? "object" : "null"; }));
     Lua().Install(batch);
 
     struct Case {
@@ -69,11 +80,17 @@ TEST_F(FunctionTest, TheCheapestOverloadIsCalled)
 TEST_F(FunctionTest, FailedCallsListTheirCandidates)
 {
     Namespace batch("vorn.test");
-    batch.AddFunction(Function("Pick", +[](int) {}))
-        .AddFunction(Function("Pick", +[](bool) {}))
-        .AddFunction(Function("Same", +[](int) {}))
-        .AddFunction(Function("Same", +[](double) {}))
-        .AddFunction(Function("One", +[](const char*, unsigned long) {}));
+    batch
+        .AddFunction(Function(
+            "Pick", +[](int) {}))
+        .AddFunction(Function(
+            "Pick", +[](bool) {}))
+        .AddFunction(Function(
+            "Same", +[](int) {}))
+        .AddFunction(Function(
+            "Same", +[](double) {}))
+        .AddFunction(Function(
+            "One", +[](const char*, unsigned long) {}));
     Lua().Install(batch);
     struct Case {
         const char* call;
@@ -104,8 +121,7 @@ TEST_F(FunctionTest, FailedCallsListTheirCandidates)
 
 template <int N>
 void Numbered(int)
-{
-}
+{}
 
 template <int... N>
 void AddNumbered(Namespace& batch, std::integer_sequence<int, N...>)
@@ -128,8 +144,10 @@ TEST_F(FunctionTest, AtMostNineteenCandidatesAreListed)
 
 TEST_F(FunctionTest, BatchesShareTheirPrefixTables)
 {
-    Lua().Install(Namespace("vorn").Merge(Namespace("core").AddFunction(Function("A", +[] { return 1; }))));
-    Lua().Install(Namespace("vorn").Merge(Namespace("lua").AddFunction(Function("B", +[] { return 2; }))));
+    Lua().Install(Namespace("vorn").Merge(Namespace("core").AddFunction(Function(
+        "A", +[] { return 1; }))));
+    Lua().Install(Namespace("vorn").Merge(Namespace("lua").AddFunction(Function(
+        "B", +[] { return 2; }))));
     EXPECT_EQ(Eval("vorn.core.A() + vorn.lua.B()"), "3");
     EXPECT_EQ(Eval("rawequal(vorn, _G.vorn)"), "true");
 }
@@ -140,9 +158,11 @@ TEST_F(FunctionTest, FunctionsUnderAClassPath)
         int value = 4;
     };
     // A function installed before its class: the class table reuses the table.
-    Lua().InstallFunction(Function("space.Record.Make", +[] { return 10; }));
+    Lua().InstallFunction(Function(
+        "space.Record.Make", +[] { return 10; }));
     Namespace inner("Record");
-    inner.AddFunction(Function("Count", +[] { return 3; }));
+    inner.AddFunction(Function(
+        "Count", +[] { return 3; }));
     Namespace outer("space");
     outer.AddClass(quillet::Class<Record>("Record").Constructor<>().Member("value", &Record::value));
     outer.Merge(inner);
@@ -154,8 +174,11 @@ TEST_F(FunctionTest, FunctionsUnderAClassPath)
 Namespace OverloadBatch()
 {
     Namespace batch("t");
-    batch.AddFunction(Function("Twice", +[](int v) { return 2 * v; }))
-        .AddFunction(Function("Twice", +[](const char* s) { return s; }));
+    batch
+        .AddFunction(Function(
+            "Twice", +[](int v) { return 2 * v; }))
+        .AddFunction(Function(
+            "Twice", +[](const char* s) { return s; }));
     return batch;
 }
 
@@ -166,7 +189,8 @@ TEST_F(FunctionTest, ABatchInstalledTwiceAddsNoOverloads)
     EXPECT_EQ(Eval("t.Twice(21)"), "42");
     EXPECT_TRUE(m_Errors.empty()) << LastError();
     // A new native function under the same name is one more overload.
-    Lua().InstallFunction(Function("t.Twice", +[](double v) { return 2 * v; }));
+    Lua().InstallFunction(Function(
+        "t.Twice", +[](double v) { return 2 * v; }));
     Do("t.Twice(1)");
     EXPECT_NE(LastError().find("Caused by: ambiguity."), std::string::npos);
 }
@@ -174,17 +198,20 @@ TEST_F(FunctionTest, ABatchInstalledTwiceAddsNoOverloads)
 template <class N>
 std::string Passed(N value)
 {
-    if constexpr (std::is_enum_v<N>) return std::to_string(static_cast<int>(value));
-    else return std::to_string(value);
+    if constexpr (std::is_enum_v<N>)
+        return std::to_string(static_cast<int>(value));
+    else
+        return std::to_string(value);
 }
 
 template <class N>
 void InstallEcho(vorn::lua::CLua& lua, const char* name)
 {
-    lua.InstallFunction(Function(name, +[](N value) {
-        g_Called = Passed(value);
-        return value;
-    }));
+    lua.InstallFunction(Function(
+        name, +[](N value) {
+            g_Called = Passed(value);
+            return value;
+        }));
 }
 
 TEST_F(FunctionTest, NumbersConvertWithoutUndefinedBehaviour)
@@ -233,7 +260,8 @@ TEST_F(FunctionTest, NumbersConvertWithoutUndefinedBehaviour)
 
 TEST_F(FunctionTest, BoolsTakeBooleansAndNumbers)
 {
-    Lua().InstallFunction(Function("Bool", +[](bool value) { g_Called = value ? "true" : "false"; }));
+    Lua().InstallFunction(Function(
+        "Bool", +[](bool value) { g_Called = value ? "true" : "false"; }));
     const std::pair<const char*, const char*> cases[] = {
         {"Bool(true)", "true"}, {"Bool(false)", "false"}, {"Bool(0)", "false"},
         {"Bool(0.5)", "false"}, {"Bool(1)", "true"},      {"Bool(-2)", "true"},
@@ -248,13 +276,20 @@ TEST_F(FunctionTest, BoolsTakeBooleansAndNumbers)
 
 TEST_F(FunctionTest, CharactersAndTexts)
 {
-    Lua().InstallFunction(Function("Char", +[](char c) { return static_cast<char>(c + 1); }));
-    Lua().InstallFunction(Function("WideChar", +[](wchar_t c) { return static_cast<int>(c); }));
-    Lua().InstallFunction(Function("Narrow", +[](const char* text) { return text; }));
-    Lua().InstallFunction(Function("Echo", +[](const wchar_t* text) { return text; }));
-    Lua().InstallFunction(Function("Length", +[](const wchar_t* text) { return std::wcslen(text); }));
-    Lua().InstallFunction(Function("ToChar", +[] { return 'z'; }));
-    Lua().InstallFunction(Function("ToWideChar", +[] { return L'\u00e9'; }));
+    Lua().InstallFunction(Function(
+        "Char", +[](char c) { return static_cast<char>(c + 1); }));
+    Lua().InstallFunction(Function(
+        "WideChar", +[](wchar_t c) { return static_cast<int>(c); }));
+    Lua().InstallFunction(Function(
+        "Narrow", +[](const char* text) { return text; }));
+    Lua().InstallFunction(Function(
+        "Echo", +[](const wchar_t* text) { return text; }));
+    Lua().InstallFunction(Function(
+        "Length", +[](const wchar_t* text) { return std::wcslen(text); }));
+    Lua().InstallFunction(Function(
+        "ToChar", +[] { return 'z'; }));
+    Lua().InstallFunction(Function(
+        "ToWideChar", +[] { return L'\u00e9'; }));
     EXPECT_EQ(Eval("Char('a')"), "b");
     EXPECT_EQ(Eval("WideChar('\xc3\xa9')"), "233");
     EXPECT_EQ(Eval("Narrow(nil)"), "nil");
@@ -275,11 +310,13 @@ vorn::lua::CLua* g_Lua = nullptr;
 TEST_F(FunctionTest, NestedWideTextArgumentsStayIntact)
 {
     g_Lua = &Lua();
-    Lua().InstallFunction(Function("Outer", +[](const wchar_t* a, const wchar_t* b) {
-        g_Lua->CallLuaFunction("Inner");
-        return std::wstring(a) + L"|" + b == L"first|second" && std::wstring(a).size() == 5;
-    }));
-    Lua().InstallFunction(Function("Leaf", +[](const wchar_t* c, const wchar_t* d) { return std::wcslen(c) + std::wcslen(d); }));
+    Lua().InstallFunction(Function(
+        "Outer", +[](const wchar_t* a, const wchar_t* b) {
+            g_Lua->CallLuaFunction("Inner");
+            return std::wstring(a) + L"|" + b == L"first|second" && std::wstring(a).size() == 5;
+        }));
+    Lua().InstallFunction(Function(
+        "Leaf", +[](const wchar_t* c, const wchar_t* d) { return std::wcslen(c) + std::wcslen(d); }));
     Do("function Inner() for i = 1, 20 do Leaf(string.rep('x', 1000), 'other') end end");
     EXPECT_EQ(Eval("Outer('first', 'second')"), "true");
     EXPECT_TRUE(m_Errors.empty()) << LastError();
@@ -288,15 +325,25 @@ TEST_F(FunctionTest, NestedWideTextArgumentsStayIntact)
 TEST_F(FunctionTest, ResultsOfEveryKind)
 {
     Namespace batch("r");
-    batch.AddFunction(Function("Nothing", +[] {}))
-        .AddFunction(Function("Big", +[] { return int64_t(1) << 40; }))
-        .AddFunction(Function("Huge", +[] { return ~uint64_t(0); }))
-        .AddFunction(Function("Half", +[] { return 0.5f; }))
-        .AddFunction(Function("Yes", +[] { return true; }))
-        .AddFunction(Function("Null", +[]() -> const char* { return nullptr; }))
-        .AddFunction(Function("NullWide", +[]() -> const wchar_t* { return nullptr; }))
-        .AddFunction(Function("Wide", +[]() -> const wchar_t* { return L"w\u00e9"; }))
-        .AddFunction(Function("Blue", +[] { return ColourBlue; }))
+    batch
+        .AddFunction(Function(
+            "Nothing", +[] {}))
+        .AddFunction(Function(
+            "Big", +[] { return int64_t(1) << 40; }))
+        .AddFunction(Function(
+            "Huge", +[] { return ~uint64_t(0); }))
+        .AddFunction(Function(
+            "Half", +[] { return 0.5f; }))
+        .AddFunction(Function(
+            "Yes", +[] { return true; }))
+        .AddFunction(Function(
+            "Null", +[]() -> const char* { return nullptr; }))
+        .AddFunction(Function(
+            "NullWide", +[]() -> const wchar_t* { return nullptr; }))
+        .AddFunction(Function(
+            "Wide", +[]() -> const wchar_t* { return L"w\u00e9"; }))
+        .AddFunction(Function(
+            "Blue", +[] { return ColourBlue; }))
         .AddConstant(quillet::Constant("Pi", 3.5))
         .AddConstant(quillet::Constant("Red", ColourRed))
         .AddConstant(quillet::Constant("NoText", static_cast<const std::string*>(nullptr)));

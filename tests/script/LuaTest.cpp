@@ -113,7 +113,8 @@ TEST_F(LuaTest, FileSystemErrorsComeBackThroughPcall)
 TEST_F(LuaTest, UnprotectedFileSystemErrorIsReported)
 {
     EXPECT_FALSE(Lua().Run(std::string("lfs.dir('/nonexistent')")));
-    EXPECT_EQ(LastError(), "[string \"lfs.dir('/nonexistent')\"]:1: cannot open /nonexistent: No such file or directory");
+    EXPECT_EQ(LastError(),
+              "[string \"lfs.dir('/nonexistent')\"]:1: cannot open /nonexistent: No such file or directory");
 }
 
 TEST_F(LuaTest, NamedStatesAreFoundByTheFirstName)
@@ -139,7 +140,8 @@ TEST_F(LuaTest, DefaultReportGoesToTheLogAndTheMessageBox)
             logged.push_back(channel + L"|" + std::to_wstring(level) + L"|" + text);
         });
     std::vector<std::string> boxes;
-    CLua::SetMessageBoxHook([&](const std::string& text, const std::string& caption) { boxes.push_back(caption + "|" + text); });
+    CLua::SetMessageBoxHook(
+        [&](const std::string& text, const std::string& caption) { boxes.push_back(caption + "|" + text); });
     CLua::SetErrorSink(nullptr);
     Lua().Run(std::string("error('broken', 0)"));
     CLua::SetMessageBoxHook(nullptr);
@@ -204,12 +206,13 @@ TEST_F(LuaTest, NativeExceptionsAreReportedAndTheStateGoesOn)
     static int calls = 0;
     calls = 0;
     quillet::Namespace batch("native");
-    batch.AddFunction(quillet::Function("Throw", +[](int kind) {
-        ++calls;
-        if (kind == 1) throw std::runtime_error("went wrong");
-        if (kind == 2) throw vorn::core::BadCast();
-        return kind;
-    }));
+    batch.AddFunction(quillet::Function(
+        "Throw", +[](int kind) {
+            ++calls;
+            if (kind == 1) throw std::runtime_error("went wrong");
+            if (kind == 2) throw vorn::core::BadCast();
+            return kind;
+        }));
     Lua().Install(batch);
     Do("a = native.Throw(1)");
     EXPECT_EQ(LastError(), "went wrong\n");
@@ -218,6 +221,29 @@ TEST_F(LuaTest, NativeExceptionsAreReportedAndTheStateGoesOn)
     EXPECT_EQ(Eval("native.Throw(3)"), "3");
     EXPECT_EQ(Eval("a"), "nil");
     EXPECT_EQ(calls, 3);
+}
+
+// Calls a script function when it is deleted.
+struct Caller {
+    static inline CLua* lua = nullptr;
+    static inline int calls = 0;
+    ~Caller()
+    {
+        ++calls;
+        EXPECT_FALSE(lua->CallLuaFunction<bool>("Anything"));
+    }
+};
+
+// Objects deleted while the state closes cannot run scripts any more.
+TEST_F(LuaTest, NoScriptsRunWhileTheStateCloses)
+{
+    Caller::lua = &Lua();
+    Caller::calls = 0;
+    Lua().Install(quillet::Namespace("c").AddClass(quillet::Class<Caller>("Caller").Constructor<>()));
+    Do("function Anything() return true end keep = c.Caller()");
+    m_Lua.reset();
+    EXPECT_EQ(Caller::calls, 1);
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
 }
 
 // A host used directly: its errors are Lua errors the script can catch; they
@@ -229,7 +255,8 @@ TEST(HostTest, BaseHostRaisesLuaErrors)
     {
         auto host = std::make_unique<quillet::CHost>(L);
         EXPECT_EQ(quillet::CHost::GetHost(L), host.get());
-        host->Install(quillet::Namespace("t").AddFunction(quillet::Function("Twice", +[](int v) { return 2 * v; })));
+        host->Install(quillet::Namespace("t").AddFunction(quillet::Function(
+            "Twice", +[](int v) { return 2 * v; })));
         ASSERT_EQ(luaL_dostring(L, "ok, message = pcall(t.Twice, 'x') result = t.Twice(21)"), 0);
         lua_getglobal(L, "message");
         EXPECT_STREQ(lua_tostring(L, -1),
