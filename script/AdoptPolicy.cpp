@@ -1,0 +1,38 @@
+#include "script/AdoptPolicy.h"
+
+#include "script/GenericClass.h"
+#include "script/ObjectRecord.h"
+
+namespace quillet::impl {
+namespace {
+
+// A holder given where its pointee is expected keeps its own reference: it
+// is never taken away from Lua (its heap pointer would be lost).
+void Release(ObjectRecord* record)
+{
+    if (record && !record->cls->IsHolder()) record->owned = 0;
+}
+
+}  // namespace
+
+void AdoptPolicy::BeforeCall(const PolicyContext& context)
+{
+    if (m_Index == 0) {
+        Release(context.self);
+        return;
+    }
+    if (m_Index < 0) return;
+    const int index = context.first + m_Index - 1;
+    if (lua_gettop(context.L) < index) return;
+    Release(ToObject(context.L, index));
+}
+
+int AdoptPolicy::AfterCall(const PolicyContext& context, int resultCount)
+{
+    if (m_Index == -1 && resultCount == 1) {
+        if (ObjectRecord* record = ToObject(context.L, -1)) record->owned = 1;
+    }
+    return resultCount;
+}
+
+}  // namespace quillet::impl

@@ -1,0 +1,27 @@
+#pragma once
+#include "script/GenericMethodPolicy.h"
+
+namespace quillet::impl {
+
+// Moves ownership of one object across the call: index -1, the result (Lua
+// takes it over); 0, the object the method is called on (native code takes
+// it over); n > 0, argument n (native code takes it over). A holder object
+// stays Lua's: what it passes on is a counted reference to its pointee.
+class AdoptPolicy : public GenericMethodPolicy {
+public:
+    explicit AdoptPolicy(int index) : m_Index(index) {}
+
+    void BeforeCall(const PolicyContext& context) override;
+    int AfterCall(const PolicyContext& context, int resultCount) override;
+
+private:
+    int m_Index;
+};
+
+}  // namespace quillet::impl
+
+namespace quillet {
+
+inline impl::PolicyPtr Adopt(int index) { return std::make_unique<impl::AdoptPolicy>(index); }
+
+}  // namespace quillet

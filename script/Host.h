@@ -1,0 +1,120 @@
+#pragma once
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Format.h"
+#include "script/LuaApi.h"
+#include "script/TypeKey.h"
+
+namespace quillet {
+
+class Namespace;
+
+namespace impl {
+class GenericClass;
+class GenericConstant;
+class GenericFunction;
+struct FunctionEntry;
+}  // namespace impl
+
+// The binding host of one Lua state: owns the records of everything published
+// into it, finds them again when Lua calls back, keeps the temporaries of the
+// calls in progress and receives every error of the binding.
+class CHost {
+public:
+    // The state must use the host's allocator (CHost::Allocate); the host
+    // makes itself findable through it and sets the binding's globals.
+    explicit CHost(lua_State* L);
+    virtual ~CHost();
+    CHost(const CHost&) = delete;
+    CHost& operator=(const CHost&) = delete;
+
+    // The error report of the binding, printf-style (Windows-style formats).
+    template <class... A>
+    void Error(const char* format, const A&... args)
+    {
+        ReportError(platform::FormatNarrow(format, args...));
+    }
+    // The base raises a Lua error with the text (cut to 4095 characters), so
+    // it never returns; a host that reports and returns overrides it.
+    virtual void ReportError(const std::string& text);
+
+    lua_State* GetLuaState() const { return m_State; }
+    // The host of a state; null for a state that has none.
+    static CHost* GetHost(lua_State* L);
+    // The standard allocator, which also carries the host to every C function.
+    static void* Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize);
+
+    impl::GenericClass* FindClass(impl::TypeKey key) const
+    {
+        return key->index < m_ClassesByKey.size() ? m_ClassesByKey[key->index] : nullptr;
+    }
+    impl::GenericClass* FindClassByName(std::string_view fullName) const;
+
+    // Installs every record of the batch into the state and takes them over;
+    // the batch is left empty.
+    void Install(Namespace& batch);
+    void Install(Namespace&& batch) { Install(batch); }
+    // Installs one function at its full name from the global table.
+    void InstallFunction(std::unique_ptr<impl::GenericFunction> function);
+
+    // Temporaries made for the calls in progress, deleted newest first.
+    void PushImplicitHolder(void* object, void (*destroy)(void*)) { m_ImplicitHolders.push_back({object, destroy}); }
+    size_t GetImplicitHolderCount() const { return m_ImplicitHolders.size(); }
+    void PopImplicitHolders(size_t count);
+
+    // Pushes the one closure that every class metatable holds for an operator code.
+    void PushOperatorClosure(lua_State* L, int code) const;
+
+private:
+    struct ImplicitHolder {
+        void* object;
+        void (*destroy)(void*);
+    };
+
+    // Runs an installation step in protected mode: a Lua error while
+    // installing is reported instead of ending the process.
+    void ProtectedInstall(void (*work)(CHost&, lua_State*, void*), void* data);
+    // Pushes the table the last segment of a dotted name goes into, making
+    // the tables along the path; false (reported) when a segment is in the way.
+    bool PushPathTable(lua_State* L, std::string_view fullName, std::string_view& leaf);
+    void InstallClass(lua_State* L, std::unique_ptr<impl::GenericClass> cls);
+    void InstallFunctionAt(lua_State* L, std::unique_ptr<impl::GenericFunction> function);
+    void InstallConstant(lua_State* L, std::unique_ptr<impl::GenericConstant> constant);
+
+    lua_State* m_State;
+    // Every class record ever installed: a record replaced by a later
+    // installation stays alive for the objects that still point at it.
+    std::vector<std::unique_ptr<impl::GenericClass>> m_Classes;
+    std::vector<impl::GenericClass*> m_ClassesByKey;
+    std::unordered_map<std::string, impl::GenericClass*> m_ClassesByName;
+    std::unordered_map<std::string, std::unique_ptr<impl::FunctionEntry>> m_Functions;
+    std::vector<ImplicitHolder> m_ImplicitHolders;
+    std::vector<int> m_OperatorClosures;
+};
+
+}  // namespace quillet
+
+namespace quillet::impl {
+
+// Every C function the binding hands to Lua runs its body through this: it
+// finds the host and turns a native exception into an error report (Lua's
+// own errors pass through untouched). Without a host nothing is done.
+template <int (*Body)(CHost&, lua_State*)>
+int Guarded(lua_State* L)
+{
+    CHost* host = CHost::GetHost(L);
+    if (!host) return 0;
+    try {
+        return Body(*host, L);
+    } catch (const std::exception& e) {
+        host->Error("%s\n", e.what());
+        return 0;
+    }
+}
+
+}  // namespace quillet::impl

@@ -1,0 +1,219 @@
+#include "script/Lua.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <unordered_map>
+
+#include <lfs.h>
+
+#include "core/StringConversion.h"
+#include "core/SubSystemLogClient.h"
+#include "platform/Path.h"
+#include "script/FindLuaFunction.h"
+
+namespace vorn::lua {
+namespace {
+
+constexpr size_t kMaxErrorLength = 65535;
+constexpr unsigned kWatchIntervalMs = 1000;
+constexpr size_t kRegistrySize = 100;
+constexpr const char* kErrorCaption = "Lua Error!";
+
+// Not owning; states are used on the main thread only.
+std::unordered_map<std::wstring, CLua*>& Registry()
+{
+    static auto* registry = [] {
+        auto* map = new std::unordered_map<std::wstring, CLua*>();
+        map->reserve(kRegistrySize);
+        return map;
+    }();
+    return *registry;
+}
+
+CLua::ErrorSink& Sink()
+{
+    static CLua::ErrorSink sink;
+    return sink;
+}
+
+CLua::MessageBoxHook& MessageBox()
+{
+    static CLua::MessageBoxHook hook;
+    return hook;
+}
+
+void DefaultReport(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    core::GetLog().LogString(core::CLogClient::Error, text);
+    if (MessageBox()) MessageBox()(text, kErrorCaption);
+}
+
+lua_State* OpenState()
+{
+    lua_State* L = lua_newstate(&quillet::CHost::Allocate, nullptr);
+    if (!L) throw std::bad_alloc();
+    return L;
+}
+
+int OpenLibraries(lua_State* L)
+{
+    luaL_openlibs(L);
+    luaopen_lfs(L);
+    return 0;
+}
+
+int LookupFunction(lua_State* L)
+{
+    if (!quillet::FindLuaFunction(L, lua_tostring(L, 1), LUA_GLOBALSINDEX)) lua_pushnil(L);
+    return 1;
+}
+
+}  // namespace
+
+void CLua::SetErrorSink(ErrorSink sink) { Sink() = std::move(sink); }
+
+void CLua::SetMessageBoxHook(MessageBoxHook hook) { MessageBox() = std::move(hook); }
+
+CLua::CLua(const std::wstring& name, bool watchFiles) : CHost(OpenState()), m_Name(name), m_WatchFiles(watchFiles)
+{
+    lua_State* L = GetLuaState();
+    if (m_WatchFiles) m_FileWatcher = std::make_shared<misc::CFileWatcher>(true, kWatchIntervalMs);
+    if (lua_cpcall(L, &OpenLibraries, nullptr) != 0) ReportLuaError();
+    m_LuaState = L;
+    // The first state of a name keeps it.
+    if (!m_Name.empty()) Registry().emplace(m_Name, this);
+}
+
+CLua::~CLua()
+{
+    if (!m_Name.empty()) {
+        const auto entry = Registry().find(m_Name);
+        if (entry != Registry().end() && entry->second == this) Registry().erase(entry);
+    }
+    // Closing collects every object the scripts own while the class records exist.
+    m_LuaState = nullptr;
+    lua_close(GetLuaState());
+    m_FileWatcher.reset();
+}
+
+bool CLua::Run(const std::string& text)
+{
+    lua_State* L = GetLuaState();
+    const int top = lua_gettop(L);
+    int status = luaL_loadbuffer(L, text.data(), text.size(), text.c_str());
+    if (status == 0) status = lua_pcall(L, 0, 0, 0);
+    if (status == 0) return true;
+    ReportLuaError();
+    lua_settop(L, top);
+    return false;
+}
+
+bool CLua::Run(const std::wstring& text) { return Run(misc::ToNarrow(text, misc::kSystemCodePage)); }
+
+void CLua::LoadScript(const std::wstring& path)
+{
+    lua_State* L = GetLuaState();
+    const std::string native = platform::NativePath(path);
+    const int top = lua_gettop(L);
+    int status = luaL_loadfile(L, native.c_str());
+    if (status == 0) status = lua_pcall(L, 0, 0, 0);
+    if (status != 0) {
+        ReportLuaError();
+        lua_settop(L, top);
+    }
+    if (!m_FileWatcher || misc::IsFileWatchingDisabled()) return;
+    // The watcher never reports a file that was missing when watched, so a
+    // missing script is watched from the moment it appears.
+    if (platform::PathExists(native)) {
+        m_FileWatcher->WatchFile(path, false);
+    } else if (std::find(m_MissingScripts.begin(), m_MissingScripts.end(), path) == m_MissingScripts.end()) {
+        m_MissingScripts.push_back(path);
+    }
+}
+
+void CLua::CheckFileChanges()
+{
+    if (!m_FileWatcher) return;
+    std::vector<std::wstring> appeared;
+    for (auto script = m_MissingScripts.begin(); script != m_MissingScripts.end();) {
+        if (platform::PathExists(platform::NativePath(*script))) {
+            appeared.push_back(*script);
+            script = m_MissingScripts.erase(script);
+        } else {
+            ++script;
+        }
+    }
+    for (const auto& script : appeared) LoadScript(script);
+    if (!m_FileWatcher->IsFilesChanged()) return;
+    for (const auto& script : m_FileWatcher->GetChangedFiles()) LoadScript(script);
+    m_FileWatcher->ResetChanges();
+}
+
+CLua* CLua::GetLua(const std::wstring& name)
+{
+    const auto entry = Registry().find(name);
+    return entry == Registry().end() ? nullptr : entry->second;
+}
+
+void CLua::ReportError(const std::string& text)
+{
+    const std::string cut = text.size() > kMaxErrorLength ? text.substr(0, kMaxErrorLength) : text;
+    if (Sink()) {
+        Sink()(cut);
+    } else {
+        DefaultReport(cut);
+    }
+}
+
+void CLua::ReportLuaError()
+{
+    lua_State* L = GetLuaState();
+    if (lua_gettop(L) == 0) return;
+    const int type = lua_type(L, -1);
+    std::string text;
+    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
+        size_t length = 0;
+        const char* message = lua_tolstring(L, -1, &length);
+        text.assign(message, length);
+    } else {
+        text = std::string("(error object is a ") + lua_typename(L, type) + " value)";
+    }
+    lua_pop(L, 1);
+    Error("%s", text);
+}
+
+bool CLua::PushFunctionForCall(const std::string& name, int argumentCount)
+{
+    // Objects deleted while the state closes run no more scripts.
+    lua_State* L = m_LuaState;
+    if (!L) return false;
+    // Each argument takes one slot; pushing an object takes a few more for a moment.
+    if (!lua_checkstack(L, argumentCount + 8)) {
+        Error("CallLuaFunction: error - no stack space to call %s.", name);
+        return false;
+    }
+    // The lookup runs protected: a metamethod on the path may raise an error.
+    lua_pushcfunction(L, &LookupFunction);
+    lua_pushlstring(L, name.data(), name.size());
+    if (lua_pcall(L, 1, 1, 0) != 0) {
+        ReportLuaError();
+        return false;
+    }
+    if (!lua_isnil(L, -1)) return true;
+    lua_pop(L, 1);
+    Error("CallLuaFunction: error - can't find function %s.", name);
+    return false;
+}
+
+bool CLua::CallProtected(int argumentCount, int resultCount)
+{
+    if (lua_pcall(GetLuaState(), argumentCount, resultCount, 0) == 0) return true;
+    ReportLuaError();
+    return false;
+}
+
+}  // namespace vorn::lua

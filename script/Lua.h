@@ -1,0 +1,87 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "core/FileWatcher.h"
+#include "script/Host.h"
+#include "script/LuaCall.h"
+
+namespace vorn::lua {
+
+// A named Lua 5.1 state with its binding host: the standard libraries and
+// LuaFileSystem are open, chunks and script files run in it, every Lua and
+// binding error is reported and the program goes on, and with file watching
+// on, scripts it has run are run again when they change.
+class CLua : public quillet::CHost {
+public:
+    // Where error reports go: standard error, the "lua" log channel at level
+    // 30 and the message-box hook, unless a sink is set (tests capture them).
+    using ErrorSink = std::function<void(const std::string& text)>;
+    using MessageBoxHook = std::function<void(const std::string& text, const std::string& caption)>;
+    static void SetErrorSink(ErrorSink sink);
+    // The application's "Lua Error!" box; none until the application sets one.
+    static void SetMessageBoxHook(MessageBoxHook hook);
+
+    // An empty name makes an anonymous state that GetLua never finds.
+    CLua(const std::wstring& name, bool watchFiles);
+    ~CLua() override;
+
+    // Runs a chunk whose chunk name is the text itself; false after an error.
+    bool Run(const std::string& text);
+    bool Run(const std::wstring& text);
+    // Runs a script file; with file watching on it is watched (a missing one
+    // from the moment it appears) and run again by CheckFileChanges.
+    void LoadScript(const std::wstring& path);
+    void CheckFileChanges();
+
+    // The first living state of that name, or null.
+    static CLua* GetLua(const std::wstring& name);
+    const std::wstring& GetId() const { return m_Name; }
+
+    // Cuts the text after 65535 characters and hands it to the sink.
+    void ReportError(const std::string& text) override;
+    // Reports the error value on top of the stack and pops it; a value that
+    // is not text is reported by its type.
+    virtual void ReportLuaError();
+
+    // Calls a script function by dotted name: CallLuaFunction<bool>("quest.OnClose").
+    // Failures are reported and give the default result (false, 0, empty).
+    template <class R = void, class... A>
+    R CallLuaFunction(const std::string& name, const A&... args);
+
+private:
+    // Leaves the function of that name on top of the stack with room for its
+    // arguments; false (reported) when there is none or the state is closing.
+    bool PushFunctionForCall(const std::string& name, int argumentCount);
+    // Calls it in protected mode; false (reported, stack restored) after an error.
+    bool CallProtected(int argumentCount, int resultCount);
+
+    lua_State* m_LuaState = nullptr;
+    std::wstring m_Name;
+    bool m_WatchFiles;
+    std::shared_ptr<misc::CFileWatcher> m_FileWatcher;
+    // Scripts loaded while missing: watched from the moment they appear.
+    std::vector<std::wstring> m_MissingScripts;
+};
+
+template <class R, class... A>
+R CLua::CallLuaFunction(const std::string& name, const A&... args)
+{
+    if (!PushFunctionForCall(name, static_cast<int>(sizeof...(A)))) return quillet::impl::DefaultResult<R>();
+    (quillet::impl::PushArgument(*this, m_LuaState, args), ...);
+    constexpr int kResults = std::is_void_v<R> ? 0 : 1;
+    if (!CallProtected(static_cast<int>(sizeof...(A)), kResults)) return quillet::impl::DefaultResult<R>();
+    if constexpr (!std::is_void_v<R>) {
+        R result = quillet::impl::DefaultResult<R>();
+        const bool converted = quillet::impl::ReadResult<R>(*this, m_LuaState, -1, result);
+        lua_pop(m_LuaState, 1);
+        if (converted) return result;
+        Error("CallLuaFunction: return value can't be converted to desired type.");
+        return quillet::impl::DefaultResult<R>();
+    }
+}
+
+}  // namespace vorn::lua

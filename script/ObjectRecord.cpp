@@ -1,0 +1,52 @@
+#include "script/ObjectRecord.h"
+
+#include "script/GenericClass.h"
+
+namespace quillet::impl {
+namespace {
+const char g_Marker = 0;
+}
+
+const void* MetatableMarker() { return &g_Marker; }
+
+ObjectRecord* ToObject(lua_State* L, int index)
+{
+    if (lua_type(L, index) != LUA_TUSERDATA || lua_objlen(L, index) != sizeof(ObjectRecord)) return nullptr;
+    if (!lua_getmetatable(L, index)) return nullptr;
+    lua_rawgeti(L, -1, 1);
+    const bool ours = lua_touserdata(L, -1) == MetatableMarker();
+    lua_pop(L, 2);
+    return ours ? static_cast<ObjectRecord*>(lua_touserdata(L, index)) : nullptr;
+}
+
+ObjectRecord* PushObject(CHost& host, lua_State* L, void* object, GenericClass* cls, bool owned, bool isConst)
+{
+    auto* record = static_cast<ObjectRecord*>(lua_newuserdata(L, sizeof(ObjectRecord)));
+    *record = ObjectRecord{object, cls, static_cast<uint8_t>(owned), static_cast<uint8_t>(isConst), 0};
+    cls->SetInstanceMetatable(host, L);
+    return record;
+}
+
+void KeepSourceAlive(lua_State* L, int sourceIndex)
+{
+    if (sourceIndex == 0) return;
+    auto* source = static_cast<ObjectRecord*>(lua_touserdata(L, sourceIndex));
+    if (!source || (!source->owned && !source->kept)) return;
+    auto* target = static_cast<ObjectRecord*>(lua_touserdata(L, -1));
+    if (!source->kept) {
+        // The root's keeper table holds the root itself; it becomes the
+        // root's own environment so that every later record shares it.
+        lua_createtable(L, 1, 0);
+        lua_pushvalue(L, sourceIndex);
+        lua_rawseti(L, -2, 1);
+        lua_pushvalue(L, -1);
+        lua_setfenv(L, sourceIndex);
+        source->kept = 1;
+    } else {
+        lua_getfenv(L, sourceIndex);
+    }
+    lua_setfenv(L, -2);
+    target->kept = 1;
+}
+
+}  // namespace quillet::impl

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+
+#include "script/LuaApi.h"
+
+namespace quillet {
+class CHost;
+}
+
+namespace quillet::impl {
+
+class GenericClass;
+
+// What a native object is in Lua: a full userdata holding this record, with
+// the metatable of its class.
+struct ObjectRecord {
+    void* object;
+    GenericClass* cls;
+    uint8_t owned;    // Lua deletes the object when the userdata is collected
+    uint8_t isConst;  // only const methods, no member assignment
+    uint8_t kept;     // its environment table keeps the object it came from alive
+};
+
+// The value every binding metatable holds at index 1.
+const void* MetatableMarker();
+
+// The record at a stack index, or null for any other value: a userdata counts
+// only when its metatable is one of the binding's and its size is a record's.
+ObjectRecord* ToObject(lua_State* L, int index);
+
+// Pushes a new record with the metatable of its class; the object pointer may
+// be filled in afterwards.
+ObjectRecord* PushObject(CHost& host, lua_State* L, void* object, GenericClass* cls, bool owned, bool isConst);
+
+// Makes the record on top of the stack keep alive the object at sourceIndex
+// (a record it was taken from: a member, a method result, a view), given as an
+// absolute or pseudo-index. Nothing is
+// done when sourceIndex is 0 or that object is neither owned by Lua nor kept
+// by another. Every record shares its root's keeper table, so keepers never chain.
+void KeepSourceAlive(lua_State* L, int sourceIndex);
+
+}  // namespace quillet::impl

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+#include "core/BadCast.h"
+#include "core/FileWatcher.h"
+#include "core/LogClient.h"
+#include "core/StringConversion.h"
+#include "tests/script/ScriptFixture.h"
+#include "tests/support/TempFolder.h"
+
+using vorn::lua::CLua;
+
+namespace {
+
+class LuaTest : public vorn::test::ScriptFixture {};
+
+TEST_F(LuaTest, RunReportsCompileAndRunTimeErrors)
+{
+    struct Case {
+        const char* text;
+        bool result;
+        const char* error;  // expected report, empty for none
+    };
+    const Case cases[] = {
+        {"", true, ""},
+        {"x = 1", true, ""},
+        {"x = ", false, "[string \"x = \"]:1: unexpected symbol near '<eof>'"},
+        {"error('50% off %s', 0)", false, "50% off %s"},
+        {"error(42, 0)", false, "42"},
+        {"error({})", false, "(error object is a table value)"},
+        {"error(true)", false, "(error object is a boolean value)"},
+        {"error()", false, "(error object is a nil value)"},
+    };
+    for (const Case& c : cases) {
+        const int top = lua_gettop(State());
+        EXPECT_EQ(Lua().Run(std::string(c.text)), c.result) << c.text;
+        const auto errors = TakeErrors();
+        if (*c.error) {
+            ASSERT_EQ(errors.size(), 1u) << c.text;
+            EXPECT_EQ(errors[0], c.error);
+        } else {
+            EXPECT_TRUE(errors.empty()) << c.text;
+        }
+        EXPECT_EQ(lua_gettop(State()), top) << c.text;
+    }
+}
+
+TEST_F(LuaTest, WideTextRunsAsNarrow)
+{
+    EXPECT_TRUE(Lua().Run(std::wstring(L"greeting = 'h\u00e9llo'")));
+    EXPECT_EQ(Eval("greeting"), "h\xc3\xa9llo");
+}
+
+TEST_F(LuaTest, TenThousandTableErrorsLeaveTheStackAlone)
+{
+    Do("function Fail() error({}) end");
+    const int top = lua_gettop(State());
+    for (int i = 0; i < 10000; ++i) {
+        EXPECT_FALSE(Lua().Run(std::string("error({})")));
+        EXPECT_FALSE(Lua().CallLuaFunction<bool>("Fail"));
+    }
+    EXPECT_EQ(lua_gettop(State()), top);
+    EXPECT_EQ(m_Errors.size(), 20000u);
+}
+
+TEST_F(LuaTest, ReportLuaErrorReportsAndPopsEveryValue)
+{
+    lua_State* L = State();
+    lua_pushnumber(L, 7);
+    Lua().ReportLuaError();
+    lua_newtable(L);
+    Lua().ReportLuaError();
+    EXPECT_EQ(lua_gettop(L), 0);
+    Lua().ReportLuaError();  // nothing on the stack: nothing to report
+    EXPECT_EQ(TakeErrors(), (std::vector<std::string>{"7", "(error object is a table value)"}));
+}
+
+TEST_F(LuaTest, LongReportsAreCut)
+{
+    Lua().Error("%s", std::string(70000, 'x'));
+    EXPECT_EQ(LastError().size(), 65535u);
+}
+
+TEST_F(LuaTest, StandardLibrariesAndFileSystemAreOpen)
+{
+    for (const char* library : {"string", "table", "math", "io", "os", "debug", "coroutine", "package", "lfs"}) {
+        EXPECT_EQ(Eval(std::string("type(") + library + ")"), "table") << library;
+    }
+    EXPECT_EQ(Eval("type(lfs.currentdir())"), "string");
+}
+
+TEST_F(LuaTest, FileSystemErrorsComeBackThroughPcall)
+{
+    Do("ok1, e1 = pcall(lfs.dir, '/nonexistent')"
+       " ok2, e2 = pcall(lfs.attributes)"
+       " ok3, e3 = pcall(lfs.attributes, '/', 'nope')"
+       " ok4, e4 = pcall(lfs.mkdir)");
+    EXPECT_EQ(Eval("ok1"), "false");
+    EXPECT_EQ(Eval("e1"), "cannot open /nonexistent: No such file or directory");
+    EXPECT_EQ(Eval("ok2"), "false");
+    EXPECT_EQ(Eval("e2"), "bad argument #1 to '?' (string expected, got no value)");
+    EXPECT_EQ(Eval("e3"), "invalid attribute name 'nope'");
+    EXPECT_EQ(Eval("ok4"), "false");
+    EXPECT_TRUE(m_Errors.empty());
+    // The state goes on working after the errors crossed the library's frames.
+    EXPECT_EQ(Eval("lfs.attributes('/', 'mode')"), "directory");
+}
+
+TEST_F(LuaTest, UnprotectedFileSystemErrorIsReported)
+{
+    EXPECT_FALSE(Lua().Run(std::string("lfs.dir('/nonexistent')")));
+    EXPECT_EQ(LastError(),
+              "[string \"lfs.dir('/nonexistent')\"]:1: cannot open /nonexistent: No such file or directory");
+}
+
+TEST_F(LuaTest, NamedStatesAreFoundByTheFirstName)
+{
+    EXPECT_EQ(CLua::GetLua(L""), nullptr);
+    auto first = std::make_unique<CLua>(L"registry_test", false);
+    auto second = std::make_unique<CLua>(L"registry_test", false);
+    EXPECT_EQ(CLua::GetLua(L"registry_test"), first.get());
+    EXPECT_EQ(first->GetId(), L"registry_test");
+    second.reset();  // not the registered one: the entry stays
+    EXPECT_EQ(CLua::GetLua(L"registry_test"), first.get());
+    first.reset();
+    EXPECT_EQ(CLua::GetLua(L"registry_test"), nullptr);
+    CLua anonymous(L"", false);
+    EXPECT_EQ(CLua::GetLua(L""), nullptr);
+}
+
+TEST_F(LuaTest, DefaultReportGoesToTheLogAndTheMessageBox)
+{
+    std::vector<std::wstring> logged;
+    vorn::core::CLogClient::Instance().SetObserver(
+        [&](const std::wstring& channel, int level, const std::wstring& text) {
+            logged.push_back(channel + L"|" + std::to_wstring(level) + L"|" + text);
+        });
+    std::vector<std::string> boxes;
+    CLua::SetMessageBoxHook(
+        [&](const std::string& text, const std::string& caption) { boxes.push_back(caption + "|" + text); });
+    CLua::SetErrorSink(nullptr);
+    Lua().Run(std::string("error('broken', 0)"));
+    CLua::SetMessageBoxHook(nullptr);
+    vorn::core::CLogClient::Instance().SetObserver(nullptr);
+    EXPECT_EQ(logged, std::vector<std::wstring>{L"lua|30|broken"});
+    EXPECT_EQ(boxes, std::vector<std::string>{"Lua Error!|broken"});
+}
+
+TEST_F(LuaTest, LoadScriptRunsFilesAndReportsMissingOnes)
+{
+    vorn::test::TempFolder folder;
+    const std::string path = folder.Write("script.lua", "loaded = (loaded or 0) + 1");
+    Lua().LoadScript(vorn::misc::FromUtf8(path));
+    EXPECT_EQ(Eval("loaded"), "1");
+    EXPECT_TRUE(m_Errors.empty());
+    Lua().LoadScript(vorn::misc::FromUtf8(folder.File("missing.lua")));
+    EXPECT_EQ(LastError(), "cannot open " + folder.File("missing.lua") + ": No such file or directory");
+    const std::string broken = folder.Write("broken.lua", "x = ");
+    Lua().LoadScript(vorn::misc::FromUtf8(broken));
+    EXPECT_EQ(LastError(), broken + ":1: unexpected symbol near '<eof>'");
+}
+
+// Calls CheckFileChanges until the condition holds (a threaded watcher checks once a second).
+bool WaitFor(CLua& lua, const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (std::chrono::steady_clock::now() < deadline) {
+        lua.CheckFileChanges();
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST_F(LuaTest, WatchedScriptsRunAgainWhenTheyChangeOrAppear)
+{
+    vorn::misc::SetFileWatchingDisabled(false);
+    vorn::test::TempFolder folder;
+    CLua watching(L"", true);
+    const std::wstring late = vorn::misc::FromUtf8(folder.File("late.lua"));
+    watching.LoadScript(late);
+    EXPECT_EQ(LastError(), "cannot open " + folder.File("late.lua") + ": No such file or directory");
+    watching.CheckFileChanges();
+    folder.Write("late.lua", "late = 'ran'");
+    lua_State* L = watching.GetLuaState();
+    const auto global = [L](const char* name) {
+        lua_getglobal(L, name);
+        std::string value = lua_isnil(L, -1) ? "" : lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return value;
+    };
+    ASSERT_TRUE(WaitFor(watching, [&] { return global("late") == "ran"; }));
+
+    // Edited after it appeared: run again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    folder.Write("late.lua", "late = 'edited once more'");
+    ASSERT_TRUE(WaitFor(watching, [&] { return global("late") == "edited once more"; }));
+}
+
+TEST_F(LuaTest, NativeExceptionsAreReportedAndTheStateGoesOn)
+{
+    static int calls = 0;
+    calls = 0;
+    quillet::Namespace batch("native");
+    batch.AddFunction(quillet::Function(
+        "Throw", +[](int kind) {
+            ++calls;
+            if (kind == 1) throw std::runtime_error("went wrong");
+            if (kind == 2) throw vorn::core::BadCast();
+            return kind;
+        }));
+    Lua().Install(batch);
+    Do("a = native.Throw(1)");
+    EXPECT_EQ(LastError(), "went wrong\n");
+    Do("b = native.Throw(2)");
+    EXPECT_EQ(LastError(), "bad cast\n");
+    EXPECT_EQ(Eval("native.Throw(3)"), "3");
+    EXPECT_EQ(Eval("a"), "nil");
+    EXPECT_EQ(calls, 3);
+}
+
+// Calls a script function when it is deleted.
+struct Caller {
+    static inline CLua* lua = nullptr;
+    static inline int calls = 0;
+    ~Caller()
+    {
+        ++calls;
+        EXPECT_FALSE(lua->CallLuaFunction<bool>("Anything"));
+    }
+};
+
+// Objects deleted while the state closes cannot run scripts any more.
+TEST_F(LuaTest, NoScriptsRunWhileTheStateCloses)
+{
+    Caller::lua = &Lua();
+    Caller::calls = 0;
+    Lua().Install(quillet::Namespace("c").AddClass(quillet::Class<Caller>("Caller").Constructor<>()));
+    Do("function Anything() return true end keep = c.Caller()");
+    m_Lua.reset();
+    EXPECT_EQ(Caller::calls, 1);
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
+}
+
+// A host used directly: its errors are Lua errors the script can catch; they
+// pass through the binding's native frames untouched.
+TEST(HostTest, BaseHostRaisesLuaErrors)
+{
+    lua_State* L = lua_newstate(&quillet::CHost::Allocate, nullptr);
+    luaL_openlibs(L);
+    {
+        auto host = std::make_unique<quillet::CHost>(L);
+        EXPECT_EQ(quillet::CHost::GetHost(L), host.get());
+        host->Install(quillet::Namespace("t").AddFunction(quillet::Function(
+            "Twice", +[](int v) { return 2 * v; })));
+        ASSERT_EQ(luaL_dostring(L, "ok, message = pcall(t.Twice, 'x') result = t.Twice(21)"), 0);
+        lua_getglobal(L, "message");
+        EXPECT_STREQ(lua_tostring(L, -1),
+                     "Can't match function to call t.Twice, candidates are:\nt.Twice(int)\nParameters are:\n* string\n"
+                     "Caused by: no one can be used.\n");
+        lua_getglobal(L, "result");
+        EXPECT_EQ(lua_tonumber(L, -1), 42);
+        lua_close(L);
+    }
+    lua_State* plain = luaL_newstate();
+    EXPECT_EQ(quillet::CHost::GetHost(plain), nullptr);
+    lua_close(plain);
+}
+
+}  // namespace
