@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "gui/Cursor.h"
+#include "gui/GuiRoot.h"
+#include "platform/WinTypes.h"
+
+using namespace vorn;
+
+namespace {
+
+struct RootProbe : gui::CBaseWindow {
+    RootProbe() : CBaseWindow(L"root") {}
+    bool OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast) override
+    {
+        events.push_back(L"down" + std::wstring(broadcast ? L"b" : L"h") + L"(" + std::to_wstring(pos.X) + L"," +
+                         std::to_wstring(pos.Y) + L")");
+        return true;
+    }
+    bool OnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast) override
+    {
+        if (!broadcast) wheel.push_back(delta);
+        return true;
+    }
+    bool OnKeyDown(int key, int, int, bool broadcast) override
+    {
+        events.push_back(L"key" + std::to_wstring(key) + (broadcast ? L"b" : L"h"));
+        return true;
+    }
+    void Show() override { events.push_back(L"show"); }
+    bool Hide() override
+    {
+        events.push_back(L"hide");
+        return true;
+    }
+    std::vector<std::wstring> events;
+    std::vector<int> wheel;
+};
+
+platform::LPARAM Point(int x, int y) { return static_cast<platform::LPARAM>((x & 0xFFFF) | ((y & 0xFFFF) << 16)); }
+
+}  // namespace
+
+TEST(GuiRoot, PressesAreMappedToGuiCoordinatesInBothPasses)
+{
+    CGuiRoot root;
+    boost::intrusive_ptr<RootProbe> window(new RootProbe);
+    root.SetRootWidget(window);
+    root.Update();
+    root.SetScreenArea(misc::Rect<float>(128, 0, 768, 768), misc::Vector<float>(0.75f, 1));
+    root.HandleMessage(nullptr, platform::WM_LBUTTONDOWN, 0, Point(500, 300));
+    EXPECT_EQ(window->events, (std::vector<std::wstring>{L"show", L"downh(496,300)", L"downb(496,300)"}));
+}
+
+TEST(GuiRoot, WheelNotchesAndCaptureCounting)
+{
+    CGuiRoot root;
+    boost::intrusive_ptr<RootProbe> window(new RootProbe);
+    root.SetRootWidget(window);
+    root.Update();
+    for (int delta : {240, -120, 60}) {
+        const platform::WPARAM w = static_cast<platform::WPARAM>(static_cast<uint16_t>(delta)) << 16;
+        root.HandleMessage(nullptr, platform::WM_MOUSEWHEEL, w, Point(0, 0));
+    }
+    EXPECT_EQ(window->wheel, (std::vector<int>{2, -1, 0}));
+
+    const platform::UINT sequence[] = {platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP, platform::WM_LBUTTONDBLCLK,
+                                       platform::WM_LBUTTONUP};
+    std::vector<int> counts;
+    for (platform::UINT m : sequence) {
+        root.HandleMessage(nullptr, m, 0, Point(1, 1));
+        counts.push_back(root.GetCaptureCount());
+    }
+    EXPECT_EQ(counts, (std::vector<int>{1, 0, 1, 0}));
+    // A release without its press never goes below zero.
+    root.HandleMessage(nullptr, platform::WM_RBUTTONUP, 0, Point(1, 1));
+    EXPECT_EQ(root.GetCaptureCount(), 0);
+    root.HandleMessage(nullptr, platform::WM_RBUTTONDOWN, 0, Point(1, 1));
+    root.ReleaseCapture();
+    EXPECT_EQ(root.GetCaptureCount(), 0);
+}
+
+TEST(GuiRoot, RootSwapDisabledRootAndRelease)
+{
+    CGuiRoot root;
+    boost::intrusive_ptr<RootProbe> first(new RootProbe), second(new RootProbe), third(new RootProbe);
+    root.SetRootWidget(first);
+    root.SetRootWidget(second);
+    EXPECT_EQ(root.GetRootWidget(), nullptr);
+    root.Update();
+    EXPECT_EQ(root.GetRootWidget(), second);
+    EXPECT_TRUE(first->events.empty());  // replaced before it ever showed
+    root.SetRootWidget(third);
+    root.Update();
+    EXPECT_EQ(second->events, (std::vector<std::wstring>{L"show", L"hide"}));
+
+    third->AddFlags(gui::CBaseWidget::FlagDisabled);
+    root.HandleMessage(nullptr, platform::WM_KEYDOWN, 'X', 0);
+    EXPECT_EQ(third->events, std::vector<std::wstring>{L"show"});
+    third->RemFlags(gui::CBaseWidget::FlagDisabled);
+    root.HandleMessage(nullptr, platform::WM_KEYDOWN, 'X', 0);
+    EXPECT_EQ(third->events.back(), L"key88h");
+
+    third->AddFlags(gui::CBaseWidget::FlagDead);
+    root.Update();
+    EXPECT_EQ(root.GetRootWidget(), nullptr);
+    root.SetRootWidget(first);
+    root.Release();
+    root.Update();
+    EXPECT_EQ(root.GetRootWidget(), nullptr);
+}
+
+TEST(GuiRoot, MouseMovesSetTheCursorPositionAndKind)
+{
+    CGuiRoot root;
+    boost::intrusive_ptr<RootProbe> window(new RootProbe);
+    root.SetRootWidget(window);
+    root.Update();
+    root.SetScreenArea(misc::Rect<float>(100, 0, 200, 100), misc::Vector<float>(2, 1));
+    gui::CCursor::Instance().SetCursor(gui::CCursor::CursorHand);
+    root.HandleMessage(nullptr, platform::WM_MOUSEMOVE, 0, Point(150, 50));
+    EXPECT_EQ(gui::CCursor::Instance().GetPosition(), (misc::Vector<int>(25, 50)));
+    EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorPointer);
+    // Windowed: a move outside the area arrives at the clamped point.
+    root.HandleMessage(nullptr, platform::WM_MOUSEMOVE, 0, Point(10, 50));
+    EXPECT_EQ(gui::CCursor::Instance().GetPosition(), (misc::Vector<int>(0, 50)));
+}
