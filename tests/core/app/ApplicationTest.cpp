@@ -2,6 +2,7 @@
 
 #include "core/StringTable.h"
 #include "gui/BaseWindow.h"
+#include "platform/Clock.h"
 #include "platform/MessageQueue.h"
 #include "platform/PngFile.h"
 #include "platform/Path.h"
@@ -329,4 +330,20 @@ TEST(Application, FrameInAWideWindowHasBlackLetterboxBars)
     ASSERT_EQ(frame.width, 1280u);
     for (uint32_t x : {0u, 64u, 127u, 1152u, 1200u, 1279u}) EXPECT_EQ(frame.At(x, 384) & 0xFFFFFF, 0u) << x;
     for (uint32_t x : {128u, 640u, 1151u}) EXPECT_EQ(frame.At(x, 384) & 0xFFFFFF, 0xFFFFFFu) << x;
+}
+
+TEST_F(LoopApp, PacedLoopRunsAtAboutFiftyFramesPerSecond)
+{
+    app.SetFrameRate(50);
+    const double start = platform::MonotonicMs();
+    app.onUpdate = [&](int) {
+        if (platform::MonotonicMs() - start >= 1000) app.m_Integration.RequestQuit();
+    };
+    app.Run();
+    const double seconds = (platform::MonotonicMs() - start) / 1000.0;
+    const double fps = app.renders / seconds;
+    // A wide band: a loaded machine only ever runs slower.
+    EXPECT_GT(fps, 20.0) << fps;
+    EXPECT_LT(fps, 55.0) << fps;
+    std::printf("paced loop: %.1f frames per second\n", fps);
 }
