@@ -347,3 +347,20 @@ TEST_F(LoopApp, PacedLoopRunsAtAboutFiftyFramesPerSecond)
     EXPECT_LT(fps, 55.0) << fps;
     std::printf("paced loop: %.1f frames per second\n", fps);
 }
+
+TEST_F(LoopApp, FullScreenRecreatesTheDeviceAndLosingFocusLosesIt)
+{
+    const auto windowedDevice = app.GetRenderer()->GetGraphicsDevice();
+    ASSERT_TRUE(app.ChangeScreenMode(true, true, 0, 0));  // the desktop's size, full screen
+    graphics::CRenderer& renderer = *app.GetRenderer();
+    EXPECT_TRUE(renderer.IsFullscreen());
+    EXPECT_NE(renderer.GetGraphicsDevice(), windowedDevice);
+    EXPECT_TRUE(renderer.BeginScene());
+    EXPECT_TRUE(renderer.EndScene());
+
+    app.WindowProc(window, platform::WM_ACTIVATEAPP, 0, 0);
+    EXPECT_FALSE(renderer.BeginScene());  // the exclusive device is lost while inactive
+    app.WindowProc(window, platform::WM_ACTIVATEAPP, 1, 0);
+    EXPECT_TRUE(renderer.BeginScene());
+    EXPECT_TRUE(renderer.EndScene());
+}
