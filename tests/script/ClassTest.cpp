@@ -57,7 +57,8 @@ TEST_F(ClassTest, MethodValuesStayBoundToTheirObject)
     Do("a = model.Circle() a.SetId(1) b = model.Circle() b.SetId(2)"
        " fa = a.GetId fb = b.GetId");
     EXPECT_EQ(Eval("fa() .. fb()"), "12");
-    EXPECT_EQ(Eval("rawequal(a.GetId, a.GetId)"), "false");
+    EXPECT_EQ(Eval("rawequal(a.GetId, a.GetId)"), "true");  // one closure per object and name
+    EXPECT_EQ(Eval("rawequal(a.GetId, b.GetId)"), "false");
 }
 
 TEST_F(ClassTest, ConstRules)
