@@ -393,10 +393,11 @@ int GenericClass::MethodCallDispatcher(CHost& host, lua_State* L, ObjectRecord& 
 
 int GenericClass::MetaOperatorIndexEntry(lua_State* L)
 {
-    // A method looked up on this object before: the closure kept in its
-    // environment, recognised as a method closure bound to this very value.
+    // A method looked up on this object before: the closure kept in its own
+    // environment (not the globals every object starts with), recognised as a
+    // method closure bound to this very value.
     lua_getfenv(L, 1);
-    if (lua_istable(L, -1)) {
+    if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_GLOBALSINDEX)) {
         lua_pushvalue(L, 2);
         lua_rawget(L, -2);
         const lua_CFunction function = lua_tocfunction(L, -1);
