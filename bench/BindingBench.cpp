@@ -243,6 +243,14 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The repetitions of all cases are interleaved, so that a change in the
+    // machine's load weighs on the floor and the cases alike.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave.data());
+    argc = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    argv = arguments.data();
     benchmark::Initialize(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
