@@ -2,12 +2,16 @@
 
 #include <cstdio>
 
+#include "core/StringConversion.h"
 #include "core/StringTable.h"
 #include "core/SystemServices.h"
 #include "core/Timer.h"
+#include "core/app/FrameworkLuaRegistration.h"
 #include "graphics/Renderer.h"
 #include "platform/Folders.h"
+#include "platform/MessageBox.h"
 #include "platform/Path.h"
+#include "script/Lua.h"
 
 namespace tesk {
 
@@ -20,6 +24,7 @@ CApp::~CApp()
     std::fflush(stdout);
     std::fflush(stderr);
     m_Watcher.ClearWatches(true);
+    m_Lua.reset();
     if (m_MainTimer) m_MainTimer->Destroy();
     m_MainTimer = nullptr;
     // The base destructor shuts down through the integration: it goes last.
@@ -51,6 +56,14 @@ bool CApp::Init()
     m_Watcher.WatchFile(L"properties/gui.xml", false);
     settings.LoadXml(L"properties\\sounds.xml");
 
+    lua::CLua::SetMessageBoxHook([](const std::string& text, const std::string& caption) {
+        platform::MessageBox(nullptr, misc::ToWide(text, misc::kSystemCodePage),
+                             misc::ToWide(caption, misc::kSystemCodePage), platform::MB_OK);
+    });
+    m_Lua.reset();
+    m_Lua = std::make_unique<lua::CLua>(L"main", true);
+    lua::RegisterFrameworkForLua(*m_Lua);
+
     const std::wstring saves = misc::AppendPath(GetAppDataFolder(), L"saves");
     if (!GetAppDataFolder().empty() && !misc::CheckExistPath(saves)) {
         platform::MakeFolders(platform::NativePath(saves), 0700);
@@ -60,12 +73,17 @@ bool CApp::Init()
     // The game's options choose the screen mode; until they exist the game
     // opens its window at the design size.
     ChangeScreenMode(false, true, 1024, 768);
+
+    m_Lua->LoadScript(L"scripts/main.lua");
+    m_Lua->CallLuaFunction("Init");
     return true;
 }
 
 platform::LRESULT CApp::WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                    platform::LPARAM lParam)
 {
+    // The scripts may refuse to close: the request is then consumed.
+    if (message == platform::WM_CLOSE && m_Lua && !m_Lua->CallLuaFunction<bool>("quest.OnClose")) return 0;
     return CApplication::WindowProc(window, message, wParam, lParam);
 }
 
@@ -86,6 +104,7 @@ void CApp::ReloadChangedProperties()
 
 void CApp::DoUpdate()
 {
+    if (m_Lua) m_Lua->CheckFileChanges();
     ReloadChangedProperties();
     CApplication::DoUpdate();
 }

@@ -9,12 +9,16 @@
 namespace vorn::core {
 class CTimer;
 }
+namespace vorn::lua {
+class CLua;
+}
 
 namespace tesk {
 
 // The game's application object: the order in which the game's property
-// files, its timer and its saves folder come up around the framework's own
-// start-up, and the game's per-frame hooks.
+// files, its timer, its Lua state "main" and its saves folder come up around
+// the framework's own start-up, the game's per-frame hooks, and the scripts'
+// say on closing the window.
 class CApp : public vorn::core::CApplication {
 public:
     CApp();
@@ -34,6 +38,7 @@ private:
     void ReloadChangedProperties();
 
     vorn::core::CTimer* m_MainTimer = nullptr;
+    std::unique_ptr<vorn::lua::CLua> m_Lua;
     vorn::misc::CFileWatcher m_Watcher{true, 1000};
     std::wstring m_StartFolder;
     std::unique_ptr<vorn::core::CStandaloneApplication> m_Integration;

@@ -91,6 +91,19 @@ public:
         return *this;
     }
 
+    // A further overload that wins a tie with the other cheapest overloads,
+    // where the tie would only be between equivalent native calls.
+    template <class F, class... P>
+    CustomClass& PreferredMethod(const char* name, F function, P... policies)
+    {
+        auto pointer = ToFunctionPointer(function);
+        auto method = std::make_unique<MethodClass<T, decltype(pointer)>>(name, pointer, false,
+                                                                         MakePolicyList(std::move(policies)...));
+        method->SetPreferredOnTie();
+        AddMethod(std::move(method));
+        return *this;
+    }
+
     // An operator: a member function (the object is operand 1 and is not
     // passed), or a free function of all the operands.
     template <class F, class... P>

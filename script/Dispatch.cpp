@@ -45,11 +45,4 @@ void AppendCandidate(std::string& text, const std::string& signature, size_t buf
     if (text.size() < bufferSize - 1) text += '\n';
 }
 
-ImplicitHoldersScope::ImplicitHoldersScope(CHost& host) : m_Host(host), m_Count(host.GetImplicitHolderCount()) {}
-
-ImplicitHoldersScope::~ImplicitHoldersScope()
-{
-    if (m_Host.GetImplicitHolderCount() > m_Count) m_Host.PopImplicitHolders(m_Count);
-}
-
 }  // namespace quillet::impl

@@ -4,11 +4,8 @@
 #include <cstddef>
 #include <string>
 
+#include "script/Host.h"
 #include "script/LuaApi.h"
-
-namespace quillet {
-class CHost;
-}
 
 namespace quillet::impl {
 
@@ -38,29 +35,47 @@ void AppendCandidate(std::string& text, const std::string& signature, size_t buf
 inline const char* FailureReason(int best) { return best >= kNoMatch ? "no one can be used" : "ambiguity"; }
 
 // Collects the cheapest overloads while they are costed in registration order.
+// A tie is ambiguous unless exactly one of the tied overloads is marked as
+// preferred on a tie.
 template <class Overload, size_t kLimit>
 struct OverloadChoice {
     int best = kNoMatch;
     size_t count = 0;
+    size_t preferredCount = 0;
+    Overload* preferred = nullptr;
     Overload* candidates[kLimit];
 
-    void Offer(Overload* overload, int cost)
+    void Offer(Overload* overload, int cost, bool preferredOnTie = false)
     {
         if (cost < best) {
             best = cost;
             candidates[0] = overload;
             count = 1;
-        } else if (cost == best && count < kLimit) {
-            candidates[count++] = overload;
+            preferredCount = 0;
+        } else if (cost == best) {
+            if (count < kLimit) candidates[count] = overload;
+            ++count;
+        } else {
+            return;
+        }
+        if (preferredOnTie) {
+            ++preferredCount;
+            preferred = overload;
         }
     }
-    Overload* Chosen() const { return best < kNoMatch && count == 1 ? candidates[0] : nullptr; }
+    Overload* Chosen() const
+    {
+        if (best >= kNoMatch) return nullptr;
+        if (count == 1) return candidates[0];
+        return preferredCount == 1 ? preferred : nullptr;
+    }
 
     // The candidates' signatures, one per line, within the buffer size.
     std::string Candidates(CHost& host, size_t bufferSize) const
     {
         std::string text;
-        for (size_t i = 0; i < count; ++i) AppendCandidate(text, candidates[i]->GetSignature(host), bufferSize);
+        for (size_t i = 0; i < count && i < kLimit; ++i)
+            AppendCandidate(text, candidates[i]->GetSignature(host), bufferSize);
         return text;
     }
 };
@@ -68,8 +83,11 @@ struct OverloadChoice {
 // Deletes the temporaries created inside it (implicit creation) when it ends.
 class ImplicitHoldersScope {
 public:
-    explicit ImplicitHoldersScope(CHost& host);
-    ~ImplicitHoldersScope();
+    explicit ImplicitHoldersScope(CHost& host) : m_Host(host), m_Count(host.GetImplicitHolderCount()) {}
+    ~ImplicitHoldersScope()
+    {
+        if (m_Host.GetImplicitHolderCount() > m_Count) m_Host.PopImplicitHolders(m_Count);
+    }
     ImplicitHoldersScope(const ImplicitHoldersScope&) = delete;
     ImplicitHoldersScope& operator=(const ImplicitHoldersScope&) = delete;
 

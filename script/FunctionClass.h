@@ -1,4 +1,5 @@
 #pragma once
+#include "script/Dispatch.h"
 #include "script/GenericFunction.h"
 #include "script/Invoke.h"
 
@@ -19,6 +20,16 @@ public:
     {
         const auto* same = dynamic_cast<const FunctionClass*>(&other);
         return same && same->m_Function == m_Function;
+    }
+
+    // The single overload of a name: costed, scoped and called in one step.
+    int CallIfFits(CHost& host, lua_State* L) override
+    {
+        if (HasPolicy()) return GenericFunction::CallIfFits(host, L);
+        if (ArgListOf<Args>::Type::Cost(host, L, 1, true) >= kNoMatch) return -1;
+        ImplicitHoldersScope scope(host);
+        const int count = FunctionClass::Invoke(host, L);
+        return count < 0 ? 0 : count;
     }
 
 protected:

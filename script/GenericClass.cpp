@@ -217,7 +217,7 @@ void GenericClass::SetInstanceMetatable(CHost& host, lua_State* L)
         lua_rawseti(L, -2, 1);
         lua_pushcfunction(L, &Guarded<&GenericClass::MetaGarbageCollect>);
         lua_setfield(L, -2, "__gc");
-        lua_pushcfunction(L, &Guarded<&GenericClass::MetaOperatorIndex>);
+        lua_pushcfunction(L, &GenericClass::MetaOperatorIndexEntry);
         lua_setfield(L, -2, "__index");
         lua_pushcfunction(L, &Guarded<&GenericClass::MetaOperatorNewIndex>);
         lua_setfield(L, -2, "__newindex");
@@ -351,6 +351,7 @@ const GenericClass::Resolution* GenericClass::Resolve(CHost& host, lua_State* L,
     // A lookup that met a missing adapter target is not kept: the target may
     // be installed later, and the miss is reported at every lookup.
     if (complete) {
+        result->lasting = true;
         cache->resolutions[std::string(name)] = std::move(resolution);
         lua_pushvalue(L, keyIndex);
         lua_pushlightuserdata(L, result);
@@ -371,9 +372,13 @@ void* GenericClass::ApplySteps(const Resolution& resolution, void* object)
 int GenericClass::MethodCallDispatcher(CHost& host, lua_State* L, ObjectRecord& self, int selfIndex, int first,
                                        MethodEntry& entry)
 {
+    if (entry.overloads.size() == 1) {
+        const int count = entry.overloads.front()->CallIfFits(host, L, self, selfIndex, first);
+        if (count >= 0) return count;
+    }
     OverloadChoice<GenericMethod, kMethodCandidates> choice;
     for (const auto& overload : entry.overloads) {
-        choice.Offer(overload.get(), overload->Match(host, L, self, selfIndex, first));
+        choice.Offer(overload.get(), overload->Match(host, L, self, selfIndex, first), overload->IsPreferredOnTie());
     }
     if (GenericMethod* chosen = choice.Chosen()) {
         ImplicitHoldersScope scope(host);
@@ -384,6 +389,29 @@ int GenericClass::MethodCallDispatcher(CHost& host, lua_State* L, ObjectRecord& 
                choice.Candidates(host, kMethodCandidateBuffer), DescribeLuaArguments(L, first),
                FailureReason(choice.best));
     return 0;
+}
+
+int GenericClass::MetaOperatorIndexEntry(lua_State* L)
+{
+    // A method looked up on this object before: the closure kept in its own
+    // environment (not the globals every object starts with), recognised as a
+    // method closure bound to this very value.
+    lua_getfenv(L, 1);
+    if (lua_istable(L, -1) && !lua_rawequal(L, -1, LUA_GLOBALSINDEX)) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, -2);
+        const lua_CFunction function = lua_tocfunction(L, -1);
+        if ((function == &Guarded<&GenericClass::LuaMethodCallProxieFunction> ||
+             function == &Guarded<&GenericClass::LuaAdaptedMethodCallProxieFunction>) &&
+            lua_getupvalue(L, -1, 1)) {
+            const bool bound = lua_rawequal(L, -1, 1) != 0;
+            lua_pop(L, 1);
+            if (bound) return 1;
+        }
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    return Guarded<&GenericClass::MetaOperatorIndex>(L);
 }
 
 int GenericClass::MetaOperatorIndex(CHost& host, lua_State* L)
@@ -397,13 +425,29 @@ int GenericClass::MetaOperatorIndex(CHost& host, lua_State* L)
     }
     switch (resolution->kind) {
     case Resolution::Kind::Method:
-        if (resolution->steps.empty()) {
+        if (resolution->steps.empty() || resolution->lasting) {
+            // One closure per object and method name, kept in the object's own
+            // environment; a record that shares a keeper's makes one each time.
+            const bool cached = PushOwnEnvironment(L, 1);
             lua_pushvalue(L, 1);
-        } else {
-            PushObject(host, L, ApplySteps(*resolution, record->object), resolution->steps.back().second, false,
-                       record->isConst);
-            KeepSourceAlive(L, 1);
+            if (resolution->steps.empty()) {
+                lua_pushlightuserdata(L, resolution->method);
+                lua_pushcclosure(L, &Guarded<&GenericClass::LuaMethodCallProxieFunction>, 2);
+            } else {
+                lua_pushlightuserdata(L, const_cast<Resolution*>(resolution));
+                lua_pushcclosure(L, &Guarded<&GenericClass::LuaAdaptedMethodCallProxieFunction>, 2);
+            }
+            if (cached) {
+                lua_pushvalue(L, 2);
+                lua_pushvalue(L, -2);
+                lua_rawset(L, -4);
+            }
+            return 1;
         }
+        // A lookup that is not kept binds a view of the converted object.
+        PushObject(host, L, ApplySteps(*resolution, record->object), resolution->steps.back().second, false,
+                   record->isConst);
+        KeepSourceAlive(L, 1);
         lua_pushlightuserdata(L, resolution->method);
         lua_pushcclosure(L, &Guarded<&GenericClass::LuaMethodCallProxieFunction>, 2);
         return 1;
@@ -411,7 +455,7 @@ int GenericClass::MetaOperatorIndex(CHost& host, lua_State* L)
         if (resolution->steps.empty()) return resolution->member->Get(host, L, *record, 1);
         {
             const ObjectRecord view{ApplySteps(*resolution, record->object), resolution->steps.back().second, 0,
-                                    record->isConst, 0};
+                                    record->isConst, 0, 0};
             return resolution->member->Get(host, L, view, 1);
         }
     case Resolution::Kind::Constant: return resolution->constant->Push(host, L);
@@ -436,7 +480,7 @@ int GenericClass::MetaOperatorNewIndex(CHost& host, lua_State* L)
     }
     if (resolution->steps.empty()) return resolution->member->Set(host, L, *record, 3);
     const ObjectRecord view{ApplySteps(*resolution, record->object), resolution->steps.back().second, 0,
-                            record->isConst, 0};
+                            record->isConst, 0, 0};
     return resolution->member->Set(host, L, view, 3);
 }
 
@@ -457,6 +501,16 @@ int GenericClass::LuaMethodCallProxieFunction(CHost& host, lua_State* L)
     auto* entry = static_cast<MethodEntry*>(lua_touserdata(L, lua_upvalueindex(2)));
     if (!record || !entry) return 0;
     return MethodCallDispatcher(host, L, *record, lua_upvalueindex(1), 1, *entry);
+}
+
+int GenericClass::LuaAdaptedMethodCallProxieFunction(CHost& host, lua_State* L)
+{
+    auto* record = static_cast<ObjectRecord*>(lua_touserdata(L, lua_upvalueindex(1)));
+    auto* resolution = static_cast<const Resolution*>(lua_touserdata(L, lua_upvalueindex(2)));
+    if (!record || !resolution) return 0;
+    ObjectRecord view{ApplySteps(*resolution, record->object), resolution->steps.back().second, 0, record->isConst,
+                      0, 0};
+    return MethodCallDispatcher(host, L, view, lua_upvalueindex(1), 1, *resolution->method);
 }
 
 int GenericClass::LuaOperatorCallProxieFunction(CHost& host, lua_State* L)

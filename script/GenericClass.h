@@ -103,10 +103,15 @@ public:
                                     MethodEntry& entry);
 
     // The C functions of the metatables and class tables.
+    // The "__index" of every class metatable: cached method closures first.
+    static int MetaOperatorIndexEntry(lua_State* L);
     static int MetaOperatorIndex(CHost& host, lua_State* L);
     static int MetaOperatorNewIndex(CHost& host, lua_State* L);
     static int MetaGarbageCollect(CHost& host, lua_State* L);
     static int LuaMethodCallProxieFunction(CHost& host, lua_State* L);
+    // A method reached through adapters (a base's, a holder's pointee's): the
+    // object is converted at every call.
+    static int LuaAdaptedMethodCallProxieFunction(CHost& host, lua_State* L);
     static int LuaOperatorCallProxieFunction(CHost& host, lua_State* L);
     static int ConstructorCallDispatcher(CHost& host, lua_State* L);
 
@@ -121,6 +126,7 @@ private:
         MethodEntry* method = nullptr;
         GenericMember* member = nullptr;
         GenericConstant* constant = nullptr;
+        bool lasting = false;  // kept for the class's life (not a scratch lookup)
     };
     struct ResolutionCache {
         int ref = LUA_NOREF;  // Lua table: name -> light userdata Resolution

@@ -29,6 +29,13 @@ int GenericFunction::Call(CHost& host, lua_State* L)
     return m_Policy ? m_Policy->RunAfter(context, count) : count;
 }
 
+int GenericFunction::CallIfFits(CHost& host, lua_State* L)
+{
+    if (Match(host, L) >= kNoMatch) return -1;
+    ImplicitHoldersScope scope(host);
+    return Call(host, L);
+}
+
 int GenericFunction::LuaGlobalFunctionDispatcher(CHost& host, lua_State* L)
 {
     auto* entry = static_cast<FunctionEntry*>(lua_touserdata(L, lua_upvalueindex(2)));
@@ -36,6 +43,10 @@ int GenericFunction::LuaGlobalFunctionDispatcher(CHost& host, lua_State* L)
         host.Error("LuaGlobalFunctionDispatcher: panic - can't find GenericFunction %s!\n",
                    lua_tostring(L, lua_upvalueindex(1)));
         return 0;
+    }
+    if (entry->overloads.size() == 1) {
+        const int count = entry->overloads.front()->CallIfFits(host, L);
+        if (count >= 0) return count;
     }
     OverloadChoice<GenericFunction, kFunctionCandidates> choice;
     for (const auto& overload : entry->overloads) choice.Offer(overload.get(), overload->Match(host, L));

@@ -23,6 +23,9 @@ public:
     std::string GetSignature(CHost& host) const;
     // Runs the overload with the values from index 1; the number of results.
     int Call(CHost& host, lua_State* L);
+    // Runs it inside its own scope of temporaries when the values fit it;
+    // -1 (nothing done) when they do not.
+    virtual int CallIfFits(CHost& host, lua_State* L);
     // The same native function through the same adapter: a batch installed
     // again replaces its overloads instead of adding them twice.
     virtual bool IsSameAs(const GenericFunction& other) const = 0;
@@ -35,6 +38,7 @@ protected:
     virtual int MatchParams(CHost& host, lua_State* L) const = 0;
     virtual void AppendParamTypes(CHost& host, std::string& out) const = 0;
     virtual int Invoke(CHost& host, lua_State* L) = 0;
+    bool HasPolicy() const { return m_Policy != nullptr; }
 
 private:
     PolicyPtr m_Policy;

@@ -45,6 +45,13 @@ int GenericMethod::Call(CHost& host, lua_State* L, ObjectRecord& self, int selfI
     return m_Policy ? m_Policy->RunAfter(context, count) : count;
 }
 
+int GenericMethod::CallIfFits(CHost& host, lua_State* L, ObjectRecord& self, int selfIndex, int first)
+{
+    if (Match(host, L, self, selfIndex, first) >= kNoMatch) return -1;
+    ImplicitHoldersScope scope(host);
+    return Call(host, L, self, selfIndex, first);
+}
+
 bool GenericMethod::CheckObject(CHost& host, const ObjectRecord& self, const SmallString& name)
 {
     if (self.object) return true;

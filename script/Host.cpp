@@ -60,12 +60,6 @@ void CHost::ReportError(const std::string& text)
     lua_error(m_State);
 }
 
-CHost* CHost::GetHost(lua_State* L)
-{
-    void* ud = nullptr;
-    return lua_getallocf(L, &ud) == &CHost::Allocate ? static_cast<CHost*>(ud) : nullptr;
-}
-
 void* CHost::Allocate(void*, void* ptr, size_t, size_t newSize)
 {
     if (newSize == 0) {

@@ -45,7 +45,11 @@ public:
 
     lua_State* GetLuaState() const { return m_State; }
     // The host of a state; null for a state that has none.
-    static CHost* GetHost(lua_State* L);
+    static CHost* GetHost(lua_State* L)
+    {
+        void* ud = nullptr;
+        return lua_getallocf(L, &ud) == &CHost::Allocate ? static_cast<CHost*>(ud) : nullptr;
+    }
     // The standard allocator, which also carries the host to every C function.
     static void* Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize);
 

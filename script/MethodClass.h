@@ -1,4 +1,5 @@
 #pragma once
+#include "script/Dispatch.h"
 #include "script/GenericMethod.h"
 #include "script/Invoke.h"
 #include "script/ObjectRecord.h"
@@ -17,6 +18,17 @@ public:
     MethodClass(const char* name, F function, bool selfArgument, PolicyPtr policy)
         : GenericMethod(name, IsConstCall<T, F>(), selfArgument, std::move(policy)), m_Function(function)
     {}
+
+    // The single overload of a name: checked, costed, scoped and called in one step.
+    int CallIfFits(CHost& host, lua_State* L, ObjectRecord& self, int selfIndex, int first) override
+    {
+        if (HasPolicy() || HasSelfArgument()) return GenericMethod::CallIfFits(host, L, self, selfIndex, first);
+        if (self.isConst && !IsConst()) return -1;
+        if (ArgListOf<Args>::Type::Cost(host, L, first, true) >= kNoMatch) return -1;
+        ImplicitHoldersScope scope(host);
+        const int count = MethodClass::Invoke(host, L, self, selfIndex, first);
+        return count < 0 ? 0 : count;
+    }
 
 protected:
     int MatchParams(CHost& host, lua_State* L, int first) const override

@@ -22,7 +22,7 @@ ObjectRecord* ToObject(lua_State* L, int index)
 ObjectRecord* PushObject(CHost& host, lua_State* L, void* object, GenericClass* cls, bool owned, bool isConst)
 {
     auto* record = static_cast<ObjectRecord*>(lua_newuserdata(L, sizeof(ObjectRecord)));
-    *record = ObjectRecord{object, cls, static_cast<uint8_t>(owned), static_cast<uint8_t>(isConst), 0};
+    *record = ObjectRecord{object, cls, static_cast<uint8_t>(owned), static_cast<uint8_t>(isConst), 0, 0};
     cls->SetInstanceMetatable(host, L);
     return record;
 }
@@ -34,19 +34,34 @@ void KeepSourceAlive(lua_State* L, int sourceIndex)
     if (!source || (!source->owned && !source->kept)) return;
     auto* target = static_cast<ObjectRecord*>(lua_touserdata(L, -1));
     if (!source->kept) {
-        // The root's keeper table holds the root itself; it becomes the
-        // root's own environment so that every later record shares it.
-        lua_createtable(L, 1, 0);
-        lua_pushvalue(L, sourceIndex);
+        // The root's keeper table holds the root itself; it is the root's own
+        // environment, so that every later record shares it.
+        const int absolute = sourceIndex > 0 || sourceIndex <= LUA_REGISTRYINDEX ? sourceIndex
+                                                                                  : lua_gettop(L) + sourceIndex + 1;
+        PushOwnEnvironment(L, absolute);
+        lua_pushvalue(L, absolute);
         lua_rawseti(L, -2, 1);
-        lua_pushvalue(L, -1);
-        lua_setfenv(L, sourceIndex);
         source->kept = 1;
     } else {
         lua_getfenv(L, sourceIndex);
     }
     lua_setfenv(L, -2);
     target->kept = 1;
+}
+
+bool PushOwnEnvironment(lua_State* L, int index)
+{
+    auto* record = static_cast<ObjectRecord*>(lua_touserdata(L, index));
+    if (record->ownsEnv) {
+        lua_getfenv(L, index);
+        return true;
+    }
+    if (record->kept) return false;
+    lua_createtable(L, 1, 2);
+    lua_pushvalue(L, -1);
+    lua_setfenv(L, index);
+    record->ownsEnv = 1;
+    return true;
 }
 
 }  // namespace quillet::impl

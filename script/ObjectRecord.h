@@ -19,6 +19,7 @@ struct ObjectRecord {
     uint8_t owned;    // Lua deletes the object when the userdata is collected
     uint8_t isConst;  // only const methods, no member assignment
     uint8_t kept;     // its environment table keeps the object it came from alive
+    uint8_t ownsEnv;  // its environment table is its own (not another record's keeper)
 };
 
 // The value every binding metatable holds at index 1.
@@ -38,5 +39,10 @@ ObjectRecord* PushObject(CHost& host, lua_State* L, void* object, GenericClass* 
 // done when sourceIndex is 0 or that object is neither owned by Lua nor kept
 // by another. Every record shares its root's keeper table, so keepers never chain.
 void KeepSourceAlive(lua_State* L, int sourceIndex);
+
+// Pushes the environment table of the record at index (absolute) that is its
+// own, making it when the record has none yet; false (nothing pushed) for a
+// record that shares another one's keeper table.
+bool PushOwnEnvironment(lua_State* L, int index);
 
 }  // namespace quillet::impl

@@ -72,6 +72,19 @@ protected:
         unsetenv("XDG_DATA_HOME");
     }
     std::string Log() const { return m_Game.File("log.txt"); }
+    // The game's first script: Init logs on the "lua" channel, and closing
+    // the window is put to quest.OnClose, which logs its answer.
+    void WriteMainScript(bool allowClose)
+    {
+        const std::string answer = allowClose ? "true" : "false";
+        m_Game.Write("scripts/main.lua",
+                     "local log = vorn.lua.GetLog()\n"
+                     "function Init() log.LogString(vorn.core.CLogClient.Info, 'Init of the test game') end\n"
+                     "quest = { OnClose = function()\n"
+                     "    log.LogString(vorn.core.CLogClient.Info, 'OnClose answers " + answer + "')\n"
+                     "    return " + answer + "\n"
+                     "end }\n");
+    }
     pid_t StartGame() { return Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path()); }
 
     vorn::test::TempFolder m_Runtime, m_Data, m_Game;
@@ -82,19 +95,38 @@ protected:
 
 TEST_F(GameProgram, RunsAndEndsCleanlyOnSigterm)
 {
+    WriteMainScript(true);
     const pid_t game = StartGame();
     ASSERT_GT(game, 0);
     ASSERT_TRUE(WaitForText(Log(), "core TRACE Screen mode changed.", 20000)) << vorn::test::ReadFileBytes(Log());
+    ASSERT_TRUE(WaitForText(Log(), "lua INFO Init of the test game", 20000)) << vorn::test::ReadFileBytes(Log());
     platform::SleepMs(300);
     ASSERT_EQ(kill(game, SIGTERM), 0);
     EXPECT_EQ(WaitExit(game, 20000), 0);
+    EXPECT_TRUE(WaitForText(Log(), "lua INFO OnClose answers true", 5000)) << vorn::test::ReadFileBytes(Log());
     ASSERT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
     const std::string log = vorn::test::ReadFileBytes(Log());
     EXPECT_LT(log.find("core INFO Shutting down..."), log.find("core INFO Shutdown complete"));
 }
 
+TEST_F(GameProgram, ScriptsMayRefuseToCloseTheWindow)
+{
+    WriteMainScript(false);
+    const pid_t game = StartGame();
+    ASSERT_GT(game, 0);
+    ASSERT_TRUE(WaitForText(Log(), "lua INFO Init of the test game", 20000)) << vorn::test::ReadFileBytes(Log());
+    ASSERT_EQ(kill(game, SIGTERM), 0);
+    ASSERT_TRUE(WaitForText(Log(), "lua INFO OnClose answers false", 20000)) << vorn::test::ReadFileBytes(Log());
+    EXPECT_EQ(waitpid(game, nullptr, WNOHANG), 0);  // the close request was consumed
+    // The end of the session shuts down whatever the scripts say.
+    ASSERT_EQ(kill(game, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(game, 20000), 0);
+    ASSERT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+}
+
 TEST_F(GameProgram, SecondInstanceEndsAndTheFirstRunsOn)
 {
+    WriteMainScript(true);
     const pid_t first = StartGame();
     ASSERT_GT(first, 0);
     ASSERT_TRUE(WaitForText(Log(), "core TRACE Screen mode changed.", 20000)) << vorn::test::ReadFileBytes(Log());

@@ -57,7 +57,20 @@ TEST_F(ClassTest, MethodValuesStayBoundToTheirObject)
     Do("a = model.Circle() a.SetId(1) b = model.Circle() b.SetId(2)"
        " fa = a.GetId fb = b.GetId");
     EXPECT_EQ(Eval("fa() .. fb()"), "12");
-    EXPECT_EQ(Eval("rawequal(a.GetId, a.GetId)"), "false");
+    EXPECT_EQ(Eval("rawequal(a.GetId, a.GetId)"), "true");  // one closure per object and name
+    EXPECT_EQ(Eval("rawequal(a.GetId, b.GetId)"), "false");
+    // A record kept alive by another shares that one's table: its methods are
+    // made at each lookup, and the other's never stand in for its own.
+    Do("l = model.Line() m = l.Middle s = l.start");
+    EXPECT_EQ(Eval("rawequal(s.Dot, s.Dot)"), "false");
+    EXPECT_EQ(Eval("s.Dot(model.Vec(1, 1))"), "0");
+    EXPECT_EQ(Eval("s.Middle"), "nil");
+    EXPECT_EQ(LastError(), "MetaOperatorIndex: error - unknown symbol Middle.\n");
+    m_Errors.clear();
+    // A method of a holder's pointee follows the pointee the holder has when called.
+    Do("h = model.ShapePtrT(model.Shape(1)) id = h.GetId h.swap(model.ShapePtrT(model.Shape(2)))");
+    EXPECT_EQ(Eval("id()"), "2");
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
 }
 
 TEST_F(ClassTest, ConstRules)
