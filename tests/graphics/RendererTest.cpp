@@ -198,11 +198,12 @@ TEST(Renderer, SixteenBitPixelsWrittenAndReadBack)
 TEST(Renderer, WithoutADeviceDrawsAreDropped)
 {
     CRenderer renderer(nullptr);
+    EXPECT_FALSE(renderer.BeginScene());  // no window size yet: no device
     EXPECT_FALSE(renderer.EndScene());
     renderer.RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(0, 0, 5, 5)), graphics::Color());
-    renderer.GetStateCache().DrawBatch();
+    EXPECT_EQ(renderer.GetStateCache().GetBatchedCount(), 0u);
     renderer.GetStateCache().Flush();
-    SUCCEED();
+    EXPECT_FALSE(renderer.GetStateCache().HasDevice());
 }
 
 TEST(RenderStateCache, Batching)

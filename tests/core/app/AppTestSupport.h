@@ -70,10 +70,17 @@ public:
         ++renders;
         CApplication::DoRender(renderer);
     }
+    platform::LRESULT WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                 platform::LPARAM lParam) override
+    {
+        messages.push_back(message);
+        return CApplication::WindowProc(window, message, wParam, lParam);
+    }
 
     core::CStandaloneApplication m_Integration;
     int updates = 0;
     int renders = 0;
+    std::vector<platform::UINT> messages;
     std::function<void(int)> onUpdate;
 };
 

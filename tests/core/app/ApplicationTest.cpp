@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/StringTable.h"
 #include "gui/BaseWindow.h"
 #include "platform/Clock.h"
@@ -208,17 +210,15 @@ TEST_F(LoopApp, EndSessionShutsDownAtOnce)
 TEST_F(LoopApp, MessagesForNoWindowAreDropped)
 {
     const platform::UINT custom = platform::RegisterWindowMessage(L"LoopAppTest");
-    int seen = 0;
     app.onUpdate = [&](int pass) {
         if (pass == 1) {
-            platform::PostMessage(reinterpret_cast<platform::HWND>(0x1234), custom, 0, 0);
-            platform::PostMessage(window, platform::WM_NULL, 0, 0);
+            platform::PostMessage(reinterpret_cast<platform::HWND>(0x1234), custom, 1, 0);
+            platform::PostMessage(window, custom, 2, 0);
         }
         if (pass == 3) app.m_Integration.RequestQuit();
-        seen = pass;
     };
     app.Run();
-    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(std::count(app.messages.begin(), app.messages.end(), custom), 1);
 }
 
 namespace {
