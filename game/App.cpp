@@ -27,7 +27,7 @@ CApp::~CApp()
     m_Lua.reset();
     if (m_MainTimer) m_MainTimer->Destroy();
     m_MainTimer = nullptr;
-    // The base destructor shuts down through the integration: it goes last.
+    // Shut down while the integration, a member of this class, still exists.
     DoShutdown();
 }
 
@@ -86,8 +86,6 @@ platform::LRESULT CApp::WindowProc(platform::HWND window, platform::UINT message
     if (message == platform::WM_CLOSE && m_Lua && !m_Lua->CallLuaFunction<bool>("quest.OnClose")) return 0;
     return CApplication::WindowProc(window, message, wParam, lParam);
 }
-
-void CApp::DoRender(graphics::CRenderer& renderer) { CApplication::DoRender(renderer); }
 
 void CApp::ReloadChangedProperties()
 {

@@ -27,7 +27,6 @@ public:
     bool Init() override;
     platform::LRESULT WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
-    void DoRender(vorn::graphics::CRenderer& renderer) override;
     void DoUpdate() override;
 
     void SetStartFolder(const std::wstring& folder) { m_StartFolder = folder; }

@@ -141,9 +141,8 @@ bool CRenderer::CreateDirectDraw()
 {
     GraphicsDevicePtr device;
     if (CheckDXResult(CreateGraphicsDevice(device), L"DirectDrawCreateEx", 40)) return false;
+    // Direct3D is part of our device: there is no separate interface to query.
     m_DirectDraw = device;
-    // Direct3D is part of our device: the query cannot fail.
-    m_HasDirect3D = true;
     return true;
 }
 
@@ -286,10 +285,7 @@ void CRenderer::ReleaseDDraw(bool keep)
     m_Primary.reset();
     if (m_DirectDraw) m_DirectDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
     m_Presenter.reset();
-    if (!keep) {
-        m_DirectDraw.reset();
-        m_HasDirect3D = false;
-    }
+    if (!keep) m_DirectDraw.reset();
 }
 
 bool CRenderer::TestCooperativeLevel()
@@ -301,7 +297,7 @@ bool CRenderer::TestCooperativeLevel()
             if (result != DDERR_WRONGMODE) return false;
         }
     }
-    if (m_DeviceLost || !m_HasDirect3D || !m_Device) InitDDraw(false);
+    if (m_DeviceLost || !m_DirectDraw || !m_Device) InitDDraw(false);
     return true;
 }
 

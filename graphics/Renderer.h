@@ -138,7 +138,6 @@ private:
     misc::Vector<float> m_Scale{1.0f, 1.0f};
     misc::Vector<float> m_Offset;
     platform::gfx::GraphicsDevicePtr m_DirectDraw;
-    bool m_HasDirect3D = false;
     platform::gfx::Device3DPtr m_Device;
     platform::gfx::DeviceSurfacePtr m_Primary;
     platform::gfx::DeviceSurfacePtr m_BackSurface;

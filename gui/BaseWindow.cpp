@@ -30,84 +30,82 @@ void CBaseWindow::SetChildFocused(CWidget* widget)
     m_FocusedWidget = widget;
 }
 
-CBaseWindow* CBaseWindow::InputChild() const { return m_ChildWindow.get(); }
+// Keys go to the modal child window alone; without one, the focused widget
+// gets them first and then the ordinary routing runs.
+template <class Call, class Base>
+bool CBaseWindow::RouteKey(const Call& call, const Base& base)
+{
+    if (const BaseWindowPtr child = m_ChildWindow) {
+        if (Usable(child.get())) call(*child);
+        return true;
+    }
+    const WidgetPtr focused = m_FocusedWidget;
+    const bool used = Usable(focused.get()) && call(*focused);
+    return base() || used;
+}
+
+// With a modal child window nothing under it receives the mouse.
+template <class Call, class Base>
+bool CBaseWindow::RouteMouse(const misc::Vector<int>& pos, const Call& call, const Base& base)
+{
+    if (const BaseWindowPtr child = m_ChildWindow) {
+        if (Usable(child.get())) call(*child, child->AdaptPos(pos));
+        return true;
+    }
+    return base();
+}
 
 bool CBaseWindow::OnChar(wchar_t character, int modifiers, int keyData, bool broadcast)
 {
-    if (CBaseWindow* child = InputChild()) {
-        if (Usable(child)) child->OnChar(character, modifiers, keyData, broadcast);
-        return true;
-    }
-    bool used = false;
-    if (Usable(m_FocusedWidget.get())) used = m_FocusedWidget->OnChar(character, modifiers, keyData, broadcast);
-    return CBaseWidget::OnChar(character, modifiers, keyData, broadcast) || used;
+    return RouteKey([&](CBaseWidget& w) { return w.OnChar(character, modifiers, keyData, broadcast); },
+                    [&] { return CBaseWidget::OnChar(character, modifiers, keyData, broadcast); });
 }
 
 bool CBaseWindow::OnKeyDown(int virtualKey, int modifiers, int keyData, bool broadcast)
 {
-    if (CBaseWindow* child = InputChild()) {
-        if (Usable(child)) child->OnKeyDown(virtualKey, modifiers, keyData, broadcast);
-        return true;
-    }
-    bool used = false;
-    if (Usable(m_FocusedWidget.get())) used = m_FocusedWidget->OnKeyDown(virtualKey, modifiers, keyData, broadcast);
-    return CBaseWidget::OnKeyDown(virtualKey, modifiers, keyData, broadcast) || used;
+    return RouteKey([&](CBaseWidget& w) { return w.OnKeyDown(virtualKey, modifiers, keyData, broadcast); },
+                    [&] { return CBaseWidget::OnKeyDown(virtualKey, modifiers, keyData, broadcast); });
 }
 
 bool CBaseWindow::OnKeyUp(int virtualKey, int modifiers, int keyData, bool broadcast)
 {
-    if (CBaseWindow* child = InputChild()) {
-        if (Usable(child)) child->OnKeyUp(virtualKey, modifiers, keyData, broadcast);
-        return true;
-    }
-    bool used = false;
-    if (Usable(m_FocusedWidget.get())) used = m_FocusedWidget->OnKeyUp(virtualKey, modifiers, keyData, broadcast);
-    return CBaseWidget::OnKeyUp(virtualKey, modifiers, keyData, broadcast) || used;
+    return RouteKey([&](CBaseWidget& w) { return w.OnKeyUp(virtualKey, modifiers, keyData, broadcast); },
+                    [&] { return CBaseWidget::OnKeyUp(virtualKey, modifiers, keyData, broadcast); });
 }
 
 bool CBaseWindow::OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast)
 {
-    if (CBaseWindow* child = InputChild()) {
-        if (Usable(child)) child->OnMouseMove(child->AdaptPos(pos), modifiers, broadcast);
-        return true;
-    }
-    return CBaseWidget::OnMouseMove(pos, modifiers, broadcast);
+    return RouteMouse(
+        pos, [&](CBaseWidget& w, const misc::Vector<int>& p) { w.OnMouseMove(p, modifiers, broadcast); },
+        [&] { return CBaseWidget::OnMouseMove(pos, modifiers, broadcast); });
 }
 
 bool CBaseWindow::OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
 {
-    if (CBaseWindow* child = InputChild()) {
-        if (Usable(child)) child->OnMouseDown(child->AdaptPos(pos), button, modifiers, broadcast);
-        return true;
-    }
-    return CBaseWidget::OnMouseDown(pos, button, modifiers, broadcast);
+    return RouteMouse(
+        pos, [&](CBaseWidget& w, const misc::Vector<int>& p) { w.OnMouseDown(p, button, modifiers, broadcast); },
+        [&] { return CBaseWidget::OnMouseDown(pos, button, modifiers, broadcast); });
 }
 
 bool CBaseWindow::OnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
 {
-    if (CBaseWindow* child = InputChild()) {
-        if (Usable(child)) child->OnMouseUp(child->AdaptPos(pos), button, modifiers, broadcast);
-        return true;
-    }
-    return CBaseWidget::OnMouseUp(pos, button, modifiers, broadcast);
+    return RouteMouse(
+        pos, [&](CBaseWidget& w, const misc::Vector<int>& p) { w.OnMouseUp(p, button, modifiers, broadcast); },
+        [&] { return CBaseWidget::OnMouseUp(pos, button, modifiers, broadcast); });
 }
 
 bool CBaseWindow::OnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast)
 {
-    if (CBaseWindow* child = InputChild()) {
-        if (Usable(child)) child->OnDoubleClick(child->AdaptPos(pos), modifiers, broadcast);
-        return true;
-    }
-    return CBaseWidget::OnDoubleClick(pos, modifiers, broadcast);
+    return RouteMouse(
+        pos, [&](CBaseWidget& w, const misc::Vector<int>& p) { w.OnDoubleClick(p, modifiers, broadcast); },
+        [&] { return CBaseWidget::OnDoubleClick(pos, modifiers, broadcast); });
 }
 
 bool CBaseWindow::OnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast)
 {
-    if (CBaseWindow* child = InputChild()) {
-        if (Usable(child)) child->OnMouseWheel(child->AdaptPos(pos), delta, modifiers, broadcast);
-        return true;
-    }
-    return CBaseWidget::OnMouseWheel(pos, delta, modifiers, broadcast);
+    return RouteMouse(
+        pos, [&](CBaseWidget& w, const misc::Vector<int>& p) { w.OnMouseWheel(p, delta, modifiers, broadcast); },
+        [&] { return CBaseWidget::OnMouseWheel(pos, delta, modifiers, broadcast); });
 }
 
 void CBaseWindow::DoDraw(graphics::CRenderer& renderer)

@@ -44,7 +44,10 @@ public:
     CWidget* GetFocusedWidget() const { return m_FocusedWidget.get(); }
 
 private:
-    CBaseWindow* InputChild() const;
+    template <class Call, class Base>
+    bool RouteKey(const Call& call, const Base& base);
+    template <class Call, class Base>
+    bool RouteMouse(const misc::Vector<int>& pos, const Call& call, const Base& base);
 
     int m_ModalResult = 0;
     CBaseWindow* m_ParentWindow = nullptr;
