@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cwctype>
-#include <memory>
 #include <vector>
 #include <zlib.h>
 
@@ -23,6 +22,7 @@ namespace vorn::misc {
 namespace {
 
 constexpr size_t kGzipBlock = 32768;
+constexpr size_t kMaxAppendedPath = 511;
 
 constexpr std::array<uint32_t, 256> MakeCrcTable()
 {
@@ -97,6 +97,20 @@ bool CollapsePath(const std::string& absolute, std::string& out)
     return true;
 }
 
+// True when a component of the path is "..". Checked on the path as given:
+// making it absolute resolves the steps.
+bool HasParentStep(std::wstring_view path)
+{
+    size_t pos = 0;
+    while (pos <= path.size()) {
+        size_t end = pos;
+        while (end < path.size() && !IsSeparator(path[end])) ++end;
+        if (path.substr(pos, end - pos) == L"..") return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
 // True when deleting target would delete folder: it is the folder or above it.
 bool Covers(const std::string& target, const std::string& folder)
 {
@@ -114,8 +128,6 @@ std::string EntryLocation(const std::string& path)
     if (folder.empty()) return {};
     return platform::JoinPath(folder, platform::FileName(path));
 }
-
-using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 }  // namespace
 
@@ -179,13 +191,45 @@ bool CheckExistPath(const std::wstring& path) { return platform::PathExists(plat
 
 std::wstring AppendPath(const std::wstring& base, const std::wstring& part)
 {
-    std::wstring joined = NormalizeWide(base);
-    size_t start = 0;
-    while (start < part.size() && IsSeparator(part[start])) ++start;
-    const std::wstring rest = NormalizeWide(std::wstring_view(part).substr(start));
-    if (rest.empty()) return joined;
-    if (!joined.empty() && joined.back() != L'/') joined += L'/';
-    return joined + rest;
+    std::wstring joined = base;
+    if (!joined.empty() && !part.empty()) joined += L'/';
+    joined += part;
+    if (joined.empty()) return {};
+
+    const bool absolute = IsSeparator(joined[0]);
+    std::vector<std::wstring_view> kept;
+    size_t pos = 0;
+    while (pos < joined.size()) {
+        size_t end = pos;
+        while (end < joined.size() && !IsSeparator(joined[end])) ++end;
+        const std::wstring_view name = std::wstring_view(joined).substr(pos, end - pos);
+        pos = end + 1;
+        if (name.empty() || name == L".") continue;
+        // ".." takes back the name before it; above the root, or above the
+        // start of a relative path, there is nothing to take back.
+        if (name == L"..") {
+            if (!kept.empty()) kept.pop_back();
+            continue;
+        }
+        kept.push_back(name);
+    }
+
+    std::wstring out = absolute ? L"/" : L"";
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) out += L'/';
+        out += kept[i];
+    }
+    if (kept.empty())
+        out = absolute ? L"/" : L".";
+    else if (IsSeparator(joined.back()))
+        out += L'/';
+    return out.size() > kMaxAppendedPath ? std::wstring() : out;
+}
+
+bool IsPlainName(const std::wstring& name)
+{
+    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"/\\", 0) == std::wstring::npos &&
+           name.find(L'\0') == std::wstring::npos;
 }
 
 void CreatePathFolders(const std::wstring& path)
@@ -217,7 +261,7 @@ bool WriteFile(const std::wstring& path, const char* bytes, size_t count, bool a
 
 std::string DeletablePath(const std::wstring& path)
 {
-    if (path.empty()) return {};
+    if (path.empty() || HasParentStep(path)) return {};
     std::string target;
     if (!CollapsePath(platform::WideToUtf8(AbsolutePath(path)), target) || target == "/") return {};
     target = platform::ResolvePath(target);
@@ -246,26 +290,23 @@ bool ShDeleteFile(const std::wstring& path)
 
 bool Compress(const std::wstring& source, const std::wstring& target)
 {
-    FilePtr in(std::fopen(platform::NativePath(source).c_str(), "rb"), &std::fclose);
-    if (!in) return false;
+    const std::string sourcePath = platform::NativePath(source);
+    const std::string targetPath = platform::NativePath(target);
+    if (platform::SameFile(sourcePath, targetPath)) return false;
+    std::vector<char> bytes;
+    if (!platform::ReadWholeFile(sourcePath, bytes)) return false;
     platform::OutputFile out;
-    if (!out.Open(platform::NativePath(target), false)) return false;
-    gzFile gz = gzdopen(out.Descriptor(), "wb6 ");
-    if (!gz) return false;
-    out.ReleaseDescriptor();
-
-    std::vector<char> block(kGzipBlock);
+    if (!out.OpenReplacing(targetPath)) return false;
+    const int fd = out.DuplicateDescriptor();
+    gzFile gz = fd < 0 ? nullptr : gzdopen(fd, "wb6 ");
+    if (!gz) {
+        if (fd >= 0) platform::CloseFile(fd);
+        return false;
+    }
     bool ok = true;
-    for (;;) {
-        const size_t n = std::fread(block.data(), 1, block.size(), in.get());
-        if (n > 0 && gzwrite(gz, block.data(), static_cast<unsigned>(n)) != static_cast<int>(n)) {
-            ok = false;
-            break;
-        }
-        if (n < block.size()) {
-            ok = !std::ferror(in.get());
-            break;
-        }
+    for (size_t done = 0; ok && done < bytes.size(); done += kGzipBlock) {
+        const auto n = static_cast<unsigned>(std::min(kGzipBlock, bytes.size() - done));
+        ok = gzwrite(gz, bytes.data() + done, n) == static_cast<int>(n);
     }
     if (gzclose(gz) != Z_OK || !ok) {
         out.Discard();
@@ -276,8 +317,16 @@ bool Compress(const std::wstring& source, const std::wstring& target)
 
 bool Uncompress(const std::wstring& source, const std::wstring& target)
 {
-    gzFile gz = gzopen(platform::NativePath(source).c_str(), "rb");
-    if (!gz) return false;
+    const std::string sourcePath = platform::NativePath(source);
+    const std::string targetPath = platform::NativePath(target);
+    if (platform::SameFile(sourcePath, targetPath)) return false;
+    const int fd = platform::OpenRegularFile(sourcePath);
+    if (fd < 0) return false;
+    gzFile gz = gzdopen(fd, "rb");
+    if (!gz) {
+        platform::CloseFile(fd);
+        return false;
+    }
     std::vector<char> block(kGzipBlock);
     int n = gzread(gz, block.data(), static_cast<unsigned>(block.size()));
     // zlib passes data that is not gzip through unchanged; that is no gzip
@@ -287,7 +336,7 @@ bool Uncompress(const std::wstring& source, const std::wstring& target)
         return false;
     }
     platform::OutputFile out;
-    if (!out.Open(platform::NativePath(target), false)) {
+    if (!out.OpenReplacing(targetPath)) {
         gzclose(gz);
         return false;
     }

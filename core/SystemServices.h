@@ -45,10 +45,20 @@ void SetNamedFullAccess(const std::wstring& path, bool inherit);
 
 bool CheckExistPath(const std::wstring& path);
 
-// Joins a base path and a relative part with one "/" ("\" become "/").
-// Separators leading the part do not make it absolute. There is no length
-// limit: the result is a string, not a fixed buffer.
+// Joins a base path and a part, then makes the result canonical: "\" and
+// "/" are both separators and a run of them becomes one "/", "." is dropped,
+// ".." takes back the name before it and never climbs above the root (nor
+// above the start of a relative path, which then stays relative), a
+// trailing separator stays. Separators leading the part do not make it
+// absolute, and there are no drive letters ("C:" is a name). A relative path
+// that comes to nothing is "."; a result longer than 511 characters is
+// refused as an empty string. The part may lead out of the base with "..":
+// names from outside are checked with IsPlainName first.
 std::wstring AppendPath(const std::wstring& base, const std::wstring& part);
+
+// True when the name stands for one entry inside a folder: not empty, not
+// "." or "..", no "/", "\" or NUL.
+bool IsPlainName(const std::wstring& name);
 
 // Makes every missing folder of the path's folder part (new folders 0700).
 // A path without any separator makes nothing.
@@ -73,12 +83,15 @@ std::string DeletablePath(const std::wstring& path);
 // error and gives false, as does a missing path.
 bool ShDeleteFile(const std::wstring& path);
 
-// gzip-compresses the source into the target (level 6). False when the
-// source cannot be read or the target not be written whole; the target is
-// then removed.
+// gzip-compresses the source into the target (level 6). The target is
+// written beside itself and takes its place only when complete, so a failure
+// leaves an existing target as it was. False when the source is not a
+// regular file or cannot be read, when the target is the source itself (by
+// any name or link), or when the target cannot be written whole.
 bool Compress(const std::wstring& source, const std::wstring& target);
-// Expands a gzip file into the target. A source that is not gzip data, or
-// is corrupt or cut short, gives false and leaves no target behind.
+// Expands a gzip file into the target, written as for Compress. A source
+// that is not gzip data, or is corrupt or cut short, gives false, as does a
+// target that is the source.
 bool Uncompress(const std::wstring& source, const std::wstring& target);
 
 bool SetClipboardText(const std::wstring& text);

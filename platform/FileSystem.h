@@ -15,6 +15,14 @@ enum class ReadStatus {
     Short,      // fewer bytes than the file's size could be read
 };
 
+// Opens a regular file for reading: a descriptor (blocking, close-on-exec)
+// the caller closes, or -1 when the path is missing, unreadable or anything
+// but a regular file. A FIFO, a device or a folder is refused without
+// waiting for a writer.
+int OpenRegularFile(const std::string& path);
+// Closes a descriptor of this module or of OutputFile.
+void CloseFile(int fd);
+
 // Reads the file into out; out is empty unless the whole file was read.
 ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out);
 // Reads the file into out; false (out empty) when it cannot be opened or read whole.
@@ -41,6 +49,10 @@ struct FileStamp {
 
 // The stamp of the file the path names now (the path is followed, not a handle); false when absent.
 bool GetFileStamp(const std::string& path, FileStamp& out);
+
+// True when both paths name one existing file (same device and inode), also
+// through links or another spelling.
+bool SameFile(const std::string& a, const std::string& b);
 
 bool RemoveFile(const std::string& path);
 // Removes a file, or a folder with everything below it; symbolic links are

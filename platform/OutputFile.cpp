@@ -1,6 +1,8 @@
 #include "platform/OutputFile.h"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,12 +26,31 @@ bool OutputFile::Open(const std::string& path, bool append)
         return false;
     }
     m_Path = path;
+    m_Target.clear();
     m_Fd = fd;
     m_Active = true;
     m_Failed = false;
     m_Regular = S_ISREG(st.st_mode);
     m_Append = append;
     m_OldSize = append ? static_cast<int64_t>(st.st_size) : 0;
+    return true;
+}
+
+bool OutputFile::OpenReplacing(const std::string& path)
+{
+    if (m_Active) Discard();
+    if (path.empty() || path.back() == '/') return false;
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    m_Path = temporary;
+    m_Target = path;
+    m_Fd = fd;
+    m_Active = true;
+    m_Failed = false;
+    m_Regular = true;
+    m_Append = false;
+    m_OldSize = 0;
     return true;
 }
 
@@ -53,12 +74,21 @@ bool OutputFile::Write(const void* data, size_t size)
     return true;
 }
 
+int OutputFile::DuplicateDescriptor() const { return m_Fd < 0 ? -1 : fcntl(m_Fd, F_DUPFD_CLOEXEC, 0); }
+
 bool OutputFile::Close()
 {
     if (!m_Active) return false;
+    if (!m_Target.empty() && m_Fd >= 0 && !m_Failed) {
+        struct stat st;
+        if (stat(m_Target.c_str(), &st) == 0 && fchmod(m_Fd, st.st_mode & 07777) != 0) m_Failed = true;
+        // The new contents reach the disk before the name points at them.
+        if (fsync(m_Fd) != 0) m_Failed = true;
+    }
     // On Linux a close interrupted by a signal has still released the descriptor.
     if (m_Fd >= 0 && close(m_Fd) != 0 && errno != EINTR) m_Failed = true;
     m_Fd = -1;
+    if (!m_Failed && !m_Target.empty() && rename(m_Path.c_str(), m_Target.c_str()) != 0) m_Failed = true;
     if (m_Failed) {
         Discard();
         return false;

@@ -2,6 +2,10 @@
 // A file being written whole: every write and the close are checked, and a
 // file that could not be written completely does not stay behind half done.
 // Files it creates are private to the user (mode 0600).
+//
+// Opened for replacing, it writes a temporary file beside the target and
+// renames it over the target only when Close succeeds, so a failure leaves
+// an existing target as it was.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,25 +23,31 @@ public:
     // Opens the file for writing, creating it when missing; without append
     // its old contents are dropped. False when it cannot be opened.
     bool Open(const std::string& path, bool append);
+    // Opens a new temporary file beside the target (its folder must exist).
+    // Close gives it the permission bits of an existing target and renames
+    // it over the target. False when the temporary file cannot be made.
+    bool OpenReplacing(const std::string& path);
     // Writes all bytes; false on any failure, and every later call fails too.
     bool Write(const void* data, size_t size);
 
-    // For a library that writes through a descriptor itself (zlib's gzdopen).
-    // After ReleaseDescriptor the library owns it and closes it; Close and
-    // Discard still finish or undo the file.
-    int Descriptor() const { return m_Fd; }
-    void ReleaseDescriptor() { m_Fd = -1; }
+    // For a library that writes through a descriptor of its own (zlib's
+    // gzdopen): a duplicate that the library closes, -1 when none can be
+    // made. The file is finished with Close or Discard as usual.
+    int DuplicateDescriptor() const;
 
-    // Closes and keeps the file. False when a write or the close failed; the
-    // file is then discarded.
+    // Closes and keeps the file (a replacing one takes the target's place).
+    // False when a write, the close or the rename failed; the file is then
+    // discarded.
     bool Close();
     // Undoes the writing: a file that was created or emptied is removed, an
-    // appended one is cut back to its old length. Only regular files are
-    // touched this way: a device or pipe written to stays as it is.
+    // appended one is cut back to its old length, a replacing one goes and
+    // the target stays. Only regular files are touched this way: a device or
+    // pipe written to stays as it is.
     void Discard();
 
 private:
-    std::string m_Path;
+    std::string m_Path;    // the file written to
+    std::string m_Target;  // the file it replaces on Close; empty when not replacing
     int m_Fd = -1;
     bool m_Active = false;
     bool m_Failed = false;

@@ -11,10 +11,13 @@
 namespace platform {
 namespace {
 
+// Names that are not valid UTF-8 have no case to ignore: they equal no other
+// name (converted, every such name would be the same empty text).
 bool EqualNoCase(std::string_view a, std::string_view b)
 {
     const std::wstring wa = Utf8ToWide(a);
     const std::wstring wb = Utf8ToWide(b);
+    if (wa.empty() != a.empty() || wb.empty() != b.empty()) return false;
     if (wa.size() != wb.size()) return false;
     for (size_t i = 0; i < wa.size(); ++i)
         if (FoldCase(wa[i]) != FoldCase(wb[i])) return false;
@@ -134,12 +137,13 @@ bool WildcardMatch(std::wstring_view pattern, std::wstring_view name)
 {
     size_t p = 0, n = 0, starP = std::wstring_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == L'?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
-            ++p;
-            ++n;
-        } else if (p < pattern.size() && pattern[p] == L'*') {
+        // A "*" in the pattern is always a wildcard, also facing a "*" in the name.
+        if (p < pattern.size() && pattern[p] == L'*') {
             starP = p++;
             starN = n;
+        } else if (p < pattern.size() && (pattern[p] == L'?' || FoldCase(pattern[p]) == FoldCase(name[n]))) {
+            ++p;
+            ++n;
         } else if (starP != std::wstring_view::npos) {
             p = starP + 1;
             n = ++starN;

@@ -16,7 +16,8 @@ std::string NormalizeSeparators(std::string_view path);
 // component ignoring case where the exact name is missing. From the first
 // component that exists in no case on, the rest comes back as written, so a
 // new file lands in the folder that is there ("Saves/new.xml" goes into an
-// existing "saves").
+// existing "saves"). A name that is not valid UTF-8 has no case to ignore:
+// only a file of exactly those bytes matches it.
 std::string ResolvePath(std::string_view path);
 
 // Wide paths (the engine's own form) to resolved native UTF-8 paths.
@@ -38,7 +39,9 @@ std::string FileName(std::string_view path);
 // Joins two path parts with one "/"; an absolute second part replaces the first.
 std::string JoinPath(std::string_view base, std::string_view part);
 
-// Case-insensitive match of a name against a pattern with "*" and "?".
+// Case-insensitive match of a name against a pattern with "*" and "?". The
+// wildcards are wildcards in the pattern only: in the name they are plain
+// characters that "*" and "?" match like any other.
 bool WildcardMatch(std::wstring_view pattern, std::wstring_view name);
 
 struct DirectoryEntry {

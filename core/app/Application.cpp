@@ -46,6 +46,19 @@ bool ReadUnsigned(const CSettingsGroup& group, const wchar_t* name, unsigned& ou
     return true;
 }
 
+// The company and product come from game.xml and name folders below the
+// user's data home: a name that could lead elsewhere makes no data folder.
+bool DataFolderNamesArePlain(const std::wstring& company, const std::wstring& product)
+{
+    for (const std::wstring* name : {&company, &product}) {
+        if (name->empty() || misc::IsPlainName(*name)) continue;
+        GetCoreLog().LogString(CLogClient::Warning, L"no data folder: the company or product \"" + *name +
+                                                        L"\" in game.xml is not a plain name");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 CApplication::CApplication()
@@ -104,12 +117,15 @@ bool CApplication::Init()
                              : m_FullVersion;
     }
 
-    if (misc::GetOSVersion().first >= 6) {
+    if (misc::GetOSVersion().first >= 6 && DataFolderNamesArePlain(m_Company, m_Product)) {
         const std::wstring common = platform::Utf8ToWide(platform::DataHomeFolder());
-        m_DataFolder = misc::AppendPath(misc::AppendPath(common, m_Company), m_Product);
-        if (!misc::CheckExistPath(m_DataFolder)) {
+        const std::wstring companyFolder = misc::AppendPath(common, m_Company);
+        m_DataFolder = companyFolder.empty() ? std::wstring() : misc::AppendPath(companyFolder, m_Product);
+        if (m_DataFolder.empty()) {
+            GetCoreLog().LogString(CLogClient::Warning, L"no data folder: its path is too long");
+        } else if (!misc::CheckExistPath(m_DataFolder)) {
             platform::MakeFolders(platform::NativePath(m_DataFolder), 0700);
-            misc::SetNamedFullAccess(misc::AppendPath(common, m_Company), true);
+            misc::SetNamedFullAccess(companyFolder, true);
         }
     }
 

@@ -11,9 +11,11 @@
 #include "platform/Folders.h"
 #include "platform/Path.h"
 #include "platform/Text.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/support/TempFolder.h"
 
 using namespace vorn::misc;
+using vorn::test::FifoWatchdog;
 using vorn::test::ReadFileBytes;
 using vorn::test::TempFolder;
 
@@ -164,19 +166,60 @@ TEST(SystemServices, FileCrc)
     EXPECT_EQ(static_cast<uint32_t>(CalcFileCRC(W(tmp.Path() + "\\sub\\all.BIN"))), expected);
 }
 
-TEST(SystemServices, PathsAndExistence)
+TEST(SystemServices, AppendPathJoinsThenCanonicalises)
 {
     struct Case {
         const wchar_t* base;
         const wchar_t* part;
         const wchar_t* joined;
     } cases[] = {
-        {L"a", L"b", L"a/b"},           {L"a\\b", L"c\\d.xml", L"a/b/c/d.xml"}, {L"a/", L"b", L"a/b"},
-        {L"a", L"\\b", L"a/b"},         {L"a", L"", L"a"},                      {L"", L"b", L"b"},
+        {L"a", L"b", L"a/b"},
+        {L"a\\b", L"c\\d.xml", L"a/b/c/d.xml"},
+        {L"a/", L"b", L"a/b"},
+        {L"a", L"", L"a"},
+        {L"", L"b", L"b"},
+        {L"", L"", L""},
         {L"/data", L"saves", L"/data/saves"},
+        // ".." takes back the component before it, "." is dropped.
+        {L"a\\b", L"..\\c", L"a/c"},
+        {L"a/b", L"../../c", L"c"},
+        {L"/data/x", L"../saves", L"/data/saves"},
+        {L"a/./b", L"./c/.", L"a/b/c"},
+        {L"a/b", L"..", L"a"},
+        {L"a", L"..", L"."},
+        {L"a/..", L"b/../c", L"c"},
+        {L"a/b..", L"..c/d", L"a/b../..c/d"},  // dots inside names are names
+        // Never above the root, and never above the start of a relative path.
+        {L"/", L"..", L"/"},
+        {L"/a", L"../../../b", L"/b"},
+        {L"a", L"../../b", L"b"},
+        {L"", L"../x", L"x"},
+        // Separators leading the part do not make it absolute; runs of them
+        // and mixed kinds collapse into one "/"; a trailing one stays.
+        {L"a", L"\\b", L"a/b"},
+        {L"a", L"/b", L"a/b"},
+        {L"/data", L"//etc/passwd", L"/data/etc/passwd"},
+        {L"a\\/b", L"c//\\d", L"a/b/c/d"},
+        {L"a/", L"b\\", L"a/b/"},
+        {L"a/b/", L"", L"a/b/"},
+        {L"a/b", L"c/../", L"a/b/"},
+        {L"//a", L"b", L"/a/b"},
+        // No drive letters here: "C:" is an ordinary name.
+        {L"a", L"C:\\x", L"a/C:/x"},
+        {L"C:\\games", L"..\\..\\x", L"x"},
     };
-    for (const Case& c : cases) EXPECT_EQ(AppendPath(c.base, c.part), c.joined) << c.base << " + " << c.part;
+    for (const Case& c : cases)
+        EXPECT_EQ(AppendPath(c.base, c.part), c.joined) << platform::WideToUtf8(c.base) << " + " << platform::WideToUtf8(c.part);
 
+    // At most 511 characters; a longer result is no path at all.
+    const std::wstring base = L"/" + std::wstring(500, L'b');
+    EXPECT_EQ(AppendPath(base, std::wstring(9, L'p')).size(), 511u);
+    EXPECT_EQ(AppendPath(base, std::wstring(10, L'p')), L"");
+    EXPECT_EQ(AppendPath(base, std::wstring(10, L'p') + L"/.."), base);
+}
+
+TEST(SystemServices, PathsAndExistence)
+{
     TempFolder tmp;
     tmp.Write("Saves/Profile.xml", "x");
     EXPECT_TRUE(CheckExistPath(W(tmp.Path() + "\\saves\\profile.xml")));
@@ -299,6 +342,72 @@ TEST(SystemServices, FailedWritesLeaveNoPartialFiles)
     EXPECT_FALSE(platform::EntryExists(tmp.File("again.gz")));
     EXPECT_FALSE(Uncompress(W(tmp.File("source.gz")), W(tmp.File("source.out"))));
     EXPECT_FALSE(platform::EntryExists(tmp.File("source.out")));
+}
+
+TEST(SystemServices, GzipRefusesItsOwnSourceAsTarget)
+{
+    TempFolder tmp;
+    const std::string text = "the only copy of the save";
+    const std::string source = tmp.Write("Save.dat", text);
+    const std::string link = tmp.File("link.dat");
+    ASSERT_EQ(symlink(source.c_str(), link.c_str()), 0);
+    const std::string hard = tmp.File("hard.dat");
+    ASSERT_EQ(::link(source.c_str(), hard.c_str()), 0);
+    // The same file by path, by another case the lookup resolves, through a link.
+    for (const std::string& target : {source, tmp.File("save.DAT"), tmp.Path() + "\\.\\Save.dat", link, hard}) {
+        EXPECT_FALSE(Compress(W(source), W(target))) << target;
+        EXPECT_EQ(ReadFileBytes(source), text) << target;
+    }
+
+    ASSERT_TRUE(Compress(W(source), W(tmp.File("save.gz"))));
+    const std::string packed = ReadFileBytes(tmp.File("save.gz"));
+    for (const std::string& target : {tmp.File("save.gz"), tmp.File("SAVE.GZ")}) {
+        EXPECT_FALSE(Uncompress(W(tmp.File("save.gz")), W(target))) << target;
+        EXPECT_EQ(ReadFileBytes(tmp.File("save.gz")), packed) << target;
+    }
+    EXPECT_EQ(platform::ListFolder(tmp.Path() + "/*").size(), 4u);  // no temporary file left behind
+}
+
+TEST(SystemServices, FailedGzipKeepsAnExistingTarget)
+{
+    TempFolder tmp;
+    const std::string old = "the previous contents";
+    const std::string target = tmp.Write("target", old);
+    ASSERT_TRUE(Compress(W(tmp.Write("source", NoiseBytes(50000))), W(tmp.File("good.gz"))));
+    const std::string good = ReadFileBytes(tmp.File("good.gz"));
+    for (const std::string& bad : {good.substr(0, good.size() / 2), std::string("not gzip at all")}) {
+        EXPECT_FALSE(Uncompress(W(tmp.Write("bad.gz", bad)), W(target)));
+        EXPECT_EQ(ReadFileBytes(target), old);
+    }
+    {
+        ScopedFileSizeLimit limit(16384);
+        EXPECT_FALSE(Uncompress(W(tmp.File("good.gz")), W(target)));
+        EXPECT_FALSE(Compress(W(tmp.File("source")), W(target)));
+    }
+    EXPECT_EQ(ReadFileBytes(target), old);
+    EXPECT_EQ(platform::ListFolder(tmp.Path() + "/*").size(), 4u);
+
+    // Success replaces the file whole and keeps its permission bits.
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    ASSERT_TRUE(Uncompress(W(tmp.File("good.gz")), W(target)));
+    EXPECT_EQ(ReadFileBytes(target), NoiseBytes(50000));
+    EXPECT_EQ(ModeOf(target), 0640u);
+    ASSERT_TRUE(Uncompress(W(tmp.File("good.gz")), W(tmp.File("new"))));
+    EXPECT_EQ(ModeOf(tmp.File("new")), 0600u);
+}
+
+TEST(SystemServices, FilesThatAreNotRegularAreNotRead)
+{
+    TempFolder tmp;
+    const std::string fifo = tmp.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const FifoWatchdog watchdog(fifo);
+    EXPECT_EQ(CalcFileCRC(W(fifo)), -1);
+    EXPECT_FALSE(Compress(W(fifo), W(tmp.File("fifo.gz"))));
+    EXPECT_FALSE(Uncompress(W(fifo), W(tmp.File("fifo.out"))));
+    EXPECT_FALSE(platform::EntryExists(tmp.File("fifo.gz")));
+    EXPECT_FALSE(platform::EntryExists(tmp.File("fifo.out")));
+    EXPECT_FALSE(watchdog.Fired());
 }
 
 TEST(SystemServices, ProxyEntries)

@@ -2,6 +2,7 @@
 
 #include "platform/Folders.h"
 #include "platform/Path.h"
+#include "platform/Text.h"
 #include "tests/support/TempFolder.h"
 
 using namespace platform;
@@ -47,6 +48,47 @@ TEST(Path, WildcardsAndJoins)
     EXPECT_EQ(JoinPath("a", "/abs"), "/abs");
     EXPECT_EQ(ParentFolder("a\\b\\c.xml"), "a/b");
     EXPECT_EQ(FileName("a\\b\\c.xml"), "c.xml");
+}
+
+TEST(Path, InvalidUtf8NamesAreMatchedByTheirBytesOnly)
+{
+    vorn::test::TempFolder tmp;
+    const std::string other = tmp.Write("other\xFF.xml", "other");
+    tmp.Write("Valid.xml", "valid");
+    // A missing name that is not UTF-8 stays as written, never another such file.
+    EXPECT_EQ(ResolvePath(tmp.Path() + "/missing\xFE.xml"), tmp.Path() + "/missing\xFE.xml");
+    EXPECT_EQ(ResolvePath(tmp.Path() + "/OTHER\xFF.xml"), tmp.Path() + "/OTHER\xFF.xml");
+    EXPECT_EQ(ResolvePath(tmp.Path() + "/\xFE/x.xml"), tmp.Path() + "/\xFE/x.xml");
+    // The exact bytes find the file; valid names still ignore case beside it.
+    EXPECT_EQ(ResolvePath(other), other);
+    EXPECT_EQ(ResolvePath(tmp.Path() + "/valid.XML"), tmp.Path() + "/Valid.xml");
+    EXPECT_EQ(ResolvePath(tmp.Path() + "/missing.xml"), tmp.Path() + "/missing.xml");
+}
+
+TEST(Path, StarsAndQuestionMarksInNamesMatchThePattern)
+{
+    struct Case {
+        const wchar_t* pattern;
+        const wchar_t* name;
+        bool matches;
+    } cases[] = {
+        {L"*.xml", L"*a.xml", true},    {L"*.xml", L"*.xml", true},   {L"*.xml", L"**", false},
+        {L"*", L"*", true},             {L"a*", L"a*", true},         {L"*b", L"*ab", true},
+        {L"?.xml", L"*.xml", true},     {L"*?", L"*", true},          {L"x*", L"*x", false},
+        {L"*.xml", L"?.XML", true},     {L"a*c", L"a*b*c", true},      {L"*.xml", L"a*.xm", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.matches) << WideToUtf8(c.pattern) << " ~ " << WideToUtf8(c.name);
+
+    vorn::test::TempFolder tmp;
+    tmp.Write("clips/*.xml", "");
+    tmp.Write("clips/*a.xml", "");
+    tmp.Write("clips/plain.xml", "");
+    const auto entries = ListFolder(tmp.Path() + "/clips/*.xml");
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "*.xml");
+    EXPECT_EQ(entries[1].name, "*a.xml");
+    EXPECT_EQ(entries[2].name, "plain.xml");
 }
 
 TEST(Folders, XdgFoldersAndMakeFolders)

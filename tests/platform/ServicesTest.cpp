@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/FileSystem.h"
 #include "platform/IniFile.h"
+#include "platform/OutputFile.h"
 #include "platform/Random.h"
 #include "platform/SystemInfo.h"
+#include "tests/support/FifoWatchdog.h"
 #include "tests/support/TempFolder.h"
 
 using namespace platform;
@@ -108,6 +114,78 @@ TEST(FileSystem, WholeFileReads)
     EXPECT_EQ(stamp.size, 3u);
     EXPECT_NE(stamp.inode, 0u);
     EXPECT_FALSE(GetFileStamp(tmp.File("none"), stamp));
+}
+
+TEST(FileSystem, WholeFileReadsRefuseFifosWithoutWaiting)
+{
+    vorn::test::TempFolder tmp;
+    const std::string fifo = tmp.File("game.xml");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const vorn::test::FifoWatchdog watchdog(fifo);
+    std::vector<char> bytes;
+    EXPECT_EQ(ReadWholeFileStatus(fifo, bytes), ReadStatus::NotOpened);
+    EXPECT_FALSE(ReadWholeFile(fifo, bytes));
+    EXPECT_FALSE(IniFile().Load(fifo));
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_EQ(OpenRegularFile(fifo), -1);
+    EXPECT_EQ(OpenRegularFile(tmp.Path()), -1);
+    EXPECT_EQ(OpenRegularFile(tmp.File("none")), -1);
+    const int fd = OpenRegularFile(tmp.Write("file", "abc"));
+    ASSERT_GE(fd, 0);
+    char buffer[4] = {};
+    EXPECT_EQ(read(fd, buffer, sizeof buffer), 3);  // a plain blocking descriptor
+    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    close(fd);
+}
+
+TEST(FileSystem, SameFileByDeviceAndInode)
+{
+    vorn::test::TempFolder tmp;
+    const std::string a = tmp.Write("a", "x");
+    const std::string b = tmp.Write("b", "x");
+    const std::string link = tmp.File("link");
+    ASSERT_EQ(symlink(a.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(SameFile(a, a));
+    EXPECT_TRUE(SameFile(a, link));
+    EXPECT_TRUE(SameFile(a, tmp.Path() + "/./a"));
+    EXPECT_FALSE(SameFile(a, b));
+    EXPECT_FALSE(SameFile(a, tmp.File("none")));
+    EXPECT_FALSE(SameFile(tmp.File("none"), tmp.File("none")));
+}
+
+TEST(OutputFile, ReplacingWritesBesideTheTargetUntilClosed)
+{
+    vorn::test::TempFolder tmp;
+    const std::string target = tmp.Write("target", "old");
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.OpenReplacing(target));
+        ASSERT_TRUE(out.Write("new", 3));
+        EXPECT_EQ(vorn::test::ReadFileBytes(target), "old");
+        out.Discard();
+    }
+    EXPECT_EQ(vorn::test::ReadFileBytes(target), "old");
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.OpenReplacing(target));
+        ASSERT_TRUE(out.Write("new", 3));
+    }  // dropped without Close: discarded
+    EXPECT_EQ(vorn::test::ReadFileBytes(target), "old");
+    OutputFile out;
+    ASSERT_TRUE(out.OpenReplacing(target));
+    ASSERT_TRUE(out.Write("new", 3));
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(vorn::test::ReadFileBytes(target), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    DIR* dir = opendir(tmp.Path().c_str());
+    int entries = 0;
+    while (dirent* e = readdir(dir)) entries += e->d_name[0] != '.';
+    closedir(dir);
+    EXPECT_EQ(entries, 1);
+    EXPECT_FALSE(out.OpenReplacing(tmp.File("missing/target")));
 }
 
 TEST(Clipboard, HeadlessClipboardKeepsText)
