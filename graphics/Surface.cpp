@@ -241,6 +241,8 @@ void CSurface::SetDeviceSurface(const DeviceSurfacePtr& surface, int mipLevels)
 
 void CSurface::PrepareAsCopyOf(const CSurface& source, int width, int height)
 {
+    // The pixel copy always holds width x height pixels: one of another size goes.
+    if (width != m_Width || height != m_Height) m_Pixels.reset();
     m_PixelFormat = source.m_PixelFormat;
     m_Width = width;
     m_Height = height;

@@ -256,3 +256,49 @@ TEST(RenderStateCache, Batching)
     EXPECT_EQ(draws[1].vertexCount, 4465u);
     h.renderer.EndScene();
 }
+
+// A destination that was used before keeps nothing of its old pixel buffer:
+// whatever its size, it ends up holding exactly the copy.
+TEST(Renderer, CopiesIntoUsedDestinationsOfAnySize)
+{
+    Headless h;
+    graphics::CSurface source(8, 8, graphics::PF_A8R8G8B8, 0);
+    ASSERT_TRUE(h.renderer.CreateSurface(source, false));
+    source.CreateBuffer();
+    for (uint32_t i = 0; i < 64; ++i) source.GetBuffer()[i] = 0xFF000000u | i * 0x010203u;
+    struct Case {
+        int usedSide;  // size of the destination's earlier life
+        int copySide;  // 0: full copy, else the reduced copy's side
+    } cases[] = {{2, 0}, {16, 0}, {2, 4}, {16, 4}, {4, 2}};
+    for (const Case& c : cases) {
+        graphics::CSurface destination(c.usedSide, c.usedSide, graphics::PF_A8R8G8B8, 0);
+        ASSERT_TRUE(h.renderer.CreateSurface(destination, false));
+        destination.CreateBuffer();
+        const bool copied = c.copySide ? h.renderer.CreateSurfaceCopy(source, destination, c.copySide, c.copySide)
+                                       : h.renderer.CreateSurfaceCopy(source, destination);
+        ASSERT_TRUE(copied) << c.usedSide << " " << c.copySide;
+        const int side = c.copySide ? c.copySide : 8;
+        const int block = 8 / side;
+        ASSERT_EQ(destination.GetWidth(), side);
+        std::vector<uint32_t> expected(size_t(side) * side);
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                uint32_t sum[4] = {0, 0, 0, 0};
+                for (int by = 0; by < block; ++by)
+                    for (int bx = 0; bx < block; ++bx)
+                        for (int ch = 0; ch < 4; ++ch)
+                            sum[ch] += (source.GetBuffer()[(y * block + by) * 8 + x * block + bx] >> (8 * ch)) & 0xFF;
+                uint32_t p = 0;
+                for (int ch = 0; ch < 4; ++ch) p |= (sum[ch] / uint32_t(block * block)) << (8 * ch);
+                expected[size_t(y) * side + x] = p;
+            }
+        }
+        EXPECT_EQ(std::vector<uint32_t>(destination.GetBuffer(), destination.GetBuffer() + expected.size()), expected)
+            << c.usedSide << " " << c.copySide;
+        destination.DropBuffer();
+        destination.CreateBuffer();
+        destination.LoadBuffer();
+        EXPECT_EQ(std::vector<uint32_t>(destination.GetBuffer(), destination.GetBuffer() + expected.size()), expected)
+            << "committed " << c.usedSide << " " << c.copySide;
+    }
+}
