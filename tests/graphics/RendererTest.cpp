@@ -302,3 +302,63 @@ TEST(Renderer, CopiesIntoUsedDestinationsOfAnySize)
             << "committed " << c.usedSide << " " << c.copySide;
     }
 }
+
+namespace {
+
+// One mip level from the level above: 2x2 averages per channel, truncated.
+std::vector<uint32_t> HalveLevel(const std::vector<uint32_t>& above, int side)
+{
+    const int half = side / 2;
+    std::vector<uint32_t> level(size_t(half) * half);
+    for (int y = 0; y < half; ++y) {
+        for (int x = 0; x < half; ++x) {
+            const size_t i = size_t(2 * y) * side + 2 * x;
+            const uint32_t q[4] = {above[i], above[i + 1], above[i + side], above[i + side + 1]};
+            uint32_t p = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t sum = 0;
+                for (uint32_t v : q) sum += (v >> shift) & 0xFF;
+                p |= (sum >> 2) << shift;
+            }
+            level[size_t(y) * half + x] = p;
+        }
+    }
+    return level;
+}
+
+}  // namespace
+
+TEST(Renderer, MipChainsHoldTheAveragedLevelsAtEverySize)
+{
+    Headless h;
+    for (const int side : {32, 64, 1024, 2048}) {
+        graphics::CSurface surface(side, side, graphics::PF_A8R8G8B8, graphics::CSurface::FlagMipmaps);
+        ASSERT_TRUE(h.renderer.CreateSurface(surface, false));
+        ASSERT_EQ(surface.GetMipLevels(), 4);
+        surface.CreateBuffer();
+        std::vector<uint32_t> level(size_t(side) * side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                level[size_t(y) * side + x] = (uint32_t(x * 37 + y * 11) & 0xFF) << 24 |
+                                              (uint32_t(x * y + 5) & 0xFF) << 16 | (uint32_t(x ^ y) & 0xFF) << 8 |
+                                              (uint32_t(x * 3 + y * 7) & 0xFF);
+        std::copy(level.begin(), level.end(), surface.GetBuffer());
+        surface.CommitBits();
+
+        platform::gfx::DeviceSurfacePtr device = surface.GetDDSurface();
+        int levelSide = side;
+        for (int index = 0; index < 4; ++index) {
+            ASSERT_TRUE(device) << side << " level " << index;
+            platform::gfx::Image image;
+            ASSERT_EQ(platform::gfx::CaptureSurface(*device, image), platform::gfx::DD_OK);
+            ASSERT_EQ(image.width, uint32_t(levelSide));
+            EXPECT_TRUE(image.pixels == level) << side << " level " << index;
+            platform::gfx::DeviceSurfacePtr next;
+            device->GetAttachedSurface({platform::gfx::DDSCAPS_TEXTURE | platform::gfx::DDSCAPS_MIPMAP, 0}, next);
+            device = next;
+            level = HalveLevel(level, levelSide);
+            levelSide /= 2;
+        }
+        EXPECT_FALSE(device) << side;
+    }
+}
