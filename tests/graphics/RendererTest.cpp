@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "core/LogClient.h"
 #include "graphics/Renderer.h"
 #include "graphics/Surface.h"
@@ -33,6 +36,58 @@ struct Headless {
     }
     std::vector<RecordingDevice::Record> Draws() const { return recorder->RecordsOf(RecordingDevice::Call::DrawPrimitive); }
 };
+
+}  // namespace
+
+namespace {
+
+std::string Describe(const std::vector<graphics::Vertex>& vertices)
+{
+    std::string text;
+    char buffer[96];
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const graphics::Vertex& v = vertices[i];
+        std::snprintf(buffer, sizeof buffer, "%s(%.2f,%.2f %.3f,%.3f)", i % 3 ? " " : i ? " | " : "", v.x + 0.0f,
+                      v.y + 0.0f, v.u + 0.0f, v.v + 0.0f);
+        text += buffer;
+    }
+    return text;
+}
+
+std::string Describe(const std::vector<misc::Vector<float>>& points)
+{
+    std::string text;
+    char buffer[48];
+    for (const misc::Vector<float>& p : points) {
+        std::snprintf(buffer, sizeof buffer, "%s(%.2f,%.2f)", text.empty() ? "" : " ", p.X + 0.0f, p.Y + 0.0f);
+        text += buffer;
+    }
+    return text;
+}
+
+// The two triangles of a texture quad: (TL, TR, BL) and (BL, TR, BR), uv 0..1.
+std::vector<graphics::Vertex> QuadTriangles(misc::Vector<float> tl, misc::Vector<float> tr, misc::Vector<float> br,
+                                            misc::Vector<float> bl)
+{
+    const misc::Vector<float> corners[] = {tl, tr, bl, bl, tr, br};
+    const float uv[][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}};
+    std::vector<graphics::Vertex> vertices(6);
+    for (int i = 0; i < 6; ++i) {
+        vertices[i].x = corners[i].X;
+        vertices[i].y = corners[i].Y;
+        vertices[i].u = uv[i][0];
+        vertices[i].v = uv[i][1];
+        vertices[i].diffuse = 0xFF102030u + uint32_t(i);
+    }
+    return vertices;
+}
+
+misc::Poly<4> Reversed(const misc::Poly<4>& poly)
+{
+    misc::Poly<4> reversed;
+    for (int i = 0; i < 4; ++i) reversed.Point(i) = poly.Point(3 - i);
+    return reversed;
+}
 
 }  // namespace
 
@@ -104,7 +159,7 @@ TEST(Renderer, StateAfterBeginSceneAndClipping)
     h.renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(0, 0, 10, 10)));
     h.renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(5, 5, 10, 10)));
     const auto clip = h.renderer.GetStateStack().GetClip();
-    EXPECT_GE(clip.size(), 3u);
+    EXPECT_EQ(Describe(clip), "(10.00,10.00) (5.00,10.00) (5.00,5.00) (10.00,5.00)");
     // A quad far from the clip polygon is removed; lines are never clipped.
     h.renderer.RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(30, 30, 5, 5)), graphics::Color());
     h.renderer.RenderLine({30, 30}, {40, 40}, graphics::Color());
@@ -361,4 +416,98 @@ TEST(Renderer, MipChainsHoldTheAveragedLevelsAtEverySize)
         }
         EXPECT_FALSE(device) << side;
     }
+}
+
+TEST(Renderer, ClippingRederivesTextureCoordinates)
+{
+    Headless h;
+    ASSERT_TRUE(h.renderer.BeginScene());
+    const misc::Poly<4> square = misc::Poly4FromRect(misc::Rect<float>(0, 0, 10, 10));
+    const misc::Poly<4> tall = misc::Poly4FromRect(misc::Rect<float>(0, 0, 10, 20));
+    // Vertices are shifted by half a pixel, the clip polygon is not; the cut
+    // lies where the edge function is 0, and each clipped polygon is fanned
+    // from its first point. The rectangle keeps (4.5..10)^2 with u and v up to
+    // 0.55; the quad turned by 45 degrees keeps its left half, and its corners
+    // lying on the cut give the empty triangles the polygon walk produces.
+    struct Case {
+        const char* name;
+        misc::Poly<4> clip;
+        std::vector<graphics::Vertex> vertices;
+        const char* expected;
+    } cases[] = {
+        {"rectangle", square, QuadTriangles({5, 5}, {15, 5}, {15, 15}, {5, 15}),
+         "(4.50,10.00 0.000,0.550) (4.50,4.50 0.000,0.000) (10.00,4.50 0.550,0.000) | "
+         "(4.50,10.00 0.000,0.550) (10.00,4.50 0.550,0.000) (10.00,9.00 0.550,0.450) | "
+         "(4.50,10.00 0.000,0.550) (10.00,9.00 0.550,0.450) (9.00,10.00 0.450,0.550) | "
+         "(10.00,10.00 0.550,0.550) (9.00,10.00 0.450,0.550) (10.00,9.00 0.550,0.450)"},
+        {"rectangle, clip wound the other way", Reversed(square), QuadTriangles({5, 5}, {15, 5}, {15, 15}, {5, 15}),
+         "(4.50,10.00 0.000,0.550) (4.50,4.50 0.000,0.000) (10.00,4.50 0.550,0.000) | "
+         "(4.50,10.00 0.000,0.550) (10.00,4.50 0.550,0.000) (10.00,9.00 0.550,0.450) | "
+         "(4.50,10.00 0.000,0.550) (10.00,9.00 0.550,0.450) (9.00,10.00 0.450,0.550) | "
+         "(10.00,10.00 0.550,0.550) (9.00,10.00 0.450,0.550) (10.00,9.00 0.550,0.450)"},
+        {"rotated quad", tall, QuadTriangles({10.5f, 0.5f}, {20.5f, 10.5f}, {10.5f, 20.5f}, {0.5f, 10.5f}),
+         "(10.00,0.00 0.000,0.000) (10.00,0.00 0.000,0.000) (10.00,10.00 0.500,0.500) | "
+         "(10.00,0.00 0.000,0.000) (10.00,10.00 0.500,0.500) (0.00,10.00 0.000,1.000) | "
+         "(0.00,10.00 0.000,1.000) (10.00,10.00 0.500,0.500) (10.00,20.00 1.000,1.000) | "
+         "(0.00,10.00 0.000,1.000) (10.00,20.00 1.000,1.000) (10.00,20.00 1.000,1.000)"},
+        {"outside", square, QuadTriangles({30, 30}, {40, 30}, {40, 40}, {30, 40}), ""},
+    };
+    for (Case& c : cases) {
+        h.renderer.PushState();
+        h.renderer.SetClipPoly(c.clip);
+        h.renderer.TransformAndClip(c.vertices);
+        EXPECT_EQ(Describe(c.vertices), c.expected) << c.name;
+        for (const graphics::Vertex& v : c.vertices) EXPECT_EQ(v.diffuse, 0xFF102030u) << c.name;
+        h.renderer.PopState();
+    }
+    h.renderer.EndScene();
+}
+
+TEST(Renderer, ClipPolygonsNarrowOrAreReplacedWithinHalfAPixel)
+{
+    Headless h;
+    ASSERT_TRUE(h.renderer.BeginScene());
+    const auto rect = [](float x, float y, float w, float hh) {
+        return misc::Poly4FromRect(misc::Rect<float>(x, y, w, hh));
+    };
+    struct Case {
+        const char* name;
+        misc::Poly<4> first, second;
+        const char* expected;
+    } cases[] = {
+        {"within 0.5: replaced", rect(0, 0, 10, 10), rect(0.4f, -0.4f, 10, 10),
+         "(0.40,-0.40) (10.40,-0.40) (10.40,9.60) (0.40,9.60)"},
+        {"0.5 apart: intersected", rect(0, 0, 10, 10), rect(0.5f, 0, 10, 10),
+         "(0.50,0.00) (10.00,0.00) (10.00,10.00) (0.50,10.00)"},
+        {"overlapping: intersected", rect(0, 0, 10, 10), rect(5, 5, 10, 10),
+         "(10.00,10.00) (5.00,10.00) (5.00,5.00) (10.00,5.00)"},
+        // Point by point the reversed polygon is far off: intersected, same square.
+        {"other winding, same place", rect(0, 0, 10, 10), Reversed(rect(0, 0, 10, 10)),
+         "(0.00,10.00) (10.00,10.00) (10.00,0.00) (0.00,0.00)"},
+        {"disjoint: empty", rect(0, 0, 10, 10), rect(20, 20, 5, 5), ""},
+    };
+    for (const Case& c : cases) {
+        h.renderer.PushState();
+        h.renderer.SetClipPoly(c.first);
+        const std::string first = Describe(h.renderer.GetStateStack().GetClip());
+        h.renderer.PushState();
+        h.renderer.SetClipPoly(c.second);
+        EXPECT_EQ(Describe(h.renderer.GetStateStack().GetClip()), c.expected) << c.name;
+        h.renderer.PopState();
+        EXPECT_EQ(Describe(h.renderer.GetStateStack().GetClip()), first) << c.name;
+        h.renderer.PopState();
+        EXPECT_FALSE(h.renderer.GetStateStack().HasClip()) << c.name;
+    }
+    // An empty clip stays empty and hides even lines, until its level is popped.
+    h.renderer.PushState();
+    h.renderer.SetClipPoly(rect(0, 0, 10, 10));
+    h.renderer.SetClipPoly(rect(20, 20, 5, 5));
+    h.renderer.SetClipPoly(rect(0, 0, 10, 10));
+    EXPECT_TRUE(h.renderer.GetStateStack().HasClip());
+    EXPECT_TRUE(h.renderer.GetStateStack().GetClip().empty());
+    std::vector<graphics::Vertex> line(2);
+    h.renderer.TransformAndClip(line);
+    EXPECT_TRUE(line.empty());
+    h.renderer.PopState();
+    h.renderer.EndScene();
 }
