@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "core/LogClient.h"
 #include "graphics/Renderer.h"
@@ -510,4 +512,45 @@ TEST(Renderer, ClipPolygonsNarrowOrAreReplacedWithinHalfAPixel)
     EXPECT_TRUE(line.empty());
     h.renderer.PopState();
     h.renderer.EndScene();
+}
+
+// The loader thread's surface creation waits out a lost device, in steps that
+// leave the renderer free, and succeeds once the device is back; without
+// waiting it fails at once.
+TEST(Renderer, WaitingSurfaceCreationOutlastsADeviceLoss)
+{
+    Headless h;
+    std::atomic<int> waits{0}, refusals{0};
+    core::CLogClient::Instance().SetObserver([&](const std::wstring& channel, int level, const std::wstring& text) {
+        if (channel == L"graphics" && level == 0 && text == L"Waiting for restore device.") ++waits;
+        if (channel == L"graphics" && level == 30 && text == L"Create surface failed, result: DDERR_UNSUPPORTEDMODE")
+            ++refusals;
+    });
+    h.renderer.GetGraphicsDevice()->LoseDevice(platform::gfx::DDERR_NOEXCLUSIVEMODE);
+
+    graphics::CSurface now(32, 32, graphics::PF_A8R8G8B8, 0);
+    EXPECT_FALSE(h.renderer.CreateSurface(now, false));
+    EXPECT_FALSE(now.IsValid());
+    EXPECT_EQ(refusals.load(), 1);
+    EXPECT_EQ(waits.load(), 0);
+
+    graphics::CSurface later(64, 64, graphics::PF_A8R8G8B8, graphics::CSurface::FlagMipmaps);
+    std::atomic<bool> created{false}, returned{false};
+    std::thread loader([&] {
+        created = h.renderer.CreateSurface(later, true);
+        returned = true;
+    });
+    while (waits.load() < 2 && !returned.load()) std::this_thread::yield();
+    EXPECT_FALSE(returned.load()) << "gave up while the device was lost";
+    // Between its tries the loader holds no renderer lock.
+    EXPECT_FALSE(h.renderer.CreateSurface(now, false));
+    h.renderer.GetGraphicsDevice()->RestoreDevice();
+    loader.join();
+    core::CLogClient::Instance().SetObserver(nullptr);
+
+    EXPECT_TRUE(created.load());
+    ASSERT_TRUE(later.IsValid());
+    EXPECT_EQ(later.GetMipLevels(), 4);
+    EXPECT_EQ(later.GetDDSurface()->IsLost(), platform::gfx::DD_OK);
+    EXPECT_GE(refusals.load(), 3);
 }
