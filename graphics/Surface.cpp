@@ -1,8 +1,10 @@
 #include "graphics/Surface.h"
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <vector>
+#include <new>
 
 #include "core/SubSystemLogClient.h"
 #include "core/ApplicationBase.h"
@@ -79,14 +81,43 @@ uint32_t From16(uint16_t v, int format)
     return a << 24 | r << 16 | g << 8 | b;
 }
 
-// The mip scratch area: 1024 rows of 512 pixels shared by every surface.
-constexpr int kScratchRowPixels = 512;
-constexpr int kScratchRows = 1024;
+// The mip scratch area shared by every surface, guarded by g_MipMutex: 2 MB at
+// first, grown to the largest first reduced level committed so far and never
+// freed, so a chain of any size the device takes is built in it.
+constexpr size_t kInitialScratchPixels = 0x200000 / 4;
 std::mutex g_MipMutex;
-uint32_t* MipScratch()
+std::unique_ptr<uint32_t[]> g_MipScratch;
+size_t g_MipScratchPixels = 0;
+
+// The scratch for levels of side x side pixels, or null when memory runs out.
+uint32_t* MipScratch(int side)
 {
-    static uint32_t* scratch = new uint32_t[size_t(kScratchRowPixels) * kScratchRows];
-    return scratch;
+    const size_t needed = std::max(kInitialScratchPixels, size_t(side) * size_t(side));
+    if (g_MipScratchPixels < needed) {
+        g_MipScratch.reset(new (std::nothrow) uint32_t[needed]);
+        g_MipScratchPixels = g_MipScratch ? needed : 0;
+    }
+    return g_MipScratch.get();
+}
+
+// One level from the level above: each pixel the per-channel average of a 2x2
+// block, truncated. With equal strides the output may overlay the input: a
+// pixel is written only after every read of its place.
+void HalveLevel(const uint32_t* above, size_t aboveStride, int half, uint32_t* out, size_t outStride)
+{
+    for (int y = 0; y < half; ++y) {
+        for (int x = 0; x < half; ++x) {
+            const uint32_t* p = above + size_t(2 * y) * aboveStride + 2 * size_t(x);
+            const uint32_t q[4] = {p[0], p[1], p[aboveStride], p[aboveStride + 1]};
+            uint32_t result = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t sum = 0;
+                for (uint32_t v : q) sum += (v >> shift) & 0xFF;
+                result |= (sum >> 2) << shift;
+            }
+            out[size_t(y) * outStride + x] = result;
+        }
+    }
 }
 
 }  // namespace
@@ -168,56 +199,39 @@ void CSurface::CommitBits()
 {
     LoadOnFirstUse();
     if (!m_DeviceSurface || !m_Pixels) return;
-    if (m_MipLevels == 0) {
-        WritePixels(m_DeviceSurface, m_PixelFormat, m_Pixels.get(), m_Width, m_Height, size_t(m_Width) * 4);
-        return;
-    }
-    std::lock_guard<std::mutex> lock(g_MipMutex);
-    uint32_t* scratch = MipScratch();
-    // Levels of side/2, /4, /8 built one after the other into the scratch rows.
-    const uint32_t* above = m_Pixels.get();
-    size_t aboveStride = size_t(m_Width);
-    int side = m_Width;
-    int row = 0;
-    std::vector<uint32_t*> levels;
-    for (int level = 1; level < m_MipLevels && side / 2 > 0 && side / 2 <= kScratchRowPixels; ++level) {
-        const int half = side / 2;
-        if (row + half > kScratchRows) break;
-        uint32_t* out = scratch + size_t(row) * kScratchRowPixels;
-        for (int y = 0; y < half; ++y) {
-            for (int x = 0; x < half; ++x) {
-                const uint32_t* p = above + size_t(2 * y) * aboveStride + 2 * x;
-                const uint32_t q[4] = {p[0], p[1], p[aboveStride], p[aboveStride + 1]};
-                uint32_t result = 0;
-                for (int shift = 0; shift < 32; shift += 8) {
-                    uint32_t sum = 0;
-                    for (uint32_t v : q) sum += (v >> shift) & 0xFF;
-                    result |= (sum >> 2) << shift;
-                }
-                out[size_t(y) * kScratchRowPixels + x] = result;
-            }
-        }
-        levels.push_back(out);
-        above = out;
-        aboveStride = kScratchRowPixels;
-        side = half;
-        row += half;
-    }
     WritePixels(m_DeviceSurface, m_PixelFormat, m_Pixels.get(), m_Width, m_Height, size_t(m_Width) * 4);
-    DeviceSurfacePtr current = m_DeviceSurface;
-    int levelSide = m_Width;
-    for (uint32_t* level : levels) {
-        DeviceSurfacePtr next;
-        const Result result = current->GetAttachedSurface(SurfaceCaps{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 0}, next);
-        if (Failed(result)) {
-            if (result != DDERR_NOTFOUND)
-                core::GetGraphicsLog().LogFormat(20, L"%S", ResultName(result));
-            return;
+    if (m_MipLevels == 0) return;
+    Result failure = DD_OK;
+    {
+        std::lock_guard<std::mutex> lock(g_MipMutex);
+        // Level 1 is built from the pixel copy, every further level in place
+        // over the one before it, each written before the next overlays it.
+        const int firstSide = m_Width / 2;
+        uint32_t* scratch = MipScratch(firstSide);
+        const uint32_t* above = m_Pixels.get();
+        size_t aboveStride = size_t(m_Width);
+        DeviceSurfacePtr current = m_DeviceSurface;
+        int side = m_Width;
+        for (int level = 1; level < m_MipLevels && side / 2 > 0; ++level) {
+            if (!scratch) {
+                failure = DDERR_OUTOFMEMORY;
+                break;
+            }
+            DeviceSurfacePtr next;
+            const Result result = current->GetAttachedSurface(SurfaceCaps{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 0}, next);
+            if (Failed(result)) {
+                if (result != DDERR_NOTFOUND) failure = result;
+                break;
+            }
+            side /= 2;
+            HalveLevel(above, aboveStride, side, scratch, size_t(firstSide));
+            WritePixels(next, m_PixelFormat, scratch, side, side, size_t(firstSide) * 4);
+            above = scratch;
+            aboveStride = size_t(firstSide);
+            current = next;
         }
-        levelSide /= 2;
-        WritePixels(next, m_PixelFormat, level, levelSide, levelSide, size_t(kScratchRowPixels) * 4);
-        current = next;
     }
+    if (Failed(failure)) core::GetGraphicsLog().LogFormat(20, L"%S", ResultName(failure));
 }
 
 void CSurface::LoadBuffer()
@@ -241,6 +255,8 @@ void CSurface::SetDeviceSurface(const DeviceSurfacePtr& surface, int mipLevels)
 
 void CSurface::PrepareAsCopyOf(const CSurface& source, int width, int height)
 {
+    // The pixel copy always holds width x height pixels: one of another size goes.
+    if (width != m_Width || height != m_Height) m_Pixels.reset();
     m_PixelFormat = source.m_PixelFormat;
     m_Width = width;
     m_Height = height;

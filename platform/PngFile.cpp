@@ -3,8 +3,10 @@
 #include <png.h>
 
 #include <cstring>
+#include <new>
 
 #include "platform/PixelFormats.h"
+#include "platform/Rasterizer.h"
 
 namespace platform::gfx {
 
@@ -36,8 +38,20 @@ bool ReadPng(const std::string& path, Image& image)
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    // The header alone may claim any size: what no surface could hold is
+    // refused before the pixels are allocated.
+    if (png.width > kMaxSurfaceSide || png.height > kMaxSurfaceSide) {
+        png_image_free(&png);
+        return false;
+    }
     png.format = PNG_FORMAT_BGRA;
-    std::vector<uint32_t> pixels(size_t(png.width) * png.height);
+    std::vector<uint32_t> pixels;
+    try {
+        pixels.resize(size_t(png.width) * png.height);
+    } catch (const std::bad_alloc&) {
+        png_image_free(&png);
+        return false;
+    }
     if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
         png_image_free(&png);
         return false;

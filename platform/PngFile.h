@@ -10,7 +10,9 @@ namespace platform::gfx {
 
 // With alpha the file is RGBA, otherwise RGB. False when it cannot be written.
 bool WritePng(const std::string& path, const Image& image, bool alpha);
-// Any PNG, converted to 0xAARRGGBB (opaque when the file has no alpha).
+// Any PNG of at most kMaxSurfaceSide pixels a side, converted to 0xAARRGGBB
+// (opaque when the file has no alpha). False, with the image untouched, for
+// anything else, a damaged file, or when the pixels do not fit in memory.
 bool ReadPng(const std::string& path, Image& image);
 
 // The pixels of a surface as sampled (see ExpandRow), through a read-only lock.

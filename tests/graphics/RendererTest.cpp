@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+
 #include "core/LogClient.h"
 #include "graphics/Renderer.h"
 #include "graphics/Surface.h"
@@ -33,6 +38,58 @@ struct Headless {
     }
     std::vector<RecordingDevice::Record> Draws() const { return recorder->RecordsOf(RecordingDevice::Call::DrawPrimitive); }
 };
+
+}  // namespace
+
+namespace {
+
+std::string Describe(const std::vector<graphics::Vertex>& vertices)
+{
+    std::string text;
+    char buffer[96];
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const graphics::Vertex& v = vertices[i];
+        std::snprintf(buffer, sizeof buffer, "%s(%.2f,%.2f %.3f,%.3f)", i % 3 ? " " : i ? " | " : "", v.x + 0.0f,
+                      v.y + 0.0f, v.u + 0.0f, v.v + 0.0f);
+        text += buffer;
+    }
+    return text;
+}
+
+std::string Describe(const std::vector<misc::Vector<float>>& points)
+{
+    std::string text;
+    char buffer[48];
+    for (const misc::Vector<float>& p : points) {
+        std::snprintf(buffer, sizeof buffer, "%s(%.2f,%.2f)", text.empty() ? "" : " ", p.X + 0.0f, p.Y + 0.0f);
+        text += buffer;
+    }
+    return text;
+}
+
+// The two triangles of a texture quad: (TL, TR, BL) and (BL, TR, BR), uv 0..1.
+std::vector<graphics::Vertex> QuadTriangles(misc::Vector<float> tl, misc::Vector<float> tr, misc::Vector<float> br,
+                                            misc::Vector<float> bl)
+{
+    const misc::Vector<float> corners[] = {tl, tr, bl, bl, tr, br};
+    const float uv[][2] = {{0, 0}, {1, 0}, {0, 1}, {0, 1}, {1, 0}, {1, 1}};
+    std::vector<graphics::Vertex> vertices(6);
+    for (int i = 0; i < 6; ++i) {
+        vertices[i].x = corners[i].X;
+        vertices[i].y = corners[i].Y;
+        vertices[i].u = uv[i][0];
+        vertices[i].v = uv[i][1];
+        vertices[i].diffuse = 0xFF102030u + uint32_t(i);
+    }
+    return vertices;
+}
+
+misc::Poly<4> Reversed(const misc::Poly<4>& poly)
+{
+    misc::Poly<4> reversed;
+    for (int i = 0; i < 4; ++i) reversed.Point(i) = poly.Point(3 - i);
+    return reversed;
+}
 
 }  // namespace
 
@@ -104,7 +161,7 @@ TEST(Renderer, StateAfterBeginSceneAndClipping)
     h.renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(0, 0, 10, 10)));
     h.renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(5, 5, 10, 10)));
     const auto clip = h.renderer.GetStateStack().GetClip();
-    EXPECT_GE(clip.size(), 3u);
+    EXPECT_EQ(Describe(clip), "(10.00,10.00) (5.00,10.00) (5.00,5.00) (10.00,5.00)");
     // A quad far from the clip polygon is removed; lines are never clipped.
     h.renderer.RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(30, 30, 5, 5)), graphics::Color());
     h.renderer.RenderLine({30, 30}, {40, 40}, graphics::Color());
@@ -255,4 +312,245 @@ TEST(RenderStateCache, Batching)
     EXPECT_EQ(draws[0].vertexCount, 65535u);
     EXPECT_EQ(draws[1].vertexCount, 4465u);
     h.renderer.EndScene();
+}
+
+// A destination that was used before keeps nothing of its old pixel buffer:
+// whatever its size, it ends up holding exactly the copy.
+TEST(Renderer, CopiesIntoUsedDestinationsOfAnySize)
+{
+    Headless h;
+    graphics::CSurface source(8, 8, graphics::PF_A8R8G8B8, 0);
+    ASSERT_TRUE(h.renderer.CreateSurface(source, false));
+    source.CreateBuffer();
+    for (uint32_t i = 0; i < 64; ++i) source.GetBuffer()[i] = 0xFF000000u | i * 0x010203u;
+    struct Case {
+        int usedSide;  // size of the destination's earlier life
+        int copySide;  // 0: full copy, else the reduced copy's side
+    } cases[] = {{2, 0}, {16, 0}, {2, 4}, {16, 4}, {4, 2}};
+    for (const Case& c : cases) {
+        graphics::CSurface destination(c.usedSide, c.usedSide, graphics::PF_A8R8G8B8, 0);
+        ASSERT_TRUE(h.renderer.CreateSurface(destination, false));
+        destination.CreateBuffer();
+        const bool copied = c.copySide ? h.renderer.CreateSurfaceCopy(source, destination, c.copySide, c.copySide)
+                                       : h.renderer.CreateSurfaceCopy(source, destination);
+        ASSERT_TRUE(copied) << c.usedSide << " " << c.copySide;
+        const int side = c.copySide ? c.copySide : 8;
+        const int block = 8 / side;
+        ASSERT_EQ(destination.GetWidth(), side);
+        std::vector<uint32_t> expected(size_t(side) * side);
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                uint32_t sum[4] = {0, 0, 0, 0};
+                for (int by = 0; by < block; ++by)
+                    for (int bx = 0; bx < block; ++bx)
+                        for (int ch = 0; ch < 4; ++ch)
+                            sum[ch] += (source.GetBuffer()[(y * block + by) * 8 + x * block + bx] >> (8 * ch)) & 0xFF;
+                uint32_t p = 0;
+                for (int ch = 0; ch < 4; ++ch) p |= (sum[ch] / uint32_t(block * block)) << (8 * ch);
+                expected[size_t(y) * side + x] = p;
+            }
+        }
+        EXPECT_EQ(std::vector<uint32_t>(destination.GetBuffer(), destination.GetBuffer() + expected.size()), expected)
+            << c.usedSide << " " << c.copySide;
+        destination.DropBuffer();
+        destination.CreateBuffer();
+        destination.LoadBuffer();
+        EXPECT_EQ(std::vector<uint32_t>(destination.GetBuffer(), destination.GetBuffer() + expected.size()), expected)
+            << "committed " << c.usedSide << " " << c.copySide;
+    }
+}
+
+namespace {
+
+// One mip level from the level above: 2x2 averages per channel, truncated.
+std::vector<uint32_t> HalveLevel(const std::vector<uint32_t>& above, int side)
+{
+    const int half = side / 2;
+    std::vector<uint32_t> level(size_t(half) * half);
+    for (int y = 0; y < half; ++y) {
+        for (int x = 0; x < half; ++x) {
+            const size_t i = size_t(2 * y) * side + 2 * x;
+            const uint32_t q[4] = {above[i], above[i + 1], above[i + side], above[i + side + 1]};
+            uint32_t p = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                uint32_t sum = 0;
+                for (uint32_t v : q) sum += (v >> shift) & 0xFF;
+                p |= (sum >> 2) << shift;
+            }
+            level[size_t(y) * half + x] = p;
+        }
+    }
+    return level;
+}
+
+}  // namespace
+
+TEST(Renderer, MipChainsHoldTheAveragedLevelsAtEverySize)
+{
+    Headless h;
+    for (const int side : {32, 64, 1024, 2048}) {
+        graphics::CSurface surface(side, side, graphics::PF_A8R8G8B8, graphics::CSurface::FlagMipmaps);
+        ASSERT_TRUE(h.renderer.CreateSurface(surface, false));
+        ASSERT_EQ(surface.GetMipLevels(), 4);
+        surface.CreateBuffer();
+        std::vector<uint32_t> level(size_t(side) * side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                level[size_t(y) * side + x] = (uint32_t(x * 37 + y * 11) & 0xFF) << 24 |
+                                              (uint32_t(x * y + 5) & 0xFF) << 16 | (uint32_t(x ^ y) & 0xFF) << 8 |
+                                              (uint32_t(x * 3 + y * 7) & 0xFF);
+        std::copy(level.begin(), level.end(), surface.GetBuffer());
+        surface.CommitBits();
+
+        platform::gfx::DeviceSurfacePtr device = surface.GetDDSurface();
+        int levelSide = side;
+        for (int index = 0; index < 4; ++index) {
+            ASSERT_TRUE(device) << side << " level " << index;
+            platform::gfx::Image image;
+            ASSERT_EQ(platform::gfx::CaptureSurface(*device, image), platform::gfx::DD_OK);
+            ASSERT_EQ(image.width, uint32_t(levelSide));
+            EXPECT_TRUE(image.pixels == level) << side << " level " << index;
+            platform::gfx::DeviceSurfacePtr next;
+            device->GetAttachedSurface({platform::gfx::DDSCAPS_TEXTURE | platform::gfx::DDSCAPS_MIPMAP, 0}, next);
+            device = next;
+            level = HalveLevel(level, levelSide);
+            levelSide /= 2;
+        }
+        EXPECT_FALSE(device) << side;
+    }
+}
+
+TEST(Renderer, ClippingRederivesTextureCoordinates)
+{
+    Headless h;
+    ASSERT_TRUE(h.renderer.BeginScene());
+    const misc::Poly<4> square = misc::Poly4FromRect(misc::Rect<float>(0, 0, 10, 10));
+    const misc::Poly<4> tall = misc::Poly4FromRect(misc::Rect<float>(0, 0, 10, 20));
+    // Vertices are shifted by half a pixel, the clip polygon is not; the cut
+    // lies where the edge function is 0, and each clipped polygon is fanned
+    // from its first point. The rectangle keeps (4.5..10)^2 with u and v up to
+    // 0.55; the quad turned by 45 degrees keeps its left half, and its corners
+    // lying on the cut give the empty triangles the polygon walk produces.
+    struct Case {
+        const char* name;
+        misc::Poly<4> clip;
+        std::vector<graphics::Vertex> vertices;
+        const char* expected;
+    } cases[] = {
+        {"rectangle", square, QuadTriangles({5, 5}, {15, 5}, {15, 15}, {5, 15}),
+         "(4.50,10.00 0.000,0.550) (4.50,4.50 0.000,0.000) (10.00,4.50 0.550,0.000) | "
+         "(4.50,10.00 0.000,0.550) (10.00,4.50 0.550,0.000) (10.00,9.00 0.550,0.450) | "
+         "(4.50,10.00 0.000,0.550) (10.00,9.00 0.550,0.450) (9.00,10.00 0.450,0.550) | "
+         "(10.00,10.00 0.550,0.550) (9.00,10.00 0.450,0.550) (10.00,9.00 0.550,0.450)"},
+        {"rectangle, clip wound the other way", Reversed(square), QuadTriangles({5, 5}, {15, 5}, {15, 15}, {5, 15}),
+         "(4.50,10.00 0.000,0.550) (4.50,4.50 0.000,0.000) (10.00,4.50 0.550,0.000) | "
+         "(4.50,10.00 0.000,0.550) (10.00,4.50 0.550,0.000) (10.00,9.00 0.550,0.450) | "
+         "(4.50,10.00 0.000,0.550) (10.00,9.00 0.550,0.450) (9.00,10.00 0.450,0.550) | "
+         "(10.00,10.00 0.550,0.550) (9.00,10.00 0.450,0.550) (10.00,9.00 0.550,0.450)"},
+        {"rotated quad", tall, QuadTriangles({10.5f, 0.5f}, {20.5f, 10.5f}, {10.5f, 20.5f}, {0.5f, 10.5f}),
+         "(10.00,0.00 0.000,0.000) (10.00,0.00 0.000,0.000) (10.00,10.00 0.500,0.500) | "
+         "(10.00,0.00 0.000,0.000) (10.00,10.00 0.500,0.500) (0.00,10.00 0.000,1.000) | "
+         "(0.00,10.00 0.000,1.000) (10.00,10.00 0.500,0.500) (10.00,20.00 1.000,1.000) | "
+         "(0.00,10.00 0.000,1.000) (10.00,20.00 1.000,1.000) (10.00,20.00 1.000,1.000)"},
+        {"outside", square, QuadTriangles({30, 30}, {40, 30}, {40, 40}, {30, 40}), ""},
+    };
+    for (Case& c : cases) {
+        h.renderer.PushState();
+        h.renderer.SetClipPoly(c.clip);
+        h.renderer.TransformAndClip(c.vertices);
+        EXPECT_EQ(Describe(c.vertices), c.expected) << c.name;
+        for (const graphics::Vertex& v : c.vertices) EXPECT_EQ(v.diffuse, 0xFF102030u) << c.name;
+        h.renderer.PopState();
+    }
+    h.renderer.EndScene();
+}
+
+TEST(Renderer, ClipPolygonsNarrowOrAreReplacedWithinHalfAPixel)
+{
+    Headless h;
+    ASSERT_TRUE(h.renderer.BeginScene());
+    const auto rect = [](float x, float y, float w, float hh) {
+        return misc::Poly4FromRect(misc::Rect<float>(x, y, w, hh));
+    };
+    struct Case {
+        const char* name;
+        misc::Poly<4> first, second;
+        const char* expected;
+    } cases[] = {
+        {"within 0.5: replaced", rect(0, 0, 10, 10), rect(0.4f, -0.4f, 10, 10),
+         "(0.40,-0.40) (10.40,-0.40) (10.40,9.60) (0.40,9.60)"},
+        {"0.5 apart: intersected", rect(0, 0, 10, 10), rect(0.5f, 0, 10, 10),
+         "(0.50,0.00) (10.00,0.00) (10.00,10.00) (0.50,10.00)"},
+        {"overlapping: intersected", rect(0, 0, 10, 10), rect(5, 5, 10, 10),
+         "(10.00,10.00) (5.00,10.00) (5.00,5.00) (10.00,5.00)"},
+        // Point by point the reversed polygon is far off: intersected, same square.
+        {"other winding, same place", rect(0, 0, 10, 10), Reversed(rect(0, 0, 10, 10)),
+         "(0.00,10.00) (10.00,10.00) (10.00,0.00) (0.00,0.00)"},
+        {"disjoint: empty", rect(0, 0, 10, 10), rect(20, 20, 5, 5), ""},
+    };
+    for (const Case& c : cases) {
+        h.renderer.PushState();
+        h.renderer.SetClipPoly(c.first);
+        const std::string first = Describe(h.renderer.GetStateStack().GetClip());
+        h.renderer.PushState();
+        h.renderer.SetClipPoly(c.second);
+        EXPECT_EQ(Describe(h.renderer.GetStateStack().GetClip()), c.expected) << c.name;
+        h.renderer.PopState();
+        EXPECT_EQ(Describe(h.renderer.GetStateStack().GetClip()), first) << c.name;
+        h.renderer.PopState();
+        EXPECT_FALSE(h.renderer.GetStateStack().HasClip()) << c.name;
+    }
+    // An empty clip stays empty and hides even lines, until its level is popped.
+    h.renderer.PushState();
+    h.renderer.SetClipPoly(rect(0, 0, 10, 10));
+    h.renderer.SetClipPoly(rect(20, 20, 5, 5));
+    h.renderer.SetClipPoly(rect(0, 0, 10, 10));
+    EXPECT_TRUE(h.renderer.GetStateStack().HasClip());
+    EXPECT_TRUE(h.renderer.GetStateStack().GetClip().empty());
+    std::vector<graphics::Vertex> line(2);
+    h.renderer.TransformAndClip(line);
+    EXPECT_TRUE(line.empty());
+    h.renderer.PopState();
+    h.renderer.EndScene();
+}
+
+// The loader thread's surface creation waits out a lost device, in steps that
+// leave the renderer free, and succeeds once the device is back; without
+// waiting it fails at once.
+TEST(Renderer, WaitingSurfaceCreationOutlastsADeviceLoss)
+{
+    Headless h;
+    std::atomic<int> waits{0}, refusals{0};
+    core::CLogClient::Instance().SetObserver([&](const std::wstring& channel, int level, const std::wstring& text) {
+        if (channel == L"graphics" && level == 0 && text == L"Waiting for restore device.") ++waits;
+        if (channel == L"graphics" && level == 30 && text == L"Create surface failed, result: DDERR_UNSUPPORTEDMODE")
+            ++refusals;
+    });
+    h.renderer.GetGraphicsDevice()->LoseDevice(platform::gfx::DDERR_NOEXCLUSIVEMODE);
+
+    graphics::CSurface now(32, 32, graphics::PF_A8R8G8B8, 0);
+    EXPECT_FALSE(h.renderer.CreateSurface(now, false));
+    EXPECT_FALSE(now.IsValid());
+    EXPECT_EQ(refusals.load(), 1);
+    EXPECT_EQ(waits.load(), 0);
+
+    graphics::CSurface later(64, 64, graphics::PF_A8R8G8B8, graphics::CSurface::FlagMipmaps);
+    std::atomic<bool> created{false}, returned{false};
+    std::thread loader([&] {
+        created = h.renderer.CreateSurface(later, true);
+        returned = true;
+    });
+    while (waits.load() < 2 && !returned.load()) std::this_thread::yield();
+    EXPECT_FALSE(returned.load()) << "gave up while the device was lost";
+    // Between its tries the loader holds no renderer lock.
+    EXPECT_FALSE(h.renderer.CreateSurface(now, false));
+    h.renderer.GetGraphicsDevice()->RestoreDevice();
+    loader.join();
+    core::CLogClient::Instance().SetObserver(nullptr);
+
+    EXPECT_TRUE(created.load());
+    ASSERT_TRUE(later.IsValid());
+    EXPECT_EQ(later.GetMipLevels(), 4);
+    EXPECT_EQ(later.GetDDSurface()->IsLost(), platform::gfx::DD_OK);
+    EXPECT_GE(refusals.load(), 3);
 }
