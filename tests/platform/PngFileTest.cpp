@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include "platform/PngFile.h"
@@ -11,28 +8,11 @@
 using namespace platform::gfx;
 using namespace vorn::test;
 
-// Single allocations above the armed limit fail with std::bad_alloc, so a
-// reader that trusts a file's claimed size is caught before it touches
-// gigabytes. Unarmed, this is plain malloc and free.
-namespace {
-std::atomic<size_t> g_AllocationLimit{~size_t(0)};
-}
-
-void* operator new(size_t size)
-{
-    if (size > g_AllocationLimit.load(std::memory_order_relaxed)) throw std::bad_alloc();
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+// A reader that trusts a file's claimed size asks for gigabytes: under
+// AddressSanitizer such a request ends the program before memory is touched.
+extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=1024"; }
 
 namespace {
-
-struct AllocationLimit {
-    explicit AllocationLimit(size_t bytes) { g_AllocationLimit.store(bytes); }
-    ~AllocationLimit() { g_AllocationLimit.store(~size_t(0)); }
-};
 
 void PutU32(std::string& out, uint32_t v)
 {
@@ -82,17 +62,14 @@ TEST(PngFile, HugeClaimedSizesAndTruncatedFilesFailWithoutAllocatingThem)
     image.height = 1;
     image.pixels = {0xFF123456u};
     const Image before = image;
-    {
-        AllocationLimit limit(64u << 20);
-        for (const uint32_t side : {30000u, 16385u}) {
-            const std::string file = TinyPngClaiming(side, side);
-            EXPECT_EQ(file.size(), 68u);
-            bool read = true;
-            EXPECT_NO_THROW(read = ReadPng(folder.Write("huge.png", file), image)) << side;
-            EXPECT_FALSE(read) << side;
-        }
-        EXPECT_NO_THROW(EXPECT_FALSE(ReadPng(folder.Write("wide.png", TinyPngClaiming(30000, 1)), image)));
+    for (const uint32_t side : {30000u, 16385u}) {
+        const std::string file = TinyPngClaiming(side, side);
+        EXPECT_EQ(file.size(), 68u);
+        bool read = true;
+        EXPECT_NO_THROW(read = ReadPng(folder.Write("huge.png", file), image)) << side;
+        EXPECT_FALSE(read) << side;
     }
+    EXPECT_NO_THROW(EXPECT_FALSE(ReadPng(folder.Write("wide.png", TinyPngClaiming(30000, 1)), image)));
     EXPECT_EQ(image.pixels, before.pixels);
     EXPECT_EQ(image.width, 1u);
 
