@@ -117,6 +117,8 @@ void MixChannel::MixInto(float* out, size_t frames, uint32_t outputRate)
         m_Position += count * step;
         done += count;
     }
+    // A channel whose last frame went out is no longer active.
+    if (!m_Loop && m_Source->At(m_Position >> 32).count == 0) m_State = kStopped;
 }
 
 }  // namespace platform::audio
