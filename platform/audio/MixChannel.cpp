@@ -1,0 +1,124 @@
+#include "platform/audio/MixChannel.h"
+
+#include <algorithm>
+
+#include "platform/audio/AudioLibrary.h"
+
+namespace platform::audio {
+
+namespace {
+
+constexpr uint64_t kOne = uint64_t(1) << 32;
+constexpr uint64_t kFractionMask = kOne - 1;
+constexpr float kFractionScale = 1.0f / 4294967296.0f;
+
+// frames points at frame 0 of the stretch; position is within it. The frame
+// after each frame read is in the stretch too.
+template <int Channels>
+void Resample(const float* frames, uint64_t position, uint64_t step, size_t count, float* out, float left,
+              float right)
+{
+    if (step == kOne && (position & kFractionMask) == 0) {
+        const float* s = frames + (position >> 32) * Channels;
+        for (size_t k = 0; k < count; ++k, s += Channels) {
+            out[2 * k] += left * s[0];
+            out[2 * k + 1] += right * s[Channels - 1];
+        }
+        return;
+    }
+    for (size_t k = 0; k < count; ++k, position += step) {
+        const float* a = frames + (position >> 32) * Channels;
+        const float* b = a + Channels;
+        const float t = float(position & kFractionMask) * kFractionScale;
+        const float l = a[0] + (b[0] - a[0]) * t;
+        const float r = a[Channels - 1] + (b[Channels - 1] - a[Channels - 1]) * t;
+        out[2 * k] += left * l;
+        out[2 * k + 1] += right * r;
+    }
+}
+
+}  // namespace
+
+MixChannel::MixChannel(std::shared_ptr<SoundSource> source)
+    : m_Source(std::move(source)), m_Frequency(m_Source->Rate()), m_State(kStopped)
+{
+}
+
+void MixChannel::SetFrequency(uint32_t hz) { m_Frequency = hz == 0 ? m_Source->Rate() : hz; }
+
+void MixChannel::SetVolume(int volume) { m_Volume = std::clamp(volume, 0, 100); }
+
+void MixChannel::SetPan(int pan) { m_Pan = std::clamp(pan, -100, 100); }
+
+bool MixChannel::AtEnd() const
+{
+    const uint64_t frames = m_Source->Frames();
+    return frames != 0 && (m_Position >> 32) >= frames;
+}
+
+void MixChannel::Play(bool restart)
+{
+    if (restart || AtEnd()) m_Position = 0;
+    m_State = kPlaying;
+}
+
+bool MixChannel::Pause()
+{
+    if (m_State != kPlaying) return false;
+    m_State = kPaused;
+    return true;
+}
+
+void MixChannel::Stop() { m_State = kStopped; }
+
+void MixChannel::MixInto(float* out, size_t frames, uint32_t outputRate)
+{
+    if (m_State != kPlaying || frames == 0) return;
+    const uint64_t step = std::max<uint64_t>(1, (uint64_t(m_Frequency) << 32) / outputRate);
+    // Gain is linear in volume; pan lowers the far side linearly.
+    const float gain = float(m_Volume) / 100.0f;
+    const float left = gain * (m_Pan > 0 ? float(100 - m_Pan) / 100.0f : 1.0f);
+    const float right = gain * (m_Pan < 0 ? float(100 + m_Pan) / 100.0f : 1.0f);
+    const uint32_t channels = m_Source->Channels();
+
+    size_t done = 0;
+    while (done < frames) {
+        const uint64_t index = m_Position >> 32;
+        const SoundSource::Window window = m_Source->At(index);
+        if (window.count == 0) {
+            const uint64_t length = m_Source->Frames();
+            if (m_Loop && length != 0) {
+                m_Position %= length << 32;
+                continue;
+            }
+            m_State = kStopped;
+            return;
+        }
+        // The last frame of the sound leads into the first when looping, else into itself.
+        float pair[4];
+        const float* stretch = window.frames;
+        uint64_t usable = window.count - 1;
+        if (window.count == 1) {
+            const float* next = m_Loop ? m_Source->FirstFrame() : window.frames;
+            for (uint32_t c = 0; c < channels; ++c) {
+                pair[c] = window.frames[c];
+                pair[channels + c] = next[c];
+            }
+            stretch = pair;
+            usable = 1;
+        }
+        const uint64_t offset = m_Position - (index << 32);
+        const uint64_t limit = usable << 32;
+        const size_t count = size_t(std::min<uint64_t>(frames - done, (limit - offset + step - 1) / step));
+        if (channels == 2)
+            Resample<2>(stretch, offset, step, count, out + 2 * done, left, right);
+        else
+            Resample<1>(stretch, offset, step, count, out + 2 * done, left, right);
+        m_Position += count * step;
+        done += count;
+    }
+    // A channel whose last frame went out is no longer active.
+    if (!m_Loop && m_Source->At(m_Position >> 32).count == 0) m_State = kStopped;
+}
+
+}  // namespace platform::audio
