@@ -227,7 +227,8 @@ TEST(LogService, SurvivesClientsThatCutTheirObjectsShort)
     } cases[] = {
         {RogueClient::Block, "(dropped " + self + "its shared block was cut short)"},
         {RogueClient::ReadEvent, "(dropped " + self + "its read event was cut short)"},
-        {RogueClient::WriteEvent, "(dropped " + self + "its write event was cut short)"},
+        // The record taken as the write event broke is still shown.
+        {RogueClient::WriteEvent, " core INFO cut\n(dropped " + self + "its write event was cut short)"},
     };
     for (const auto& c : cases) {
         RogueClient rogue;

@@ -114,10 +114,8 @@ void LogService::Serve(Client& client, const std::atomic<bool>& stop)
             break;
         }
         client.writeEvent.Set();
-        if (client.writeEvent.IsBroken()) {
-            Drop(client, "its write event was cut short");
-            break;
-        }
+        // The message taken still counts when the write event broke on it.
+        const bool writeEventBroken = client.writeEvent.IsBroken();
 
         std::string error;
         if (!client.helloSeen) {
@@ -125,11 +123,15 @@ void LogService::Serve(Client& client, const std::atomic<bool>& stop)
             Emit(client.helloSeen ? "(" + platform::WideToUtf8(client.hello.projectName) + "[" + std::to_string(pid) +
                                         "] on " + platform::WideToUtf8(client.hello.computerName) + " connected)"
                                   : "(process " + std::to_string(pid) + ": " + error + ")");
-            continue;
+        } else {
+            Record record;
+            if (DecodeRecord(payload, record, error)) Emit(FormatRecordLine(record, client.hello, pid));
+            else Emit("(process " + std::to_string(pid) + ": " + error + ")");
         }
-        Record record;
-        if (DecodeRecord(payload, record, error)) Emit(FormatRecordLine(record, client.hello, pid));
-        else Emit("(process " + std::to_string(pid) + ": " + error + ")");
+        if (writeEventBroken) {
+            Drop(client, "its write event was cut short");
+            break;
+        }
     }
     client.finished = true;
 }
