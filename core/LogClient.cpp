@@ -155,14 +155,14 @@ std::string CLogClient::BuildRegistration(uint32_t processId, const std::string&
 
 bool CLogClient::Register()
 {
-    const std::string socketPath = platform::JoinPath(platform::RuntimeFolder(), kMailslotName);
+    const std::string folder = platform::RuntimeFolder();
+    if (folder.empty()) return false;
     const std::string datagram =
         BuildRegistration(platform::ProcessId(), m_SharedMemoryName, m_ReadEventName, m_WriteEventName, m_Recipients);
-    if (!platform::PathExists(socketPath)) return false;
-    if (!platform::SendDatagram(socketPath, datagram.data(), datagram.size())) {
-        std::printf("failed on WriteFile()\n");
+    // A socket nobody listens on (a service that was killed leaves its file
+    // behind) is no service either: logging stays off without a word.
+    if (!platform::SendDatagram(platform::JoinPath(folder, kMailslotName), datagram.data(), datagram.size()))
         return false;
-    }
     m_Enabled = true;
     return true;
 }

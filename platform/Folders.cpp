@@ -43,14 +43,20 @@ std::string CacheHomeFolder()
 
 std::string RuntimeFolder()
 {
-    const std::string xdg = FromEnvironment("XDG_RUNTIME_DIR");
-    if (!xdg.empty()) return xdg;
-    const std::string own = "/tmp/vorn-runtime-" + std::to_string(getuid());
-    if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return own;
+    // Sockets, locks and shared objects go only into a real folder of ours
+    // that nobody else can enter.
+    const uid_t uid = getuid();
     struct stat st;
-    // Someone else's folder of that name must not receive our sockets.
-    if (lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid()) return {};
-    if ((st.st_mode & 0077) != 0) chmod(own.c_str(), 0700);
+    const std::string xdg = FromEnvironment("XDG_RUNTIME_DIR");
+    if (!xdg.empty() && stat(xdg.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+        (st.st_mode & 0077) == 0)
+        return xdg;
+    std::string base = FromEnvironment("TMPDIR");
+    if (base.empty()) base = "/tmp";
+    const std::string own = JoinPath(base, "vorn-runtime-" + std::to_string(uid));
+    if (mkdir(own.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    if (lstat(own.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) return {};
+    if ((st.st_mode & 0077) != 0 && chmod(own.c_str(), 0700) != 0) return {};
     return own;
 }
 

@@ -9,7 +9,9 @@ namespace platform {
 std::string HomeFolder();
 std::string DataHomeFolder();   // $XDG_DATA_HOME or ~/.local/share
 std::string CacheHomeFolder();  // $XDG_CACHE_HOME or ~/.cache
-// $XDG_RUNTIME_DIR, or a folder of ours under /tmp (made 0700, owned by us).
+// $XDG_RUNTIME_DIR when it is a folder of ours closed to everyone else, or
+// else "vorn-runtime-<uid>" under $TMPDIR or /tmp (made 0700, owned by us);
+// "" when neither can be had.
 std::string RuntimeFolder();
 
 std::string CurrentFolder();

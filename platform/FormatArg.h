@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -37,12 +38,23 @@ public:
     bool IsInteger() const { return m_Kind == Kind::Signed || m_Kind == Kind::Unsigned || m_Kind == Kind::Char; }
     bool IsText() const { return m_Kind == Kind::Narrow || m_Kind == Kind::Wide; }
     bool IsNull() const { return m_Null; }
-    int64_t Int() const { return m_Kind == Kind::Double ? static_cast<int64_t>(m_Double) : m_Int; }
+    // A double is cut toward zero; NaN reads as 0 and what lies beyond the
+    // 64-bit range as its nearest end.
+    int64_t Int() const { return m_Kind == Kind::Double ? SaturatedInt(m_Double) : m_Int; }
     double Double() const { return m_Kind == Kind::Double ? m_Double : static_cast<double>(m_Int); }
     std::string_view Narrow() const { return m_Narrow; }
     std::wstring_view Wide() const { return m_Wide; }
 
 private:
+    static int64_t SaturatedInt(double v)
+    {
+        constexpr double kTwoTo63 = 9223372036854775808.0;
+        if (v != v) return 0;
+        if (v >= kTwoTo63) return std::numeric_limits<int64_t>::max();
+        if (v < -kTwoTo63) return std::numeric_limits<int64_t>::min();
+        return static_cast<int64_t>(v);
+    }
+
     Kind m_Kind;
     int64_t m_Int = 0;
     double m_Double = 0;

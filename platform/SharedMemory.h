@@ -1,6 +1,12 @@
 #pragma once
 // A named block of memory shared with another process (a mapped file of mode
 // 0600 in the runtime folder; see NamedObjects.h).
+//
+// The process that opens a block it did not create must survive its creator
+// cutting the file short, which would make a plain mapping fault (SIGBUS).
+// It either opens the block for reading only through Read(), where a short
+// file is a failed read, or maps it guarded: a fault in a guarded mapping
+// puts zero pages in place of the lost ones and marks the block broken.
 #include <cstddef>
 #include <string>
 
@@ -15,18 +21,33 @@ public:
 
     // Creates a new zero-filled block; fails when the name exists already.
     bool Create(const std::string& name, size_t size);
-    // Maps an existing block whole.
-    bool Open(const std::string& name);
+    // Maps an existing block whole; guarded as above when asked (false when
+    // too many guarded mappings exist already).
+    bool Open(const std::string& name, bool guarded = false);
+    // Opens an existing block without mapping it; Data() stays null.
+    bool OpenForReading(const std::string& name);
     void Close();
+
+    // Reads bytes of a block opened for reading; false when the file no
+    // longer holds all of them.
+    bool Read(size_t offset, void* out, size_t size) const;
+    // True once a guarded mapping lost pages to a shrunk file.
+    bool IsBroken() const;
+    // Marks the block broken (an operation on it found it cut short).
+    void SetBroken();
 
     unsigned char* Data() const { return m_Data; }
     size_t Size() const { return m_Size; }
 
 private:
-    bool Map(int fd, size_t size);
+    bool Map(int fd, size_t size, bool guarded);
+    int OpenExisting(const std::string& name, size_t& size);
 
     unsigned char* m_Data = nullptr;
     size_t m_Size = 0;
+    int m_Fd = -1;      // blocks opened for reading
+    int m_Guard = -1;   // slot of a guarded mapping
+    bool m_Broken = false;
 };
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #include "platform/SingleInstance.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -23,6 +24,17 @@ std::string SingleInstance::ReducedProduct(const std::wstring& product)
                           c == L'-' || c == L'_';
         if (kept && reduced.size() < 64) reduced += static_cast<char>(c);
     }
+    if (!reduced.empty() || product.empty()) return reduced;
+    // A name of other characters still needs a lock: name it by the FNV-1a
+    // hash of its UTF-8 bytes.
+    uint64_t hash = 14695981039346656037ull;
+    for (const char byte : WideToUtf8(product)) {
+        hash ^= static_cast<unsigned char>(byte);
+        hash *= 1099511628211ull;
+    }
+    static const char kDigits[] = "0123456789abcdef";
+    reduced = "_";
+    for (int shift = 60; shift >= 0; shift -= 4) reduced += kDigits[(hash >> shift) & 0xF];
     return reduced;
 }
 

@@ -25,7 +25,8 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // The product is reduced to ASCII letters, digits, "-" and "_" (at most 64);
-    // when nothing is left there is no lock and every instance may run. False
+    // a product of none of these is named by a hash of it instead. An empty
+    // product takes no lock and every instance may run. False
     // only when another instance holds the lock; it has then been notified
     // (unless it is not listening yet). When the lock cannot be taken for any
     // other reason (no runtime folder), this instance runs without it.
@@ -34,7 +35,7 @@ public:
     void Release();
     bool IsHeld() const { return m_LockFd >= 0; }
 
-    // The product as it names the lock ("" when it names none).
+    // The product as it names the lock ("" for the empty product).
     static std::string ReducedProduct(const std::wstring& product);
 
 private:

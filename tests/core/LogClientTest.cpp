@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <thread>
 
 #include "core/LogClient.h"
@@ -187,6 +190,55 @@ TEST_F(LogClientTest, NoServiceMeansSilentlyOff)
     EXPECT_FALSE(channel.LogString(CLogClient::Error, L"lost"));
     EXPECT_FALSE(CSubSystemLogClient(L"core", nullptr).LogString(0, "x"));
     EXPECT_TRUE(Entries(m_Runtime.Path()).empty());
+}
+
+TEST_F(LogClientTest, StaleSocketOfAKilledServiceMeansSilentlyOff)
+{
+    // A service that died leaves its socket file with nobody bound to it.
+    const int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = SocketPath();
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    path.copy(address.sun_path, path.size());
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+
+    ::testing::internal::CaptureStdout();
+    bool enabled = true;
+    {
+        CLogClient client(L"p", true);
+        enabled = client.IsEnabled();
+        CSubSystemLogClient channel(L"core", &client);
+        EXPECT_FALSE(channel.LogString(CLogClient::Error, L"lost"));
+    }
+    std::fflush(stdout);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(Entries(m_Runtime.Path()), std::vector<std::string>{CLogClient::kMailslotName});
+    EXPECT_TRUE(Entries(m_Work.Path()).empty());
+}
+
+TEST_F(LogClientTest, NoRuntimeFolderMeansSilentlyOff)
+{
+    unsetenv("XDG_RUNTIME_DIR");
+    const char* previous = std::getenv("TMPDIR");
+    const std::string saved = previous ? previous : "";
+    setenv("TMPDIR", m_Work.File("missing").c_str(), 1);
+    ::testing::internal::CaptureStdout();
+    bool enabled = true;
+    {
+        CLogClient client(L"p", true);
+        enabled = client.IsEnabled();
+    }
+    std::fflush(stdout);
+    const std::string output = ::testing::internal::GetCapturedStdout();
+    if (previous) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_EQ(output, "");
+    EXPECT_FALSE(enabled);
+    EXPECT_TRUE(Entries(m_Work.Path()).empty());
 }
 
 TEST_F(LogClientTest, StalledServiceTurnsLoggingOffForGood)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 
 #include "platform/Format.h"
 
@@ -40,6 +41,30 @@ TEST(Format, Conversions)
         {L"000000000000002A", FormatWide(L"%p", reinterpret_cast<const void*>(42))},
     };
     for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected);
+}
+
+TEST(Format, DoublesGivenToIntegerConversionsSaturate)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        std::wstring expected;
+        std::wstring actual;
+    } cases[] = {
+        {L"0", FormatWide(L"%d", nan)},
+        {L"9223372036854775807", FormatWide(L"%d", inf)},
+        {L"-9223372036854775808", FormatWide(L"%d", -inf)},
+        {L"9223372036854775807", FormatWide(L"%d", 1e300)},
+        {L"-9223372036854775808", FormatWide(L"%d", -1e300)},
+        {L"9223372036854774784", FormatWide(L"%d", 9223372036854774784.0)},
+        {L"7fffffffffffffff", FormatWide(L"%x", 1e19)},
+        {L"8000000000000000", FormatWide(L"%I64x", -inf)},
+        {L"0", FormatWide(L"%x", nan)},
+        {L"x", FormatWide(L"%*s", nan, L"x")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected);
+    EXPECT_EQ(FormatWide(L"%*s", 1e300, L"x").size(), static_cast<size_t>(kMaxFormatWidth));
+    EXPECT_EQ(FormatWide(L"%*s", -inf, L"x"), L"x" + std::wstring(kMaxFormatWidth - 1, L' '));
 }
 
 TEST(Format, MismatchedOrMissingArgumentsNeverCrash)

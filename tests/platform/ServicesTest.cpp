@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
 #include <set>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Event.h"
 #include "platform/FileSystem.h"
+#include "platform/Folders.h"
 #include "platform/IniFile.h"
 #include "platform/OutputFile.h"
 #include "platform/Random.h"
@@ -194,4 +198,102 @@ TEST(Clipboard, HeadlessClipboardKeepsText)
     ASSERT_TRUE(SetClipboardText(L"copied \u00e9"));
     ASSERT_TRUE(GetClipboardText(text));
     EXPECT_EQ(text, L"copied \u00e9");
+}
+
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnvironment {
+public:
+    ~ScopedEnvironment()
+    {
+        for (auto it = m_Saved.rbegin(); it != m_Saved.rend(); ++it) {
+            if (it->had) setenv(it->name.c_str(), it->value.c_str(), 1);
+            else unsetenv(it->name.c_str());
+        }
+    }
+    void Set(const char* name, const std::string* value)
+    {
+        const char* old = std::getenv(name);
+        m_Saved.push_back({name, old ? old : "", old != nullptr});
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+
+private:
+    struct Saved {
+        std::string name;
+        std::string value;
+        bool had;
+    };
+    std::vector<Saved> m_Saved;
+};
+
+unsigned ModeOf(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+TEST(RuntimeFolder, PrivateXdgFolderOfOursIsUsed)
+{
+    vorn::test::TempFolder xdg;
+    ASSERT_EQ(chmod(xdg.Path().c_str(), 0700), 0);
+    ScopedEnvironment env;
+    env.Set("XDG_RUNTIME_DIR", &xdg.Path());
+    EXPECT_EQ(RuntimeFolder(), xdg.Path());
+}
+
+TEST(RuntimeFolder, XdgFolderOthersCanEnterIsPassedOver)
+{
+    vorn::test::TempFolder xdg, tmp;
+    const std::string fallback = tmp.File("vorn-runtime-" + std::to_string(getuid()));
+    ScopedEnvironment env;
+    env.Set("XDG_RUNTIME_DIR", &xdg.Path());
+    env.Set("TMPDIR", &tmp.Path());
+    for (const unsigned mode : {0777u, 0750u, 0701u, 01777u}) {
+        ASSERT_EQ(chmod(xdg.Path().c_str(), mode), 0);
+        EXPECT_EQ(RuntimeFolder(), fallback) << std::oct << mode;
+        EXPECT_EQ(ModeOf(fallback), 0700u);
+        EXPECT_EQ(ModeOf(xdg.Path()), mode);
+    }
+    ASSERT_EQ(chmod(xdg.Path().c_str(), 0700), 0);
+    if (getuid() == 0) {
+        // Only root can hand a folder to another user.
+        ASSERT_EQ(chown(xdg.Path().c_str(), 4242, static_cast<gid_t>(-1)), 0);
+        EXPECT_EQ(RuntimeFolder(), fallback);
+        ASSERT_EQ(chown(xdg.Path().c_str(), 0, static_cast<gid_t>(-1)), 0);
+    }
+    const std::string file = xdg.Write("file", "x");
+    env.Set("XDG_RUNTIME_DIR", &file);
+    EXPECT_EQ(RuntimeFolder(), fallback);
+}
+
+TEST(RuntimeFolder, FallbackIsClosedToOthers)
+{
+    vorn::test::TempFolder tmp;
+    const std::string fallback = tmp.File("vorn-runtime-" + std::to_string(getuid()));
+    ScopedEnvironment env;
+    env.Set("XDG_RUNTIME_DIR", nullptr);
+    env.Set("TMPDIR", &tmp.Path());
+    ASSERT_EQ(mkdir(fallback.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(fallback.c_str(), 0755), 0);
+    EXPECT_EQ(RuntimeFolder(), fallback);
+    EXPECT_EQ(ModeOf(fallback), 0700u);
+}
+
+TEST(RuntimeFolder, EmptyWhenNoFolderCanBeMade)
+{
+    vorn::test::TempFolder tmp;
+    ScopedEnvironment env;
+    env.Set("XDG_RUNTIME_DIR", nullptr);
+    for (const std::string& base : {tmp.File("missing"), tmp.Write("file", "x")}) {
+        env.Set("TMPDIR", &base);
+        EXPECT_EQ(RuntimeFolder(), "") << base;
+    }
+    tmp.Write("vorn-runtime-" + std::to_string(getuid()), "x");
+    env.Set("TMPDIR", &tmp.Path());
+    EXPECT_EQ(RuntimeFolder(), "");
 }

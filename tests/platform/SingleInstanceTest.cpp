@@ -101,15 +101,30 @@ TEST_F(SingleInstanceTest, OnlyTheNotifyNameFromOurUserCounts)
     EXPECT_EQ(Take(RegisterWindowMessage(L"GameNotify")).size(), 1u);
 }
 
-TEST_F(SingleInstanceTest, ProductWithoutNameCharactersTakesNoLock)
+TEST_F(SingleInstanceTest, EmptyProductTakesNoLock)
 {
-    for (const wchar_t* product : {L"", L"***", L"\u0418\u0433\u0440\u0430"}) {
-        SingleInstance instance;
-        EXPECT_TRUE(instance.Acquire(product, std::wstring(product) + L"Notify"));
-        EXPECT_FALSE(instance.IsHeld());
-    }
+    SingleInstance instance;
+    EXPECT_TRUE(instance.Acquire(L"", L"Notify"));
+    EXPECT_FALSE(instance.IsHeld());
     EXPECT_EQ(RunOtherInstance(""), 0);
-    EXPECT_EQ(RunOtherInstance("***"), 0);
+}
+
+TEST_F(SingleInstanceTest, ProductWithoutNameCharactersStillTakesALock)
+{
+    struct Case {
+        std::wstring product;
+        std::string utf8;
+    } cases[] = {
+        {L"***", "***"},
+        {L"\u0418\u0433\u0440\u0430", "\xD0\x98\xD0\xB3\xD1\x80\xD0\xB0"},
+        {L"\u904A\u6232", "\xE9\x81\x8A\xE6\x88\xB2"},
+    };
+    for (const Case& c : cases) {
+        SingleInstance instance;
+        EXPECT_TRUE(instance.Acquire(c.product, c.product + L"Notify"));
+        EXPECT_TRUE(instance.IsHeld());
+        EXPECT_EQ(RunOtherInstance(c.utf8), 1) << c.utf8;
+    }
 }
 
 TEST(SingleInstance, ProductIsReducedToNameCharacters)
@@ -118,6 +133,21 @@ TEST(SingleInstance, ProductIsReducedToNameCharacters)
     EXPECT_EQ(SingleInstance::ReducedProduct(L"a-b_c.d/../e"), "a-b_cde");
     EXPECT_EQ(SingleInstance::ReducedProduct(L"Caf\u00e9"), "Caf");
     EXPECT_EQ(SingleInstance::ReducedProduct(std::wstring(100, L'x')), std::string(64, 'x'));
+    EXPECT_EQ(SingleInstance::ReducedProduct(L""), "");
+}
+
+TEST(SingleInstance, ProductOfOtherCharactersIsNamedByItsHash)
+{
+    const std::string a = SingleInstance::ReducedProduct(L"\u0418\u0433\u0440\u0430");
+    const std::string b = SingleInstance::ReducedProduct(L"\u0418\u0433\u0440\u044B");
+    const std::string c = SingleInstance::ReducedProduct(L"***");
+    for (const std::string* name : {&a, &b, &c}) {
+        EXPECT_EQ(name->size(), 17u);
+        EXPECT_EQ(name->find_first_not_of("_0123456789abcdef"), std::string::npos) << *name;
+    }
+    EXPECT_NE(a, b);
+    EXPECT_NE(a, c);
+    EXPECT_EQ(a, SingleInstance::ReducedProduct(L"\u0418\u0433\u0440\u0430"));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tools/vorn-logservice/LogService.h"
 
+#include <algorithm>
+
 #include "core/LogClient.h"
 #include "platform/Folders.h"
 #include "platform/NamedEvent.h"
@@ -69,7 +71,9 @@ void LogService::Accept(const platform::DatagramReceiver::Datagram& datagram)
         Emit("(ignored a registration claiming process " + std::to_string(r.processId) + ")");
         return;
     }
-    if (!client->block.Open(r.sharedMemory) || client->block.Size() < core::CLogClient::kSharedSize ||
+    // The block is read, never mapped: a client that cuts it short makes a
+    // failed read here, not a fault (the events are mapped guarded).
+    if (!client->block.OpenForReading(r.sharedMemory) || client->block.Size() < core::CLogClient::kSharedSize ||
         !client->readEvent.Open(r.readEvent) || !client->writeEvent.Open(r.writeEvent)) {
         Emit("(could not open the objects of process " + std::to_string(r.processId) + ")");
         return;
@@ -89,15 +93,29 @@ void LogService::Serve(Client& client, const std::atomic<bool>& stop)
     int polls = 0;
     while (!stop) {
         if (!client.readEvent.Wait(kPollMs)) {
+            if (client.readEvent.IsBroken()) {
+                Drop(client, "its read event was cut short");
+                break;
+            }
             if (++polls % kLivenessEvery == 0 && !platform::IsProcessAlive(pid)) break;
             continue;
         }
-        const unsigned char* data = client.block.Data();
-        const uint32_t length = static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-                                static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24;
-        const size_t copied = std::min<size_t>(length, core::CLogClient::kMaxPayload);
-        const std::string payload(reinterpret_cast<const char*>(data) + 4, copied);
+        unsigned char word[4];
+        std::string payload;
+        bool read = client.block.Read(0, word, sizeof word);
+        if (read) {
+            const uint32_t length = static_cast<uint32_t>(word[0]) | static_cast<uint32_t>(word[1]) << 8 |
+                                    static_cast<uint32_t>(word[2]) << 16 | static_cast<uint32_t>(word[3]) << 24;
+            payload.resize(std::min<size_t>(length, core::CLogClient::kMaxPayload));
+            read = client.block.Read(sizeof word, payload.data(), payload.size());
+        }
+        if (!read) {
+            Drop(client, "its shared block was cut short");
+            break;
+        }
         client.writeEvent.Set();
+        // The message taken still counts when the write event broke on it.
+        const bool writeEventBroken = client.writeEvent.IsBroken();
 
         std::string error;
         if (!client.helloSeen) {
@@ -105,13 +123,22 @@ void LogService::Serve(Client& client, const std::atomic<bool>& stop)
             Emit(client.helloSeen ? "(" + platform::WideToUtf8(client.hello.projectName) + "[" + std::to_string(pid) +
                                         "] on " + platform::WideToUtf8(client.hello.computerName) + " connected)"
                                   : "(process " + std::to_string(pid) + ": " + error + ")");
-            continue;
+        } else {
+            Record record;
+            if (DecodeRecord(payload, record, error)) Emit(FormatRecordLine(record, client.hello, pid));
+            else Emit("(process " + std::to_string(pid) + ": " + error + ")");
         }
-        Record record;
-        if (DecodeRecord(payload, record, error)) Emit(FormatRecordLine(record, client.hello, pid));
-        else Emit("(process " + std::to_string(pid) + ": " + error + ")");
+        if (writeEventBroken) {
+            Drop(client, "its write event was cut short");
+            break;
+        }
     }
     client.finished = true;
+}
+
+void LogService::Drop(const Client& client, const std::string& why)
+{
+    Emit("(dropped process " + std::to_string(client.registration.processId) + ": " + why + ")");
 }
 
 void LogService::Emit(const std::string& line)

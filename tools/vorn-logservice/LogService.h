@@ -32,6 +32,8 @@ private:
 
     void Accept(const platform::DatagramReceiver::Datagram& datagram);
     void Serve(Client& client, const std::atomic<bool>& stop);
+    // Stops serving a client that broke its own objects; the others go on.
+    void Drop(const Client& client, const std::string& why);
     void Emit(const std::string& line);
     void Reap(bool all);
 
