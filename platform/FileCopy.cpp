@@ -1,10 +1,10 @@
 #include "platform/FileCopy.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 #include "platform/FileSystem.h"
@@ -13,7 +13,7 @@ namespace platform {
 
 namespace {
 
-std::string ErrorText(int error) { return std::strerror(error); }
+std::string ErrorText(int error) { return std::generic_category().message(error); }
 
 // Opens a regular file for reading; -1 with the reason otherwise.
 int OpenRegular(const std::string& path, struct stat& st, std::string& error)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include "core/LogClient.h"
 #include "graphics/ImageLoader.h"
 #include "platform/Text.h"
@@ -167,4 +170,28 @@ TEST(ImageLoader, UnreadableFilesFailWithALogLineExceptGif)
         L"Cannot open file '" + Wide(tmp.File("folder.png")) + L"', error: Not a regular file",
     };
     EXPECT_EQ(errors.Lines(), expected);
+}
+
+TEST(ImageLoader, TwoThreadsDecodeAtTheSameTime)
+{
+    TempFolder tmp;
+    tmp.Write("a.png", Png(6, 5));
+    tmp.Write("_a.png", Png(6, 5, 0xFF000080));
+    tmp.Write("b.jpg", Jpeg(5, 6));
+    tmp.Write("c.gif", Gif(4, 4));
+    const std::wstring paths[] = {Wide(tmp.File("a")), Wide(tmp.File("b")), Wide(tmp.File("c")),
+                                  Wide(tmp.File("missing"))};
+    const std::string expected[] = {"6x5", "5x6", "4x4", "failed"};
+    std::vector<std::string> results[2];
+    auto work = [&](std::vector<std::string>& out) {
+        for (int round = 0; round < 20; ++round)
+            for (const std::wstring& path : paths) out.push_back(Loaded(path, true));
+    };
+    std::thread other(work, std::ref(results[1]));
+    work(results[0]);
+    other.join();
+    for (const auto& list : results) {
+        ASSERT_EQ(list.size(), 80u);
+        for (size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i], expected[i % 4]) << i;
+    }
 }
