@@ -250,7 +250,14 @@ void CApplication::DoLoad()
 
 void CApplication::Load() { LoaderThreadProc(m_State, [this] { DoLoad(); }); }
 
-void CApplication::StartLoadThread() { m_Loader.Start(m_State, [this] { DoLoad(); }); }
+void CApplication::StartLoadThread()
+{
+    // A load that has ended may not have been joined by a pass of the loop yet.
+    const int state = m_State.load();
+    if (m_Loader.IsKnown() && (state == AppStateLoaded || state == AppStateShuttingDown)) m_Loader.Join();
+    if (!m_Loader.Start(m_State, [this] { DoLoad(); }))
+        GetCoreLog().LogString(CLogClient::Warning, L"StartLoadThread: a load is still running, no second one started");
+}
 
 void CApplication::UpdateActivity()
 {

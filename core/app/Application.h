@@ -63,7 +63,9 @@ public:
     };
     static bool ValidateScreenMode(const std::vector<ScreenMode>& modes, ScreenMode& mode);
 
-    // A whole load on the calling thread; StartLoadThread runs it on the loader thread.
+    // A whole load on the calling thread; StartLoadThread runs it on the loader
+    // thread, once a load started before has ended (refused, with a warning,
+    // while one still runs).
     void Load();
     void StartLoadThread();
 

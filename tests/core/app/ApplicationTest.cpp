@@ -137,6 +137,38 @@ TEST(Application, ShutdownRunsOnceInOrder)
     EXPECT_EQ(order, (std::vector<std::wstring>{L"core/10: Shutting down...", L"core/10: Shutdown complete"}));
 }
 
+TEST(Application, SecondLoadStartsOnceTheFirstHasEnded)
+{
+    AppFixture fixture(GameXml("product=\"Prod\""));
+    TestApp app;
+    ASSERT_TRUE(app.Init());
+    app.StartLoadThread();
+    for (int i = 0; i < 20000 && app.GetState() != core::AppStateLoaded; ++i) platform::SleepMs(1);
+    ASSERT_EQ(app.GetState(), core::AppStateLoaded);
+    // No pass of the loop has joined the finished thread.
+    app.StartLoadThread();
+    app.DoShutdown();
+    EXPECT_EQ(app.loads.load(), 2);
+    EXPECT_FALSE(fixture.Logged(L"core/20: StartLoadThread: a load is still running, no second one started"));
+}
+
+TEST(Application, LoadStartedWhileOneRunsIsRefusedAndSaidSo)
+{
+    AppFixture fixture(GameXml("product=\"Prod\""));
+    TestApp app;
+    ASSERT_TRUE(app.Init());
+    std::atomic<bool> release{false};
+    app.onLoad = [&] {
+        while (!release) platform::SleepMs(1);
+    };
+    app.StartLoadThread();
+    app.StartLoadThread();
+    release = true;
+    app.DoShutdown();
+    EXPECT_EQ(app.loads.load(), 1);
+    EXPECT_TRUE(fixture.Logged(L"core/20: StartLoadThread: a load is still running, no second one started"));
+}
+
 namespace {
 
 struct LoopApp : AppFixture, ::testing::Test {
