@@ -50,6 +50,7 @@ TEST(Application, MissingGameXmlAndMalformedNumbers)
         AppFixture fixture("");
         TestApp app;
         EXPECT_TRUE(app.Init());
+        EXPECT_EQ(app.GetInitError(), L"");
         EXPECT_TRUE(app.GetProduct().empty());
         EXPECT_EQ(app.GetNotifyMessage(), 0u);  // no product: no single-instance lock
     }
@@ -60,6 +61,7 @@ TEST(Application, MissingGameXmlAndMalformedNumbers)
         bool logged = false;
         for (const std::wstring& line : fixture.m_Log) logged |= line.rfind(L"core/30: game.xml: the attribute", 0) == 0;
         EXPECT_TRUE(logged) << bad;
+        EXPECT_EQ(app.GetInitError().rfind(L"game.xml: the attribute", 0), 0u) << bad;
     }
 }
 
