@@ -263,8 +263,16 @@ void CApplication::StartLoadThread()
     // A load that has ended may not have been joined by a pass of the loop yet.
     const int state = m_State.load();
     if (m_Loader.IsKnown() && (state == AppStateLoaded || state == AppStateShuttingDown)) m_Loader.Join();
-    if (!m_Loader.Start(m_State, [this] { DoLoad(); }))
+    if (m_Loader.IsKnown()) {
         GetCoreLog().LogString(CLogClient::Warning, L"StartLoadThread: a load is still running, no second one started");
+        return;
+    }
+    // The state says a load runs from the moment it is started, before the
+    // thread has begun, so that the ended state of an earlier load is not
+    // taken for this one's.
+    for (int s = m_State.load(); s != AppStateShuttingDown && !m_State.compare_exchange_weak(s, AppStateLoading);) {
+    }
+    m_Loader.Start(m_State, [this] { DoLoad(); });
 }
 
 void CApplication::UpdateActivity()

@@ -163,6 +163,8 @@ TEST(Application, LoadStartedWhileOneRunsIsRefusedAndSaidSo)
     app.onLoad = [&] {
         while (!release) platform::SleepMs(1);
     };
+    // After an earlier load: the second start may come before the new thread has begun.
+    app.GetStateWord() = core::AppStateLoaded;
     app.StartLoadThread();
     app.StartLoadThread();
     release = true;
