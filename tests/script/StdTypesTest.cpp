@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Random.h"
 #include "script/StdTypesRegistration.h"
 #include "tests/script/ScriptFixture.h"
 
@@ -247,6 +248,27 @@ TEST_F(StdTypesTest, MathsFunctions)
         {"(function() std.srand(7) local a = std.rand() std.srand(7) return a == std.rand() end)()", "true"},
         {"type(std.rand())", "number"},
     });
+}
+
+// Scripts draw from the application's generator: its seed reaches them, their
+// seed reaches it, and every value is a 15-bit one.
+TEST_F(StdTypesTest, RandomNumbersComeFromTheApplicationsGenerator)
+{
+    platform::Srand(12345);
+    const int first = platform::Rand();
+    const int second = platform::Rand();
+    platform::Srand(12345);
+    EXPECT_EQ(Eval("std.rand()"), std::to_string(first));
+    EXPECT_EQ(Eval("std.rand()"), std::to_string(second));
+
+    Do("std.srand(1)");
+    EXPECT_EQ(platform::Rand(), 41);
+
+    Do("std.srand(99) low, high = 32767, 0 "
+       "for i = 1, 2000 do local r = std.rand() low = math.min(low, r) high = math.max(high, r) end");
+    EXPECT_EQ(Eval("low >= 0 and high <= 32767"), "true");
+    EXPECT_EQ(Eval("high > 16383"), "true");
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
 }
 
 }  // namespace
