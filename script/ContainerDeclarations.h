@@ -4,7 +4,6 @@
 // DeclareList give a whole container type with its four iterator classes
 // nested in its class table. Every position, range and element access is
 // checked: a misuse is reported, the container is left as it was.
-#include <stdexcept>
 #include <utility>
 
 #include "script/ElementAccess.h"
@@ -68,6 +67,7 @@ struct Sequence {
     // A value given by reference may be an element of c itself.
     static void InsertCopies(C& c, const It& position, ScriptSize count, Value value)
     {
+        CheckScriptLength(c.size() + count, "insert");
         const Element copy(value);
         c.insert(Where(c, position, "insert"), count, copy);
     }
@@ -79,12 +79,12 @@ struct Sequence {
     static void Assign(C& c, ScriptSize count, Value value)
     {
         const Element copy(value);
-        c.assign(count, copy);
+        c.assign(CheckScriptLength(count, "assign"), copy);
     }
     static void Resize(C& c, ScriptSize count, Value value)
     {
         const Element copy(value);
-        c.resize(count, copy);
+        c.resize(CheckScriptLength(count, "resize"), copy);
     }
 
     // Swapping and merging move elements between two containers: their
@@ -104,8 +104,8 @@ void DeclareValueOperations(CustomClass<C>& cls)
 {
     using S = Sequence<C>;
     using Value = typename S::Value;
-    cls.Factory(+[](ScriptSize count) { return new C(count); });
-    cls.Factory(+[](ScriptSize count, Value value) { return new C(count, value); });
+    cls.Factory(+[](ScriptSize count) { return new C(CheckScriptLength(count, "constructor")); });
+    cls.Factory(+[](ScriptSize count, Value value) { return new C(CheckScriptLength(count, "constructor"), value); });
     cls.Method("assign", &S::Assign);
     cls.Method("assign", &S::template AssignRange<typename S::It>);
     cls.Method("assign", &S::template AssignRange<typename S::ConstIt>);
@@ -145,7 +145,7 @@ void DeclareValueInserts(CustomClass<C>& cls)
     using S = Sequence<C>;
     cls.Method("insert", &S::InsertCopies);
     cls.Method("insert", &S::InsertOne);
-    cls.Method("max_size", +[](const C& c) { return ToScriptSize(c.max_size()); });
+    cls.Method("max_size", +[](const C&) { return static_cast<ScriptSize>(kMaxScriptLength); });
 }
 
 template <class C>
@@ -252,8 +252,7 @@ Namespace DeclareVector(const char* name)
     auto cls = impl::DeclareIndexedSequence<V>(name);
     cls.Method("capacity", +[](const V& v) { return impl::ToScriptSize(v.capacity()); });
     cls.Method("reserve", +[](V& v, impl::ScriptSize count) {
-        if (count > impl::ToScriptSize(v.max_size())) throw std::length_error("vector::reserve");
-        v.reserve(count);
+        v.reserve(impl::CheckScriptLength(count, "vector::reserve"));
     });
     return impl::NestIterators(name, std::move(cls));
 }
@@ -293,7 +292,7 @@ Namespace DeclareList(const char* name)
     });
     cls.Method("reverse", +[](L& l) { l.reverse(); });
     cls.Method("resize", &S::Resize);
-    cls.Method("resize", +[](L& l, impl::ScriptSize count) { l.resize(count); });
+    cls.Method("resize", +[](L& l, impl::ScriptSize count) { l.resize(impl::CheckScriptLength(count, "resize")); });
     return impl::NestIterators(name, std::move(cls));
 }
 

@@ -217,6 +217,13 @@ public:
         return *this;
     }
 
+    // How Lua deletes an object of T it owns, in place of delete.
+    CustomClass& Deleter(DestroyFunction destroy)
+    {
+        SetDestroy(destroy);
+        return *this;
+    }
+
 private:
     static void DestroyObject(void* object)
     {

@@ -72,6 +72,7 @@ public:
     // Values of this class returned by a method refer into the object they
     // came from (iterators, list cursors): they keep that object alive.
     void SetKeepsSourceAlive() { m_KeepsSourceAlive = true; }
+    void SetDestroy(DestroyFunction destroy) { m_Destroy = destroy; }
     bool KeepsSourceAlive() const { return m_KeepsSourceAlive; }
     // A holder class (a pointer type holding a reference to its pointee).
     void SetHolder() { m_Holder = true; }

@@ -35,6 +35,8 @@ CHost::CHost(lua_State* L) : m_State(L)
         lua_pushcfunction(L, services[i]);
         lua_setfield(L, LUA_GLOBALSINDEX, names[i]);
     }
+    // Part of the layout every state shows its scripts; the binding itself
+    // finds its host through the allocator, which no script can replace.
     lua_pushlightuserdata(L, this);
     lua_setfield(L, LUA_GLOBALSINDEX, kHostGlobal);
     // One closure per operator code, shared by every class metatable: Lua
@@ -113,6 +115,10 @@ void CHost::InstallFunction(std::unique_ptr<impl::GenericFunction> function)
 
 void CHost::ProtectedInstall(void (*work)(CHost&, lua_State*, void*), void* data)
 {
+    if (!m_State) {
+        Error("Install: error - the state is closed.\n");
+        return;
+    }
     InstallJob job{this, work, data};
     const auto run = [](lua_State* L) -> int {
         auto* current = static_cast<InstallJob*>(lua_touserdata(L, 1));

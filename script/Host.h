@@ -74,6 +74,10 @@ public:
     // Pushes the one closure that every class metatable holds for an operator code.
     void PushOperatorClosure(lua_State* L, int code) const;
 
+protected:
+    // The state was closed by its owner: nothing is installed into it any more.
+    void ForgetState() { m_State = nullptr; }
+
 private:
     struct ImplicitHolder {
         void* object;

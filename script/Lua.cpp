@@ -90,18 +90,68 @@ CLua::CLua(const std::wstring& name, bool watchFiles) : CHost(OpenState()), m_Na
 
 CLua::~CLua()
 {
+    for (Borrow* borrow : m_Borrows) borrow->state = nullptr;
+    m_Borrows.clear();
+    if (!m_Closed) Close();
+}
+
+void CLua::Close()
+{
+    m_Closing = true;
     if (!m_Name.empty()) {
         const auto entry = Registry().find(m_Name);
         if (entry != Registry().end() && entry->second == this) Registry().erase(entry);
     }
-    // Closing collects every object the scripts own while the class records exist.
+    // Closing collects every object the scripts own while the class records
+    // exist, and the borrows this state's values held on others.
     m_LuaState = nullptr;
     lua_close(GetLuaState());
+    ForgetState();
     m_FileWatcher.reset();
+    m_MissingScripts.clear();
+    m_Closed = true;
+    m_Closing = false;
+}
+
+void CLua::AddBorrow(Borrow& borrow)
+{
+    borrow.state = this;
+    m_Borrows.push_back(&borrow);
+}
+
+void CLua::ReleaseBorrow(Borrow& borrow)
+{
+    borrow.state = nullptr;
+    m_Borrows.erase(std::remove(m_Borrows.begin(), m_Borrows.end(), &borrow), m_Borrows.end());
+    Settle();
+}
+
+void CLua::ReleaseScriptOwnership(void* lua)
+{
+    auto* state = static_cast<CLua*>(lua);
+    state->m_ScriptOwnerGone = true;
+    state->Settle();
+}
+
+void CLua::Settle()
+{
+    if (!m_ScriptOwnerGone || m_Running > 0 || m_Closing) return;
+    if (!m_Borrows.empty() && !m_Closed) Close();
+    // Closing may have released the last borrow (one held by a state this one owned).
+    if (m_Borrows.empty()) delete this;
+}
+
+bool CLua::CheckOpen()
+{
+    if (m_LuaState) return true;
+    Error("CLua: error - the state '%s' is closed.", misc::ToNarrow(m_Name, misc::kSystemCodePage));
+    return false;
 }
 
 bool CLua::Run(const std::string& text)
 {
+    if (!CheckOpen()) return false;
+    RunningScope running(*this);
     lua_State* L = GetLuaState();
     const int top = lua_gettop(L);
     int status = luaL_loadbuffer(L, text.data(), text.size(), text.c_str());
@@ -116,6 +166,8 @@ bool CLua::Run(const std::wstring& text) { return Run(misc::ToNarrow(text, misc:
 
 void CLua::LoadScript(const std::wstring& path)
 {
+    if (!CheckOpen()) return;
+    RunningScope running(*this);
     lua_State* L = GetLuaState();
     const std::string native = platform::NativePath(path);
     const int top = lua_gettop(L);
@@ -137,6 +189,8 @@ void CLua::LoadScript(const std::wstring& path)
 
 void CLua::CheckFileChanges()
 {
+    if (!CheckOpen()) return;
+    RunningScope running(*this);
     if (!m_FileWatcher) return;
     std::vector<std::wstring> appeared;
     for (auto script = m_MissingScripts.begin(); script != m_MissingScripts.end();) {
@@ -172,7 +226,7 @@ void CLua::ReportError(const std::string& text)
 void CLua::ReportLuaError()
 {
     lua_State* L = GetLuaState();
-    if (lua_gettop(L) == 0) return;
+    if (!L || lua_gettop(L) == 0) return;
     const int type = lua_type(L, -1);
     std::string text;
     if (type == LUA_TSTRING || type == LUA_TNUMBER) {

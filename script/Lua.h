@@ -47,12 +47,49 @@ public:
     // is not text is reported by its type.
     virtual void ReportLuaError();
 
+    // A value a script of another state holds on this one (a GetLua result,
+    // and everything taken from it) keeps it alive. A state made by a script
+    // whose owning value is collected while borrowed is closed once no chunk
+    // runs in it; calls through the borrowed values are then reported, not
+    // run, and it is deleted with the last of them. A state owned by native
+    // code is that code's to keep alive while other states can reach it.
+    struct Borrow {
+        CLua* state;
+    };
+    void AddBorrow(Borrow& borrow);
+    void ReleaseBorrow(Borrow& borrow);
+    // How Lua deletes a state a script made (the class's deleter).
+    static void ReleaseScriptOwnership(void* lua);
+    bool IsClosed() const { return m_Closed; }
+
     // Calls a script function by dotted name: CallLuaFunction<bool>("quest.OnClose").
     // Failures are reported and give the default result (false, 0, empty).
     template <class R = void, class... A>
     R CallLuaFunction(const std::string& name, const A&... args);
 
 private:
+    // Counts the chunks and calls running in the state; a state given up by
+    // its script owner meanwhile is closed or deleted when the last one ends.
+    class RunningScope {
+    public:
+        explicit RunningScope(CLua& lua) : m_Lua(lua) { ++lua.m_Running; }
+        ~RunningScope()
+        {
+            if (--m_Lua.m_Running == 0) m_Lua.Settle();
+        }
+        RunningScope(const RunningScope&) = delete;
+        RunningScope& operator=(const RunningScope&) = delete;
+
+    private:
+        CLua& m_Lua;
+    };
+
+    // False (reported) when the state is closed.
+    bool CheckOpen();
+    void Close();
+    // Closes or deletes a state its script owner gave up, when nothing runs in it.
+    void Settle();
+
     // Leaves the function of that name on top of the stack with room for its
     // arguments; false (reported) when there is none or the state is closing.
     bool PushFunctionForCall(const std::string& name, int argumentCount);
@@ -65,11 +102,17 @@ private:
     std::shared_ptr<misc::CFileWatcher> m_FileWatcher;
     // Scripts loaded while missing: watched from the moment they appear.
     std::vector<std::wstring> m_MissingScripts;
+    std::vector<Borrow*> m_Borrows;
+    int m_Running = 0;
+    bool m_ScriptOwnerGone = false;
+    bool m_Closing = false;
+    bool m_Closed = false;
 };
 
 template <class R, class... A>
 R CLua::CallLuaFunction(const std::string& name, const A&... args)
 {
+    RunningScope running(*this);
     if (!PushFunctionForCall(name, static_cast<int>(sizeof...(A)))) return quillet::impl::DefaultResult<R>();
     (quillet::impl::PushArgument(*this, m_LuaState, args), ...);
     constexpr int kResults = std::is_void_v<R> ? 0 : 1;

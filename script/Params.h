@@ -33,12 +33,22 @@ int MatchWideCharacter(lua_State* L, int index);
 wchar_t ExtractWideCharacter(lua_State* L, int index);
 void ExtractWideText(lua_State* L, int index, std::wstring& text, bool& isNull);
 
-// Truncates toward zero into a saturated 64-bit value, then wraps to the
-// target's width: -1 becomes the all-ones value of an unsigned target.
+// Truncates toward zero and saturates at the ends of the target's range, so a
+// huge number never wraps to a small one. An unsigned target also takes the
+// negative values of its signed counterpart, as the C cast of them: -1 is its
+// all-ones value (npos).
 template <class N>
 N ToInteger(double value)
 {
     if (std::isnan(value)) return 0;
+    if constexpr (sizeof(N) < sizeof(int64_t)) {
+        using Signed = std::make_signed_t<N>;
+        if (value >= static_cast<double>(std::numeric_limits<N>::max())) return std::numeric_limits<N>::max();
+        if (value <= static_cast<double>(std::numeric_limits<Signed>::min())) {
+            return static_cast<N>(std::numeric_limits<Signed>::min());
+        }
+        return static_cast<N>(static_cast<int64_t>(value));
+    }
     constexpr double kTwo63 = 9223372036854775808.0;
     if constexpr (std::is_unsigned_v<N> && sizeof(N) == sizeof(uint64_t)) {
         if (value >= 2 * kTwo63) return std::numeric_limits<N>::max();

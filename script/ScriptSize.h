@@ -3,6 +3,8 @@
 // value, 4294967295 ("npos"), meaning no position (or "all the rest").
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 namespace quillet::impl {
 
@@ -18,5 +20,22 @@ inline ScriptSize ToScriptSize(size_t n)
 }
 
 inline size_t FromScriptSize(ScriptSize n) { return n == kScriptNpos ? static_cast<size_t>(-1) : n; }
+
+// The most elements (characters of a string) a script can ask a container
+// to hold: a count beyond it (npos, -1, the saturated value of a huge number)
+// is refused as a length failure, reported like any failed call, instead of
+// exhausting memory.
+constexpr size_t kMaxScriptLength = size_t(1) << 24;
+
+// The length a container would have after the operation; a length failure
+// of the operation when it is beyond the limit.
+inline size_t CheckScriptLength(size_t length, const char* operation)
+{
+    if (length > kMaxScriptLength) {
+        throw std::length_error(std::string(operation) + ": more than " + std::to_string(kMaxScriptLength) +
+                                " elements asked for");
+    }
+    return length;
+}
 
 }  // namespace quillet::impl

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/Random.h"
 #include "script/Lua.h"
 #include "script/Quillet.h"
 #include "script/StringDeclaration.h"
@@ -35,8 +36,8 @@ void RegisterStdTypesForLua(CLua& lua)
         .AddFunction(Function("pow", +[](double x, double y) { return std::pow(x, y); }))
         .AddFunction(Function("atan2", +[](double y, double x) { return std::atan2(y, x); }))
         .AddFunction(Function("atof", +[](const char* text) { return text ? std::atof(text) : 0.0; }))
-        .AddFunction(Function("rand", +[]() { return std::rand(); }))
-        .AddFunction(Function("srand", +[](int seed) { std::srand(static_cast<unsigned>(seed)); }));
+        .AddFunction(Function("rand", +[]() { return platform::Rand(); }))
+        .AddFunction(Function("srand", +[](int seed) { platform::Srand(static_cast<unsigned>(seed)); }));
     lua.Install(batch);
 }
 

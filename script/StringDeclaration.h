@@ -5,7 +5,6 @@
 // values scripts see; a null text (nil) counts as empty, and a count of
 // characters taken from a text never goes past its end.
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -55,11 +54,13 @@ struct FindLastOfOperation {
 // append and assign, which share their nine forms.
 struct AppendOperation {
     static constexpr const char* kName = "append";
+    static constexpr bool kAppends = true;
     template <class S, class... A>
     static S& Call(S& s, const A&... a) { return s.append(a...); }
 };
 struct AssignOperation {
     static constexpr const char* kName = "assign";
+    static constexpr bool kAppends = false;
     template <class S, class... A>
     static S& Call(S& s, const A&... a) { return s.assign(a...); }
 };
@@ -96,7 +97,10 @@ struct StringOperations {
             return Op::Call(s, str, FromScriptSize(pos), FromScriptSize(n));
         });
         cls.Method(name, +[](S& s, const S& str) -> S& { return Op::Call(s, str); });
-        cls.Method(name, +[](S& s, ScriptSize n, Ch c) -> S& { return Op::Call(s, static_cast<size_t>(n), c); });
+        cls.Method(name, +[](S& s, ScriptSize n, Ch c) -> S& {
+            CheckScriptLength(Op::kAppends ? s.size() + n : n, Op::kName);
+            return Op::Call(s, static_cast<size_t>(n), c);
+        });
         DeclareFillRange<Op, typename Seq::It>(cls);
         DeclareFillRange<Op, typename Seq::ConstIt>(cls);
         DeclareFillRange<Op, typename Seq::ReverseIt>(cls);
@@ -120,7 +124,7 @@ struct StringOperations {
         cls.Factory(+[](const S& str, ScriptSize pos) { return new S(str, FromScriptSize(pos)); });
         cls.Factory(
             +[](const S& str, ScriptSize pos, ScriptSize n) { return new S(str, FromScriptSize(pos), FromScriptSize(n)); });
-        cls.Factory(+[](ScriptSize n, Ch c) { return new S(static_cast<size_t>(n), c); });
+        cls.Factory(+[](ScriptSize n, Ch c) { return new S(CheckScriptLength(n, "string"), c); });
 
         cls.Method("erase", +[](S& s, ScriptSize pos, ScriptSize n) -> S& {
             return s.erase(FromScriptSize(pos), FromScriptSize(n));
@@ -136,9 +140,11 @@ struct StringOperations {
             return s.insert(FromScriptSize(pos), str, FromScriptSize(pos2), FromScriptSize(n));
         });
         cls.Method("insert", +[](S& s, ScriptSize pos, ScriptSize n, Ch c) -> S& {
+            CheckScriptLength(s.size() + n, "insert");
             return s.insert(FromScriptSize(pos), static_cast<size_t>(n), c);
         });
         cls.Method("insert", +[](S& s, const typename Seq::It& position, ScriptSize n, Ch c) {
+            CheckScriptLength(s.size() + n, "insert");
             s.insert(Seq::Where(s, position, "insert"), static_cast<size_t>(n), c);
         });
         cls.Method("insert", +[](S& s, const typename Seq::It& position, Ch c) {
@@ -164,7 +170,7 @@ struct StringOperations {
         DeclareSearch<FindLastNotOfOperation>(cls, "find_last_not_of");
         DeclareSearch<FindLastOfOperation>(cls, "find_last_of");
         cls.Method("length", +[](const S& s) { return ToScriptSize(s.length()); });
-        cls.Method("max_size", +[](const S& s) { return ToScriptSize(s.max_size()); });
+        cls.Method("max_size", +[](const S&) { return static_cast<ScriptSize>(kMaxScriptLength); });
         cls.Method("push_back", +[](S& s, Ch c) { s.push_back(c); });
         cls.Method("replace", +[](S& s, ScriptSize pos, ScriptSize n, Text text) -> S& {
             return s.replace(FromScriptSize(pos), FromScriptSize(n), TextOrEmpty(text));
@@ -176,13 +182,11 @@ struct StringOperations {
             return s.replace(FromScriptSize(pos), FromScriptSize(n), TextOrEmpty(text), TextCount(text, m));
         });
         cls.Method("replace", +[](S& s, ScriptSize pos, ScriptSize n, ScriptSize m, Ch c) -> S& {
+            CheckScriptLength(s.size() + m, "replace");
             return s.replace(FromScriptSize(pos), FromScriptSize(n), static_cast<size_t>(m), c);
         });
-        cls.Method("reserve", +[](S& s, ScriptSize n) {
-            if (n > ToScriptSize(s.max_size())) throw std::length_error("basic_string::reserve");
-            s.reserve(n);
-        });
-        cls.Method("resize", +[](S& s, ScriptSize n, Ch c) { s.resize(n, c); });
+        cls.Method("reserve", +[](S& s, ScriptSize n) { s.reserve(CheckScriptLength(n, "basic_string::reserve")); });
+        cls.Method("resize", +[](S& s, ScriptSize n, Ch c) { s.resize(CheckScriptLength(n, "resize"), c); });
         cls.Method("rfind", +[](const S& s, Ch c, ScriptSize pos) { return ToScriptSize(s.rfind(c, FromScriptSize(pos))); });
         // A one-character Lua string fits the character form and the text form
         // equally well (the narrow string only); both give the same answer, and

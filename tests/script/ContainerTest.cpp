@@ -158,8 +158,28 @@ TEST_F(ContainerTest, ResizeAndCapacity)
     MakeTwo("IntVector");
     Do("v.reserve(100)");
     ExpectAll("IntVector", {{"v.capacity() >= 100", "true"}, {"dump(v)", "10,20,30"}});
-    Do("v.reserve(-1)");  // beyond max_size: the standard length failure
-    EXPECT_EQ(LastError(), "vector::reserve\n");
+    Do("v.reserve(-1)");  // beyond max_size: a length failure
+    EXPECT_EQ(LastError(), "vector::reserve: more than 16777216 elements asked for\n");
+}
+
+// Counts a script cannot mean are reported, never handed to the allocator.
+TEST_F(ContainerTest, HugeCountsAreReported)
+{
+    const Case cases[] = {
+        {"x = c.KIND(1/0)", "constructor: "},
+        {"x = c.KIND(-1, 5)", "constructor: "},
+        {"v.assign(1e118, 5)", "assign: "},
+        {"v.resize(c.KIND().max_size() + 1, 5)", "resize: "},
+        {"v.insert(v.begin(), -1, 5)", "insert: "},
+    };
+    for (const std::string kind : kKinds) {
+        for (auto [chunk, report] : cases) {
+            const size_t at = chunk.find("KIND");
+            if (at != std::string::npos) chunk.replace(at, 4, kind);
+            ExpectMisuse(kind, chunk, report);
+        }
+    }
+    ExpectMisuse("IntList", "v.resize(-1)", "resize: ");
 }
 
 TEST_F(ContainerTest, ValueConstructorsAndImplicitCreation)

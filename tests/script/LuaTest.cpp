@@ -2,13 +2,18 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/BadCast.h"
 #include "core/FileWatcher.h"
 #include "core/LogClient.h"
 #include "core/StringConversion.h"
+#include "script/LuaRegistration.h"
+#include "script/StdTypesRegistration.h"
 #include "tests/script/ScriptFixture.h"
 #include "tests/support/TempFolder.h"
 
@@ -248,6 +253,97 @@ TEST_F(LuaTest, NoScriptsRunWhileTheStateCloses)
 
 // A host used directly: its errors are Lua errors the script can catch; they
 // pass through the binding's native frames untouched.
+// The state classes, with the strings their names are given in.
+void RegisterStates(CLua& lua)
+{
+    vorn::lua::RegisterStdTypesForLua(lua);
+    vorn::lua::RegisterLuaForLua(lua);
+}
+
+// A state named by GetLua in another state stays alive while that value (or
+// anything taken from it) exists: once its script owner is gone it is closed,
+// calls through the borrowed value are reported instead of run, and the
+// state is deleted with the last borrowed value.
+TEST_F(LuaTest, BorrowedStateOutlivesItsScriptOwner)
+{
+    RegisterStates(Lua());
+    Do("s = vorn.lua.CLua('borrowed', false) h = vorn.lua.CLua.GetLua('borrowed') name = h.GetId()"
+       " run = h.Run s = nil collectgarbage() collectgarbage()");
+    EXPECT_EQ(CLua::GetLua(L"borrowed"), nullptr);
+    EXPECT_EQ(Eval("h.GetId().c_str() .. name.c_str()"), "borrowedborrowed");
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
+    struct Call {
+        const char* call;
+        const char* result;
+        bool reported;
+    };
+    const Call calls[] = {
+        {"h.Run('x = 1')", "false", true},
+        {"run('x = 1')", "false", true},
+        {"(h.CheckFileChanges())", "nil", true},
+        {"(h.LoadScript('missing.lua'))", "nil", true},
+        {"vorn.lua.CLua.GetLua('borrowed')", "nil", false},
+    };
+    for (const Call& c : calls) {
+        EXPECT_EQ(Eval(c.call), c.result) << c.call;
+        const std::vector<std::string> expected =
+            c.reported ? std::vector<std::string>{"CLua: error - the state 'borrowed' is closed."}
+                       : std::vector<std::string>{};
+        EXPECT_EQ(TakeErrors(), expected) << c.call;
+    }
+    Do("h = nil name = nil run = nil collectgarbage() collectgarbage()");
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
+}
+
+// Borrowed values in another native state keep a script-made state too, and
+// a state destroyed by its native owner leaves the borrows it had harmless.
+TEST_F(LuaTest, BorrowsAcrossStates)
+{
+    RegisterStates(Lua());
+    auto other = std::make_unique<CLua>(L"other", false);
+    RegisterStates(*other);
+    Do("s = vorn.lua.CLua('shared', false) s.Run('v = 7') o = vorn.lua.CLua.GetLua('other')");
+    ASSERT_TRUE(other->Run("h = vorn.lua.CLua.GetLua('shared') own = vorn.lua.CLua.GetLua('other')"));
+    Do("s = nil collectgarbage() collectgarbage()");
+    EXPECT_FALSE(other->Run("assert(h.Run('w = 1'))"));
+    EXPECT_EQ(TakeErrors().front(), "CLua: error - the state 'shared' is closed.");
+    other.reset();
+    Do("o = nil collectgarbage() collectgarbage()");
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
+}
+
+CLua* g_Dropper = nullptr;
+
+// A state whose script owner is collected while it runs a chunk (through a
+// borrowed value) finishes the chunk before it is closed.
+TEST_F(LuaTest, StateGivenUpWhileRunningFinishesTheChunk)
+{
+    RegisterStates(Lua());
+    Do("s = vorn.lua.CLua('busy', false) h = vorn.lua.CLua.GetLua('busy')"
+       " function drop() s = nil collectgarbage() collectgarbage() end");
+    CLua* busy = CLua::GetLua(L"busy");
+    ASSERT_NE(busy, nullptr);
+    g_Dropper = &Lua();
+    quillet::Namespace batch("");
+    batch.AddFunction(quillet::Function("Drop", +[]() { return g_Dropper->Run(std::string("drop()")); }));
+    busy->Install(batch);
+    Do("ok = h.Run('assert(Drop()) local t = {} for i = 1, 100 do t[i] = {} end after = #t')");
+    EXPECT_EQ(Eval("ok"), "true");
+    EXPECT_EQ(CLua::GetLua(L"busy"), nullptr);
+    Do("h = nil collectgarbage() collectgarbage()");
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
+}
+
+// The host global is there for scripts to see; replacing it changes nothing.
+TEST_F(LuaTest, HostGlobalIsShownButNotReliedOn)
+{
+    RegisterStates(Lua());
+    EXPECT_EQ(Eval("type(___QUILLET_HOST_PTR)"), "userdata");
+    Do("___QUILLET_HOST_PTR = nil s = std.string('still bound')");
+    EXPECT_EQ(Eval("s.c_str()"), "still bound");
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
+}
+
 TEST(HostTest, BaseHostRaisesLuaErrors)
 {
     lua_State* L = lua_newstate(&quillet::CHost::Allocate, nullptr);

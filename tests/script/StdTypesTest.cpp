@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Random.h"
 #include "script/StdTypesRegistration.h"
 #include "tests/script/ScriptFixture.h"
 
@@ -234,6 +235,44 @@ TEST_F(StdTypesTest, MisuseIsReported)
     }
 }
 
+// A count a script cannot mean (infinite, negative, huge, npos) or a position
+// beyond 32 bits is a reported failure of that call, never a wrapped value or
+// gigabytes asked of the allocator; the strings and the state go on.
+TEST_F(StdTypesTest, HugeCountsAndPositionsAreReported)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"x = std.string(1/0, 'a')", "string: "},
+        {"x = std.string(-1, 'a')", "string: "},
+        {"x = std.string(std.string.npos, 'a')", "string: "},
+        {"x = std.wstring(1e118, 'a')", "string: "},
+        {"x = std.wstring(-1, 'a')", "string: "},
+        {"s.append(1/0, 'a')", "append: "},
+        {"s.append(s.max_size(), 'a')", "append: "},
+        {"s.assign(-1, 'a')", "assign: "},
+        {"s.insert(0, 1e118, 'a')", "insert: "},
+        {"s.insert(s.begin(), std.string.npos, 'a')", "insert: "},
+        {"s.replace(0, 1, -1, 'a')", "replace: "},
+        {"s.resize(1/0, 'a')", "resize: "},
+        {"s.reserve(1e118)", "basic_string::reserve"},
+        {"w.append(-1, 'a')", "append: "},
+        {"w.resize(std.wstring.npos, 'a')", "resize: "},
+        {"x = s.at(4294967296 + 1)", "basic_string::"},
+        {"s.insert(4294967296, 'x')", "basic_string::"},
+        {"s.erase(4294967296 + 1, 1)", "basic_string::"},
+    };
+    for (const auto& [chunk, report] : cases) {
+        Do("s = std.string('hello') w = std.wstring('wide')");
+        m_Errors.clear();
+        Do(chunk);
+        ASSERT_EQ(m_Errors.size(), 1u) << chunk;
+        EXPECT_EQ(m_Errors[0].rfind(report, 0), 0u) << chunk << " gave " << m_Errors[0];
+        m_Errors.clear();
+        EXPECT_EQ(Eval("s.c_str() .. w.c_str()"), "hellowide") << chunk;
+        EXPECT_EQ(Eval("std.string(3, 'z').c_str()"), "zzz") << chunk;
+    }
+    EXPECT_EQ(Eval("std.string(5, 'a').append(3, 'b').c_str()"), "aaaaabbb");
+}
+
 TEST_F(StdTypesTest, MathsFunctions)
 {
     ExpectAll({
@@ -247,6 +286,27 @@ TEST_F(StdTypesTest, MathsFunctions)
         {"(function() std.srand(7) local a = std.rand() std.srand(7) return a == std.rand() end)()", "true"},
         {"type(std.rand())", "number"},
     });
+}
+
+// Scripts draw from the application's generator: its seed reaches them, their
+// seed reaches it, and every value is a 15-bit one.
+TEST_F(StdTypesTest, RandomNumbersComeFromTheApplicationsGenerator)
+{
+    platform::Srand(12345);
+    const int first = platform::Rand();
+    const int second = platform::Rand();
+    platform::Srand(12345);
+    EXPECT_EQ(Eval("std.rand()"), std::to_string(first));
+    EXPECT_EQ(Eval("std.rand()"), std::to_string(second));
+
+    Do("std.srand(1)");
+    EXPECT_EQ(platform::Rand(), 41);
+
+    Do("std.srand(99) low, high = 32767, 0 "
+       "for i = 1, 2000 do local r = std.rand() low = math.min(low, r) high = math.max(high, r) end");
+    EXPECT_EQ(Eval("low >= 0 and high <= 32767"), "true");
+    EXPECT_EQ(Eval("high > 16383"), "true");
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
 }
 
 }  // namespace
