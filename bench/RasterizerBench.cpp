@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PixelFormats.h"
-#include "platform/SoftwareDevice.h"
+#include "platform/graphics/PixelFormats.h"
+#include "platform/graphics/SoftwareDevice.h"
 
 using namespace platform::gfx;
 

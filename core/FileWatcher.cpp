@@ -1,8 +1,8 @@
 #include "core/FileWatcher.h"
 
-#include "platform/Clock.h"
-#include "platform/Threads.h"
-#include "platform/Path.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Threads.h"
+#include "platform/system/Path.h"
 
 namespace vorn::misc {
 namespace {

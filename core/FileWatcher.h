@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/FileSystem.h"
+#include "platform/system/FileSystem.h"
 
 namespace vorn::misc {
 

@@ -1,7 +1,7 @@
 #include "core/FramePacer.h"
 
-#include "platform/Clock.h"
-#include "platform/Threads.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Threads.h"
 
 namespace vorn::core {
 

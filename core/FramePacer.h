@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/Event.h"
+#include "platform/system/Event.h"
 
 namespace vorn::core {
 

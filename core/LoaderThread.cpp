@@ -2,8 +2,8 @@
 
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
-#include "platform/Clock.h"
-#include "platform/Threads.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Threads.h"
 
 namespace vorn::core {
 namespace {

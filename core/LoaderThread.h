@@ -4,7 +4,7 @@
 
 #include "core/ApplicationState.h"
 #include "core/SettingsGroup.h"
-#include "platform/Event.h"
+#include "platform/system/Event.h"
 
 namespace vorn::core {
 

@@ -6,12 +6,12 @@
 #include <cstring>
 
 #include "core/StringConversion.h"
-#include "platform/DatagramSocket.h"
-#include "platform/Folders.h"
-#include "platform/IniFile.h"
-#include "platform/NamedObjects.h"
-#include "platform/Path.h"
-#include "platform/Text.h"
+#include "platform/system/DatagramSocket.h"
+#include "platform/system/Folders.h"
+#include "platform/system/IniFile.h"
+#include "platform/system/NamedObjects.h"
+#include "platform/system/Path.h"
+#include "platform/system/Text.h"
 
 namespace vorn::core {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/NamedEvent.h"
-#include "platform/SharedMemory.h"
-#include "platform/SystemInfo.h"
+#include "platform/system/NamedEvent.h"
+#include "platform/system/SharedMemory.h"
+#include "platform/system/SystemInfo.h"
 
 namespace vorn::core {
 

@@ -7,10 +7,10 @@
 #include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
 #include "core/XmlScan.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
-#include "platform/Path.h"
-#include "platform/Text.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Folders.h"
+#include "platform/system/Path.h"
+#include "platform/system/Text.h"
 
 namespace vorn::core {
 namespace {

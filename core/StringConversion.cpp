@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/Text.h"
+#include "platform/system/Text.h"
 
 namespace vorn::misc {
 namespace {

@@ -12,9 +12,9 @@
 #include "core/StringConversion.h"
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
-#include "platform/FileSystem.h"
-#include "platform/Format.h"
-#include "platform/Path.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Format.h"
+#include "platform/system/Path.h"
 
 namespace vorn::misc {
 namespace {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "core/LogClient.h"
-#include "platform/Format.h"
+#include "platform/system/Format.h"
 
 namespace vorn::core {
 

@@ -9,14 +9,14 @@
 #include <zlib.h>
 
 #include "core/StringConversion.h"
-#include "platform/Clipboard.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
-#include "platform/OutputFile.h"
-#include "platform/Path.h"
-#include "platform/SystemInfo.h"
-#include "platform/Text.h"
-#include "platform/Trash.h"
+#include "platform/window/Clipboard.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Folders.h"
+#include "platform/system/OutputFile.h"
+#include "platform/system/Path.h"
+#include "platform/system/SystemInfo.h"
+#include "platform/system/Text.h"
+#include "platform/system/Trash.h"
 
 namespace vorn::misc {
 namespace {

@@ -1,7 +1,7 @@
 #include "core/TimeSource.h"
 
 #include "core/SubSystemLogClient.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace vorn::core {
 

@@ -7,8 +7,8 @@
 #include "core/LogClient.h"
 #include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
-#include "platform/FileSystem.h"
-#include "platform/Path.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Path.h"
 
 namespace vorn::misc {
 

@@ -8,9 +8,9 @@
 #include "core/Timer.h"
 #include "core/app/FrameworkLuaRegistration.h"
 #include "graphics/Renderer.h"
-#include "platform/Folders.h"
-#include "platform/MessageBox.h"
-#include "platform/Path.h"
+#include "platform/system/Folders.h"
+#include "platform/window/MessageBox.h"
+#include "platform/system/Path.h"
 #include "script/FindLuaFunction.h"
 #include "script/Lua.h"
 

@@ -5,11 +5,11 @@
 
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
-#include "platform/FileCopy.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
-#include "platform/Path.h"
-#include "platform/Text.h"
+#include "platform/system/FileCopy.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Folders.h"
+#include "platform/system/Path.h"
+#include "platform/system/Text.h"
 
 namespace vorn::misc::imagelib {
 

@@ -5,7 +5,7 @@
 #include "graphics/JPEGDecoder.h"
 #include "graphics/PNGDecoder.h"
 #include "graphics/StandardDecoder.h"
-#include "platform/Path.h"
+#include "platform/system/Path.h"
 
 namespace vorn::misc::imagelib {
 

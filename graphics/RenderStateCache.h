@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "graphics/Vertex.h"
-#include "platform/Device3D.h"
+#include "platform/graphics/Device3D.h"
 
 namespace vorn::graphics {
 

@@ -9,9 +9,9 @@
 #include "graphics/RendererLog.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Surface.h"
-#include "platform/Clock.h"
-#include "platform/Window.h"
-#include "platform/WindowPresenter.h"
+#include "platform/system/Clock.h"
+#include "platform/window/Window.h"
+#include "platform/graphics/WindowPresenter.h"
 
 namespace vorn::graphics {
 

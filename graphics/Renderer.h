@@ -13,7 +13,7 @@
 #include "graphics/RenderStateCache.h"
 #include "graphics/StateStack.h"
 #include "graphics/Vertex.h"
-#include "platform/GraphicsDevice.h"
+#include "platform/graphics/GraphicsDevice.h"
 
 namespace vorn::core {
 class CApplicationBase;

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/GraphicsResult.h"
+#include "platform/graphics/GraphicsResult.h"
 
 namespace vorn::graphics {
 

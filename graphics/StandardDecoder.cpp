@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "graphics/GifReader.h"
-#include "platform/FileSystem.h"
-#include "platform/Path.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Path.h"
 
 namespace vorn::misc::imagelib {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/DeviceSurface.h"
+#include "platform/graphics/DeviceSurface.h"
 
 namespace vorn::graphics {
 

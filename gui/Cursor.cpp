@@ -1,7 +1,7 @@
 #include "gui/Cursor.h"
 
-#include "platform/Cursor.h"
-#include "platform/Window.h"
+#include "platform/window/Cursor.h"
+#include "platform/window/Window.h"
 
 namespace vorn::gui {
 

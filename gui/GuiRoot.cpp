@@ -7,8 +7,8 @@
 #include "core/app/SystemIntegration.h"
 #include "graphics/Renderer.h"
 #include "gui/Cursor.h"
-#include "platform/Input.h"
-#include "platform/Window.h"
+#include "platform/window/Input.h"
+#include "platform/window/Window.h"
 
 using namespace vorn;
 using gui::CBaseWidget;

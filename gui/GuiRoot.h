@@ -2,7 +2,7 @@
 #include "core/Rect.h"
 #include "core/Vector.h"
 #include "gui/BaseWindow.h"
-#include "platform/WinTypes.h"
+#include "platform/window/WinTypes.h"
 
 namespace vorn::graphics {
 class CRenderer;

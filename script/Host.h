@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/Format.h"
+#include "platform/system/Format.h"
 #include "script/LuaApi.h"
 #include "script/TypeKey.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
-#include "platform/Path.h"
+#include "platform/system/Path.h"
 #include "script/FindLuaFunction.h"
 
 namespace vorn::lua {

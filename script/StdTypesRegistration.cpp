@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/Random.h"
+#include "platform/system/Random.h"
 #include "script/Lua.h"
 #include "script/Quillet.h"
 #include "script/StringDeclaration.h"

@@ -10,8 +10,8 @@
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
 #include "core/LoaderThread.h"
-#include "platform/SingleInstance.h"
-#include "platform/WinTypes.h"
+#include "platform/window/SingleInstance.h"
+#include "platform/window/WinTypes.h"
 
 namespace vorn::gui {
 class CBaseWindow;

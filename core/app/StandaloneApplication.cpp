@@ -4,9 +4,9 @@
 #include "graphics/Renderer.h"
 #include "gui/BaseWindow.h"
 #include "gui/GuiRoot.h"
-#include "platform/LastError.h"
-#include "platform/MessageQueue.h"
-#include "platform/Window.h"
+#include "platform/window/LastError.h"
+#include "platform/window/MessageQueue.h"
+#include "platform/window/Window.h"
 
 namespace vorn::core {
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/WinTypes.h"
+#include "platform/window/WinTypes.h"
 
 namespace vorn::core {
 

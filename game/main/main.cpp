@@ -6,9 +6,9 @@
 #include "core/FileWatcher.h"
 #include "game/App.h"
 #include "gui/BaseWindow.h"
-#include "platform/Folders.h"
-#include "platform/Signals.h"
-#include "platform/Text.h"
+#include "platform/system/Folders.h"
+#include "platform/window/Signals.h"
+#include "platform/system/Text.h"
 
 int main()
 {

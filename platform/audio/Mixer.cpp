@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Path.h"
+#include "platform/system/Path.h"
 #include "platform/audio/DecodedSound.h"
 #include "platform/audio/StreamDecoder.h"
 

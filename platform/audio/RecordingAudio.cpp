@@ -1,6 +1,6 @@
 #include "platform/audio/RecordingAudio.h"
 
-#include "platform/Text.h"
+#include "platform/system/Text.h"
 
 namespace platform::audio {
 

@@ -8,7 +8,7 @@
 
 #include "core/FileWatcher.h"
 #include "core/StringConversion.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "tests/support/TempFolder.h"
 
 using vorn::misc::CFileWatcher;

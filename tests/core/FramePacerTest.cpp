@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/FramePacer.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 using vorn::core::FramePacer;
 

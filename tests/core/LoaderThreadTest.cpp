@@ -5,7 +5,7 @@
 
 #include "core/LoaderThread.h"
 #include "core/Settings.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 using namespace vorn::core;
 

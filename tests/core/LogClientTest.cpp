@@ -9,11 +9,11 @@
 
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
-#include "platform/DatagramSocket.h"
-#include "platform/Folders.h"
-#include "platform/NamedEvent.h"
-#include "platform/SharedMemory.h"
-#include "platform/Text.h"
+#include "platform/system/DatagramSocket.h"
+#include "platform/system/Folders.h"
+#include "platform/system/NamedEvent.h"
+#include "platform/system/SharedMemory.h"
+#include "platform/system/Text.h"
 #include "tests/support/TempFolder.h"
 
 using vorn::core::CLogClient;

@@ -2,7 +2,7 @@
 
 #include "core/LogClient.h"
 #include "core/Settings.h"
-#include "platform/Folders.h"
+#include "platform/system/Folders.h"
 #include "tests/support/TempFolder.h"
 
 using namespace vorn::core;

@@ -11,7 +11,7 @@
 #include "core/LogClient.h"
 #include "core/StringConversion.h"
 #include "core/StringTable.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "tests/support/TempFolder.h"
 
 using vorn::misc::CLocalString;

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include "core/SystemServices.h"
-#include "platform/Folders.h"
-#include "platform/Path.h"
-#include "platform/Text.h"
+#include "platform/system/Folders.h"
+#include "platform/system/Path.h"
+#include "platform/system/Text.h"
 #include "tests/support/FifoWatchdog.h"
 #include "tests/support/TempFolder.h"
 

@@ -9,7 +9,7 @@
 #include "core/TimeManager.h"
 #include "core/Timer.h"
 #include "core/TimerWrapper.h"
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 using vorn::core::CLogClient;
 using vorn::core::CTimeManager;

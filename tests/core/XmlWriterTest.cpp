@@ -7,8 +7,8 @@
 #include "core/Settings.h"
 #include "core/XmlElement.h"
 #include "core/XmlWriter.h"
-#include "platform/Path.h"
-#include "platform/Text.h"
+#include "platform/system/Path.h"
+#include "platform/system/Text.h"
 #include "tests/support/TempFolder.h"
 
 using namespace vorn::misc;

@@ -2,7 +2,7 @@
 
 #include "core/FileWatcher.h"
 #include "game/App.h"
-#include "platform/WinTypes.h"
+#include "platform/window/WinTypes.h"
 #include "script/Lua.h"
 #include "tests/core/app/AppTestSupport.h"
 

@@ -5,8 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "platform/Clock.h"
-#include "platform/Path.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Path.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;

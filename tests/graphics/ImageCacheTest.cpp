@@ -4,10 +4,10 @@
 
 #include "core/LogClient.h"
 #include "graphics/ImageCache.h"
-#include "platform/FileSystem.h"
-#include "platform/Folders.h"
-#include "platform/Path.h"
-#include "platform/Text.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Folders.h"
+#include "platform/system/Path.h"
+#include "platform/system/Text.h"
 #include "tests/support/TempFolder.h"
 
 using namespace vorn::misc::imagelib;

@@ -5,7 +5,7 @@
 
 #include "core/LogClient.h"
 #include "graphics/ImageLoader.h"
-#include "platform/Text.h"
+#include "platform/system/Text.h"
 #include "tests/graphics/ImageFixtures.h"
 #include "tests/support/TempFolder.h"
 

@@ -8,8 +8,8 @@
 #include "core/LogClient.h"
 #include "graphics/Renderer.h"
 #include "graphics/Surface.h"
-#include "platform/PngFile.h"
-#include "platform/RecordingDevice.h"
+#include "platform/graphics/PngFile.h"
+#include "platform/graphics/RecordingDevice.h"
 
 using namespace vorn;
 using graphics::CRenderer;

@@ -2,7 +2,7 @@
 
 #include "gui/Cursor.h"
 #include "gui/GuiRoot.h"
-#include "platform/WinTypes.h"
+#include "platform/window/WinTypes.h"
 
 using namespace vorn;
 

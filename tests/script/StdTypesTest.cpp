@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Random.h"
+#include "platform/system/Random.h"
 #include "script/StdTypesRegistration.h"
 #include "tests/script/ScriptFixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/Text.h"
+#include "platform/system/Text.h"
 
 namespace vorn::logservice {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SystemInfo.h"
+#include "platform/system/SystemInfo.h"
 
 namespace vorn::logservice {
 

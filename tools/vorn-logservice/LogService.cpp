@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/LogClient.h"
-#include "platform/Folders.h"
-#include "platform/NamedEvent.h"
-#include "platform/NamedObjects.h"
-#include "platform/Path.h"
-#include "platform/Process.h"
-#include "platform/SharedMemory.h"
-#include "platform/Text.h"
+#include "platform/system/Folders.h"
+#include "platform/system/NamedEvent.h"
+#include "platform/system/NamedObjects.h"
+#include "platform/system/Path.h"
+#include "platform/system/Process.h"
+#include "platform/system/SharedMemory.h"
+#include "platform/system/Text.h"
 #include "tools/vorn-logservice/LogRecord.h"
 
 namespace vorn::logservice {

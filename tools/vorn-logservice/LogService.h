@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/DatagramSocket.h"
+#include "platform/system/DatagramSocket.h"
 
 namespace vorn::logservice {
 

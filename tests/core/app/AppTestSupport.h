@@ -10,7 +10,7 @@
 #include "core/app/Application.h"
 #include "core/app/StandaloneApplication.h"
 #include "graphics/Renderer.h"
-#include "platform/Folders.h"
+#include "platform/system/Folders.h"
 #include "tests/support/TempFolder.h"
 
 namespace vorn::test {

@@ -4,12 +4,12 @@
 
 #include "core/StringTable.h"
 #include "gui/BaseWindow.h"
-#include "platform/Clock.h"
-#include "platform/MessageQueue.h"
-#include "platform/PngFile.h"
-#include "platform/Path.h"
-#include "platform/Text.h"
-#include "platform/Window.h"
+#include "platform/system/Clock.h"
+#include "platform/window/MessageQueue.h"
+#include "platform/graphics/PngFile.h"
+#include "platform/system/Path.h"
+#include "platform/system/Text.h"
+#include "platform/window/Window.h"
 #include "sound/AudioManager.h"
 #include "tests/core/app/AppTestSupport.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-#include "platform/Path.h"
-#include "platform/Text.h"
+#include "platform/system/Path.h"
+#include "platform/system/Text.h"
 #include "tests/core/app/AppTestSupport.h"
 #include "tests/support/FifoWatchdog.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 #include "platform/audio/AbsentAudio.h"
 #include "platform/audio/Mixer.h"
 #include "tests/platform/audio/TestSounds.h"

@@ -1,0 +1,48 @@
+#pragma once
+// The software graphics device: surfaces in memory, the rasterizer as 3-D
+// device, frames shown through a Presenter (none: headless).
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/DeviceCore.h"
+#include "platform/graphics/GraphicsDevice.h"
+
+namespace platform::gfx {
+
+class SoftwareSurface;
+
+class SoftwareDevice : public GraphicsDevice {
+public:
+    // Each display size is offered at 16 and 32 bits, in the order given.
+    explicit SoftwareDevice(std::vector<DisplaySize> displaySizes);
+    ~SoftwareDevice() override;
+
+    Result EnumDisplayModes(const std::function<bool(const DisplayMode&)>& callback) override;
+    Result SetCooperativeLevel(Presenter* window, uint32_t flags) override;
+    Result SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint32_t refreshRate,
+                          uint32_t flags) override;
+    Result CreateSurface(const SurfaceDesc& desc, DeviceSurfacePtr& surface) override;
+    Result TestCooperativeLevel() override;
+    Result CreateDevice3D(const DeviceSurfacePtr& target, Device3DPtr& device) override;
+    void LoseDevice(Result testResult) override;
+    void RestoreDevice() override;
+
+    // Every 3-D device made passes through the decorator, which may wrap it
+    // (tests wrap it in a RecordingDevice).
+    using Device3DDecorator = std::function<Device3DPtr(Device3DPtr)>;
+    void SetDevice3DDecorator(Device3DDecorator decorator);
+
+private:
+    Result CreatePrimaryLocked(const SurfaceDesc& desc, DeviceSurfacePtr& surface);
+    Result CreateTextureLocked(const SurfaceDesc& desc, DeviceSurfacePtr& surface);
+    Result CreatePlainLocked(const SurfaceDesc& desc, DeviceSurfacePtr& surface);
+
+    std::shared_ptr<DeviceCore> m_Core;
+    const std::vector<DisplaySize> m_DisplaySizes;
+    uint32_t m_CooperativeFlags = 0;
+    DisplayMode m_DisplayMode;  // full screen, once set
+    std::weak_ptr<SoftwareSurface> m_Primary;
+    Device3DDecorator m_Decorator;
+};
+
+}  // namespace platform::gfx

@@ -1,0 +1,65 @@
+#pragma once
+// A surface of the software device, its pixels in memory (rows aligned to 16
+// bytes). Textures of formats other than A8R8G8B8 keep a second copy widened
+// to 0xAARRGGBB for sampling, refreshed when a writing lock ends.
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/DeviceCore.h"
+#include "platform/graphics/DeviceSurface.h"
+#include "platform/graphics/PixelFormats.h"
+#include "platform/graphics/Rasterizer.h"
+
+namespace platform::gfx {
+
+class SoftwareSurface : public DeviceSurface {
+public:
+    enum class Kind { Texture, Plain, Primary, FrontBuffer, BackBuffer };
+
+    // Throws std::bad_alloc when the pixels do not fit in memory.
+    SoftwareSurface(std::shared_ptr<DeviceCore> core, Kind kind, uint32_t width, uint32_t height,
+                    SurfaceFormat format, const SurfaceCaps& caps, uint32_t mipMapCount);
+
+    Result GetSurfaceDesc(SurfaceDesc& desc) override;
+    Result Lock(SurfaceDesc& desc, uint32_t flags) override;
+    Result Unlock() override;
+    Result GetAttachedSurface(const SurfaceCaps& caps, std::shared_ptr<DeviceSurface>& attached) override;
+    Result Blt(const Rect* destRect, DeviceSurface* source, const Rect* sourceRect, uint32_t flags) override;
+    Result Flip(uint32_t flags) override;
+    Result IsLost() override;
+
+    // For the device, with the core's mutex held.
+    void Attach(std::shared_ptr<SoftwareSurface> next) { m_Attached = std::move(next); }
+    const DeviceCore* Core() const { return m_Core.get(); }
+    bool IsLostLocked() const { return m_Generation != m_Core->generation; }
+    bool IsLockedNow() const { return m_Locked; }
+    bool CanBeTarget() const;
+    RasterTarget Target();
+    // The texture and its mip levels as the rasterizer samples them.
+    void DescribeTexture(RasterTexture& texture) const;
+    // A surface of this device's chain of textures, or null.
+    const SoftwareSurface* NextLevel() const { return m_Attached.get(); }
+    bool IsTexture() const { return m_Kind == Kind::Texture; }
+
+private:
+    Result PresentLocked(const SoftwareSurface& frame, const Rect& rect);
+    void RefreshSamples();
+
+    std::shared_ptr<DeviceCore> m_Core;
+    const Kind m_Kind;
+    const uint32_t m_Width;
+    const uint32_t m_Height;
+    const SurfaceFormat m_Format;
+    const SurfaceCaps m_Caps;
+    const uint32_t m_MipMapCount;
+    const uint64_t m_Generation;
+    int32_t m_Pitch = 0;
+    std::vector<uint8_t> m_Pixels;
+    std::vector<uint32_t> m_Samples;
+    bool m_Opaque = false;
+    bool m_Locked = false;
+    bool m_LockedForWriting = false;
+    std::shared_ptr<SoftwareSurface> m_Attached;  // next mip level, or the back buffer of a flip chain
+};
+
+}  // namespace platform::gfx

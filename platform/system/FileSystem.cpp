@@ -1,0 +1,125 @@
+#include "platform/system/FileSystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+int OpenRegularFile(const std::string& path)
+{
+    if (path.empty()) return -1;
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, deaf to signals.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    struct stat st;
+    const int flags = fcntl(fd, F_GETFL);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void CloseFile(int fd)
+{
+    if (fd >= 0) close(fd);
+}
+
+ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out)
+{
+    out.clear();
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return ReadStatus::NotOpened;
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        close(fd);
+        return ReadStatus::NotOpened;
+    }
+    out.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    while (done < out.size()) {
+        const ssize_t n = read(fd, out.data() + done, out.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    if (done != out.size()) {
+        out.clear();
+        return ReadStatus::Short;
+    }
+    return ReadStatus::Read;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<char>& out)
+{
+    return ReadWholeFileStatus(path, out) == ReadStatus::Read;
+}
+
+bool FileModificationTime(const std::string& path, int64_t& out)
+{
+    FileStamp stamp;
+    if (!GetFileStamp(path, stamp)) return false;
+    out = stamp.modificationNs;
+    return true;
+}
+
+bool GetFileStamp(const std::string& path, FileStamp& out)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    out.modificationNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    out.size = static_cast<uint64_t>(st.st_size);
+    out.device = static_cast<uint64_t>(st.st_dev);
+    out.inode = static_cast<uint64_t>(st.st_ino);
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool RemoveFile(const std::string& path) { return !path.empty() && std::remove(path.c_str()) == 0; }
+
+bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts)
+{
+    if (path.empty() || path.back() == '/') return false;
+    std::string temporary = path + ".XXXXXX";
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::string_view part : parts) {
+        size_t done = 0;
+        while (ok && done < part.size()) {
+            const ssize_t n = write(fd, part.data() + done, part.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false;
+            else done += static_cast<size_t>(n);
+        }
+    }
+    struct stat st;
+    if (ok && stat(path.c_str(), &st) == 0) ok = fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok) ok = fsync(fd) == 0;
+    if (close(fd) != 0) ok = false;
+    if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
+    if (!ok) unlink(temporary.c_str());
+    return ok;
+}
+
+bool RemoveTree(const std::string& path)
+{
+    if (path.empty()) return false;
+    std::error_code error;
+    const auto removed = std::filesystem::remove_all(path, error);
+    return !error && removed > 0;
+}
+
+}  // namespace platform

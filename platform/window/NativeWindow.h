@@ -1,0 +1,18 @@
+#pragma once
+// What the window layer shows of SDL to the presenters that draw into its
+// windows: the video start and the SDL window behind a handle.
+#include "platform/window/WinTypes.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+// Starts SDL's video (with its events) once, on the main thread; false when
+// no video driver works. Started here, it is also closed here.
+bool EnsureVideo();
+// True when video runs on a real window system, not SDL's dummy or offscreen driver.
+bool HasWindowSystem();
+// The SDL window behind a window handle; nullptr for an unknown handle.
+SDL_Window* SdlWindowOf(HWND window);
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+#include <cstring>
+
+#include "platform/window/WindowInternal.h"
+
+namespace platform {
+namespace {
+
+bool g_Started = false;
+
+bool IsHeadlessDriver(const char* driver)
+{
+    return !driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
+}
+
+}  // namespace
+
+bool EnsureVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    // Close signals are ours (Signals.h): SDL must not turn them into SDL_QUIT.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    g_Started = true;
+    ResetTranslation();
+    UseSdlClipboard(!IsHeadlessDriver(SDL_GetCurrentVideoDriver()));
+    return true;
+}
+
+bool HasWindowSystem() { return EnsureVideo() && !IsHeadlessDriver(SDL_GetCurrentVideoDriver()); }
+
+void ShutdownVideo()
+{
+    if (!g_Started) return;
+    UseSdlClipboard(false);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    g_Started = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+// The SDL side of the window layer, private to platform/window: the message
+// pump, the input and cursor functions. Other services see only NativeWindow.h.
+#ifndef VORN_PLATFORM_WINDOW_INTERNALS
+#error "platform/window/WindowInternal.h is private to the window layer; include platform/window/NativeWindow.h"
+#endif
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/window/NativeWindow.h"
+#include "platform/window/WinTypes.h"
+
+namespace platform {
+
+void ShutdownVideo();
+// The SDL clipboard serves the clipboard functions while a real window system runs.
+void UseSdlClipboard(bool use);
+void FreeSystemCursors();
+
+// Where the client area appears inside the SDL window, in window pixels. A
+// windowed window shows it 1:1 over the whole window. A full-screen window
+// covers the desktop while its client area keeps the size it was given (the
+// display mode the engine asked for); that area is fitted into the desktop
+// with its aspect kept, centred between black bars.
+SDL_Rect ClientAreaInWindow(HWND window);
+HWND WindowOfSdlId(uint32_t sdlWindowId);
+std::vector<HWND> TopLevelWindows();
+// The first shown full-screen window, or nullptr: while there is one, screen
+// coordinates are its client coordinates.
+HWND FullScreenWindow();
+WNDPROC WindowProcOf(HWND window);
+UINT ClassStyleOf(HWND window);
+// SDL window pixels to client coordinates (a full-screen window maps its desktop
+// pixels back into its client area; points in the bars fall outside it).
+POINT WindowToClient(HWND window, int x, int y);
+POINT ClientToWindow(HWND window, POINT client);
+
+enum class SizeChange { Minimized, Maximized, Restored, Resized };
+// Records a change of a window's size or show state and posts WM_SIZE when what
+// the window procedure was last told no longer holds. width and height are the
+// new client size of a windowed window for Resized.
+void ApplySizeChange(HWND window, SizeChange change, int width = 0, int height = 0);
+
+// The keyboard and mouse state that travels with input messages: GetKeyState
+// answers with the state of the last input message removed from the queue.
+struct InputState {
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+    bool leftButton = false;
+    bool rightButton = false;
+    bool middleButton = false;
+};
+
+void PostInputMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, const InputState& state);
+// WM_PAINT, at most one waiting per window.
+void PostPaintMessage(HWND window);
+// Drops every queued message of a window (it is being destroyed).
+void PurgeMessages(HWND window);
+// The cursor position, in screen coordinates, that queued messages carry.
+void SetMessagePoint(POINT screen);
+InputState RetrievedInputState();
+
+void TranslateSdlEvent(const SDL_Event& event);
+void ResetTranslation();
+
+}  // namespace platform

@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/system/Clock.h"
+#include "platform/system/Event.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Folders.h"
+#include "platform/system/IniFile.h"
+#include "platform/system/OutputFile.h"
+#include "platform/system/Random.h"
+#include "platform/system/SystemInfo.h"
+#include "tests/support/FifoWatchdog.h"
+#include "tests/support/TempFolder.h"
+
+using namespace platform;
+
+TEST(Random, FifteenBitGeneratorScriptsKnow)
+{
+    Srand(1);
+    EXPECT_EQ(Rand(), 41);
+    EXPECT_EQ(Rand(), 18467);
+    EXPECT_EQ(Rand(), 6334);
+    Srand(1);
+    EXPECT_EQ(Rand(), 41);
+    for (int i = 0; i < 1000; ++i) {
+        const int r = Rand();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, kRandMax);
+    }
+}
+
+TEST(Clock, ManualClockIsInjectedAndRestored)
+{
+    const double before = MonotonicMs();
+    {
+        ManualClock clock(5000.25);
+        EXPECT_EQ(MonotonicMs(), 5000.25);
+        clock.Advance(10);
+        EXPECT_EQ(TickCount(), 5010u);
+        clock.Set(double(0x100000000ull) + 7);
+        EXPECT_EQ(TickCount(), 7u);  // 32-bit milliseconds wrap
+    }
+    EXPECT_GE(MonotonicMs(), before);
+}
+
+TEST(Event, AutoAndManualReset)
+{
+    Event autoEvent(false, true);
+    EXPECT_TRUE(autoEvent.Wait(0));
+    EXPECT_FALSE(autoEvent.Wait(0));
+    Event manual(true, false);
+    EXPECT_FALSE(manual.Wait(10));
+    std::thread setter([&] { manual.Set(); });
+    EXPECT_TRUE(manual.Wait(kInfinite));
+    EXPECT_TRUE(manual.Wait(0));
+    setter.join();
+    manual.Reset();
+    EXPECT_FALSE(manual.IsSet());
+}
+
+TEST(SystemInfo, GuidsTimeAndNames)
+{
+    std::set<std::string> seen;
+    for (int i = 0; i < 50; ++i) {
+        std::string text;
+        ASSERT_TRUE(CreateGuidText(text));
+        ASSERT_EQ(text.size(), 36u);
+        EXPECT_EQ(text[14], '4');  // version 4
+        seen.insert(text);
+    }
+    EXPECT_EQ(seen.size(), 50u);
+    const SystemTime t = LocalTime();
+    EXPECT_GE(t.year, 2000);
+    EXPECT_TRUE(t.month >= 1 && t.month <= 12);
+    EXPECT_LT(t.dayOfWeek, 7);
+    EXPECT_LT(t.milliseconds, 1000);
+    EXPECT_FALSE(ComputerName().empty());
+}
+
+TEST(IniFile, SectionsKeysQuotesAndLimits)
+{
+    IniFile ini;
+    ini.Parse("; comment\n[General]\r\nProject = my game \r\nrecepient=\"a,b\"\n[other]\nproject=x\n");
+    EXPECT_EQ(ini.GetString("general", "PROJECT", "d"), "my game");
+    EXPECT_EQ(ini.GetString("general", "recepient", ""), "a,b");
+    EXPECT_EQ(ini.GetString("general", "missing", "d"), "d");
+    EXPECT_EQ(ini.GetString("general", "project", "", 4), "my ");
+    EXPECT_EQ(ini.GetString("other", "project", ""), "x");
+    EXPECT_FALSE(ini.Load("/no/such/file.ini"));
+    EXPECT_EQ(ini.GetString("general", "project", "d"), "d");
+}
+
+TEST(FileSystem, WholeFileReads)
+{
+    vorn::test::TempFolder tmp;
+    const std::string path = tmp.Write("f.bin", std::string("a\0b", 3));
+    std::vector<char> bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string("a\0b", 3));
+    EXPECT_FALSE(ReadWholeFile(tmp.Path(), bytes));
+    EXPECT_FALSE(ReadWholeFile(tmp.File("none"), bytes));
+    int64_t time = 0;
+    EXPECT_TRUE(FileModificationTime(path, time));
+    EXPECT_GT(time, 0);
+    FileStamp stamp;
+    ASSERT_TRUE(GetFileStamp(path, stamp));
+    EXPECT_EQ(stamp.modificationNs, time);
+    EXPECT_EQ(stamp.size, 3u);
+    EXPECT_NE(stamp.inode, 0u);
+    EXPECT_FALSE(GetFileStamp(tmp.File("none"), stamp));
+}
+
+TEST(FileSystem, WholeFileReadsRefuseFifosWithoutWaiting)
+{
+    vorn::test::TempFolder tmp;
+    const std::string fifo = tmp.File("game.xml");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const vorn::test::FifoWatchdog watchdog(fifo);
+    std::vector<char> bytes;
+    EXPECT_EQ(ReadWholeFileStatus(fifo, bytes), ReadStatus::NotOpened);
+    EXPECT_FALSE(ReadWholeFile(fifo, bytes));
+    EXPECT_FALSE(IniFile().Load(fifo));
+    EXPECT_FALSE(watchdog.Fired());
+    EXPECT_EQ(OpenRegularFile(fifo), -1);
+    EXPECT_EQ(OpenRegularFile(tmp.Path()), -1);
+    EXPECT_EQ(OpenRegularFile(tmp.File("none")), -1);
+    const int fd = OpenRegularFile(tmp.Write("file", "abc"));
+    ASSERT_GE(fd, 0);
+    char buffer[4] = {};
+    EXPECT_EQ(read(fd, buffer, sizeof buffer), 3);  // a plain blocking descriptor
+    EXPECT_EQ(fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    close(fd);
+}
+
+TEST(FileSystem, SameFileByDeviceAndInode)
+{
+    vorn::test::TempFolder tmp;
+    const std::string a = tmp.Write("a", "x");
+    const std::string b = tmp.Write("b", "x");
+    const std::string link = tmp.File("link");
+    ASSERT_EQ(symlink(a.c_str(), link.c_str()), 0);
+    EXPECT_TRUE(SameFile(a, a));
+    EXPECT_TRUE(SameFile(a, link));
+    EXPECT_TRUE(SameFile(a, tmp.Path() + "/./a"));
+    EXPECT_FALSE(SameFile(a, b));
+    EXPECT_FALSE(SameFile(a, tmp.File("none")));
+    EXPECT_FALSE(SameFile(tmp.File("none"), tmp.File("none")));
+}
+
+TEST(OutputFile, ReplacingWritesBesideTheTargetUntilClosed)
+{
+    vorn::test::TempFolder tmp;
+    const std::string target = tmp.Write("target", "old");
+    ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.OpenReplacing(target));
+        ASSERT_TRUE(out.Write("new", 3));
+        EXPECT_EQ(vorn::test::ReadFileBytes(target), "old");
+        out.Discard();
+    }
+    EXPECT_EQ(vorn::test::ReadFileBytes(target), "old");
+    {
+        OutputFile out;
+        ASSERT_TRUE(out.OpenReplacing(target));
+        ASSERT_TRUE(out.Write("new", 3));
+    }  // dropped without Close: discarded
+    EXPECT_EQ(vorn::test::ReadFileBytes(target), "old");
+    OutputFile out;
+    ASSERT_TRUE(out.OpenReplacing(target));
+    ASSERT_TRUE(out.Write("new", 3));
+    ASSERT_TRUE(out.Close());
+    EXPECT_EQ(vorn::test::ReadFileBytes(target), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    DIR* dir = opendir(tmp.Path().c_str());
+    int entries = 0;
+    while (dirent* e = readdir(dir)) entries += e->d_name[0] != '.';
+    closedir(dir);
+    EXPECT_EQ(entries, 1);
+    EXPECT_FALSE(out.OpenReplacing(tmp.File("missing/target")));
+}
+
+namespace {
+
+// Sets environment variables for one test and puts the old values back.
+class ScopedEnvironment {
+public:
+    ~ScopedEnvironment()
+    {
+        for (auto it = m_Saved.rbegin(); it != m_Saved.rend(); ++it) {
+            if (it->had) setenv(it->name.c_str(), it->value.c_str(), 1);
+            else unsetenv(it->name.c_str());
+        }
+    }
+    void Set(const char* name, const std::string* value)
+    {
+        const char* old = std::getenv(name);
+        m_Saved.push_back({name, old ? old : "", old != nullptr});
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+
+private:
+    struct Saved {
+        std::string name;
+        std::string value;
+        bool had;
+    };
+    std::vector<Saved> m_Saved;
+};
+
+unsigned ModeOf(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+TEST(RuntimeFolder, PrivateXdgFolderOfOursIsUsed)
+{
+    vorn::test::TempFolder xdg;
+    ASSERT_EQ(chmod(xdg.Path().c_str(), 0700), 0);
+    ScopedEnvironment env;
+    env.Set("XDG_RUNTIME_DIR", &xdg.Path());
+    EXPECT_EQ(RuntimeFolder(), xdg.Path());
+}
+
+TEST(RuntimeFolder, XdgFolderOthersCanEnterIsPassedOver)
+{
+    vorn::test::TempFolder xdg, tmp;
+    const std::string fallback = tmp.File("vorn-runtime-" + std::to_string(getuid()));
+    ScopedEnvironment env;
+    env.Set("XDG_RUNTIME_DIR", &xdg.Path());
+    env.Set("TMPDIR", &tmp.Path());
+    for (const unsigned mode : {0777u, 0750u, 0701u, 01777u}) {
+        ASSERT_EQ(chmod(xdg.Path().c_str(), mode), 0);
+        EXPECT_EQ(RuntimeFolder(), fallback) << std::oct << mode;
+        EXPECT_EQ(ModeOf(fallback), 0700u);
+        EXPECT_EQ(ModeOf(xdg.Path()), mode);
+    }
+    ASSERT_EQ(chmod(xdg.Path().c_str(), 0700), 0);
+    if (getuid() == 0) {
+        // Only root can hand a folder to another user.
+        ASSERT_EQ(chown(xdg.Path().c_str(), 4242, static_cast<gid_t>(-1)), 0);
+        EXPECT_EQ(RuntimeFolder(), fallback);
+        ASSERT_EQ(chown(xdg.Path().c_str(), 0, static_cast<gid_t>(-1)), 0);
+    }
+    const std::string file = xdg.Write("file", "x");
+    env.Set("XDG_RUNTIME_DIR", &file);
+    EXPECT_EQ(RuntimeFolder(), fallback);
+}
+
+TEST(RuntimeFolder, FallbackIsClosedToOthers)
+{
+    vorn::test::TempFolder tmp;
+    const std::string fallback = tmp.File("vorn-runtime-" + std::to_string(getuid()));
+    ScopedEnvironment env;
+    env.Set("XDG_RUNTIME_DIR", nullptr);
+    env.Set("TMPDIR", &tmp.Path());
+    ASSERT_EQ(mkdir(fallback.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(fallback.c_str(), 0755), 0);
+    EXPECT_EQ(RuntimeFolder(), fallback);
+    EXPECT_EQ(ModeOf(fallback), 0700u);
+}
+
+TEST(RuntimeFolder, EmptyWhenNoFolderCanBeMade)
+{
+    vorn::test::TempFolder tmp;
+    ScopedEnvironment env;
+    env.Set("XDG_RUNTIME_DIR", nullptr);
+    for (const std::string& base : {tmp.File("missing"), tmp.Write("file", "x")}) {
+        env.Set("TMPDIR", &base);
+        EXPECT_EQ(RuntimeFolder(), "") << base;
+    }
+    tmp.Write("vorn-runtime-" + std::to_string(getuid()), "x");
+    env.Set("TMPDIR", &tmp.Path());
+    EXPECT_EQ(RuntimeFolder(), "");
+}
