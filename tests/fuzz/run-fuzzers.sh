@@ -35,6 +35,8 @@ run_one() {
   local status=$?
   local runs
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+  # Fork mode prints no final stats; its progress lines start with the count.
+  [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*: cov' "$log" | tail -1 | tr -dc '0-9')
   if [ $status -eq 0 ]; then
     echo "$target: ok, ${runs:-?} runs"
   else
@@ -45,4 +47,7 @@ run_one() {
 export -f run_one
 export build here seconds
 
-printf '%s\n' "$@" | xargs -P "${FUZZ_PARALLEL:-1}" -I{} bash -c 'run_one {}'
+if ! printf '%s\n' "$@" | xargs -P "${FUZZ_PARALLEL:-1}" -I{} bash -c 'run_one {}'; then
+  echo "fuzzing found faults: crash files under $here/findings/" >&2
+  exit 1
+fi
