@@ -2,13 +2,18 @@
 # make test  - install what is missing, build with ASan + UBSan, run every test
 # make bench - Release build of the benchmarks, run them
 # make tsan  - ThreadSanitizer build, run every test
+# make fuzz  - clang libFuzzer build (build/fuzz), runs each fuzz target FUZZ_SECONDS seconds
 
 JOBS      ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 CMAKE     := cmake $(GENERATOR) -S .
 RUN_PROGRAM = build/release/game/vorn-game
 
-.PHONY: deps run release test asan bench tsan clean
+FUZZ_SECONDS  ?= 60
+FUZZ_PARALLEL ?= 1
+FUZZ_TARGETS  ?=
+
+.PHONY: deps run release test asan bench tsan fuzz clean
 
 deps:
 	@./tools/install-deps.sh
@@ -38,6 +43,13 @@ tsan: deps
 	$(CMAKE) -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVORN_TSAN=ON
 	cmake --build build/tsan -j $(JOBS)
 	cd build/tsan && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ctest --output-on-failure -j $(JOBS) --timeout 300
+
+fuzz:
+	@./tools/install-deps.sh clang libclang-rt-dev
+	$(CMAKE) -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DVORN_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
+	FUZZ_PARALLEL=$(FUZZ_PARALLEL) ./tests/fuzz/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	rm -rf build

@@ -101,31 +101,31 @@ N ConvertNumber(double value)
 
 // How a number type is written in a candidate line.
 template <class N>
-constexpr const char* kNumberTypeName = "long double";
+inline constexpr const char* kNumberTypeName = "long double";
 template <>
-constexpr const char* kNumberTypeName<int> = "int";
+inline constexpr const char* kNumberTypeName<int> = "int";
 template <>
-constexpr const char* kNumberTypeName<unsigned> = "unsigned";
+inline constexpr const char* kNumberTypeName<unsigned> = "unsigned";
 template <>
-constexpr const char* kNumberTypeName<long> = "long";
+inline constexpr const char* kNumberTypeName<long> = "long";
 template <>
-constexpr const char* kNumberTypeName<unsigned long> = "unsigned long";
+inline constexpr const char* kNumberTypeName<unsigned long> = "unsigned long";
 template <>
-constexpr const char* kNumberTypeName<long long> = "long long";
+inline constexpr const char* kNumberTypeName<long long> = "long long";
 template <>
-constexpr const char* kNumberTypeName<unsigned long long> = "unsigned long long";
+inline constexpr const char* kNumberTypeName<unsigned long long> = "unsigned long long";
 template <>
-constexpr const char* kNumberTypeName<short> = "short";
+inline constexpr const char* kNumberTypeName<short> = "short";
 template <>
-constexpr const char* kNumberTypeName<unsigned short> = "unsigned short";
+inline constexpr const char* kNumberTypeName<unsigned short> = "unsigned short";
 template <>
-constexpr const char* kNumberTypeName<signed char> = "signed char";
+inline constexpr const char* kNumberTypeName<signed char> = "signed char";
 template <>
-constexpr const char* kNumberTypeName<unsigned char> = "unsigned char";
+inline constexpr const char* kNumberTypeName<unsigned char> = "unsigned char";
 template <>
-constexpr const char* kNumberTypeName<float> = "float";
+inline constexpr const char* kNumberTypeName<float> = "float";
 template <>
-constexpr const char* kNumberTypeName<double> = "double";
+inline constexpr const char* kNumberTypeName<double> = "double";
 
 template <class P, ValueKind K = KindOfValue<P>()>
 struct Param {

@@ -6,6 +6,8 @@ PACKAGES="g++ make cmake pkg-config ninja-build ccache \
 liblua5.1-0-dev lua-filesystem-dev zlib1g-dev libpng-dev libjpeg-dev libtinyxml-dev \
 libboost-dev libloki-dev libsdl2-dev libsndfile1-dev uuid-dev \
 libgtest-dev libgmock-dev libbenchmark-dev"
+# More packages that one make target needs, given as arguments (make fuzz: clang).
+PACKAGES="$PACKAGES $*"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,0 +1,65 @@
+// Property files: the settings reader's scan of any bytes, then every group
+// and attribute of the tree it built read back through the typed getters.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/BadCast.h"
+#include "core/Settings.h"
+
+using vorn::core::CSettings;
+using vorn::core::CSettingsGroup;
+
+namespace {
+
+void ReadAttributes(const CSettingsGroup& group)
+{
+    for (unsigned i = 0; i < group.EnumAttributes(); ++i) {
+        const std::wstring name = group.GetAttribute(i);
+        std::string narrow;
+        group.GetString(name, narrow);
+        try {
+            int32_t number = 0;
+            group.GetInt(name, number);
+        } catch (const vorn::core::BadCast&) {
+        }
+        try {
+            float number = 0;
+            group.GetFloat(name, number);
+        } catch (const vorn::core::BadCast&) {
+        }
+        try {
+            group.GetPoint(name);
+        } catch (const vorn::core::BadCast&) {
+        }
+        try {
+            vorn::misc::Rect<int> rect;
+            group.GetRect(name, rect);
+        } catch (const vorn::core::BadCast&) {
+        }
+        try {
+            vorn::graphics::Color color;
+            group.GetColor(name, color);
+        } catch (const vorn::core::BadCast&) {
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CSettings settings;
+    settings.ParseXml(reinterpret_cast<const char*>(data), size);
+    // Breadth-first: a deep tree must not cost this walk its stack.
+    std::vector<const CSettingsGroup*> pending{&settings};
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const CSettingsGroup& group = *pending[i];
+        ReadAttributes(group);
+        group.EnumChildren(group.GetId());
+        for (const auto& child : group.GetChildren()) pending.push_back(child.get());
+    }
+    settings.GetChildByAttributeRef(L"template", L"id", L"window", true);
+    return 0;
+}
