@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Format.h"
+#include "platform/system/Format.h"
 #include "tests/fuzz/support/FuzzInput.h"
 
 using platform::FormatArg;

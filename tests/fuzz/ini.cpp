@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/IniFile.h"
+#include "platform/system/IniFile.h"
 
 namespace {
 

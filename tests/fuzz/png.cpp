@@ -6,7 +6,7 @@
 #include <string>
 #include <zlib.h>
 
-#include "platform/PngFile.h"
+#include "platform/graphics/PngFile.h"
 #include "tests/fuzz/support/FuzzInput.h"
 
 namespace {
