@@ -114,9 +114,9 @@ void ClipPolygon(std::vector<misc::Vector<float>>& polygon, const std::vector<Ed
     }
 }
 
-float ClampValue(float value, float a, float b) { return std::clamp(value, std::min(a, b), std::max(a, b)); }
-
 }  // namespace
+
+float ClampValue(float value, float a, float b) { return std::clamp(value, std::min(a, b), std::max(a, b)); }
 
 CRenderer::CRenderer(core::CApplicationBase* application) : m_Application(application)
 {
