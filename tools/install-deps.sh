@@ -1,11 +1,16 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, only those missing.
+#   install-deps.sh          what the game and its tests need
+#   install-deps.sh bench    also the other image libraries the benchmarks compare against
 set -eu
 
 PACKAGES="g++ make cmake pkg-config ninja-build ccache \
 liblua5.1-0-dev lua-filesystem-dev zlib1g-dev libpng-dev libjpeg-dev libtinyxml-dev \
 libboost-dev libloki-dev libsdl2-dev libsndfile1-dev uuid-dev \
 libgtest-dev libgmock-dev libbenchmark-dev"
+if [ "${1:-}" = bench ]; then
+  PACKAGES="$PACKAGES libsdl2-image-dev libstb-dev"
+fi
 
 missing=""
 for p in $PACKAGES; do
