@@ -108,14 +108,34 @@ bool ReadJpeg(jpeg_decompress_struct* cinfo, ErrorManager* errors, MemorySource*
     if (!image) return true;
 
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) return false;
+#ifdef JCS_EXTENSIONS
+    // libjpeg-turbo writes B, G, R, 0xFF bytes: the A8R8G8B8 words themselves,
+    // straight into the picture's rows.
+    cinfo->out_color_space = JCS_EXT_BGRA;
+    constexpr int kComponents = 4;
+#else
     cinfo->out_color_space = JCS_RGB;
+    constexpr int kComponents = 3;
+#endif
     if (!image->Allocate(*width, *height)) return false;
     jpeg_start_decompress(cinfo);
-    if (cinfo->output_components != 3 || cinfo->output_width != cinfo->image_width ||
+    if (cinfo->output_components != kComponents || cinfo->output_width != cinfo->image_width ||
         cinfo->output_height != cinfo->image_height)
         return false;
 
     const JDIMENSION w = cinfo->output_width;
+#ifdef JCS_EXTENSIONS
+    // As many rows a call as the decoder produces at once.
+    JSAMPROW rows[4];
+    const int batch = std::min(cinfo->rec_outbuf_height, 4);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        const JDIMENSION y = cinfo->output_scanline;
+        const JDIMENSION count = std::min<JDIMENSION>(static_cast<JDIMENSION>(batch), cinfo->output_height - y);
+        for (JDIMENSION i = 0; i < count; ++i)
+            rows[i] = reinterpret_cast<JSAMPROW>(image->Pixels.get() + static_cast<size_t>(y + i) * w);
+        if (jpeg_read_scanlines(cinfo, rows, count) == 0) return false;
+    }
+#else
     JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, w * 3, 1);
     while (cinfo->output_scanline < cinfo->output_height) {
         const JDIMENSION y = cinfo->output_scanline;
@@ -125,6 +145,7 @@ bool ReadJpeg(jpeg_decompress_struct* cinfo, ErrorManager* errors, MemorySource*
         for (JDIMENSION x = 0; x < w; ++x, rgb += 3)
             target[x] = 0xFF000000u | (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | uint32_t(rgb[2]);
     }
+#endif
     jpeg_finish_decompress(cinfo);
     return true;
 }

@@ -1,12 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages the build needs, only those missing.
+#   install-deps.sh              what the game and its tests need
+#   install-deps.sh PACKAGE...   and these as well
 set -eu
 
 PACKAGES="g++ make cmake pkg-config ninja-build ccache \
 liblua5.1-0-dev lua-filesystem-dev zlib1g-dev libpng-dev libjpeg-dev libtinyxml-dev \
 libboost-dev libloki-dev libsdl2-dev libsndfile1-dev uuid-dev \
 libgtest-dev libgmock-dev libbenchmark-dev"
-# More packages that one make target needs, given as arguments (make fuzz: clang).
+# More packages that one make target needs, given as arguments (make fuzz: clang;
+# make bench: the other image libraries the benchmarks compare against).
 PACKAGES="$PACKAGES $*"
 
 missing=""

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/StringConversion.h"
+#include "graphics/ImageLoader.h"
+#include "tests/support/TempFolder.h"
+#include "tools/vorn-paint/GifWriter.h"
+#include "tools/vorn-paint/PaintMath.h"
+
+using vorn::misc::imagelib::ImageBuffer;
+using vorn::misc::imagelib::LoadImageFile;
+
+namespace {
+
+bool Load(const std::string& path, ImageBuffer& image)
+{
+    return LoadImageFile(vorn::misc::FromUtf8(path), image, false);
+}
+
+uint32_t At(const ImageBuffer& image, int x, int y) { return image.Pixels[static_cast<size_t>(y) * image.Width + x]; }
+
+}  // namespace
+
+// The painter writes the three demo pictures; they decode at their sizes and
+// match the committed files byte for byte.
+TEST(PaintTool, WritesTheCommittedDemoPictures)
+{
+    vorn::test::TempFolder folder;
+    const std::string command = std::string(VORN_BIN_DIR) + "/tools/vorn-paint " + folder.Path();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {{"landscape.jpg", 1024, 768}, {"strip.png", 256, 128}, {"frame.gif", 96, 96}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageBuffer image;
+        ASSERT_TRUE(Load(folder.File(c.name), image));
+        EXPECT_EQ(image.Width, c.width);
+        EXPECT_EQ(image.Height, c.height);
+        const std::string made = vorn::test::ReadFileBytes(folder.File(c.name));
+        const std::string committed = vorn::test::ReadFileBytes(std::string(VORN_SOURCE_DIR) + "/demo/images/" + c.name);
+        EXPECT_FALSE(made.empty());
+        EXPECT_TRUE(made == committed) << "regenerate demo/images with: vorn-paint demo/images";
+    }
+
+    // The strip's frames stand on a transparent background; the frame's
+    // centre is its transparent index, its border opaque.
+    ImageBuffer strip, frame;
+    ASSERT_TRUE(Load(folder.File("strip.png"), strip));
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(At(strip, column * 64 + 1, row * 64 + 1) >> 24, 0u);
+            EXPECT_EQ(At(strip, column * 64 + 32, row * 64 + 30) >> 24, 255u);
+        }
+    ASSERT_TRUE(Load(folder.File("frame.gif"), frame));
+    EXPECT_EQ(At(frame, 48, 48), 0u);
+    EXPECT_EQ(At(frame, 48, 2) >> 24, 255u);
+    EXPECT_EQ(At(frame, 12, 12) >> 24, 255u);
+}
+
+TEST(PaintTool, RefusesAMissingFolderArgument)
+{
+    const std::string command = std::string(VORN_BIN_DIR) + "/tools/vorn-paint 2>/dev/null";
+    EXPECT_NE(std::system(command.c_str()), 0);
+}
+
+// Noise over all 256 colours fills the LZW table many times over, so the
+// reader sees clear codes and every code width; runs and a transparent index
+// round out the cases.
+TEST(GifWriter, EncodesWhatTheReaderDecodes)
+{
+    struct Case {
+        const char* name;
+        int width, height, colours, transparent;
+        bool noise;
+    };
+    const Case cases[] = {
+        {"noise", 300, 200, 256, -1, true},
+        {"runs", 123, 77, 16, 3, false},
+        {"two colours", 9, 5, 2, 1, true},
+        {"one pixel", 1, 1, 1, -1, false},
+    };
+    vorn::test::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        vorn::paint::IndexedImage source;
+        source.width = c.width;
+        source.height = c.height;
+        source.transparent = c.transparent;
+        for (int i = 0; i < c.colours; ++i) source.palette.push_back(static_cast<uint32_t>(i) * 0x010203u + 0x102030u);
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const int index = c.noise ? static_cast<int>(vorn::paint::Hash(x, y, 7) * c.colours) : (x / 7 + y) % c.colours;
+                source.indices.push_back(static_cast<uint8_t>(index));
+            }
+        const std::vector<uint8_t> bytes = vorn::paint::EncodeGif(source);
+        ASSERT_FALSE(bytes.empty());
+        const std::string path = folder.Write(std::string(c.name) + ".gif", std::string(bytes.begin(), bytes.end()));
+        ImageBuffer image;
+        ASSERT_TRUE(Load(path, image));
+        ASSERT_EQ(image.Width, c.width);
+        ASSERT_EQ(image.Height, c.height);
+        int wrong = 0;
+        for (size_t i = 0; i < source.indices.size(); ++i) {
+            const int index = source.indices[i];
+            const uint32_t expected = index == c.transparent ? 0u : 0xFF000000u | source.palette[index];
+            if (image.Pixels[i] != expected) ++wrong;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(GifWriter, RefusesAnIndexPastThePalette)
+{
+    vorn::paint::IndexedImage image;
+    image.width = 2;
+    image.height = 1;
+    image.palette = {0x000000, 0xFFFFFF};
+    image.indices = {1, 2};
+    EXPECT_TRUE(vorn::paint::EncodeGif(image).empty());
+}
