@@ -33,9 +33,11 @@ void LoaderThreadProc(StateWord& state, const std::function<void()>& doLoad)
 
 void LoadResourceGroup(StateWord& state, const CSettingsGroup& group, const LoadResourceFunction& loadResource)
 {
-    for (const SettingsGroupPtr& child : group.GetChildren()) {
+    // The main thread may change the tree meanwhile: the walk keeps to the
+    // groups that were there when it reached them.
+    for (const SettingsGroupPtr& child : group.GetChildrenSnapshot()) {
         if (!MayGoOn(state)) return;
-        if (!child->GetChildren().empty()) LoadResourceGroup(state, *child, loadResource);
+        LoadResourceGroup(state, *child, loadResource);
         if (!MayGoOn(state)) return;
         loadResource(child);
     }
@@ -43,8 +45,10 @@ void LoadResourceGroup(StateWord& state, const CSettingsGroup& group, const Load
 
 void LoadTopResourceGroups(StateWord& state, const CSettingsGroup& root, const LoadResourceFunction& loadResource)
 {
+    // Top groups added during the load are left to the next one.
+    const std::vector<SettingsGroupPtr> topGroups = root.GetChildrenSnapshot();
     for (const wchar_t* name : {L"Sounds", L"Resources", L"Fonts"}) {
-        for (const SettingsGroupPtr& top : root.GetChildren()) {
+        for (const SettingsGroupPtr& top : topGroups) {
             if (top->GetId() != name) continue;
             LoadResourceGroup(state, *top, loadResource);
             if (state.load() == AppStateShuttingDown) return;

@@ -16,7 +16,8 @@ void LoaderThreadProc(StateWord& state, const std::function<void()>& doLoad);
 
 // The default load: the direct children of the root named "Sounds", then
 // those named "Resources", then "Fonts", each walked by LoadResourceGroup.
-// Ends at once when the state word becomes 4.
+// Walks the top groups there were when it began (groups added meanwhile are
+// for the next load). Ends at once when the state word becomes 4.
 void LoadTopResourceGroups(StateWord& state, const CSettingsGroup& root, const LoadResourceFunction& loadResource);
 
 // Hands every group below the given one to loadResource, a group after its

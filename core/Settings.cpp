@@ -56,8 +56,10 @@ void LoadXmlAttributeCallback(void* context, XmlStackEntry* stack, int level, co
         return;
     }
     const std::wstring wideName = platform::MultiByteToWide(std::string_view(name, nameLength), platform::CP_ACP);
-    const std::wstring wideValue = platform::MultiByteToWide(std::string_view(value, valueLength),
-                                                             utf8 ? platform::CP_UTF8 : platform::CP_ACP);
+    // An ill-formed byte in a UTF-8 value becomes U+FFFD; the rest of the value stays.
+    const std::wstring wideValue = utf8 ? misc::FromUtf8Replacing(std::string_view(value, valueLength))
+                                        : platform::MultiByteToWide(std::string_view(value, valueLength),
+                                                                    platform::CP_ACP);
     entry.group->AddAttribute(wideName, wideValue);
 }
 

@@ -1,6 +1,7 @@
 #include "core/SettingsGroup.h"
 
 #include <cwchar>
+#include <mutex>
 
 #include "core/BadCast.h"
 #include "core/StringConversion.h"
@@ -12,6 +13,14 @@ const std::wstring& EmptyText()
 {
     static const std::wstring* empty = new std::wstring;
     return *empty;
+}
+
+// Guards every child list against GetChildrenSnapshot on the loader thread;
+// the main thread reads its own tree without it.
+std::mutex& ChildListMutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
 }
 
 template <class T>
@@ -44,31 +53,54 @@ const SettingsGroupPtr& CSettingsGroup::Empty()
 void CSettingsGroup::AddChild(const SettingsGroupPtr& child, const std::wstring& name)
 {
     if (!child) return;
+    const CStringId indexName(name);
+    std::lock_guard<std::mutex> lock(ChildListMutex());
     child->m_Parent = this;
     child->m_IndexInParent = m_Children.size();
     m_Children.push_back(child);
-    if (!name.empty()) m_NamedChildren.push_back({CStringId(name), static_cast<uint32_t>(name.size()), child});
+    if (!name.empty()) m_NamedChildren.push_back({indexName, static_cast<uint32_t>(name.size()), child});
 }
 
 void CSettingsGroup::RemoveChild(const CSettingsGroup& child)
 {
+    // The removed group is released after the lock, with its whole subtree.
+    SettingsGroupPtr removed;
+    NamedChild removedEntry;
+    std::lock_guard<std::mutex> lock(ChildListMutex());
     for (size_t i = 0; i < m_Children.size(); ++i) {
         if (m_Children[i].get() != &child) continue;
         for (auto it = m_NamedChildren.begin(); it != m_NamedChildren.end(); ++it) {
             if (it->group.get() == &child) {
+                removedEntry = std::move(*it);
                 m_NamedChildren.erase(it);
                 break;
             }
         }
-        m_Children[i]->m_Parent = nullptr;
+        removed = std::move(m_Children[i]);
+        removed->m_Parent = nullptr;
         m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(i));
         for (size_t k = i; k < m_Children.size(); ++k) m_Children[k]->m_IndexInParent = k;
         return;
     }
 }
 
+std::vector<SettingsGroupPtr> CSettingsGroup::GetChildrenSnapshot() const
+{
+    std::lock_guard<std::mutex> lock(ChildListMutex());
+    return m_Children;
+}
+
 void CSettingsGroup::CopyTo(CSettingsGroup& target) const
 {
+    // Into itself or its own subtree the copy would walk lists it is changing:
+    // it copies the group as it was before the copy began.
+    for (const CSettingsGroup* g = &target; g; g = g->m_Parent) {
+        if (g != this) continue;
+        CSettingsGroup before;
+        CopyTo(before);
+        before.CopyTo(target);
+        return;
+    }
     target.m_Name = m_Name;
     for (const SettingsGroupPtr& child : m_Children) {
         std::wstring indexName;

@@ -34,6 +34,9 @@ public:
 
     void AddChild(const SettingsGroupPtr& child, const std::wstring& name);
     void RemoveChild(const CSettingsGroup& child);
+    // Deep copy: the target takes this group's name and attributes, and copies
+    // of its children are appended to the target's own. Into this group or
+    // one of its descendants it copies the group as it was before.
     void CopyTo(CSettingsGroup& target) const;
 
     void AddAttribute(const std::wstring& name, const std::wstring& value);
@@ -52,7 +55,11 @@ public:
                                             const std::wstring& value, bool recursive = false) const;
     SettingsGroupPtr GetChildByAttribute(const std::wstring& element, const std::wstring& attribute,
                                          const std::wstring& value, bool recursive = false) const;
+    // The child list itself: for the main thread, which is the only one that changes it.
     const std::vector<SettingsGroupPtr>& GetChildren() const { return m_Children; }
+    // A copy of the child list that another thread may take while the main
+    // thread adds and removes children; the groups in it stay alive.
+    std::vector<SettingsGroupPtr> GetChildrenSnapshot() const;
 
     struct Attribute {
         CStringId name;

@@ -1,6 +1,7 @@
 #include "core/StringConversion.h"
 
 #include <array>
+#include <cstdint>
 
 #include "platform/Text.h"
 
@@ -38,6 +39,73 @@ std::string ToUtf8(const std::string& text, unsigned codePage)
 std::string ToNarrowUtf8(const std::wstring& text) { return platform::WideToUtf8(text); }
 
 std::wstring FromUtf8(const std::string& text) { return platform::Utf8ToWide(text); }
+
+namespace {
+
+// The well-formed UTF-8 prefix at p: its length, and whether it is a whole sequence.
+size_t Utf8Prefix(const char* p, const char* end, bool& whole)
+{
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(p[i]); };
+    const unsigned char lead = byte(0);
+    whole = true;
+    if (lead < 0x80) return 1;
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        whole = false;
+        return 0;
+    }
+    size_t i = 1;
+    for (; i < length && p + i < end; ++i) {
+        const unsigned char c = byte(i);
+        if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) break;
+    }
+    whole = i == length;
+    return i;
+}
+
+}  // namespace
+
+size_t Utf8SequenceLength(const char* p, const char* end)
+{
+    if (p >= end) return 0;
+    bool whole = false;
+    const size_t length = Utf8Prefix(p, end, whole);
+    return whole ? length : 0;
+}
+
+std::wstring FromUtf8Replacing(std::string_view text)
+{
+    std::wstring out;
+    out.reserve(text.size());
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        bool whole = false;
+        const size_t length = Utf8Prefix(p, end, whole);
+        if (!whole) {
+            out.push_back(L'\uFFFD');
+            p += length ? length : 1;
+            continue;
+        }
+        const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(p[i])); };
+        uint32_t c = length == 1 ? byte(0) : byte(0) & (0x7Fu >> length);
+        for (size_t i = 1; i < length; ++i) c = (c << 6) | (byte(i) & 0x3F);
+        out.push_back(static_cast<wchar_t>(c));
+        p += length;
+    }
+    return out;
+}
 
 std::string ToNarrowString(const std::wstring& text) { return ToNarrow(text, kSystemCodePage); }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -30,12 +31,21 @@ public:
     // Loads the file again when the watcher saw it change (checked every 10 s).
     void CheckChanges();
 
+    // Documents nesting elements deeper than this are refused (and logged):
+    // the XML reader parses nested elements recursively.
+    static constexpr size_t kMaxNesting = 256;
+
     // The text of the id, or a message naming the missing id.
     std::wstring GetString(int32_t id) const;
     // The text with its references expanded: "$$" is one "$", "$" and a
     // decimal number the text of that id, or nothing when the table has none.
     std::wstring FormatByStringsID(const std::wstring& text) const;
+    // Reads the file and loads it as LoadDocument does; false when it cannot
+    // be read or loaded, keeping the texts there were.
     bool LoadFile(const std::wstring& fileName);
+    // Loads a strings document from memory (the bytes need no terminator);
+    // the name only appears in the log line of a refused document.
+    bool LoadDocument(const char* bytes, size_t size, const std::wstring& name = std::wstring());
 
 private:
     friend class CLocalString;

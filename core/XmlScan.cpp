@@ -1,9 +1,11 @@
 #include "core/XmlScan.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "core/LogClient.h"
+#include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
 
 namespace vorn::core {
@@ -12,15 +14,6 @@ namespace {
 bool IsNameChar(unsigned char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-size_t Utf8Length(unsigned char lead)
-{
-    if (lead <= 0xC1) return 1;
-    if (lead <= 0xDF) return 2;
-    if (lead <= 0xEF) return 3;
-    if (lead <= 0xF4) return 4;
-    return 1;
 }
 
 int HexDigit(unsigned char c)
@@ -141,10 +134,9 @@ int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback o
             while (p < end && *p != '"' && *p != '\'') ++p;
             if (p >= end) return 1;
             const char* value = ++p;
-            while (p < end && *p != '"' && *p != '\'') {
-                const size_t step = utf8 ? Utf8Length(static_cast<unsigned char>(*p)) : 1;
-                p = static_cast<size_t>(end - p) < step ? end : p + step;
-            }
+            // Only a well-formed sequence is stepped over whole: a quote after
+            // a broken one still ends the value.
+            while (p < end && *p != '"' && *p != '\'') p += utf8 ? std::max<size_t>(1, misc::Utf8SequenceLength(p, end)) : 1;
             if (p >= end) return 1;  // a value the file cuts off is not reported
             const size_t valueLength = static_cast<size_t>(p - value);
             ++p;

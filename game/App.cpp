@@ -11,11 +11,24 @@
 #include "platform/Folders.h"
 #include "platform/MessageBox.h"
 #include "platform/Path.h"
+#include "script/FindLuaFunction.h"
 #include "script/Lua.h"
 
 namespace tesk {
 
 using namespace vorn;
+
+namespace {
+
+const char kOnClose[] = "quest.OnClose";
+
+int FindOnClose(lua_State* L)
+{
+    if (!quillet::FindLuaFunction(L, kOnClose)) lua_pushnil(L);
+    return 1;
+}
+
+}  // namespace
 
 CApp::CApp() = default;
 
@@ -83,8 +96,38 @@ platform::LRESULT CApp::WindowProc(platform::HWND window, platform::UINT message
                                    platform::LPARAM lParam)
 {
     // The scripts may refuse to close: the request is then consumed.
-    if (message == platform::WM_CLOSE && m_Lua && !m_Lua->CallLuaFunction<bool>("quest.OnClose")) return 0;
+    if (message == platform::WM_CLOSE && ScriptsRefuseClose()) return 0;
     return CApplication::WindowProc(window, message, wParam, lParam);
+}
+
+bool CApp::ScriptsRefuseClose()
+{
+    // Only a real false refuses. A missing function, an error or any other
+    // answer is reported and lets the window close, so that a broken script
+    // cannot keep the player from leaving the game.
+    if (!m_Lua) return false;
+    lua_State* L = m_Lua->GetLuaState();
+    const int top = lua_gettop(L);
+    // The lookup runs protected: a metamethod on the path may raise an error.
+    lua_pushcfunction(L, &FindOnClose);
+    if (lua_pcall(L, 0, 1, 0) != 0) {
+        m_Lua->ReportLuaError();
+        return false;
+    }
+    if (lua_isnil(L, -1)) {
+        lua_settop(L, top);
+        m_Lua->Error("CallLuaFunction: error - can't find function %s.", kOnClose);
+        return false;
+    }
+    if (lua_pcall(L, 0, 1, 0) != 0) {
+        m_Lua->ReportLuaError();
+        return false;
+    }
+    const bool answered = lua_isboolean(L, -1);
+    const bool refused = answered && !lua_toboolean(L, -1);
+    lua_settop(L, top);
+    if (!answered) m_Lua->Error("CallLuaFunction: return value can't be converted to desired type.");
+    return refused;
 }
 
 void CApp::ReloadChangedProperties()

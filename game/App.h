@@ -35,6 +35,8 @@ public:
 
 private:
     void ReloadChangedProperties();
+    // Asks "quest.OnClose" whether the window may close; true only when it answers false.
+    bool ScriptsRefuseClose();
 
     vorn::core::CTimer* m_MainTimer = nullptr;
     std::unique_ptr<vorn::lua::CLua> m_Lua;

@@ -15,6 +15,7 @@
 #include "platform/Clock.h"
 #include "platform/DisplayModes.h"
 #include "platform/Folders.h"
+#include "platform/Format.h"
 #include "platform/Input.h"
 #include "platform/Path.h"
 #include "platform/MessageQueue.h"
@@ -30,16 +31,17 @@ namespace {
 constexpr uint32_t kInactiveSleepMs = 50;
 constexpr uint32_t kLoaderJoinMs = 20;
 
-// A whole decimal number from the settings, as the typed getters read it.
-bool ReadUnsigned(const CSettingsGroup& group, const wchar_t* name, unsigned& out)
+// A whole decimal number from the settings, as the typed getters read it;
+// false with the reason when it is not one.
+bool ReadUnsigned(const CSettingsGroup& group, const wchar_t* name, unsigned& out, std::wstring& error)
 {
     if (!group.IsValue(name)) return true;
     int32_t value = 0;
     try {
         group.GetInt(name, value);
     } catch (const boost::bad_lexical_cast&) {
-        GetCoreLog().LogFormat(CLogClient::Error, L"game.xml: the attribute \"%s\" of \"settings\" is not a number: \"%s\"",
-                               name, group.GetValue(name));
+        error = platform::FormatWide(L"game.xml: the attribute \"%s\" of \"settings\" is not a number: \"%s\"", name,
+                                     group.GetValue(name));
         return false;
     }
     out = static_cast<unsigned>(value);
@@ -85,15 +87,23 @@ CApplication::~CApplication()
     if (GetApplication() == static_cast<CApplicationBase*>(this)) SetApplication(nullptr);
 }
 
+bool CApplication::FailInit(const std::wstring& reason)
+{
+    m_InitError = reason;
+    GetCoreLog().LogString(CLogClient::Error, reason);
+    return false;
+}
+
 bool CApplication::ReadSettings()
 {
     m_Settings.LoadXml(L"game.xml");
     const SettingsGroupPtr settings = m_Settings.GetChild(L"settings");
-    if (!ReadUnsigned(*settings, L"debug", m_DebugLevel)) return false;
+    std::wstring error;
+    if (!ReadUnsigned(*settings, L"debug", m_DebugLevel, error)) return FailInit(error);
     const misc::CStringTable& strings = misc::CStringTable::Instance();
     m_Company = strings.FormatByStringsID(settings->GetValue(L"company"));
     m_Product = strings.FormatByStringsID(settings->GetValue(L"product"));
-    if (!ReadUnsigned(*settings, L"version", m_Version)) return false;
+    if (!ReadUnsigned(*settings, L"version", m_Version, error)) return FailInit(error);
     settings->GetString(L"full_version", m_FullVersion);
     m_WindowTitle = strings.FormatByStringsID(settings->GetValue(L"window_title"));
     return true;
@@ -130,10 +140,8 @@ bool CApplication::Init()
     }
 
     GetCoreLog().LogString(CLogClient::Info, L"Initing...");
-    if (!m_SystemIntegration || !m_SystemIntegration->Init()) {
-        GetCoreLog().LogString(CLogClient::Error, L"An error occurs while m_SystemIntegration->Init()");
-        return false;
-    }
+    if (!m_SystemIntegration || !m_SystemIntegration->Init())
+        return FailInit(L"An error occurs while m_SystemIntegration->Init()");
     m_ResourceManager = new CResourceManager;
     m_Renderer = new graphics::CRenderer(this);
     m_AudioManager = new sound::CAudioManager(m_TimeManager.AttachTimer(L"AudioManager", nullptr));
@@ -266,7 +274,22 @@ void CApplication::DoLoad()
 
 void CApplication::Load() { LoaderThreadProc(m_State, [this] { DoLoad(); }); }
 
-void CApplication::StartLoadThread() { m_Loader.Start(m_State, [this] { DoLoad(); }); }
+void CApplication::StartLoadThread()
+{
+    // A load that has ended may not have been joined by a pass of the loop yet.
+    const int state = m_State.load();
+    if (m_Loader.IsKnown() && (state == AppStateLoaded || state == AppStateShuttingDown)) m_Loader.Join();
+    if (m_Loader.IsKnown()) {
+        GetCoreLog().LogString(CLogClient::Warning, L"StartLoadThread: a load is still running, no second one started");
+        return;
+    }
+    // The state says a load runs from the moment it is started, before the
+    // thread has begun, so that the ended state of an earlier load is not
+    // taken for this one's.
+    for (int s = m_State.load(); s != AppStateShuttingDown && !m_State.compare_exchange_weak(s, AppStateLoading);) {
+    }
+    m_Loader.Start(m_State, [this] { DoLoad(); });
+}
 
 void CApplication::UpdateActivity()
 {

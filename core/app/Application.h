@@ -63,7 +63,9 @@ public:
     };
     static bool ValidateScreenMode(const std::vector<ScreenMode>& modes, ScreenMode& mode);
 
-    // A whole load on the calling thread; StartLoadThread runs it on the loader thread.
+    // A whole load on the calling thread; StartLoadThread runs it on the loader
+    // thread, once a load started before has ended (refused, with a warning,
+    // while one still runs).
     void Load();
     void StartLoadThread();
 
@@ -76,6 +78,10 @@ public:
     const std::wstring& GetProduct() const { return m_Product; }
     unsigned GetVersion() const { return m_Version; }
     const std::wstring& GetWindowTitle() const { return m_WindowTitle; }
+    // Why Init failed, for the entry point to tell on standard error (the log
+    // service may not be running); empty when it did not fail, and when it
+    // stopped only because another instance of the product runs.
+    const std::wstring& GetInitError() const { return m_InitError; }
     bool IsActive() const { return m_Active; }
     bool IsMinimized() const { return m_Minimized; }
     bool IsFocused() const { return m_Focused; }
@@ -83,6 +89,8 @@ public:
 
 private:
     bool ReadSettings();
+    // Logs the reason at level 30, keeps it for GetInitError, and gives false.
+    bool FailInit(const std::wstring& reason);
     void DrawLetterbox();
 
     std::wstring m_Company = L"Tolvane Kelvory";
@@ -90,6 +98,7 @@ private:
     unsigned m_Version = 0;
     std::wstring m_FullVersion;
     std::wstring m_WindowTitle;
+    std::wstring m_InitError;
     bool m_Minimized = false;
     bool m_Focused = true;
     bool m_Active = true;

@@ -1,5 +1,7 @@
 // The game program. It runs from the game folder and ignores its command line.
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "core/FileWatcher.h"
 #include "game/App.h"
@@ -20,8 +22,12 @@ int main()
         app->SetMainWindow(start);
         app->Run();
     }
+    // A start-up that failed says so here too: the log service may not run.
+    const std::wstring failure = app->GetInitError();
     app->DoShutdown();
     app.reset();
     platform::RestoreCloseSignals();
-    return 0;
+    if (failure.empty()) return 0;
+    std::fprintf(stderr, "vorn-game: start-up failed: %s\n", platform::WideToUtf8(failure).c_str());
+    return 1;
 }

@@ -245,17 +245,24 @@ TEST(FileWatcher, DisabledWatchingRefusesEvenKnownNames)
 
 TEST(FileWatcher, DestructionJoinsEveryThread)
 {
+    // The threads of this process, as the system lists them.
+    auto threads = [] {
+        size_t n = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/task")) n += entry.is_directory();
+        return n;
+    };
     vorn::test::TempFolder tmp;
     std::vector<std::wstring> files;
     for (int i = 0; i < 8; ++i) files.push_back(WriteFile(tmp, "f" + std::to_string(i), "x"));
-    {
-        CFileWatcher watcher(true, 1000);
-        for (const auto& f : files) watcher.WatchFile(f, false);
+    const size_t before = threads();
+    for (bool toldToStopFirst : {false, true}) {
+        {
+            CFileWatcher watcher(true, 1000);
+            for (const auto& f : files) watcher.WatchFile(f, false);
+            EXPECT_EQ(threads(), before + files.size());
+            if (toldToStopFirst) watcher.ClearWatches(false);
+        }
+        // Joined, not merely told to stop: none of them is left running.
+        EXPECT_EQ(threads(), before) << toldToStopFirst;
     }
-    {
-        CFileWatcher watcher(true, 1000);
-        for (const auto& f : files) watcher.WatchFile(f, false);
-        watcher.ClearWatches(false);  // the threads are told to stop; the destructor joins them
-    }
-    SUCCEED();
 }

@@ -92,3 +92,48 @@ TEST(Loader, SecondLoadAfterTheFirstEnded)
     EXPECT_EQ(loads, 2);
     EXPECT_EQ(state.load(), AppStateLoaded);
 }
+
+TEST(Loader, TopGroupsChangingDuringALoadAreLeftToTheNextOne)
+{
+    CSettings root;
+    std::vector<SettingsGroupPtr> before;
+    for (int i = 0; i < 4; ++i) {
+        auto resources = std::make_shared<CSettingsGroup>(L"Resources");
+        resources->AddChild(std::make_shared<CSettingsGroup>(L"old" + std::to_wstring(i)), L"");
+        root.AddChild(resources, L"");
+        before.push_back(resources);
+    }
+    StateWord state{AppStateInitializing};
+    Recorder recorder;
+    std::atomic<bool> changed{false};
+    CLoaderThread loader;
+    ASSERT_TRUE(loader.Start(state, [&] {
+        LoadTopResourceGroups(state, root, [&](const SettingsGroupPtr& g) {
+            recorder.Function()(g);
+            // The first group waits until the main thread has changed the top groups.
+            while (!changed) platform::SleepMs(1);
+        });
+    }));
+    while (recorder.Count() == 0) platform::SleepMs(1);
+    // Enough new top groups that the root's list moves in memory, and two of
+    // the groups still to be loaded taken away.
+    for (int i = 0; i < 200; ++i) {
+        auto resources = std::make_shared<CSettingsGroup>(L"Resources");
+        resources->AddChild(std::make_shared<CSettingsGroup>(L"new" + std::to_wstring(i)), L"");
+        root.AddChild(resources, L"");
+    }
+    root.RemoveChild(*before[2]);
+    root.RemoveChild(*before[3]);
+    before.clear();
+    changed = true;
+    ASSERT_TRUE(loader.TryJoin(5000));
+    EXPECT_EQ(recorder.seen, (std::vector<std::wstring>{L"old0", L"old1", L"old2", L"old3"}));
+
+    // The next load finds every group added meanwhile, once.
+    recorder.seen.clear();
+    ASSERT_TRUE(loader.Start(state, [&] { LoadTopResourceGroups(state, root, recorder.Function()); }));
+    loader.Join();
+    std::vector<std::wstring> expected{L"old0", L"old1"};
+    for (int i = 0; i < 200; ++i) expected.push_back(L"new" + std::to_wstring(i));
+    EXPECT_EQ(recorder.seen, expected);
+}

@@ -10,6 +10,16 @@ namespace {
 
 SettingsGroupPtr Group(const std::wstring& name) { return std::make_shared<CSettingsGroup>(name); }
 
+std::wstring Describe(const CSettingsGroup& g)
+{
+    std::wstring out = g.GetId() + L"(";
+    for (unsigned i = 0; i < g.EnumAttributes(); ++i)
+        out += (i ? L"," : L"") + g.GetAttribute(i) + L"=" + g.GetValue(g.GetAttribute(i));
+    out += L")";
+    for (const SettingsGroupPtr& c : g.GetChildren()) out += L"[" + Describe(*c) + L"]";
+    return out;
+}
+
 }  // namespace
 
 TEST(SettingsGroup, LookupsNeverMeetNull)
@@ -180,6 +190,43 @@ TEST(SettingsGroup, CopyToAppendsDeepCopiesWithTheirIndexNames)
     EXPECT_TRUE(copied->GetNamedChildRef(L"g"));
     EXPECT_EQ(target.GetValue(L"a"), L"1");
     EXPECT_FALSE(target.IsValue(L"gone"));
+}
+
+TEST(SettingsGroup, CopyIntoItselfOrItsSubtreeCopiesTheGroupAsItWas)
+{
+    // src(a=1) [x(b=2) [deep]] [y]
+    auto build = [] {
+        auto src = Group(L"src");
+        src->AddAttribute(L"a", L"1");
+        auto x = Group(L"x");
+        x->AddAttribute(L"b", L"2");
+        x->AddChild(Group(L"deep"), L"");
+        src->AddChild(x, L"nx");
+        src->AddChild(Group(L"y"), L"");
+        return src;
+    };
+    struct Case {
+        const wchar_t* target;  // path of child names from src, empty for src itself
+        std::wstring tree;
+    } cases[] = {
+        {L"", L"src(a=1)[x(b=2)[deep()]][y()][x(b=2)[deep()]][y()]"},
+        {L"y", L"src(a=1)[x(b=2)[deep()]][src(a=1)[x(b=2)[deep()]][y()]]"},
+        {L"x/deep", L"src(a=1)[x(b=2)[src(a=1)[x(b=2)[deep()]][y()]]][y()]"},
+    };
+    for (const Case& c : cases) {
+        const SettingsGroupPtr src = build();
+        SettingsGroupPtr target = src;
+        std::wstring path = c.target;
+        for (size_t start = 0; start < path.size();) {
+            const size_t end = std::min(path.find(L'/', start), path.size());
+            target = target->GetChildRef(path.substr(start, end - start));
+            ASSERT_TRUE(target) << c.target;
+            start = end + 1;
+        }
+        src->CopyTo(*target);
+        EXPECT_EQ(Describe(*src), c.tree) << c.target;
+        if (target == src) EXPECT_TRUE(src->GetNamedChildRef(L"nx"));
+    }
 }
 
 TEST(SettingsValuePool, SharesTextsAndCollectsDeadOnes)

@@ -58,6 +58,21 @@ TEST(SettingsXml, ScannerRules)
     for (const Case& c : cases) EXPECT_EQ(Describe(c.text), c.tree) << c.text;
 }
 
+TEST(SettingsXml, IllFormedUtf8InAValueKeepsTheValueAndTheLaterAttributes)
+{
+    struct Case {
+        std::string text;
+        std::wstring tree;
+    } cases[] = {
+        {"<a v=\"x\xFFy\" w=\"1\"/>", L"a(v=x\uFFFDy,w=1)"},
+        {"<a v=\"\xC3\" w=\"1\" x=\"2\"/>", L"a(v=\uFFFD,w=1,x=2)"},          // a lead byte before the quote
+        {"<a v='\xF0\x9F\x98' w='1'/><b/>", L"a(v=\uFFFD,w=1)b()"},             // a sequence cut short: one U+FFFD
+        {"<a v=\"\xE6\x97\xA5\xED\xA0\x80\" w=\"1\"/>", L"a(v=\u65e5\uFFFD\uFFFD\uFFFD,w=1)"},  // no surrogates
+        {"<a v=\"\xF0\x9F\x98\x80&amp;\x80\" w=\"1\"/>", L"a(v=\U0001F600&\uFFFD,w=1)"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Describe(std::string(kDecl) + c.text), c.tree) << c.text;
+}
+
 TEST(SettingsXml, NamedObjectsIndexTheirChildren)
 {
     CSettings s;

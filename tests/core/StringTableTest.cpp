@@ -2,9 +2,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <filesystem>
 
 #include "core/LocalString.h"
+#include "core/LogClient.h"
 #include "core/StringConversion.h"
 #include "core/StringTable.h"
 #include "platform/Clock.h"
@@ -145,6 +149,84 @@ TEST(StringTable, FailedLoadsKeepTheTexts)
     EXPECT_FALSE(table.LoadFile(FromUtf8(tmp.File("missing.xml"))));
     EXPECT_FALSE(table.LoadFile(FromUtf8(tmp.Path())));
     EXPECT_EQ(table.GetString(1), L"kept");
+}
+
+TEST(StringTable, DeepNestingIsRefusedWithALogLine)
+{
+    std::vector<std::wstring> lines;
+    vorn::core::CLogClient::Instance().SetObserver([&](const std::wstring& channel, int level, const std::wstring& text) {
+        lines.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+    });
+    vorn::test::TempFolder tmp;
+    CStringTable table;
+    ASSERT_TRUE(table.LoadFile(WriteStrings(tmp, "s.xml", "<string id=\"1\">kept</string>\n")));
+    auto nested = [](size_t depth, const std::string& inner) {
+        std::string text = "<?xml version=\"1.0\"?>\n";
+        for (size_t i = 0; i < depth; ++i) text += "<a x='>' y=\"/>\"><!-- <b> --><![CDATA[<c>]]>";
+        text += inner;
+        for (size_t i = 0; i < depth; ++i) text += "</a>";
+        return text;
+    };
+    // As deep as allowed: the strings are found two levels down.
+    const size_t deepest = CStringTable::kMaxNesting;
+    EXPECT_TRUE(table.LoadFile(FromUtf8(tmp.Write("deepest.xml", nested(deepest - 1, "<string id=\"2\">deep</string>")))));
+    EXPECT_EQ(table.GetString(2), Miss(2));  // not a child of the root
+    EXPECT_TRUE(table.LoadFile(FromUtf8(tmp.Write("ok.xml", nested(1, "<string id=\"3\">three</string>")))));
+    EXPECT_EQ(table.GetString(3), L"three");
+    lines.clear();
+    // One level more is refused, and so are 60,000 elements never closed.
+    std::string unclosed = "<?xml version=\"1.0\"?>";
+    for (int i = 0; i < 60000; ++i) unclosed += "<a>";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } refused[] = {
+        {"deeper.xml", nested(deepest, "<string id=\"4\">x</string>")},
+        {"unclosed.xml", unclosed},
+    };
+    for (const auto& r : refused) {
+        EXPECT_FALSE(table.LoadFile(FromUtf8(tmp.Write(r.name, r.bytes)))) << r.name;
+        EXPECT_EQ(table.GetString(3), L"three") << r.name;
+    }
+    vorn::core::CLogClient::Instance().SetObserver(nullptr);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], L"core/30: CStringTable: \"" + FromUtf8(tmp.File("unclosed.xml")) +
+                            L"\" nests elements more than " + std::to_wstring(deepest) + L" deep; it is not loaded");
+}
+
+TEST(StringTable, DocumentsCutInsideACharacterStayInsideTheBuffer)
+{
+    struct Case {
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {std::string("<?xml><s d=\"\xC3"), false},
+        {std::string("<?xml><s d=\"\xF4"), false},
+        {std::string("<r><string id=\"1\">\xE6\x97"), false},
+        {std::string("<r><string id=\"1\">a\r\nb\rc</string></r>"), true},  // line ends as the reader gives them
+    };
+    vorn::test::TempFolder tmp;
+    CStringTable table;
+    for (const Case& c : cases) {
+        EXPECT_EQ(table.LoadFile(FromUtf8(tmp.Write("s.xml", c.bytes))), c.loads) << c.bytes;
+    }
+    EXPECT_EQ(table.GetString(1), L"a\nb\nc");
+
+    // From memory the bytes need no terminator: documents that end right
+    // before a page that cannot be read.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    char* pages = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(pages, MAP_FAILED);
+    ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
+    auto atPageEnd = [&](const std::string& bytes) {
+        char* start = pages + page - bytes.size();
+        std::memcpy(start, bytes.data(), bytes.size());
+        return table.LoadDocument(start, bytes.size());
+    };
+    for (const Case& c : cases) EXPECT_EQ(atPageEnd(c.bytes), c.loads) << c.bytes;
+    EXPECT_TRUE(atPageEnd("<r><string id=\"5\">five</string></r>"));
+    EXPECT_EQ(table.GetString(5), L"five");
+    munmap(pages, 2 * page);
 }
 
 TEST(LocalString, FollowsTheTableThroughReloads)

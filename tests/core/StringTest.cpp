@@ -26,6 +26,35 @@ TEST(StringConversion, RoundTripsAndFailures)
     EXPECT_EQ(ToNarrow(std::wstring(1, wchar_t(0xDFFF)), kSystemCodePage), "");
 }
 
+TEST(StringConversion, IllFormedUtf8BecomesReplacementCharacters)
+{
+    const std::wstring r(1, L'\uFFFD');
+    struct Case {
+        std::string bytes;
+        std::wstring text;
+        size_t firstLength;  // Utf8SequenceLength at the first byte
+    } cases[] = {
+        {"a", L"a", 1},
+        {"\xC3\xA9", L"\u00e9", 2},
+        {"\xF4\x8F\xBF\xBF", std::wstring(1, wchar_t(0x10FFFF)), 4},
+        {"\xC3", r, 0},                                 // cut at the end
+        {"\xC3x", r + L"x", 0},
+        {"\xE6\x97x", r + L"x", 0},                      // one replacement for the cut sequence
+        {"\x80\xBF", r + r, 0},                          // lone continuation bytes
+        {"\xC0\xAF", r + r, 0},                          // overlong
+        {"\xE0\x80\x80", r + r + r, 0},
+        {"\xED\xA0\x80", r + r + r, 0},                   // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r, 0},            // above U+10FFFF
+        {"\xF5\xFF", r + r, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FromUtf8Replacing(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(Utf8SequenceLength(c.bytes.data(), c.bytes.data() + c.bytes.size()), c.firstLength) << c.bytes;
+    }
+    const std::string cut = "\xE6\x97\xA5";
+    EXPECT_EQ(Utf8SequenceLength(cut.data(), cut.data() + 2), 0u);  // the end given comes first
+}
+
 TEST(StringConversion, LongTextsAreConvertedWhole)
 {
     const std::wstring longText(200000, L'\u00e9');

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -12,7 +13,9 @@ extern char** environ;
 
 namespace {
 
-pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder)
+// Standard error goes to errorFile when one is given.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
+            const std::string& errorFile = "")
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -20,6 +23,8 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (!errorFile.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -136,4 +141,32 @@ TEST_F(GameProgram, SecondInstanceEndsAndTheFirstRunsOn)
     EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);  // still running
     kill(first, SIGTERM);
     EXPECT_EQ(WaitExit(first, 20000), 0);
+}
+
+TEST(GameStartUp, FailureExitsNonZeroAndSaysWhyOnStandardError)
+{
+    struct Case {
+        const char* settings;
+        const char* said;
+    } cases[] = {
+        {"version=\"1e99\"", "the attribute \"version\" of \"settings\" is not a number: \"1e99\""},
+        {"debug=\"99999999999999999999\"",
+         "the attribute \"debug\" of \"settings\" is not a number: \"99999999999999999999\""},
+    };
+    for (const Case& c : cases) {
+        // No log service runs: standard error is the only place to say it.
+        vorn::test::TempFolder runtime, data, game;
+        setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
+        setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
+        game.Write("game.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings product=\"Broken\" ") +
+                                   c.settings + "/>\n");
+        const std::string errors = game.File("stderr.txt");
+        const pid_t pid = Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, game.Path(), errors);
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(WaitExit(pid, 20000), 1) << c.settings;
+        EXPECT_NE(vorn::test::ReadFileBytes(errors).find(c.said), std::string::npos)
+            << c.settings << "\n" << vorn::test::ReadFileBytes(errors);
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("XDG_DATA_HOME");
+    }
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,9 @@ public:
         setenv("XDG_DATA_HOME", m_Data.Path().c_str(), 1);
         if (!gameXml.empty()) m_Game.Write("game.xml", gameXml);
         platform::SetCurrentFolder(m_Game.Path());
+        // The loader thread logs too.
         core::CLogClient::Instance().SetObserver([this](const std::wstring& channel, int level, const std::wstring& text) {
+            std::lock_guard<std::mutex> lock(m_LogMutex);
             m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
         });
     }
@@ -35,12 +39,14 @@ public:
     }
     bool Logged(const std::wstring& line) const
     {
+        std::lock_guard<std::mutex> lock(m_LogMutex);
         for (const std::wstring& l : m_Log)
             if (l == line) return true;
         return false;
     }
     int Count(const std::wstring& line) const
     {
+        std::lock_guard<std::mutex> lock(m_LogMutex);
         int n = 0;
         for (const std::wstring& l : m_Log) n += l == line;
         return n;
@@ -49,6 +55,7 @@ public:
     std::vector<std::wstring> m_Log;
 
 private:
+    mutable std::mutex m_LogMutex;
     TempFolder m_Runtime, m_Data, m_Game;
     std::string m_OldCwd;
 };
@@ -70,6 +77,12 @@ public:
         ++renders;
         CApplication::DoRender(renderer);
     }
+    void DoLoad() override
+    {
+        ++loads;
+        if (onLoad) onLoad();
+        CApplication::DoLoad();
+    }
     platform::LRESULT WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override
     {
@@ -82,6 +95,8 @@ public:
     int renders = 0;
     std::vector<platform::UINT> messages;
     std::function<void(int)> onUpdate;
+    std::atomic<int> loads{0};
+    std::function<void()> onLoad;  // runs on the thread of the load
 };
 
 inline std::string GameXml(const std::string& settingsAttributes)

@@ -50,6 +50,7 @@ TEST(Application, MissingGameXmlAndMalformedNumbers)
         AppFixture fixture("");
         TestApp app;
         EXPECT_TRUE(app.Init());
+        EXPECT_EQ(app.GetInitError(), L"");
         EXPECT_TRUE(app.GetProduct().empty());
         EXPECT_EQ(app.GetNotifyMessage(), 0u);  // no product: no single-instance lock
     }
@@ -60,6 +61,7 @@ TEST(Application, MissingGameXmlAndMalformedNumbers)
         bool logged = false;
         for (const std::wstring& line : fixture.m_Log) logged |= line.rfind(L"core/30: game.xml: the attribute", 0) == 0;
         EXPECT_TRUE(logged) << bad;
+        EXPECT_EQ(app.GetInitError().rfind(L"game.xml: the attribute", 0), 0u) << bad;
     }
 }
 
@@ -135,6 +137,40 @@ TEST(Application, ShutdownRunsOnceInOrder)
     for (const std::wstring& l : fixture.m_Log)
         if (l == L"core/10: Shutting down..." || l == L"core/10: Shutdown complete") order.push_back(l);
     EXPECT_EQ(order, (std::vector<std::wstring>{L"core/10: Shutting down...", L"core/10: Shutdown complete"}));
+}
+
+TEST(Application, SecondLoadStartsOnceTheFirstHasEnded)
+{
+    AppFixture fixture(GameXml("product=\"Prod\""));
+    TestApp app;
+    ASSERT_TRUE(app.Init());
+    app.StartLoadThread();
+    for (int i = 0; i < 20000 && app.GetState() != core::AppStateLoaded; ++i) platform::SleepMs(1);
+    ASSERT_EQ(app.GetState(), core::AppStateLoaded);
+    // No pass of the loop has joined the finished thread.
+    app.StartLoadThread();
+    app.DoShutdown();
+    EXPECT_EQ(app.loads.load(), 2);
+    EXPECT_FALSE(fixture.Logged(L"core/20: StartLoadThread: a load is still running, no second one started"));
+}
+
+TEST(Application, LoadStartedWhileOneRunsIsRefusedAndSaidSo)
+{
+    AppFixture fixture(GameXml("product=\"Prod\""));
+    TestApp app;
+    ASSERT_TRUE(app.Init());
+    std::atomic<bool> release{false};
+    app.onLoad = [&] {
+        while (!release) platform::SleepMs(1);
+    };
+    // After an earlier load: the second start may come before the new thread has begun.
+    app.GetStateWord() = core::AppStateLoaded;
+    app.StartLoadThread();
+    app.StartLoadThread();
+    release = true;
+    app.DoShutdown();
+    EXPECT_EQ(app.loads.load(), 1);
+    EXPECT_TRUE(fixture.Logged(L"core/20: StartLoadThread: a load is still running, no second one started"));
 }
 
 namespace {
