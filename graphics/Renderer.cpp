@@ -9,7 +9,10 @@
 #include "graphics/RendererLog.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Surface.h"
+#include "graphics/Texture.h"
+#include "core/Geometry.h"
 #include "platform/Clock.h"
+#include "platform/MessageBox.h"
 #include "platform/Window.h"
 #include "platform/WindowPresenter.h"
 
@@ -114,9 +117,9 @@ void ClipPolygon(std::vector<misc::Vector<float>>& polygon, const std::vector<Ed
     }
 }
 
-float ClampValue(float value, float a, float b) { return std::clamp(value, std::min(a, b), std::max(a, b)); }
-
 }  // namespace
+
+float ClampValue(float value, float a, float b) { return std::clamp(value, std::min(a, b), std::max(a, b)); }
 
 CRenderer::CRenderer(core::CApplicationBase* application) : m_Application(application)
 {
@@ -569,6 +572,218 @@ void CRenderer::RenderFilledPoly4(const misc::Poly<4>& poly, const Color& color)
         vertices[i].diffuse = packed;
     }
     Submit(D3DPT_TRIANGLELIST, vertices);
+}
+
+}  // namespace vorn::graphics
+
+namespace vorn::graphics {
+
+namespace {
+
+// Piece counts of a box beyond this are a broken rectangle, not a box.
+constexpr float kMaxBoxPieces = 1e6f;
+
+}  // namespace
+
+void CRenderer::AddTileQuad(size_t slot, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
+                            float v1, uint32_t diffuse)
+{
+    std::vector<Vertex>& vertices = m_TileSlots[slot];
+    const float corners[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x0, y1, u0, v1},
+                                 {x0, y1, u0, v1}, {x1, y0, u1, v0}, {x1, y1, u1, v1}};
+    vertices.assign(6, Vertex());
+    for (int i = 0; i < 6; ++i) {
+        vertices[i].x = corners[i][0];
+        vertices[i].y = corners[i][1];
+        vertices[i].u = corners[i][2];
+        vertices[i].v = corners[i][3];
+        vertices[i].diffuse = diffuse;
+    }
+    TransformAndClip(vertices);
+}
+
+void CRenderer::SubmitTileSlots(size_t count)
+{
+    if (!m_Cache.HasDevice()) return;
+    for (size_t i = 0; i < count; ++i) {
+        const std::vector<Vertex>& vertices = m_TileSlots[i];
+        if (vertices.empty() || !m_SlotSurfaces[i]) continue;
+        m_Cache.SetAdditiveBlend(m_States.GetBlendMode() == BlendAdditive);
+        m_Cache.SetTexture(0, m_SlotSurfaces[i]->GetDDSurface());
+        m_Cache.DrawPrimitives(D3DPT_TRIANGLELIST, vertices.data(), static_cast<uint32_t>(vertices.size()));
+    }
+}
+
+namespace {
+
+// The surface a tile draws with, or null when it has none on the device
+// (an on-demand surface loads itself here).
+CSurface* DrawableSurface(const CTextureTile& tile)
+{
+    CSurface* surface = tile.GetSurface();
+    if (!surface || surface->GetWidth() <= 0 || surface->GetHeight() <= 0 || !surface->GetDDSurface()) return nullptr;
+    return surface;
+}
+
+}  // namespace
+
+int CRenderer::RenderTexture(const CTexture* texture, float x, float y, const Color& color)
+{
+    if (!texture) return 0;
+    bool visible = false;
+    const uint32_t packed = Modulated(color, visible);
+    if (!visible) return 0;
+    const size_t count = texture->EnumTiles();
+    if (m_TileSlots.size() < count) m_TileSlots.resize(count);
+    m_SlotSurfaces.assign(count, nullptr);
+    for (size_t i = 0; i < count; ++i) {
+        const CTextureTile& tile = texture->GetTiles()[i];
+        m_SlotSurfaces[i] = DrawableSurface(tile);
+        m_TileSlots[i].clear();
+        if (!m_SlotSurfaces[i]) continue;
+        const float x0 = float(tile.DestX) + x, y0 = float(tile.DestY) + y;
+        AddTileQuad(i, x0, y0, x0 + float(tile.Width), y0 + float(tile.Height), tile.U0, tile.V0, tile.U1, tile.V1,
+                    packed);
+    }
+    SubmitTileSlots(count);
+    return static_cast<int>(count);
+}
+
+int CRenderer::RenderTexture(const CTexture* texture, const misc::Rect<float>& destination,
+                             const misc::Rect<int>& source, const Color& color)
+{
+    if (!texture) return 0;
+    bool visible = false;
+    const uint32_t packed = Modulated(color, visible);
+    if (!visible) return 0;
+    const int sourceW = source.Width != 0 ? source.Width : texture->GetWidth();
+    const int sourceH = source.Height != 0 ? source.Height : texture->GetHeight();
+    // Nothing to scale from: a texture or a source of no size draws nothing.
+    if (sourceW <= 0 || sourceH <= 0) return 0;
+    const float scaleX = destination.Width / float(sourceW);
+    const float scaleY = destination.Height / float(sourceH);
+    const bool part = source.Width != 0 && source.Height != 0;
+    const size_t count = texture->EnumTiles();
+    if (m_TileSlots.size() < count) m_TileSlots.resize(count);
+    m_SlotSurfaces.assign(count, nullptr);
+    for (size_t i = 0; i < count; ++i) {
+        const CTextureTile& tile = texture->GetTiles()[i];
+        m_TileSlots[i].clear();
+        CSurface* surface = DrawableSurface(tile);
+        if (!surface) continue;
+        int sx = tile.SourceX, sy = tile.SourceY, w = tile.Width, h = tile.Height;
+        float localX = float(tile.DestX), localY = float(tile.DestY);
+        if (part) {
+            const misc::Rect<int> cut = tile.GetDestRect().GetIntersection(source);
+            if (cut.Width <= 0 || cut.Height <= 0) continue;
+            sx += cut.X - tile.DestX;
+            sy += cut.Y - tile.DestY;
+            w = cut.Width;
+            h = cut.Height;
+            localX = float(cut.X - source.X);
+            localY = float(cut.Y - source.Y);
+        }
+        m_SlotSurfaces[i] = surface;
+        const float x0 = localX * scaleX + destination.X, y0 = localY * scaleY + destination.Y;
+        const float sw = float(surface->GetWidth()), sh = float(surface->GetHeight());
+        AddTileQuad(i, x0, y0, x0 + float(w) * scaleX, y0 + float(h) * scaleY, float(sx) / sw, float(sy) / sh,
+                    float(sx + w) / sw, float(sy + h) / sh, packed);
+    }
+    SubmitTileSlots(count);
+    return static_cast<int>(count);
+}
+
+void CRenderer::RenderTextureBox(const CTexture* texture, const misc::Rect<float>& d, const misc::Rect<int>& s,
+                                 const Color& color)
+{
+    if (!texture || s.Width <= 0 || s.Height <= 0) return;
+    if (float(s.Width) > d.Width || float(s.Height) > d.Height ||
+        (float(s.Width) == d.Width && float(s.Height) == d.Height)) {
+        RenderTexture(texture, d, s, color);
+        return;
+    }
+    const int cw = s.Width / 3, ch = s.Height / 3;
+    const int mw = s.Width - 2 * cw, mh = s.Height - 2 * ch;
+    const float spanX = (d.Width - float(2 * cw)) / float(mw);
+    const float spanY = (d.Height - float(2 * ch)) / float(mh);
+    if (!(spanX < kMaxBoxPieces && spanY < kMaxBoxPieces)) return;
+    const int nx = static_cast<int>(spanX), ny = static_cast<int>(spanY);
+    const float rx = (d.Width - float(2 * cw)) - float(nx * mw);
+    const float ry = (d.Height - float(2 * ch)) - float(ny * mh);
+
+    auto band = [&](int sy, int hs, float y, float hd) {
+        float x = d.X;
+        auto piece = [&](int sx, int ws, float wd) {
+            // A piece of no source size (a source under three pixels) shows nothing.
+            if (ws > 0 && hs > 0)
+                RenderTexture(texture, misc::Rect<float>(x, y, wd, hd), misc::Rect<int>(sx, sy, ws, hs), color);
+            x += wd;
+        };
+        piece(s.X, cw, float(cw));
+        for (int i = 0; i < nx; ++i) piece(s.X + cw, mw, float(mw));
+        if (rx >= 1) piece(s.X + cw, static_cast<int>(rx), rx);
+        piece(s.X + cw + mw, cw, float(cw));
+    };
+    float y = d.Y;
+    band(s.Y, ch, y, float(ch));
+    y += float(ch);
+    for (int i = 0; i < ny; ++i, y += float(mh)) band(s.Y + ch, mh, y, float(mh));
+    if (ry >= 1) {
+        band(s.Y + ch, static_cast<int>(ry), y, ry);
+        y += ry;
+    }
+    band(s.Y + ch + mh, ch, y, float(ch));
+}
+
+void CRenderer::RenderDistortedTexture(const CTexture* texture, const misc::Poly<4>& poly, const Color& color)
+{
+    if (!texture || texture->EnumTiles() == 0) return;
+    if (texture->EnumTiles() > 1) {
+        if (m_Application && m_Application->GetDebugLevel() > 1)
+            platform::MessageBox(nullptr, L"Trying to draw distorted multisurface texture!", L"Error!", platform::MB_OK);
+        return;
+    }
+    bool visible = false;
+    const uint32_t packed = Modulated(color, visible);
+    if (!visible) return;
+    const CTextureTile& tile = texture->GetTiles()[0];
+    if (m_TileSlots.empty()) m_TileSlots.resize(1);
+    m_SlotSurfaces.assign(1, DrawableSurface(tile));
+    m_TileSlots[0].clear();
+    if (!m_SlotSurfaces[0]) return;
+    const misc::Vector<float> centre = misc::Poly4ConvertToAbsPos(poly, misc::Vector<float>(0.5f, 0.5f));
+    struct Corner {
+        misc::Vector<float> p;
+        float u, v;
+    };
+    const Corner c{centre, (tile.U0 + tile.U1) / 2, (tile.V0 + tile.V1) / 2};
+    const Corner p[4] = {{poly.Point(0), tile.U0, tile.V0},
+                         {poly.Point(1), tile.U1, tile.V0},
+                         {poly.Point(2), tile.U1, tile.V1},
+                         {poly.Point(3), tile.U0, tile.V1}};
+    const Corner triangles[4][3] = {{c, p[0], p[3]}, {c, p[1], p[0]}, {c, p[2], p[1]}, {c, p[3], p[2]}};
+    std::vector<Vertex>& vertices = m_TileSlots[0];
+    vertices.assign(12, Vertex());
+    for (int i = 0; i < 12; ++i) {
+        const Corner& corner = triangles[i / 3][i % 3];
+        vertices[i].x = corner.p.X;
+        vertices[i].y = corner.p.Y;
+        vertices[i].u = corner.u;
+        vertices[i].v = corner.v;
+        vertices[i].diffuse = packed;
+    }
+    TransformAndClip(vertices);
+    SubmitTileSlots(1);
+}
+
+void RenderRect(CRenderer& renderer, const misc::Rect<float>& rect, const Color& color)
+{
+    const misc::Vector<float> p0(rect.X, rect.Y), p1(rect.X + rect.Width, rect.Y),
+        p2(rect.X + rect.Width, rect.Y + rect.Height), p3(rect.X, rect.Y + rect.Height);
+    renderer.RenderLine(p0, p3, color);
+    renderer.RenderLine(p1, p0, color);
+    renderer.RenderLine(p2, p1, color);
+    renderer.RenderLine(p3, p2, color);
 }
 
 }  // namespace vorn::graphics

@@ -22,6 +22,10 @@ class CApplicationBase;
 namespace vorn::graphics {
 
 class CSurface;
+class CTexture;
+
+// Clamps a value to the interval between a and b, whichever of the two is larger.
+float ClampValue(float value, float a, float b);
 
 // The single renderer: the device and the display, the letterbox mapping of
 // the design ("source") resolution onto the window, the drawing-state stack
@@ -84,6 +88,20 @@ public:
     // Drawing; the colour is multiplied by the current colour.
     void RenderLine(const misc::Vector<float>& a, const misc::Vector<float>& b, const Color& color);
     void RenderFilledPoly4(const misc::Poly<4>& poly, const Color& color);
+    // A texture at its natural size with its top-left corner at (x, y); the
+    // tile count when it draws, else 0.
+    int RenderTexture(const CTexture* texture, float x, float y, const Color& color);
+    // The source part of a texture (0 by 0: all of it) stretched into the
+    // destination; the tile count when it draws, else 0.
+    int RenderTexture(const CTexture* texture, const misc::Rect<float>& destination, const misc::Rect<int>& source,
+                      const Color& color);
+    // A nine-slice box: the corners of the source at their size, the edges and
+    // the middle repeated at their natural size to fill the destination.
+    void RenderTextureBox(const CTexture* texture, const misc::Rect<float>& destination,
+                          const misc::Rect<int>& source, const Color& color);
+    // A one-tile texture mapped onto a four-point polygon as four triangles
+    // around its centre.
+    void RenderDistortedTexture(const CTexture* texture, const misc::Poly<4>& poly, const Color& color);
     // Maps vertices through the transform and the letterbox, then clips
     // triangle lists against the clip polygon; count is updated.
     void TransformAndClip(std::vector<Vertex>& vertices);
@@ -123,6 +141,11 @@ private:
     bool CreateDirectDraw();
     uint32_t Modulated(const Color& color, bool& visible) const;
     void Submit(uint32_t type, std::vector<Vertex>& vertices);
+    // Transforms and clips one quad of a tile into a slot of the tile workspace.
+    void AddTileQuad(size_t slot, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                     uint32_t diffuse);
+    // Sends the used slots, each with its tile's surface on stage 0.
+    void SubmitTileSlots(size_t count);
 
     core::CApplicationBase* m_Application;
     bool m_FullScreen = false;
@@ -151,6 +174,13 @@ private:
     std::vector<Vertex> m_Work;
     std::vector<misc::Vector<float>> m_ClipA, m_ClipB;
     std::vector<ClipEdge> m_Edges;
+    // The texture operations' tile workspace: one slot of vertices per tile
+    // and the surface it draws with; grown to the largest texture drawn.
+    std::vector<std::vector<Vertex>> m_TileSlots;
+    std::vector<CSurface*> m_SlotSurfaces;
 };
+
+// The outline of a rectangle as four lines.
+void RenderRect(CRenderer& renderer, const misc::Rect<float>& rect, const Color& color);
 
 }  // namespace vorn::graphics
