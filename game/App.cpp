@@ -8,6 +8,7 @@
 #include "core/Timer.h"
 #include "core/app/FrameworkLuaRegistration.h"
 #include "graphics/Renderer.h"
+#include "graphics/ResourceManager.h"
 #include "platform/system/Folders.h"
 #include "platform/window/MessageBox.h"
 #include "platform/system/Path.h"
@@ -83,13 +84,26 @@ bool CApp::Init()
         misc::SetNamedFullAccess(saves, false);
     }
     if (GetRenderer()) GetRenderer()->SetSourceResolution(1024, 768);
-    // The game's options choose the screen mode; until they exist the game
-    // opens its window at the design size.
+    // Temporary: the game's options choose the screen mode; until they exist
+    // the game opens its window at the design size.
     ChangeScreenMode(false, true, 1024, 768);
 
     m_Lua->LoadScript(L"scripts/main.lua");
     m_Lua->CallLuaFunction("Init");
+
+    settings.LoadXml(L"properties/fonts.xml");
+    settings.LoadXml(L"properties\\resources.xml");
+    // The group "load" comes now, before any window shows; the loader thread
+    // loads the rest while the loading window is up.
+    if (core::CResourceManager* resources = GetResourceManager())
+        resources->LoadResources(settings.GetChild(L"Resources")->GetChildByAttribute(L"group", L"id", L"load", true));
+    if (GetDebugLevel() >= core::DebugLight && GetResourceManager()) GetResourceManager()->CacheImages();
     return true;
+}
+
+void CApp::StartGame()
+{
+    if (m_Lua) m_Lua->CallLuaFunction("Run");
 }
 
 platform::LRESULT CApp::WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
@@ -148,6 +162,51 @@ void CApp::DoUpdate()
     if (m_Lua) m_Lua->CheckFileChanges();
     ReloadChangedProperties();
     CApplication::DoUpdate();
+    DriveLoadingStandIn();
+}
+
+void CApp::DoRender(graphics::CRenderer& renderer)
+{
+    DrawDemoPicturesStandIn(renderer);
+    CApplication::DoRender(renderer);
+}
+
+// ---- Temporary code: stand-ins until their owners come. ----
+// The game's options choose the screen mode (in Init); the loading window
+// starts the loader and calls StartGame (DriveLoadingStandIn); the scripts'
+// windows show the pictures (DrawDemoPicturesStandIn).
+
+void CApp::DriveLoadingStandIn()
+{
+    if (!m_LoaderStarted && GetState() == core::AppStateInitializing) {
+        m_LoaderStarted = true;
+        if (GetResourceManager()) GetResourceManager()->SetLoadedCount(0);
+        StartLoadThread();
+    }
+    if (!m_GameStarted && GetState() == core::AppStateLoaded) {
+        m_GameStarted = true;
+        StartGame();
+    }
+}
+
+void CApp::DrawDemoPicturesStandIn(graphics::CRenderer& renderer)
+{
+    core::CResourceManager* resources = GetResourceManager();
+    if (!resources) return;
+    const graphics::Color white(255, 255, 255, 255);
+    const float time = m_MainTimer ? m_MainTimer->GetTime() : 0.0f;
+    const auto [width, height] = renderer.GetSourceResolution();
+    if (graphics::CAnimatedTexture* landscape = resources->GetTexture(L"landscape"))
+        renderer.RenderTexture(landscape->GetTexture(time),
+                               misc::Rect<float>(0, 0, static_cast<float>(width), static_cast<float>(height)),
+                               misc::Rect<int>(), white);
+    if (graphics::CAnimatedTexture* frame = resources->GetTexture(L"frame"))
+        if (const graphics::CTexture* picture = frame->GetTexture(time))
+            renderer.RenderTextureBox(picture, misc::Rect<float>(64, 448, 384, 256), picture->GetRect(), white);
+    if (graphics::CAnimatedTexture* strip = resources->GetTexture(L"strip"))
+        if (const graphics::CTexture* picture = strip->GetTexture(time))
+            renderer.RenderTexture(picture, 256.0f - picture->GetWidth() / 2.0f, 576.0f - picture->GetHeight() / 2.0f,
+                                   white);
 }
 
 }  // namespace tesk

@@ -28,6 +28,9 @@ public:
     platform::LRESULT WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
     void DoUpdate() override;
+    void DoRender(vorn::graphics::CRenderer& renderer) override;
+    // Hands the game to the scripts once loading is done: their "Run".
+    void StartGame();
 
     void SetStartFolder(const std::wstring& folder) { m_StartFolder = folder; }
     std::wstring GetStartFolder() const { return m_StartFolder; }
@@ -43,6 +46,12 @@ private:
     vorn::misc::CFileWatcher m_Watcher{true, 1000};
     std::wstring m_StartFolder;
     std::unique_ptr<vorn::core::CStandaloneApplication> m_Integration;
+
+    // Temporary: what the loading window and the scripts' own windows will do.
+    void DriveLoadingStandIn();
+    void DrawDemoPicturesStandIn(vorn::graphics::CRenderer& renderer);
+    bool m_LoaderStarted = false;
+    bool m_GameStarted = false;
 };
 
 }  // namespace tesk

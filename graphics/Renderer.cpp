@@ -371,7 +371,10 @@ bool CRenderer::CreateSurface(CSurface& surface, bool wait)
         desc.mipMapCount = 4;
     }
     for (;;) {
-        const bool mayWait = wait && !(m_Application && m_Application->IsShutDown());
+        // A shut-down ends the wait: the device may never come back, and the
+        // thread that shuts down joins the loader that waits here.
+        const bool mayWait = wait && !(m_Application && (m_Application->IsShutDown() ||
+                                                         m_Application->GetState() == core::AppStateShuttingDown));
         if (m_DirectDraw) {
             DeviceSurfacePtr created;
             const Result result = m_DirectDraw->CreateSurface(desc, created);

@@ -1,17 +1,302 @@
 #include "graphics/ResourceManager.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/ApplicationBase.h"
+#include "core/ApplicationInstance.h"
+#include "core/BadCast.h"
+#include "core/LogClient.h"
+#include "core/SubSystemLogClient.h"
+#include "graphics/ImageBuffer.h"
+#include "graphics/ImageLoader.h"
+#include "graphics/Renderer.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Folders.h"
+#include "platform/system/Path.h"
+#include "platform/system/Text.h"
+
 namespace vorn::core {
 
-void CResourceManager::LoadResource(const SettingsGroupPtr&) {}
+using graphics::CAnimatedTexture;
+using graphics::CSurface;
+using graphics::CTexture;
+using graphics::CTextureTile;
 
-void CResourceManager::InvalidateSurfaces() {}
+namespace {
 
-void CResourceManager::RestoreLostSurfaces() {}
+constexpr uint32_t kDeviceChangePollMs = 10;
 
-}  // namespace vorn::core
+graphics::CRenderer* Renderer()
+{
+    CApplicationBase* app = GetApplication();
+    return app ? app->GetRenderer() : nullptr;
+}
 
-namespace vorn::core {
+bool ShuttingDown()
+{
+    CApplicationBase* app = GetApplication();
+    return app && (app->GetState() == AppStateShuttingDown || app->IsShutDown());
+}
 
-void CResourceManager::RestoreSurface(graphics::CSurface&) {}
+bool Contains(const std::wstring& text, const wchar_t* word) { return text.find(word) != std::wstring::npos; }
+
+// The decoded pixels into the surface's device surface, through a pixel copy
+// made here when the surface has none. A picture whose size differs from the
+// surface's (the file changed since) is cut to the surface.
+bool CopyImageToSurface(const misc::imagelib::ImageBuffer& image, CSurface& surface)
+{
+    if (!surface.IsValid() || !image.Pixels) return false;
+    const bool madeHere = surface.GetBuffer() == nullptr;
+    if (madeHere) surface.CreateBuffer();
+    uint32_t* pixels = surface.GetBuffer();
+    const int width = std::min(image.Width, surface.GetWidth());
+    const int height = std::min(image.Height, surface.GetHeight());
+    for (int y = 0; y < height; ++y)
+        std::memcpy(pixels + size_t(y) * size_t(surface.GetWidth()), image.Pixels.get() + size_t(y) * size_t(image.Width),
+                    size_t(width) * 4);
+    surface.CommitBits();
+    if (madeHere) surface.DropBuffer();
+    return true;
+}
+
+}  // namespace
+
+CResourceManager::CResourceManager() : m_MainThread(std::this_thread::get_id()) {}
+
+CResourceManager::~CResourceManager()
+{
+    // Textures first: their tiles release the surfaces they refer to.
+    m_Textures.clear();
+    m_Surfaces.clear();
+    m_SurfacesByPath.clear();
+}
+
+std::wstring CResourceManager::FullPath(const std::wstring& path)
+{
+    const std::string joined = platform::JoinPath(platform::CurrentFolder(), platform::WideToUtf8(path));
+    return platform::Utf8ToWide(platform::NormalizeSeparators(joined));
+}
+
+std::unique_lock<std::recursive_mutex> CResourceManager::LockForLoading()
+{
+    std::unique_lock<std::recursive_mutex> lock(m_LoadingLock);
+    while (m_DeviceChanging.load() && std::this_thread::get_id() != m_MainThread && !ShuttingDown()) {
+        lock.unlock();
+        platform::SleepMs(kDeviceChangePollMs);
+        lock.lock();
+    }
+    return lock;
+}
+
+void CResourceManager::LoadResources(const SettingsGroupPtr& group)
+{
+    if (!group) return;
+    auto loading = LockForLoading();
+    for (const SettingsGroupPtr& child : group->GetChildrenSnapshot()) {
+        if (child->GetFirstChildRef()) LoadResources(child);
+        LoadResource(child);
+    }
+}
+
+void CResourceManager::LoadResource(const SettingsGroupPtr& element)
+{
+    if (!element) return;
+    const std::wstring id = element->GetValueCopy(L"id");
+    if (id.empty() || element->GetId() != L"image") return;
+    auto loading = LockForLoading();
+    ++m_LoadedCount;
+    if (GetTexture(id)) {
+        GetCoreLog().LogFormat(CLogClient::Warning, L"Texture \"%s\" already loaded.", id);
+        return;
+    }
+    CAnimatedTexture texture;
+    try {
+        if (!LoadImage(*element, texture)) return;
+    } catch (const boost::bad_lexical_cast&) {
+        GetCoreLog().LogFormat(CLogClient::Error, L"Image \"%s\" skipped: its \"cols\" or \"rows\" is not a whole number",
+                               id);
+        return;
+    }
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    m_Textures.emplace(CStringId(id), std::move(texture));
+}
+
+bool CResourceManager::LoadImage(const CSettingsGroup& element, CAnimatedTexture& texture)
+{
+    bool mipmaps = false, onDemand = false;
+    const CSettingsGroup* parent = element.GetParent();
+    if (parent && parent->GetId() == L"group") {
+        const std::wstring flags = parent->GetValueCopy(L"flags");
+        mipmaps = Contains(flags, L"mipmaps");
+        onDemand = Contains(flags, L"load_on_demand");
+    }
+
+    CTexture picture;
+    const std::wstring file = element.GetValueCopy(L"file");
+    if (!file.empty()) {
+        CSurface* surface = LoadSurface(file, mipmaps, onDemand);
+        if (!surface) return false;
+        picture.AddTile(CTextureTile(surface, 0, 0, surface->GetWidth(), surface->GetHeight(), 0, 0));
+        picture.SetRect(misc::Rect<int>(0, 0, surface->GetWidth(), surface->GetHeight()));
+    } else {
+        int right = 0, bottom = 0;
+        for (const SettingsGroupPtr& child : element.GetChildrenSnapshot()) {
+            if (child->GetId() != L"file") continue;
+            CSurface* surface = LoadSurface(child->GetValueCopy(L"path"), mipmaps, onDemand);
+            if (!surface) continue;
+            CTextureTile tile(surface, 0, 0, surface->GetWidth(), surface->GetHeight(), 0, 0);
+            if (child->IsValue(L"rect")) {
+                const misc::Rect<int> source = ParseRect(child->GetValueCopy(L"rect"));
+                tile.SourceX = source.X;
+                tile.SourceY = source.Y;
+                tile.Width = source.Width;
+                tile.Height = source.Height;
+            }
+            if (child->IsValue(L"src_offset")) {
+                const misc::Vector<int> offset = child->GetPoint(L"src_offset");
+                tile.DestX = offset.X;
+                tile.DestY = offset.Y;
+            }
+            tile.UpdateTexCoords();
+            right = std::max(right, tile.Width + tile.DestX);
+            bottom = std::max(bottom, tile.Height + tile.DestY);
+            picture.AddTile(tile);
+        }
+        picture.SetRect(misc::Rect<int>(0, 0, right, bottom));
+    }
+    texture.CreateFromPicture(picture, element);
+    return true;
+}
+
+CSurface* CResourceManager::AddSurface(int width, int height, int flags)
+{
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    return &m_Surfaces.emplace_back(width, height, graphics::PF_A8R8G8B8, flags);
+}
+
+CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, bool loadOnDemand)
+{
+    const std::wstring path = FullPath(file);
+    auto loading = LockForLoading();
+    if (CSurface* known = GetSurface(path)) {
+        if (mipmaps && !(known->GetFlags() & CSurface::FlagMipmaps))
+            GetCoreLog().LogFormat(CLogClient::Warning,
+                                   L"Surface '%s' was load without mipmaps first, asked to load with them next", path);
+        else if (loadOnDemand && !(known->GetFlags() & CSurface::FlagLoadOnDemand))
+            GetCoreLog().LogFormat(
+                CLogClient::Warning,
+                L"Surface '%s' was load without 'load_on_demand' first, asked to load with it next", path);
+        return known;
+    }
+
+    const int flags = (mipmaps ? CSurface::FlagMipmaps : 0) |
+                      (loadOnDemand ? CSurface::FlagLoadOnDemand | CSurface::FlagUnloaded : 0);
+    CSurface* surface = nullptr;
+    const std::wstring source = m_ImageCache.GetPath(path);
+    if (loadOnDemand) {
+        int width = 0, height = 0;
+        if (!misc::imagelib::GetImageSize(source, width, height) || width <= 0 || height <= 0) {
+            GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load surface '%s'", path);
+            return nullptr;
+        }
+        surface = AddSurface(width, height, flags);
+        GetCoreLog().LogFormat(CLogClient::Trace, L"Load surface '%s' on demand, size %ix%i.", path, width, height);
+    } else {
+        misc::imagelib::ImageBuffer image;
+        if (!misc::imagelib::LoadImageFile(source, image, true)) {
+            GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load surface '%s'", path);
+            return nullptr;
+        }
+        surface = AddSurface(image.Width, image.Height, flags);
+        // The renderer's lock covers the creation only; the pixels go in outside it.
+        graphics::CRenderer* renderer = Renderer();
+        if (!renderer || !renderer->CreateSurface(*surface, true) || !CopyImageToSurface(image, *surface)) {
+            // The record stays in the list, unregistered, until it is collected.
+            GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load surface '%s'", path);
+            return nullptr;
+        }
+    }
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    m_SurfacesByPath[CStringId(path)] = surface;
+    return surface;
+}
+
+CAnimatedTexture* CResourceManager::GetTexture(const std::wstring& id)
+{
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    const auto found = m_Textures.find(CStringId(id));
+    return found == m_Textures.end() ? nullptr : &found->second;
+}
+
+CSurface* CResourceManager::GetSurface(const std::wstring& path)
+{
+    const CStringId key(platform::Utf8ToWide(platform::NormalizeSeparators(platform::WideToUtf8(path))));
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    const auto found = m_SurfacesByPath.find(key);
+    return found == m_SurfacesByPath.end() ? nullptr : found->second;
+}
+
+std::wstring CResourceManager::FindPath(const CSurface& surface)
+{
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    for (const auto& [path, registered] : m_SurfacesByPath)
+        if (registered == &surface) return path.GetString();
+    return std::wstring();
+}
+
+bool CResourceManager::DecodeInto(const std::wstring& path, CSurface& surface)
+{
+    misc::imagelib::ImageBuffer image;
+    if (misc::imagelib::LoadImageFile(m_ImageCache.GetPath(path), image, true) && CopyImageToSurface(image, surface))
+        return true;
+    GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load surface '%s'", path);
+    return false;
+}
+
+void CResourceManager::InvalidateSurfaces()
+{
+    std::lock_guard<std::recursive_mutex> loading(m_LoadingLock);
+    for (CSurface& surface : m_Surfaces) surface.Invalidate();
+    m_DeviceChanging = true;
+}
+
+void CResourceManager::RestoreLostSurfaces()
+{
+    std::lock_guard<std::recursive_mutex> loading(m_LoadingLock);
+    graphics::CRenderer* renderer = Renderer();
+    for (CSurface& surface : m_Surfaces) {
+        if (surface.GetFlags() & CSurface::FlagUnloaded) continue;
+        if (!surface.IsValid() && renderer) renderer->CreateSurface(surface, false);
+        if (surface.IsValid() && surface.GetBuffer()) surface.CommitBits();
+    }
+    std::vector<std::pair<std::wstring, CSurface*>> registered;
+    {
+        std::lock_guard<std::mutex> registry(m_RegistryLock);
+        for (const auto& [path, surface] : m_SurfacesByPath) registered.emplace_back(path.GetString(), surface);
+    }
+    for (const auto& [path, surface] : registered) {
+        if (surface->GetBuffer() || (surface->GetFlags() & CSurface::FlagUnloaded)) continue;
+        DecodeInto(path, *surface);
+    }
+    m_DeviceChanging = false;
+}
+
+void CResourceManager::RestoreSurface(CSurface& surface)
+{
+    graphics::CRenderer* renderer = Renderer();
+    const bool valid = surface.IsValid() || (renderer && renderer->CreateSurface(surface, false));
+    if (surface.GetBuffer()) {
+        if (valid) surface.CommitBits();
+        return;
+    }
+    const std::wstring path = FindPath(surface);
+    if (path.empty()) return;
+    GetCoreLog().LogFormat(CLogClient::Trace, L"Restoring surface \"%s\"", path);
+    DecodeInto(path, surface);
+}
+
+void CResourceManager::CacheImages() { m_ImageCache.SwitchOn(); }
 
 }  // namespace vorn::core

@@ -1,28 +1,90 @@
 #pragma once
-#include "core/SettingsGroup.h"
+#include <atomic>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
 
-namespace vorn::graphics {
-class CSurface;
-}
+#include "core/SettingsGroup.h"
+#include "core/StringId.h"
+#include "graphics/AnimatedTexture.h"
+#include "graphics/ImageCache.h"
+#include "graphics/Surface.h"
 
 namespace vorn::core {
 
-// The application's resource manager: animated textures and fonts by id,
-// surfaces by file path, loaded from the resource groups of the settings.
+// The application's resource manager: animated textures by image id and
+// surfaces by file path, loaded from the resource groups of the settings at
+// once, on demand or on the loader thread. It owns every surface and texture
+// and hands out plain pointers, valid until the entry is removed.
+//
+// Two locks: the registry lock guards the maps, the surface list and nothing
+// but their lookups and changes; the re-entrant loading lock serialises whole
+// operations that add or walk entries. Order: loading lock, the renderer's
+// lock, then the registry lock. Drawing, which holds the renderer's lock,
+// takes only the registry lock (first use of an on-demand surface).
 class CResourceManager {
 public:
-    CResourceManager() = default;
+    CResourceManager();
+    ~CResourceManager();
     CResourceManager(const CResourceManager&) = delete;
     CResourceManager& operator=(const CResourceManager&) = delete;
 
-    // Loads what one settings group below "Sounds", "Resources" or "Fonts"
-    // describes; the loader thread calls it for every group it walks.
-    void LoadResource(const SettingsGroupPtr& group);
-    // Drops every device surface (the device goes) and makes them again.
+    // Every child element in order: its own children first, then the child.
+    void LoadResources(const SettingsGroupPtr& group);
+    // One "image" element; other elements are left alone. A malformed element
+    // is logged and skipped: nothing escapes to the loader thread.
+    void LoadResource(const SettingsGroupPtr& element);
+    // The picture of an "image" element cut into the texture's frames.
+    bool LoadImage(const CSettingsGroup& element, graphics::CAnimatedTexture& texture);
+    // The surface of an image file (a path relative to the working folder or
+    // absolute), shared by path; null when the file does not load.
+    graphics::CSurface* LoadSurface(const std::wstring& path, bool mipmaps, bool loadOnDemand);
+
+    graphics::CAnimatedTexture* GetTexture(const std::wstring& id);
+    graphics::CSurface* GetSurface(const std::wstring& path);
+
+    // Device loss: every device surface goes, and is made again and refilled
+    // (from its pixel copy, else from its file) once the device is back.
     void InvalidateSurfaces();
     void RestoreLostSurfaces();
-    // Creates and fills the device surface of an on-demand surface from its file.
+    // Creates the device surface of one surface and fills it: the first use of
+    // an on-demand surface.
     void RestoreSurface(graphics::CSurface& surface);
+    // Redirects image reads into the image cache and mirrors the image folders.
+    void CacheImages();
+
+    // The "image" elements handed to LoadResource, duplicates included; the
+    // loading window shows progress with it and resets it.
+    unsigned GetLoadedCount() const { return m_LoadedCount.load(); }
+    void SetLoadedCount(unsigned count) { m_LoadedCount = count; }
+
+    // The full path under which an image file is registered.
+    static std::wstring FullPath(const std::wstring& path);
+
+private:
+    // The loading lock, taken once no device change is under way: a surface
+    // made between InvalidateSurfaces and RestoreLostSurfaces would belong to
+    // the device that goes. The thread that made the manager (the main thread,
+    // which changes the device itself) and a shut-down do not wait.
+    std::unique_lock<std::recursive_mutex> LockForLoading();
+    graphics::CSurface* AddSurface(int width, int height, int flags);
+    // The registered path of this very surface record; empty when none.
+    std::wstring FindPath(const graphics::CSurface& surface);
+    bool DecodeInto(const std::wstring& path, graphics::CSurface& surface);
+
+    std::map<CStringId, graphics::CSurface*> m_SurfacesByPath;
+    std::map<CStringId, graphics::CAnimatedTexture> m_Textures;
+    std::atomic<unsigned> m_LoadedCount{0};
+    misc::imagelib::CImageCache m_ImageCache;
+    std::list<graphics::CSurface> m_Surfaces;
+
+    std::mutex m_RegistryLock;
+    std::recursive_mutex m_LoadingLock;
+    // Set by InvalidateSurfaces, cleared by RestoreLostSurfaces, both under the loading lock.
+    std::atomic<bool> m_DeviceChanging{false};
+    std::thread::id m_MainThread;
 };
 
 }  // namespace vorn::core

@@ -260,8 +260,8 @@ void CSurface::PrepareAsCopyOf(const CSurface& source, int width, int height)
     m_PixelFormat = source.m_PixelFormat;
     m_Width = width;
     m_Height = height;
-    m_MipLevels = source.m_MipLevels;
-    m_Flags = source.m_Flags & FlagMipmaps;
+    m_MipLevels = source.m_MipLevels.load();
+    m_Flags = source.m_Flags.load() & FlagMipmaps;
 }
 
 }  // namespace vorn::graphics

@@ -24,8 +24,8 @@ public:
     int GetWidth() const { return m_Width; }
     int GetHeight() const { return m_Height; }
     int GetPixelFormat() const { return m_PixelFormat; }
-    int GetFlags() const { return m_Flags; }
-    int GetMipLevels() const { return m_MipLevels; }
+    int GetFlags() const { return m_Flags.load(); }
+    int GetMipLevels() const { return m_MipLevels.load(); }
     bool IsValid() const { return m_DeviceSurface != nullptr; }
 
     // The device surface; an on-demand surface loads itself on first use.
@@ -57,8 +57,10 @@ private:
     int m_Width = 0;
     int m_Height = 0;
     std::atomic<int> m_RefCount{0};
-    int m_MipLevels = 0;
-    int m_Flags = 0;
+    // Read by the loader thread when it meets a registered path while the
+    // main thread loads the same surface on first use.
+    std::atomic<int> m_MipLevels{0};
+    std::atomic<int> m_Flags{0};
 };
 
 // Pixel conversions between 0xAARRGGBB words and a device surface's format.

@@ -8,6 +8,11 @@ function Init()
     log.LogString(levels.Info, "Init ran")
 end
 
+-- Called once every resource is loaded: from here on the scripts drive the game.
+function Run()
+    log.LogString(levels.Info, "Run ran")
+end
+
 -- The window closes whenever it is asked to.
 quest = {
     OnClose = function() return true end

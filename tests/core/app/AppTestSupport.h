@@ -24,6 +24,7 @@ public:
         m_OldCwd = platform::CurrentFolder();
         setenv("XDG_RUNTIME_DIR", m_Runtime.Path().c_str(), 1);
         setenv("XDG_DATA_HOME", m_Data.Path().c_str(), 1);
+        setenv("XDG_CACHE_HOME", m_Cache.Path().c_str(), 1);
         if (!gameXml.empty()) m_Game.Write("game.xml", gameXml);
         platform::SetCurrentFolder(m_Game.Path());
         // The loader thread logs too.
@@ -56,7 +57,7 @@ public:
 
 private:
     mutable std::mutex m_LogMutex;
-    TempFolder m_Runtime, m_Data, m_Game;
+    TempFolder m_Runtime, m_Data, m_Cache, m_Game;
     std::string m_OldCwd;
 };
 

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "core/FileWatcher.h"
+#include "game/App.h"
+#include "graphics/ImageBuffer.h"
+#include "graphics/ImageLoader.h"
+#include "graphics/ResourceManager.h"
+#include "gui/BaseWindow.h"
+#include "platform/system/Clock.h"
+#include "platform/graphics/Image.h"
+#include "platform/system/Path.h"
+#include "platform/graphics/PngFile.h"
+#include "platform/system/Text.h"
+#include "tests/core/app/AppTestSupport.h"
+#include "tests/graphics/ImageFixtures.h"
+
+using namespace vorn;
+
+namespace {
+
+const std::string kDemo = VORN_SOURCE_DIR "/demo/";
+
+// The demo's game folder: its own files, and its pictures where they are
+// painted already, else stand-ins of the same kinds and sizes.
+void CopyDemo(const test::TempFolder& game)
+{
+    for (const char* file : {"game.xml", "properties/constants.xml", "properties/fonts.xml",
+                             "properties/resources.xml", "scripts/main.lua"})
+        game.Write(file, test::ReadFileBytes(kDemo + file));
+    const std::string images = kDemo + "images/";
+    if (platform::PathExists(images + "landscape.jpg") && platform::PathExists(images + "strip.png") &&
+        platform::PathExists(images + "frame.gif")) {
+        for (const char* file : {"landscape.jpg", "strip.png", "frame.gif"})
+            game.Write(std::string("images/") + file, test::ReadFileBytes(images + file));
+        return;
+    }
+    test::JpegSpec landscape;
+    landscape.width = 1024;
+    landscape.height = 768;
+    landscape.samples.assign(size_t(1024) * 768 * 3, 0);
+    for (size_t i = 0; i < landscape.samples.size(); i += 3) landscape.samples[i + 2] = 200;
+    game.Write("images/landscape.jpg", test::EncodeJpeg(landscape));
+    game.Write("images/strip.png", test::EncodePngArgb(256, 128, std::vector<uint32_t>(256 * 128, 0xFFFF0000)));
+    test::GifSpec frame;
+    frame.width = frame.height = 96;
+    frame.globalTable = {0, 0, 0, 0, 255, 0};
+    frame.indices.assign(96 * 96, 1);
+    game.Write("images/frame.gif", test::EncodeGif(frame));
+}
+
+uint32_t ImagePixel(const std::string& file, int x, int y)
+{
+    misc::imagelib::ImageBuffer image;
+    if (!misc::imagelib::LoadImageFile(platform::Utf8ToWide(file), image, true)) return 0;
+    return image.Pixels[size_t(y) * image.Width + x];
+}
+
+}  // namespace
+
+TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
+{
+    misc::SetFileWatchingDisabled(true);
+    test::AppFixture fixture("");
+    CopyDemo(fixture.Game());
+    {
+        tesk::CApp app;
+        ASSERT_TRUE(app.Init());
+        app.SetFrameRate(0);
+        core::CResourceManager& resources = *app.GetResourceManager();
+        // The group "load" comes during start-up, the rest with the loader.
+        EXPECT_NE(resources.GetTexture(L"landscape"), nullptr);
+        EXPECT_EQ(resources.GetTexture(L"strip"), nullptr);
+        app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
+
+        for (int pass = 0; pass < 5000 && !fixture.Logged(L"lua/10: Run ran"); ++pass) {
+            app.Tick();
+            app.Render();
+            platform::SleepMs(1);
+        }
+        for (int pass = 0; pass < 3; ++pass) app.Tick();
+        EXPECT_EQ(fixture.Count(L"lua/10: Run ran"), 1);
+        EXPECT_EQ(app.GetState(), core::AppStateLoaded);
+        EXPECT_EQ(fixture.Count(L"core/20: Texture \"landscape\" already loaded."), 1);
+        ASSERT_NE(resources.GetTexture(L"strip"), nullptr);
+        EXPECT_EQ(resources.GetTexture(L"strip")->EnumFrames(), 8u);
+        EXPECT_TRUE(resources.GetTexture(L"strip")->IsAnimated());
+        ASSERT_NE(resources.GetTexture(L"frame"), nullptr);
+        EXPECT_EQ(resources.GetLoadedCount(), 3u);
+
+        app.Render();
+        platform::gfx::Image frame;
+        ASSERT_EQ(platform::gfx::CaptureSurface(*app.GetRenderer()->GetBackSurface(), frame), platform::gfx::DD_OK);
+        ASSERT_EQ(frame.width, 1024u);
+        const std::string images = fixture.Game().File("images/");
+        // The landscape fills the window; the frame's corner lies at (64, 448).
+        for (auto [x, y] : {std::pair{900, 100}, std::pair{1000, 700}, std::pair{10, 10}})
+            EXPECT_EQ(frame.At(x, y), ImagePixel(images + "landscape.jpg", x, y)) << x << "," << y;
+        const uint32_t corner = ImagePixel(images + "frame.gif", 4, 4);
+        if (corner >> 24 == 0xFF) EXPECT_EQ(frame.At(64 + 4, 448 + 4), corner);
+    }
+    misc::SetFileWatchingDisabled(false);
+}
