@@ -42,8 +42,36 @@ public:
     // absolute), shared by path; null when the file does not load.
     graphics::CSurface* LoadSurface(const std::wstring& path, bool mipmaps, bool loadOnDemand);
 
+    // Lookups; the id or path is not interned (the string pool never shrinks).
     graphics::CAnimatedTexture* GetTexture(const std::wstring& id);
     graphics::CSurface* GetSurface(const std::wstring& path);
+    // The path under which this surface record is registered; for a copy,
+    // which is not registered, the path of a registered surface on the same
+    // device surface. Empty when none. Decodes nothing.
+    std::wstring GetSurfacePath(graphics::CSurface* surface);
+
+    // Removal erases the entry only: the surfaces a texture released stay in
+    // the list until the next collection.
+    void RemoveTexture(const std::wstring& id);
+    void RemoveTexture(const graphics::CAnimatedTexture* texture);
+    void RemoveSurface(const std::wstring& path);
+    // The first path registered for this very surface record.
+    void RemoveSurface(const graphics::CSurface* surface);
+
+    // Every tile surface of the textures of the "image" elements in the
+    // group's subtree is loaded now; on-demand surfaces all go again.
+    void LoadOnDemandSurfaces(const SettingsGroupPtr& group);
+    void UnloadAllOnDemandSurfaces();
+    // Frees every surface nobody refers to, unregistering its path.
+    void CollectUnusedResources();
+
+    // A new unregistered surface with the source's pixels (resampled to the
+    // given size); null when the renderer cannot make it.
+    graphics::CSurface* CreateSurfaceCopy(graphics::CSurface* source);
+    graphics::CSurface* CreateSurfaceCopy(graphics::CSurface* source, int width, int height);
+    // The target becomes a copy of the source drawing from fresh copies of
+    // its surfaces; false, the target unchanged, when a copy cannot be made.
+    bool CreateTextureCopy(const graphics::CAnimatedTexture* source, graphics::CAnimatedTexture* target);
 
     // Device loss: every device surface goes, and is made again and refilled
     // (from its pixel copy, else from its file) once the device is back.
@@ -70,12 +98,22 @@ private:
     // which changes the device itself) and a shut-down do not wait.
     std::unique_lock<std::recursive_mutex> LockForLoading();
     graphics::CSurface* AddSurface(int width, int height, int flags);
+    // A record added for a copy; the renderer gives it the source's format.
+    graphics::CSurface* CopySurface(graphics::CSurface& source, int width, int height, bool resample);
     // The registered path of this very surface record; empty when none.
     std::wstring FindPath(const graphics::CSurface& surface);
     bool DecodeInto(const std::wstring& path, graphics::CSurface& surface);
 
-    std::map<CStringId, graphics::CSurface*> m_SurfacesByPath;
-    std::map<CStringId, graphics::CAnimatedTexture> m_Textures;
+    // Ordered by text, and searchable by a plain string without interning it.
+    struct ByText {
+        using is_transparent = void;
+        bool operator()(const CStringId& a, const CStringId& b) const { return a < b; }
+        bool operator()(const CStringId& a, const std::wstring& b) const { return a.GetString() < b; }
+        bool operator()(const std::wstring& a, const CStringId& b) const { return a < b.GetString(); }
+    };
+
+    std::map<CStringId, graphics::CSurface*, ByText> m_SurfacesByPath;
+    std::map<CStringId, graphics::CAnimatedTexture, ByText> m_Textures;
     std::atomic<unsigned> m_LoadedCount{0};
     misc::imagelib::CImageCache m_ImageCache;
     std::list<graphics::CSurface> m_Surfaces;
