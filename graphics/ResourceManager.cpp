@@ -72,8 +72,9 @@ CResourceManager::CResourceManager() : m_MainThread(std::this_thread::get_id()) 
 
 CResourceManager::~CResourceManager()
 {
-    // Textures first: their tiles release the surfaces they refer to.
+    // Textures and fonts first: they release the surfaces they refer to.
     m_Textures.clear();
+    m_Fonts.clear();
     m_Surfaces.clear();
     m_SurfacesByPath.clear();
 }
@@ -109,7 +110,16 @@ void CResourceManager::LoadResource(const SettingsGroupPtr& element)
 {
     if (!element) return;
     const std::wstring id = element->GetValueCopy(L"id");
-    if (id.empty() || element->GetId() != L"image") return;
+    if (id.empty()) return;
+    const std::wstring& kind = element->GetId();
+    if (kind == L"image")
+        LoadImageElement(id, *element);
+    else if (kind == L"font")
+        LoadFontElement(id, *element);
+}
+
+void CResourceManager::LoadImageElement(const std::wstring& id, const CSettingsGroup& element)
+{
     auto loading = LockForLoading();
     ++m_LoadedCount;
     if (GetTexture(id)) {
@@ -118,7 +128,7 @@ void CResourceManager::LoadResource(const SettingsGroupPtr& element)
     }
     CAnimatedTexture texture;
     try {
-        if (!LoadImage(*element, texture)) return;
+        if (!LoadImage(element, texture)) return;
     } catch (const boost::bad_lexical_cast&) {
         GetCoreLog().LogFormat(CLogClient::Error, L"Image \"%s\" skipped: its \"cols\" or \"rows\" is not a whole number",
                                id);
@@ -126,6 +136,31 @@ void CResourceManager::LoadResource(const SettingsGroupPtr& element)
     }
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     m_Textures.emplace(CStringId(id), std::move(texture));
+}
+
+void CResourceManager::LoadFontElement(const std::wstring& id, const CSettingsGroup& element)
+{
+    auto loading = LockForLoading();
+    ++m_LoadedCount;
+    if (GetFont(id)) {
+        GetCoreLog().LogFormat(CLogClient::Warning, L"Font \"%s\" already loaded.", id);
+        return;
+    }
+    graphics::CFont font;
+    try {
+        if (!LoadFont(element, font)) return;
+    } catch (const boost::bad_lexical_cast&) {
+        GetCoreLog().LogFormat(CLogClient::Error,
+                               L"Font \"%s\" skipped: an integer of its properties file is not a whole number", id);
+        return;
+    }
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    m_Fonts.emplace(CStringId(id), std::move(font));
+}
+
+bool CResourceManager::LoadFont(const CSettingsGroup& element, graphics::CFont& font)
+{
+    return font.Load(element, *this);
 }
 
 bool CResourceManager::LoadImage(const CSettingsGroup& element, CAnimatedTexture& texture)
@@ -235,6 +270,13 @@ CAnimatedTexture* CResourceManager::GetTexture(const std::wstring& id)
     return found == m_Textures.end() ? nullptr : &found->second;
 }
 
+graphics::CFont* CResourceManager::GetFont(const std::wstring& id)
+{
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    const auto found = m_Fonts.find(id);
+    return found == m_Fonts.end() ? nullptr : &found->second;
+}
+
 CSurface* CResourceManager::GetSurface(const std::wstring& path)
 {
     const std::wstring key = NormalizedPath(path);
@@ -281,6 +323,27 @@ void CResourceManager::RemoveTexture(const CAnimatedTexture* texture)
     for (auto it = m_Textures.begin(); it != m_Textures.end(); ++it)
         if (&it->second == texture) {
             removed = m_Textures.extract(it);
+            break;
+        }
+}
+
+void CResourceManager::RemoveFont(const std::wstring& id)
+{
+    auto loading = LockForLoading();
+    decltype(m_Fonts)::node_type removed;
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    const auto found = m_Fonts.find(id);
+    if (found != m_Fonts.end()) removed = m_Fonts.extract(found);
+}
+
+void CResourceManager::RemoveFont(const graphics::CFont* font)
+{
+    auto loading = LockForLoading();
+    decltype(m_Fonts)::node_type removed;
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    for (auto it = m_Fonts.begin(); it != m_Fonts.end(); ++it)
+        if (&it->second == font) {
+            removed = m_Fonts.extract(it);
             break;
         }
 }
