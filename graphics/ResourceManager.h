@@ -16,8 +16,8 @@
 namespace vorn::core {
 
 // The application's resource manager: animated textures by image id, fonts
-// by id and surfaces by file path, loaded from the resource groups of the settings at
-// once, on demand or on the loader thread. It owns every surface, texture and
+// by id and surfaces by file path, loaded from the resource groups of the
+// settings at once, on demand or on the loader thread. It owns every surface, texture and
 // font and hands out plain pointers, valid until the entry is removed.
 //
 // Two locks: the registry lock guards the maps, the surface list and nothing
@@ -57,8 +57,8 @@ public:
     // device surface. Empty when none. Decodes nothing.
     std::wstring GetSurfacePath(graphics::CSurface* surface);
 
-    // Removal erases the entry only: the surfaces a texture released stay in
-    // the list until the next collection.
+    // Removal erases the entry only: the surfaces a texture or font released
+    // stay in the list until the next collection.
     void RemoveTexture(const std::wstring& id);
     void RemoveTexture(const graphics::CAnimatedTexture* texture);
     void RemoveFont(const std::wstring& id);
@@ -68,8 +68,9 @@ public:
     void RemoveSurface(const graphics::CSurface* surface);
 
     // Every tile surface of the textures of the "image" elements in the
-    // group's subtree is loaded now; on-demand surfaces all go again.
+    // group's subtree is loaded now.
     void LoadOnDemandSurfaces(const SettingsGroupPtr& group);
+    // Every on-demand surface drops its device surface until its next use.
     void UnloadAllOnDemandSurfaces();
     // Frees every surface nobody refers to, unregistering its path.
     void CollectUnusedResources();
@@ -92,8 +93,8 @@ public:
     // Redirects image reads into the image cache and mirrors the image folders.
     void CacheImages();
 
-    // The "image" and "font" elements handed to LoadResource, duplicates included; the
-    // loading window shows progress with it and resets it.
+    // The "image" and "font" elements handed to LoadResource, duplicates
+    // included; the loading window shows progress with it and resets it.
     unsigned GetLoadedCount() const { return m_LoadedCount.load(); }
     void SetLoadedCount(unsigned count) { m_LoadedCount = count; }
 
