@@ -1,0 +1,221 @@
+#include "graphics/Font.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "core/LogClient.h"
+#include "core/Settings.h"
+#include "core/SubSystemLogClient.h"
+#include "graphics/AnimatedTexture.h"
+#include "graphics/ResourceManager.h"
+#include "graphics/Surface.h"
+#include "graphics/Texture.h"
+
+namespace vorn::graphics {
+
+namespace {
+
+// Pieces between single blanks: two blanks in a row give an empty piece.
+std::vector<std::wstring> SplitAtBlanks(const std::wstring& text)
+{
+    std::vector<std::wstring> pieces;
+    size_t start = 0;
+    for (;;) {
+        const size_t blank = text.find(L' ', start);
+        pieces.push_back(text.substr(start, blank == std::wstring::npos ? std::wstring::npos : blank - start));
+        if (blank == std::wstring::npos) return pieces;
+        start = blank + 1;
+    }
+}
+
+// A kerning amount is lenient: empty or non-numeric text is 0.
+int LenientInt(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
+
+// Amounts by second character, then by first character.
+using KerningTableT = std::map<wchar_t, std::map<wchar_t, int>>;
+
+KerningTableT ReadKerning(const core::CSettingsGroup& font)
+{
+    KerningTableT table;
+    const std::vector<std::wstring> pairs = SplitAtBlanks(font.GetValueCopy(L"KernPairs"));
+    std::vector<std::wstring> amounts = SplitAtBlanks(font.GetValueCopy(L"KernData"));
+    if (amounts.size() < pairs.size()) amounts.resize(pairs.size());
+    for (size_t i = 0; i < pairs.size(); ++i)
+        if (pairs[i].size() >= 2) table[pairs[i][1]][pairs[i][0]] = LenientInt(amounts[i]);
+    return table;
+}
+
+CFont::Glyph FixedGlyph(int width, CSurface* surface)
+{
+    CFont::Glyph glyph;
+    glyph.Width = width;
+    glyph.Surface = surface;
+    return glyph;
+}
+
+}  // namespace
+
+CFont::CFont(const CFont& other)
+    : PixHeight(other.PixHeight), SpaceWidth(other.SpaceWidth), LineSpacing(other.LineSpacing),
+      Texture(other.Texture), m_Name(other.m_Name), m_Glyphs(other.m_Glyphs), m_SymbolGap(other.m_SymbolGap),
+      m_BaselineOffset(other.m_BaselineOffset), m_Padding(other.m_Padding), m_Color(other.m_Color)
+{
+    for (CSurface* surface : other.m_Surfaces) HoldSurface(surface);
+}
+
+CFont& CFont::operator=(const CFont& other)
+{
+    if (this == &other) return *this;
+    // Take the new references before giving up the old ones: the two fonts
+    // may share surfaces.
+    CFont copy(other);
+    std::swap(m_Surfaces, copy.m_Surfaces);
+    PixHeight = other.PixHeight;
+    SpaceWidth = other.SpaceWidth;
+    LineSpacing = other.LineSpacing;
+    Texture = other.Texture;
+    m_Name = other.m_Name;
+    m_Glyphs = other.m_Glyphs;
+    m_SymbolGap = other.m_SymbolGap;
+    m_BaselineOffset = other.m_BaselineOffset;
+    m_Padding = other.m_Padding;
+    m_Color = other.m_Color;
+    return *this;
+}
+
+CFont::~CFont() { ReleaseSurfaces(); }
+
+void CFont::HoldSurface(CSurface* surface)
+{
+    if (!surface || std::find(m_Surfaces.begin(), m_Surfaces.end(), surface) != m_Surfaces.end()) return;
+    surface->AddRef();
+    m_Surfaces.push_back(surface);
+}
+
+void CFont::ReleaseSurfaces()
+{
+    for (CSurface* surface : m_Surfaces) surface->Release();
+    m_Surfaces.clear();
+}
+
+const CFont::Glyph* CFont::GetGlyph(wchar_t c) const
+{
+    const auto found = m_Glyphs.find(c);
+    return found == m_Glyphs.end() ? nullptr : &found->second;
+}
+
+bool CFont::Load(const core::CSettingsGroup& element, core::CResourceManager& resources)
+{
+    m_Name = element.GetValueCopy(L"id");
+    element.GetColor(L"color", m_Color);
+
+    const std::wstring file = element.GetValueCopy(L"file");
+    core::CSettings properties;
+    if (!properties.LoadXml(file)) {
+        core::GetCoreLog().LogFormat(core::CLogClient::Error, L"Cannot find '%s' font's properties file '%s'", m_Name,
+                                     file);
+        return false;
+    }
+    const std::wstring image = element.GetValueCopy(L"image");
+    Texture = resources.GetTexture(image);
+    if (!Texture) {
+        core::GetCoreLog().LogFormat(core::CLogClient::Error, L"Cannot find '%s' font's texture '%s'", m_Name, image);
+        return false;
+    }
+
+    const core::SettingsGroupPtr data = properties.GetChild(L"data");
+    const core::SettingsGroupPtr font = data->GetChild(L"Font");
+    const KerningTableT kerning = ReadKerning(*font);
+
+    for (const core::SettingsGroupPtr& child : data->GetChildren()) {
+        if (child->GetId() != L"Char") continue;
+        Glyph glyph;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        std::swscanf(child->GetValueCopy(L"Rect").c_str(), L"%i %i %i %i", &x1, &y1, &x2, &y2);
+        glyph.Rect = misc::Rect<int>(x1, y1, x2 - x1, y2 - y1 + 1);
+        child->GetInt(L"Width", glyph.Width);
+        const std::wstring code = child->GetValueCopy(L"Code");
+        const wchar_t c = code.empty() ? 0 : code[0];
+        const auto amounts = kerning.find(c);
+        if (amounts != kerning.end()) glyph.Kerning = amounts->second;
+        m_Glyphs[c] = glyph;
+    }
+
+    int left = m_Padding.Left, top = m_Padding.Top, right = m_Padding.Right, bottom = m_Padding.Bottom;
+    std::swscanf(font->GetValueCopy(L"Padding").c_str(), L"%i %i %i %i", &left, &top, &right, &bottom);
+    m_Padding = Padding{left, right, top, bottom};
+    font->GetInt(L"Space", SpaceWidth);
+    font->GetInt(L"PixHeight", PixHeight);
+    PixHeight -= m_Padding.Top + m_Padding.Bottom;
+    if (font->IsValue(L"Baseline")) {
+        int baseline = 0;
+        font->GetInt(L"Baseline", baseline);
+        m_BaselineOffset = PixHeight - baseline;
+    }
+    font->GetInt(L"SymbolGap", m_SymbolGap);
+    font->GetInt(L"LineGap", LineSpacing);
+    return BindGlyphs();
+}
+
+bool CFont::BindGlyphs()
+{
+    const CTexture* picture = Texture ? Texture->GetTexture(0) : nullptr;
+    if (!picture) {
+        core::GetGraphicsLog().LogFormat(core::CLogClient::Error, L"Font '%s' has no texture", m_Name);
+        return false;
+    }
+    if (picture->EnumTiles() == 0) return false;
+
+    bool bound = true;
+    for (auto& [code, glyph] : m_Glyphs) {
+        const auto tile = std::find_if(picture->GetTiles().begin(), picture->GetTiles().end(),
+                                       [&](const CTextureTile& t) { return t.GetDestRect().IsContains(glyph.Rect); });
+        if (tile == picture->GetTiles().end()) {
+            core::GetGraphicsLog().LogFormat(core::CLogClient::Error, L"Character '%c' do not found in font '%s'", code,
+                                             m_Name);
+            bound = false;
+            break;
+        }
+        glyph.Surface = tile->GetSurface();
+        glyph.SurfaceRect = misc::Rect<float>(float(glyph.Rect.X + tile->SourceX - tile->DestX),
+                                              float(glyph.Rect.Y + tile->SourceY - tile->DestY),
+                                              float(glyph.Rect.Width), float(glyph.Rect.Height));
+        const float width = glyph.Surface ? float(glyph.Surface->GetWidth()) : 0.0f;
+        const float height = glyph.Surface ? float(glyph.Surface->GetHeight()) : 0.0f;
+        if (width > 0 && height > 0) {
+            glyph.U0 = glyph.SurfaceRect.X / width;
+            glyph.V0 = glyph.SurfaceRect.Y / height;
+            glyph.U1 = (glyph.SurfaceRect.X + glyph.SurfaceRect.Width) / width;
+            glyph.V1 = (glyph.SurfaceRect.Y + glyph.SurfaceRect.Height) / height;
+        }
+    }
+    if (bound) {
+        CSurface* first = picture->GetTileSurface(0);
+        m_Glyphs[L' '] = FixedGlyph(SpaceWidth, first);
+        m_Glyphs[L'\n'] = FixedGlyph(0, first);
+    }
+
+    ReleaseSurfaces();
+    for (const auto& [code, glyph] : m_Glyphs) HoldSurface(glyph.Surface);
+    return bound;
+}
+
+int CFont::GetStringWidth(const std::wstring& text) const
+{
+    float sum = 0;
+    wchar_t previous = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (const Glyph* glyph = GetGlyph(c)) {
+            if (i + 1 < text.size()) {
+                const auto amount = glyph->Kerning.find(previous);
+                if (amount != glyph->Kerning.end()) sum += float(amount->second);
+            }
+            sum += float(glyph->Width + m_SymbolGap);
+        }
+        previous = c;
+    }
+    return static_cast<int>(sum);
+}
+
+}  // namespace vorn::graphics
