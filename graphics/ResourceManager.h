@@ -36,6 +36,9 @@ public:
     // One "image" element; other elements are left alone. A malformed element
     // is logged and skipped: nothing escapes to the loader thread.
     void LoadResource(const SettingsGroupPtr& element);
+    // Registers the sound type of a "sound" element with the audio manager;
+    // false (logged) when it does not load.
+    bool LoadSound(const CSettingsGroup& element);
     // The picture of an "image" element cut into the texture's frames.
     bool LoadImage(const CSettingsGroup& element, graphics::CAnimatedTexture& texture);
     // The surface of an image file (a path relative to the working folder or
@@ -70,6 +73,8 @@ private:
     // which changes the device itself) and a shut-down do not wait.
     std::unique_lock<std::recursive_mutex> LockForLoading();
     graphics::CSurface* AddSurface(int width, int height, int flags);
+    // The "sound" step of LoadResource: counted, and a malformed number logged.
+    void LoadSoundResource(const CSettingsGroup& element);
     // The registered path of this very surface record; empty when none.
     std::wstring FindPath(const graphics::CSurface& surface);
     bool DecodeInto(const std::wstring& path, graphics::CSurface& surface);
