@@ -12,6 +12,7 @@
 #include "graphics/ImageBuffer.h"
 #include "graphics/ImageLoader.h"
 #include "graphics/Renderer.h"
+#include "sound/AudioManager.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Path.h"
@@ -109,6 +110,10 @@ void CResourceManager::LoadResources(const SettingsGroupPtr& group)
 void CResourceManager::LoadResource(const SettingsGroupPtr& element)
 {
     if (!element) return;
+    if (element->GetId() == L"sound") {
+        LoadSoundResource(*element);
+        return;
+    }
     const std::wstring id = element->GetValueCopy(L"id");
     if (id.empty()) return;
     const std::wstring& kind = element->GetId();
@@ -161,6 +166,50 @@ void CResourceManager::LoadFontElement(const std::wstring& id, const CSettingsGr
 bool CResourceManager::LoadFont(const CSettingsGroup& element, graphics::CFont& font)
 {
     return font.Load(element, *this);
+}
+
+void CResourceManager::LoadSoundResource(const CSettingsGroup& element)
+{
+    if (element.GetValue(L"id").empty()) return;
+    ++m_LoadedCount;
+    try {
+        LoadSound(element);
+    } catch (const boost::bad_lexical_cast&) {
+        GetCoreLog().LogFormat(CLogClient::Error, L"Sound \"%s\" skipped: a number of it is malformed",
+                               element.GetValueCopy(L"id"));
+    }
+}
+
+bool CResourceManager::LoadSound(const CSettingsGroup& element)
+{
+    CApplicationBase* application = GetApplication();
+    sound::CAudioManager* audio = application ? application->GetAudioManager() : nullptr;
+    const std::wstring name = element.GetValueCopy(L"id");
+    const CSettingsGroup* parent = element.GetParent();
+    const bool onDemand = parent && parent->GetId() == L"sound_group" &&
+                          Contains(parent->GetValueCopy(L"flags"), L"load_on_demand");
+    int maxConcurrent = 0;
+    element.GetInt(L"max_concurrent_sound_play", maxConcurrent);
+    if (!audio || !audio->AddSound(name, element.GetValueCopy(L"group_template"), element.GetValueCopy(L"file"),
+                                   maxConcurrent, onDemand)) {
+        GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load sound '%s'", name);
+        return false;
+    }
+    float balance = 0, volume = 0, delay = 0, speed = 0;
+    int priority = 0, repeat = 0;
+    element.GetFloat(L"balance", balance);
+    element.GetFloat(L"volume", volume);
+    element.GetInt(L"priority", priority);
+    element.GetInt(L"repeat", repeat);
+    element.GetFloat(L"concurrent_sound_play_delay", delay);
+    element.GetFloat(L"speed", speed);
+    audio->SetBalance(name, balance, 0, 0);
+    audio->SetVolume(name, volume, 0, 0);
+    audio->SetPriority(name, priority);
+    audio->SetRepeatCount(name, repeat);
+    audio->SetPlayDelay(name, delay);
+    audio->SetSpeed(name, speed);
+    return true;
 }
 
 bool CResourceManager::LoadImage(const CSettingsGroup& element, CAnimatedTexture& texture)

@@ -34,10 +34,13 @@ public:
 
     // Every child element in order: its own children first, then the child.
     void LoadResources(const SettingsGroupPtr& group);
-    // One "image" or "font" element; other elements are left alone. A
-    // malformed element is logged and skipped: nothing escapes to the loader
+    // One "image", "font" or "sound" element; other elements are left alone.
+    // A malformed element is logged and skipped: nothing escapes to the loader
     // thread.
     void LoadResource(const SettingsGroupPtr& element);
+    // Registers the sound type of a "sound" element with the audio manager;
+    // false (logged) when it does not load.
+    bool LoadSound(const CSettingsGroup& element);
     // The picture of an "image" element cut into the texture's frames.
     bool LoadImage(const CSettingsGroup& element, graphics::CAnimatedTexture& texture);
     // The surface of an image file (a path relative to the working folder or
@@ -112,6 +115,8 @@ private:
     graphics::CSurface* AddSurface(int width, int height, int flags);
     // A record added for a copy; the renderer gives it the source's format.
     graphics::CSurface* CopySurface(graphics::CSurface& source, int width, int height, bool resample);
+    // The "sound" step of LoadResource: counted, and a malformed number logged.
+    void LoadSoundResource(const CSettingsGroup& element);
     // The registered path of this very surface record; empty when none.
     std::wstring FindPath(const graphics::CSurface& surface);
     bool DecodeInto(const std::wstring& path, graphics::CSurface& surface);
