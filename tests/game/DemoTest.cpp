@@ -90,7 +90,10 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         ASSERT_NE(resources.GetTexture(L"frame"), nullptr);
         EXPECT_NE(resources.GetTexture(L"white_font_16_glyphs"), nullptr);
         EXPECT_NE(resources.GetTexture(L"heading_font_32_glyphs"), nullptr);
-        EXPECT_EQ(resources.GetLoadedCount(), 5u);
+        EXPECT_NE(resources.GetFont(L"white_font_16"), nullptr);
+        EXPECT_NE(resources.GetFont(L"heading_font_32"), nullptr);
+        // Three pictures, two glyph images, two fonts.
+        EXPECT_EQ(resources.GetLoadedCount(), 7u);
 
         app.Render();
         platform::gfx::Image frame;
