@@ -60,9 +60,22 @@ public:
     graphics::CRenderer& Renderer() { return *m_Renderer; }
     platform::gfx::RecordingDevice& Recorder() { return *m_Recorder; }
 
+    // A picture of 0xAARRGGBB pixels with its alpha, written under the game folder.
     void WritePng(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels) const
     {
-        m_Game.Write(name, EncodePngArgb(width, height, pixels));
+        PngSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.colorType = 6;  // PNG_COLOR_TYPE_RGB_ALPHA
+        for (int y = 0; y < height; ++y) {
+            std::vector<uint8_t> row;
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+                row.insert(row.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
+            }
+            spec.rows.push_back(row);
+        }
+        m_Game.Write(name, EncodePng(spec));
     }
     void WriteFile(const std::string& name, const std::string& text) const { m_Game.Write(name, text); }
 

@@ -344,3 +344,77 @@ TEST(TextRender, StringsAreAnchoredAtAPoint)
     EXPECT_TRUE(DescribeDraws(f.app.Recorder()).empty());
     EXPECT_TRUE(f.app.Log().empty());
 }
+
+namespace {
+
+// A tiny font drawn here: each glyph a bitmap 7 rows high, placed in one
+// picture with a blank row above and below (the padding).
+struct TinyGlyph {
+    char code;
+    std::vector<const char*> rows;
+};
+
+const TinyGlyph kTinyGlyphs[] = {
+    {'H', {"#...#", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"}},
+    {'i', {"#", ".", "#", "#", "#", "#", "#"}},
+    {'v', {".....", ".....", "#...#", "#...#", "#...#", ".#.#.", "..#.."}},
+    {'o', {"....", "....", ".##.", "#..#", "#..#", "#..#", ".##."}},
+    {'r', {"....", "....", "#.##", "##..", "#...", "#...", "#..."}},
+    {'n', {"....", "....", "###.", "#..#", "#..#", "#..#", "#..#"}},
+    {'!', {"#", "#", "#", "#", "#", ".", "#"}},
+};
+
+}  // namespace
+
+// One short line in the tiny font through the software device, with a line
+// background, a selection and the underline, compared with
+// tests/graphics/data/text_line.png texel for texel. With VORN_UPDATE_GOLDEN
+// set the picture is written there instead.
+TEST(TextRender, GoldenLine)
+{
+    TextApp app(40, 14);
+    constexpr int kPictureW = 32, kPictureH = 9;
+    std::vector<uint32_t> pixels(size_t(kPictureW) * kPictureH, 0x00FFFFFFu);
+    std::string body = R"(<Font PixHeight="9" Padding="0 1 0 1" Baseline="3" Space="3" SymbolGap="1"/>)";
+    int x = 0;
+    for (const TinyGlyph& glyph : kTinyGlyphs) {
+        const int width = int(std::string(glyph.rows[0]).size());
+        for (int row = 0; row < 7; ++row)
+            for (int column = 0; column < width; ++column)
+                if (glyph.rows[size_t(row)][column] == '#') pixels[size_t(row + 1) * kPictureW + size_t(x + column)] = 0xFFFFFFFFu;
+        body += "<Char Code=\"" + std::string(1, glyph.code) + "\" Rect=\"" + std::to_string(x) + " 0 " +
+                std::to_string(x + width) + " 8\" Width=\"" + std::to_string(width) + "\"/>";
+        x += width + 1;
+    }
+    ASSERT_LE(x, kPictureW);
+    app.WritePng("images/tiny.png", kPictureW, kPictureH, pixels);
+    app.LoadResources(R"(<Resources><image id="tiny" file="images/tiny.png"/></Resources>)");
+    CFont font;
+    ASSERT_TRUE(app.LoadFont(font, body, "tiny"));
+
+    graphics::CRenderer& renderer = app.Renderer();
+    ASSERT_TRUE(renderer.BeginScene());
+    ASSERT_TRUE(renderer.RenderText(&font, L"Hi vorn!", misc::Rect<int>(2, 2, 36, 10), CTextRender::TextRenderUnderline,
+                                    0, Color(255, 220, 80, 255), Color(30, 40, 90, 255), Color(20, 20, 20, 255),
+                                    Color(140, 200, 255, 255), 3, 6));
+    ASSERT_TRUE(renderer.EndScene());
+    platform::gfx::Image image;
+    ASSERT_EQ(platform::gfx::CaptureSurface(*renderer.GetBackSurface(), image), platform::gfx::DD_OK);
+
+    const std::string path = std::string(VORN_TEST_DATA) + "/text_line.png";
+    if (std::getenv("VORN_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(platform::gfx::WritePng(path, image, false)) << path;
+        return;
+    }
+    platform::gfx::Image golden;
+    ASSERT_TRUE(platform::gfx::ReadPng(path, golden)) << "missing golden picture " << path;
+    ASSERT_EQ(golden.width, image.width);
+    ASSERT_EQ(golden.height, image.height);
+    int differing = 0;
+    for (uint32_t y = 0; y < image.height; ++y)
+        for (uint32_t x = 0; x < image.width; ++x)
+            if (golden.At(x, y) != image.At(x, y) && differing++ < 5)
+                ADD_FAILURE() << "differs at " << x << "," << y << ": " << std::hex << image.At(x, y) << " instead of "
+                              << golden.At(x, y);
+    EXPECT_EQ(differing, 0);
+}
