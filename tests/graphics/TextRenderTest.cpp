@@ -418,3 +418,36 @@ TEST(TextRender, GoldenLine)
                               << golden.At(x, y);
     EXPECT_EQ(differing, 0);
 }
+
+// One text draws from at most sixteen surfaces: a glyph on a seventeenth is
+// left out, the others each go in one batch of their surface.
+TEST(TextRender, GlyphsOnASeventeenthSurfaceAreNotDrawn)
+{
+    TextApp app(256, 16);
+    std::string files, body = "<Font PixHeight=\"8\"/>";
+    std::wstring text;
+    for (int i = 0; i < 17; ++i) {
+        const std::string name = "images/g" + std::to_string(i) + ".png";
+        app.WritePng(name, 8, 8, std::vector<uint32_t>(64, 0xFFFFFFFF));
+        files += "<file path=\"" + name + "\" src_offset=\"" + std::to_string(i * 8) + " 0\"/>";
+        const char code = char('a' + i);
+        body += "<Char Code=\"" + std::string(1, code) + "\" Rect=\"" + std::to_string(i * 8) + " 0 " +
+                std::to_string(i * 8 + 8) + " 7\" Width=\"8\"/>";
+        text += wchar_t(code);
+    }
+    app.LoadResources("<Resources><image id=\"many\">" + files + "</image></Resources>");
+    CFont font;
+    ASSERT_TRUE(app.LoadFont(font, body, "many"));
+    EXPECT_EQ(font.GetSurfaces().size(), 17u);
+
+    graphics::CRenderer& renderer = app.Renderer();
+    ASSERT_TRUE(renderer.BeginScene());
+    app.Recorder().ClearRecords();
+    ASSERT_TRUE(renderer.RenderText(&font, text.c_str(), misc::Rect<int>(0, 0, 256, 16), 0, 0, Color(),
+                                    Color(0, 0, 0, 0), Color(), Color(0, 0, 0, 0), -1, -1));
+    ASSERT_TRUE(renderer.EndScene());
+    const std::vector<std::string> draws = DescribeDraws(app.Recorder());
+    ASSERT_EQ(draws.size(), 16u);
+    EXPECT_EQ(draws.front(), "triangles 6 textured -0.5,-0.5-7.5,7.5 FFFFFFFF");
+    EXPECT_EQ(draws.back(), "triangles 6 textured 119.5,-0.5-127.5,7.5 FFFFFFFF");
+}
