@@ -1,7 +1,5 @@
 #include "graphics/TextRender.h"
 
-#include <cwchar>
-
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
 #include "graphics/WalkModuleCharPosCalculator.h"
@@ -96,7 +94,10 @@ void CTextRender::Fill(const CFont* font, const wchar_t* text, const misc::Rect<
     m_Params = Params();
     m_Params.Font = font;
     m_Params.Text = text;
-    m_Params.Length = length ? length : static_cast<unsigned>(std::wcslen(text));
+    // A length past the terminator stops at it: nothing is read beyond the text.
+    unsigned actual = 0;
+    while ((length == 0 || actual < length) && text[actual] != 0) ++actual;
+    m_Params.Length = actual;
     m_Params.Box = box;
     m_Params.Flags = flags;
 }

@@ -222,6 +222,9 @@ TEST(TextRender, MeasuresTheNaturalSize)
     EXPECT_EQ(size, misc::Vector<int>(20, 20));
     ASSERT_TRUE(f.render.MeasureText(&f.font, L"", misc::Rect<int>(), 0, 0, size));
     EXPECT_EQ(size, misc::Vector<int>(0, 0));
+    // A length past the end of the text stops at its terminator.
+    ASSERT_TRUE(f.app.Renderer().GetTextRender().MeasureText(&f.font, L"abc", misc::Rect<int>(), 0, 50, size));
+    EXPECT_EQ(size, misc::Vector<int>(30, 20));
 }
 
 TEST(TextRender, NullTextOrFontGivesFalse)
