@@ -3,6 +3,7 @@
 # make bench - Release build of the benchmarks, run them
 # make tsan  - ThreadSanitizer build, run every test
 # make fuzz  - clang libFuzzer build (build/fuzz), runs each fuzz target FUZZ_SECONDS seconds
+# make format - apply .clang-format to every tracked C++ file
 
 JOBS      ?= $(shell nproc)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -13,7 +14,7 @@ FUZZ_SECONDS  ?= 60
 FUZZ_PARALLEL ?= 1
 FUZZ_TARGETS  ?=
 
-.PHONY: deps run release test asan bench tsan fuzz clean
+.PHONY: deps run release test asan bench tsan fuzz format clean
 
 deps:
 	@./tools/install-deps.sh
@@ -35,7 +36,7 @@ test: asan
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
 bench:
-	@./tools/install-deps.sh libsdl2-image-dev libstb-dev
+	@./tools/install-deps.sh libsdl2-image-dev libstb-dev libsdl2-mixer-dev
 	$(CMAKE) -B build/bench -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
@@ -51,6 +52,10 @@ fuzz:
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_all
 	FUZZ_PARALLEL=$(FUZZ_PARALLEL) ./tests/fuzz/run-fuzzers.sh build/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+format:
+	@./tools/install-deps.sh clang-format
+	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
 	rm -rf build

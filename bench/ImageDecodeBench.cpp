@@ -5,8 +5,9 @@
 // and stb_image. Every case gets the whole file in memory and delivers a
 // fresh picture per run. The ratios against the targets are printed last.
 //
-// Decoding and uploading through the surfaces is measured once the resource
-// manager loads images.
+// The engine's own path is measured too: the resource manager's LoadSurface
+// reads the file, decodes it and writes it into a fresh device surface of a
+// headless renderer, against the decode floor.
 #include <benchmark/benchmark.h>
 
 #include <SDL_image.h>
@@ -14,7 +15,10 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,8 +27,13 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "core/ApplicationBase.h"
+#include "core/ApplicationInstance.h"
 #include "graphics/JPEGDecoder.h"
 #include "graphics/PNGDecoder.h"
+#include "graphics/Renderer.h"
+#include "graphics/ResourceManager.h"
+#include "platform/system/Text.h"
 #include "tools/vorn-paint/ImageEncoding.h"
 #include "tools/vorn-paint/LandscapePainter.h"
 
@@ -186,6 +195,64 @@ void Stb(benchmark::State& state, const std::vector<uint8_t>& file)
 void PngStb(benchmark::State& state) { Stb(state, TheFiles().png); }
 void JpegStb(benchmark::State& state) { Stb(state, TheFiles().jpeg); }
 
+// --- decode + upload via LoadSurface ---
+
+// A headless renderer reached through the process's application, as the
+// resource manager reaches it; the files lie in a folder of their own, which
+// also holds the image cache's folder.
+class SurfaceApp : public vorn::core::CApplicationBase {
+public:
+    SurfaceApp()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vorn-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data())) m_Folder = pattern;
+        setenv("XDG_CACHE_HOME", m_Folder.c_str(), 1);
+        for (const auto& [name, bytes] : {std::pair{"landscape.png", &TheFiles().png}, {"landscape.jpg", &TheFiles().jpeg}})
+            std::ofstream(m_Folder + "/" + name, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+        vorn::core::SetApplication(this);
+        m_Renderer = new vorn::graphics::CRenderer(this);
+        m_Renderer->InitWindow(false, true, 64, 64);
+    }
+    ~SurfaceApp()
+    {
+        delete m_Renderer;
+        m_Renderer = nullptr;
+        vorn::core::SetApplication(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_Folder, ignored);
+    }
+
+    std::wstring File(const char* name) const { return platform::Utf8ToWide(m_Folder + "/" + name); }
+    // Surfaces are shared by path: each run gets a manager of its own.
+    void SetResourceManager(vorn::core::CResourceManager* manager) { m_ResourceManager = manager; }
+
+private:
+    std::string m_Folder;
+};
+
+void LoadSurface(benchmark::State& state, const char* file)
+{
+    SurfaceApp app;
+    const std::wstring path = app.File(file);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* manager = new vorn::core::CResourceManager;
+        app.SetResourceManager(manager);
+        state.ResumeTiming();
+        vorn::graphics::CSurface* surface = manager->LoadSurface(path, false, false);
+        if (!surface || surface->GetWidth() != kWidth) state.SkipWithError("LoadSurface failed");
+        benchmark::DoNotOptimize(surface);
+        state.PauseTiming();
+        app.SetResourceManager(nullptr);
+        delete manager;
+        state.ResumeTiming();
+    }
+}
+
+void PngLoadSurface(benchmark::State& state) { LoadSurface(state, "landscape.png"); }
+void JpegLoadSurface(benchmark::State& state) { LoadSurface(state, "landscape.jpg"); }
+
 // Medians of five runs: a shared machine's noise is as large as the margins.
 #define DECODE_BENCHMARK(name) \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
@@ -193,10 +260,12 @@ DECODE_BENCHMARK(PngFloor);
 DECODE_BENCHMARK(PngOurs);
 DECODE_BENCHMARK(PngSdlImage);
 DECODE_BENCHMARK(PngStb);
+DECODE_BENCHMARK(PngLoadSurface);
 DECODE_BENCHMARK(JpegFloor);
 DECODE_BENCHMARK(JpegOurs);
 DECODE_BENCHMARK(JpegSdlImage);
 DECODE_BENCHMARK(JpegStb);
+DECODE_BENCHMARK(JpegLoadSurface);
 
 // Keeps each case's median time per decode for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -209,15 +278,15 @@ public:
                 m_Times[run.run_name.function_name] = run.GetAdjustedRealTime();
     }
 
-    // ours / other against the largest ratio allowed.
-    void PrintRatio(const std::string& format, const std::string& other, double limit) const
+    // one case / another against the largest ratio allowed.
+    void PrintRatio(const std::string& format, const std::string& one, const std::string& other, double limit) const
     {
-        const auto ours = m_Times.find(format + "Ours");
+        const auto ours = m_Times.find(format + one);
         const auto them = m_Times.find(format + other);
         if (ours == m_Times.end() || them == m_Times.end()) return;
         const double ratio = ours->second / them->second;
-        std::printf("%-5s ours / %-9s %5.2f  (target <= %.2f)  %s\n", format.c_str(), other.c_str(), ratio, limit,
-                    ratio <= limit ? "met" : "MISSED");
+        std::printf("%-5s %-11s / %-9s %5.2f  (target <= %.2f)  %s\n", format.c_str(), one.c_str(), other.c_str(),
+                    ratio, limit, ratio <= limit ? "met" : "MISSED");
     }
 
 private:
@@ -228,6 +297,8 @@ private:
 
 int main(int argc, char** argv)
 {
+    // The renderer needs no display.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
     benchmark::Initialize(&argc, argv);
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     std::printf("PNG %zu bytes, JPEG %zu bytes, %d x %d\n", TheFiles().png.size(), TheFiles().jpeg.size(), kWidth,
@@ -235,9 +306,10 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* format : {"Png", "Jpeg"}) {
-        reporter.PrintRatio(format, "Floor", 1.1);
-        reporter.PrintRatio(format, "SdlImage", 1.1);
-        reporter.PrintRatio(format, "Stb", 1.0);
+        reporter.PrintRatio(format, "Ours", "Floor", 1.1);
+        reporter.PrintRatio(format, "Ours", "SdlImage", 1.1);
+        reporter.PrintRatio(format, "Ours", "Stb", 1.0);
+        reporter.PrintRatio(format, "LoadSurface", "Floor", 1.3);
     }
     IMG_Quit();
     benchmark::Shutdown();

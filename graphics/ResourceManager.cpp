@@ -12,6 +12,7 @@
 #include "graphics/ImageBuffer.h"
 #include "graphics/ImageLoader.h"
 #include "graphics/Renderer.h"
+#include "sound/AudioManager.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Path.h"
@@ -38,6 +39,11 @@ bool ShuttingDown()
 {
     CApplicationBase* app = GetApplication();
     return app && (app->GetState() == AppStateShuttingDown || app->IsShutDown());
+}
+
+std::wstring NormalizedPath(const std::wstring& path)
+{
+    return platform::Utf8ToWide(platform::NormalizeSeparators(platform::WideToUtf8(path)));
 }
 
 bool Contains(const std::wstring& text, const wchar_t* word) { return text.find(word) != std::wstring::npos; }
@@ -67,8 +73,9 @@ CResourceManager::CResourceManager() : m_MainThread(std::this_thread::get_id()) 
 
 CResourceManager::~CResourceManager()
 {
-    // Textures first: their tiles release the surfaces they refer to.
+    // Textures and fonts first: they release the surfaces they refer to.
     m_Textures.clear();
+    m_Fonts.clear();
     m_Surfaces.clear();
     m_SurfacesByPath.clear();
 }
@@ -103,8 +110,21 @@ void CResourceManager::LoadResources(const SettingsGroupPtr& group)
 void CResourceManager::LoadResource(const SettingsGroupPtr& element)
 {
     if (!element) return;
+    if (element->GetId() == L"sound") {
+        LoadSoundResource(*element);
+        return;
+    }
     const std::wstring id = element->GetValueCopy(L"id");
-    if (id.empty() || element->GetId() != L"image") return;
+    if (id.empty()) return;
+    const std::wstring& kind = element->GetId();
+    if (kind == L"image")
+        LoadImageElement(id, *element);
+    else if (kind == L"font")
+        LoadFontElement(id, *element);
+}
+
+void CResourceManager::LoadImageElement(const std::wstring& id, const CSettingsGroup& element)
+{
     auto loading = LockForLoading();
     ++m_LoadedCount;
     if (GetTexture(id)) {
@@ -113,7 +133,7 @@ void CResourceManager::LoadResource(const SettingsGroupPtr& element)
     }
     CAnimatedTexture texture;
     try {
-        if (!LoadImage(*element, texture)) return;
+        if (!LoadImage(element, texture)) return;
     } catch (const boost::bad_lexical_cast&) {
         GetCoreLog().LogFormat(CLogClient::Error, L"Image \"%s\" skipped: its \"cols\" or \"rows\" is not a whole number",
                                id);
@@ -121,6 +141,75 @@ void CResourceManager::LoadResource(const SettingsGroupPtr& element)
     }
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     m_Textures.emplace(CStringId(id), std::move(texture));
+}
+
+void CResourceManager::LoadFontElement(const std::wstring& id, const CSettingsGroup& element)
+{
+    auto loading = LockForLoading();
+    ++m_LoadedCount;
+    if (GetFont(id)) {
+        GetCoreLog().LogFormat(CLogClient::Warning, L"Font \"%s\" already loaded.", id);
+        return;
+    }
+    graphics::CFont font;
+    try {
+        if (!LoadFont(element, font)) return;
+    } catch (const boost::bad_lexical_cast&) {
+        GetCoreLog().LogFormat(CLogClient::Error,
+                               L"Font \"%s\" skipped: an integer of its properties file is not a whole number", id);
+        return;
+    }
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    m_Fonts.emplace(CStringId(id), std::move(font));
+}
+
+bool CResourceManager::LoadFont(const CSettingsGroup& element, graphics::CFont& font)
+{
+    return font.Load(element, *this);
+}
+
+void CResourceManager::LoadSoundResource(const CSettingsGroup& element)
+{
+    if (element.GetValue(L"id").empty()) return;
+    ++m_LoadedCount;
+    try {
+        LoadSound(element);
+    } catch (const boost::bad_lexical_cast&) {
+        GetCoreLog().LogFormat(CLogClient::Error, L"Sound \"%s\" skipped: a number of it is malformed",
+                               element.GetValueCopy(L"id"));
+    }
+}
+
+bool CResourceManager::LoadSound(const CSettingsGroup& element)
+{
+    CApplicationBase* application = GetApplication();
+    sound::CAudioManager* audio = application ? application->GetAudioManager() : nullptr;
+    const std::wstring name = element.GetValueCopy(L"id");
+    const CSettingsGroup* parent = element.GetParent();
+    const bool onDemand = parent && parent->GetId() == L"sound_group" &&
+                          Contains(parent->GetValueCopy(L"flags"), L"load_on_demand");
+    int maxConcurrent = 0;
+    element.GetInt(L"max_concurrent_sound_play", maxConcurrent);
+    if (!audio || !audio->AddSound(name, element.GetValueCopy(L"group_template"), element.GetValueCopy(L"file"),
+                                   maxConcurrent, onDemand)) {
+        GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load sound '%s'", name);
+        return false;
+    }
+    float balance = 0, volume = 0, delay = 0, speed = 0;
+    int priority = 0, repeat = 0;
+    element.GetFloat(L"balance", balance);
+    element.GetFloat(L"volume", volume);
+    element.GetInt(L"priority", priority);
+    element.GetInt(L"repeat", repeat);
+    element.GetFloat(L"concurrent_sound_play_delay", delay);
+    element.GetFloat(L"speed", speed);
+    audio->SetBalance(name, balance, 0, 0);
+    audio->SetVolume(name, volume, 0, 0);
+    audio->SetPriority(name, priority);
+    audio->SetRepeatCount(name, repeat);
+    audio->SetPlayDelay(name, delay);
+    audio->SetSpeed(name, speed);
+    return true;
 }
 
 bool CResourceManager::LoadImage(const CSettingsGroup& element, CAnimatedTexture& texture)
@@ -226,16 +315,199 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
 CAnimatedTexture* CResourceManager::GetTexture(const std::wstring& id)
 {
     std::lock_guard<std::mutex> registry(m_RegistryLock);
-    const auto found = m_Textures.find(CStringId(id));
+    const auto found = m_Textures.find(id);
     return found == m_Textures.end() ? nullptr : &found->second;
+}
+
+graphics::CFont* CResourceManager::GetFont(const std::wstring& id)
+{
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    const auto found = m_Fonts.find(id);
+    return found == m_Fonts.end() ? nullptr : &found->second;
 }
 
 CSurface* CResourceManager::GetSurface(const std::wstring& path)
 {
-    const CStringId key(platform::Utf8ToWide(platform::NormalizeSeparators(platform::WideToUtf8(path))));
+    const std::wstring key = NormalizedPath(path);
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     const auto found = m_SurfacesByPath.find(key);
     return found == m_SurfacesByPath.end() ? nullptr : found->second;
+}
+
+std::wstring CResourceManager::GetSurfacePath(CSurface* surface)
+{
+    if (!surface) return std::wstring();
+    auto loading = LockForLoading();
+    std::vector<std::pair<std::wstring, CSurface*>> registered;
+    {
+        std::lock_guard<std::mutex> registry(m_RegistryLock);
+        for (const auto& [path, known] : m_SurfacesByPath) {
+            if (known == surface) return path.GetString();
+            registered.emplace_back(path.GetString(), known);
+        }
+    }
+    // Only loaded surfaces can share a device surface with a copy, and asking
+    // a loaded surface for its device surface loads nothing.
+    if (!surface->IsValid()) return std::wstring();
+    const platform::gfx::DeviceSurfacePtr device = surface->GetDDSurface();
+    for (const auto& [path, known] : registered)
+        if (known->IsValid() && known->GetDDSurface() == device) return path;
+    return std::wstring();
+}
+
+void CResourceManager::RemoveTexture(const std::wstring& id)
+{
+    auto loading = LockForLoading();
+    decltype(m_Textures)::node_type removed;
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    const auto found = m_Textures.find(id);
+    if (found != m_Textures.end()) removed = m_Textures.extract(found);
+}
+
+void CResourceManager::RemoveTexture(const CAnimatedTexture* texture)
+{
+    auto loading = LockForLoading();
+    decltype(m_Textures)::node_type removed;
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    for (auto it = m_Textures.begin(); it != m_Textures.end(); ++it)
+        if (&it->second == texture) {
+            removed = m_Textures.extract(it);
+            break;
+        }
+}
+
+void CResourceManager::RemoveFont(const std::wstring& id)
+{
+    auto loading = LockForLoading();
+    decltype(m_Fonts)::node_type removed;
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    const auto found = m_Fonts.find(id);
+    if (found != m_Fonts.end()) removed = m_Fonts.extract(found);
+}
+
+void CResourceManager::RemoveFont(const graphics::CFont* font)
+{
+    auto loading = LockForLoading();
+    decltype(m_Fonts)::node_type removed;
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    for (auto it = m_Fonts.begin(); it != m_Fonts.end(); ++it)
+        if (&it->second == font) {
+            removed = m_Fonts.extract(it);
+            break;
+        }
+}
+
+void CResourceManager::RemoveSurface(const std::wstring& path)
+{
+    const std::wstring key = NormalizedPath(path);
+    auto loading = LockForLoading();
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    const auto found = m_SurfacesByPath.find(key);
+    if (found != m_SurfacesByPath.end()) m_SurfacesByPath.erase(found);
+}
+
+void CResourceManager::RemoveSurface(const CSurface* surface)
+{
+    // By record, not by device surface: unloaded on-demand surfaces all lack one.
+    auto loading = LockForLoading();
+    std::lock_guard<std::mutex> registry(m_RegistryLock);
+    for (auto it = m_SurfacesByPath.begin(); it != m_SurfacesByPath.end(); ++it)
+        if (it->second == surface) {
+            m_SurfacesByPath.erase(it);
+            return;
+        }
+}
+
+void CResourceManager::LoadOnDemandSurfaces(const SettingsGroupPtr& group)
+{
+    if (!group) return;
+    auto loading = LockForLoading();
+    for (const SettingsGroupPtr& child : group->GetChildrenSnapshot()) LoadOnDemandSurfaces(child);
+    if (group->GetId() != L"image") return;
+    // Removal takes the loading lock, so the texture stays while it is held.
+    CAnimatedTexture* texture = GetTexture(group->GetValueCopy(L"id"));
+    if (!texture) return;
+    for (CAnimatedTexture::Frame& frame : texture->GetFrames())
+        for (CTextureTile& tile : frame.Texture.GetTiles())
+            if (CSurface* surface = tile.GetSurface()) surface->GetDDSurface();
+}
+
+void CResourceManager::UnloadAllOnDemandSurfaces()
+{
+    // Every change of the list holds the loading lock.
+    auto loading = LockForLoading();
+    for (CSurface& surface : m_Surfaces)
+        if (surface.GetFlags() & CSurface::FlagLoadOnDemand) surface.Unload();
+}
+
+void CResourceManager::CollectUnusedResources()
+{
+    auto loading = LockForLoading();
+    std::vector<std::wstring> collected;
+    std::list<CSurface> unused;
+    {
+        std::lock_guard<std::mutex> registry(m_RegistryLock);
+        for (auto it = m_SurfacesByPath.begin(); it != m_SurfacesByPath.end();) {
+            if (it->second->GetRefCount() == 0) {
+                collected.push_back(it->first.GetString());
+                it = m_SurfacesByPath.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (auto it = m_Surfaces.begin(); it != m_Surfaces.end();) {
+            const auto next = std::next(it);
+            if (it->GetRefCount() == 0) unused.splice(unused.end(), m_Surfaces, it);
+            it = next;
+        }
+    }
+    for (const std::wstring& path : collected)
+        GetCoreLog().LogFormat(CLogClient::Trace, L"Collecting unused surface \"%s\"", path);
+    // The records, their device surfaces and pixel copies go here, outside the registry lock.
+}
+
+CSurface* CResourceManager::CopySurface(CSurface& source, int width, int height, bool resample)
+{
+    graphics::CRenderer* renderer = Renderer();
+    if (!renderer) return nullptr;
+    CSurface* copy = AddSurface(width, height, 0);
+    // A failed copy stays in the list, unreferenced, until it is collected.
+    const bool made = resample ? renderer->CreateSurfaceCopy(source, *copy, width, height)
+                               : renderer->CreateSurfaceCopy(source, *copy);
+    return made ? copy : nullptr;
+}
+
+CSurface* CResourceManager::CreateSurfaceCopy(CSurface* source)
+{
+    if (!source) return nullptr;
+    auto loading = LockForLoading();
+    return CopySurface(*source, source->GetWidth(), source->GetHeight(), false);
+}
+
+CSurface* CResourceManager::CreateSurfaceCopy(CSurface* source, int width, int height)
+{
+    if (!source) return nullptr;
+    auto loading = LockForLoading();
+    return CopySurface(*source, width, height, true);
+}
+
+bool CResourceManager::CreateTextureCopy(const CAnimatedTexture* source, CAnimatedTexture* target)
+{
+    if (!source || !target) return false;
+    auto loading = LockForLoading();
+    CAnimatedTexture copy = *source;
+    std::map<CSurface*, CSurface*> copies;
+    for (CAnimatedTexture::Frame& frame : copy.GetFrames())
+        for (CTextureTile& tile : frame.Texture.GetTiles()) {
+            CSurface* original = tile.GetSurface();
+            if (!original) continue;
+            CSurface*& fresh = copies[original];
+            if (!fresh) fresh = CopySurface(*original, original->GetWidth(), original->GetHeight(), false);
+            if (!fresh) return false;
+            tile.SetSurface(fresh);
+        }
+    *target = std::move(copy);
+    return true;
 }
 
 std::wstring CResourceManager::FindPath(const CSurface& surface)

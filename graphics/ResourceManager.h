@@ -9,15 +9,16 @@
 #include "core/SettingsGroup.h"
 #include "core/StringId.h"
 #include "graphics/AnimatedTexture.h"
+#include "graphics/Font.h"
 #include "graphics/ImageCache.h"
 #include "graphics/Surface.h"
 
 namespace vorn::core {
 
-// The application's resource manager: animated textures by image id and
-// surfaces by file path, loaded from the resource groups of the settings at
-// once, on demand or on the loader thread. It owns every surface and texture
-// and hands out plain pointers, valid until the entry is removed.
+// The application's resource manager: animated textures by image id, fonts
+// by id and surfaces by file path, loaded from the resource groups of the
+// settings at once, on demand or on the loader thread. It owns every surface, texture and
+// font and hands out plain pointers, valid until the entry is removed.
 //
 // Two locks: the registry lock guards the maps, the surface list and nothing
 // but their lookups and changes; the re-entrant loading lock serialises whole
@@ -33,17 +34,57 @@ public:
 
     // Every child element in order: its own children first, then the child.
     void LoadResources(const SettingsGroupPtr& group);
-    // One "image" element; other elements are left alone. A malformed element
-    // is logged and skipped: nothing escapes to the loader thread.
+    // One "image", "font" or "sound" element; other elements are left alone.
+    // A malformed element is logged and skipped: nothing escapes to the loader
+    // thread.
     void LoadResource(const SettingsGroupPtr& element);
+    // Registers the sound type of a "sound" element with the audio manager;
+    // false (logged) when it does not load.
+    bool LoadSound(const CSettingsGroup& element);
     // The picture of an "image" element cut into the texture's frames.
     bool LoadImage(const CSettingsGroup& element, graphics::CAnimatedTexture& texture);
     // The surface of an image file (a path relative to the working folder or
     // absolute), shared by path; null when the file does not load.
     graphics::CSurface* LoadSurface(const std::wstring& path, bool mipmaps, bool loadOnDemand);
+    // The font a "font" element describes; its image must be loaded already.
+    // A property-file integer that is not a whole number raises the settings
+    // conversion error, which LoadResource catches.
+    bool LoadFont(const CSettingsGroup& element, graphics::CFont& font);
 
+    // Lookups; the id or path is not interned (the string pool never shrinks).
     graphics::CAnimatedTexture* GetTexture(const std::wstring& id);
+    graphics::CFont* GetFont(const std::wstring& id);
     graphics::CSurface* GetSurface(const std::wstring& path);
+    // The path under which this surface record is registered; for a copy,
+    // which is not registered, the path of a registered surface on the same
+    // device surface. Empty when none. Decodes nothing.
+    std::wstring GetSurfacePath(graphics::CSurface* surface);
+
+    // Removal erases the entry only: the surfaces a texture or font released
+    // stay in the list until the next collection.
+    void RemoveTexture(const std::wstring& id);
+    void RemoveTexture(const graphics::CAnimatedTexture* texture);
+    void RemoveFont(const std::wstring& id);
+    void RemoveFont(const graphics::CFont* font);
+    void RemoveSurface(const std::wstring& path);
+    // The first path registered for this very surface record.
+    void RemoveSurface(const graphics::CSurface* surface);
+
+    // Every tile surface of the textures of the "image" elements in the
+    // group's subtree is loaded now.
+    void LoadOnDemandSurfaces(const SettingsGroupPtr& group);
+    // Every on-demand surface drops its device surface until its next use.
+    void UnloadAllOnDemandSurfaces();
+    // Frees every surface nobody refers to, unregistering its path.
+    void CollectUnusedResources();
+
+    // A new unregistered surface with the source's pixels (resampled to the
+    // given size); null when the renderer cannot make it.
+    graphics::CSurface* CreateSurfaceCopy(graphics::CSurface* source);
+    graphics::CSurface* CreateSurfaceCopy(graphics::CSurface* source, int width, int height);
+    // The target becomes a copy of the source drawing from fresh copies of
+    // its surfaces; false, the target unchanged, when a copy cannot be made.
+    bool CreateTextureCopy(const graphics::CAnimatedTexture* source, graphics::CAnimatedTexture* target);
 
     // Device loss: every device surface goes, and is made again and refilled
     // (from its pixel copy, else from its file) once the device is back.
@@ -55,8 +96,8 @@ public:
     // Redirects image reads into the image cache and mirrors the image folders.
     void CacheImages();
 
-    // The "image" elements handed to LoadResource, duplicates included; the
-    // loading window shows progress with it and resets it.
+    // The "image" and "font" elements handed to LoadResource, duplicates
+    // included; the loading window shows progress with it and resets it.
     unsigned GetLoadedCount() const { return m_LoadedCount.load(); }
     void SetLoadedCount(unsigned count) { m_LoadedCount = count; }
 
@@ -69,13 +110,28 @@ private:
     // the device that goes. The thread that made the manager (the main thread,
     // which changes the device itself) and a shut-down do not wait.
     std::unique_lock<std::recursive_mutex> LockForLoading();
+    void LoadImageElement(const std::wstring& id, const CSettingsGroup& element);
+    void LoadFontElement(const std::wstring& id, const CSettingsGroup& element);
     graphics::CSurface* AddSurface(int width, int height, int flags);
+    // A record added for a copy; the renderer gives it the source's format.
+    graphics::CSurface* CopySurface(graphics::CSurface& source, int width, int height, bool resample);
+    // The "sound" step of LoadResource: counted, and a malformed number logged.
+    void LoadSoundResource(const CSettingsGroup& element);
     // The registered path of this very surface record; empty when none.
     std::wstring FindPath(const graphics::CSurface& surface);
     bool DecodeInto(const std::wstring& path, graphics::CSurface& surface);
 
-    std::map<CStringId, graphics::CSurface*> m_SurfacesByPath;
-    std::map<CStringId, graphics::CAnimatedTexture> m_Textures;
+    // Ordered by text, and searchable by a plain string without interning it.
+    struct ByText {
+        using is_transparent = void;
+        bool operator()(const CStringId& a, const CStringId& b) const { return a < b; }
+        bool operator()(const CStringId& a, const std::wstring& b) const { return a.GetString() < b; }
+        bool operator()(const std::wstring& a, const CStringId& b) const { return a < b.GetString(); }
+    };
+
+    std::map<CStringId, graphics::CSurface*, ByText> m_SurfacesByPath;
+    std::map<CStringId, graphics::CAnimatedTexture, ByText> m_Textures;
+    std::map<CStringId, graphics::CFont, ByText> m_Fonts;
     std::atomic<unsigned> m_LoadedCount{0};
     misc::imagelib::CImageCache m_ImageCache;
     std::list<graphics::CSurface> m_Surfaces;

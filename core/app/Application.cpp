@@ -23,6 +23,7 @@
 #include "platform/system/Text.h"
 #include "platform/system/Threads.h"
 #include "platform/window/Window.h"
+#include "platform/audio/AudioLibrary.h"
 #include "sound/AudioManager.h"
 
 namespace vorn::core {
@@ -144,7 +145,8 @@ bool CApplication::Init()
         return FailInit(L"An error occurs while m_SystemIntegration->Init()");
     m_ResourceManager = new CResourceManager;
     m_Renderer = new graphics::CRenderer(this);
-    m_AudioManager = new sound::CAudioManager(m_TimeManager.AttachTimer(L"AudioManager", nullptr));
+    m_AudioManager = new sound::CAudioManager(m_TimeManager.AttachTimer(L"AudioManager", nullptr),
+                                              platform::audio::LoadAudioLibrary());
     GetCoreLog().LogString(CLogClient::Info, L"Init finished...");
     return true;
 }

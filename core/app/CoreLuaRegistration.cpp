@@ -4,6 +4,7 @@
 
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
+#include "core/app/Application.h"
 #include "script/Lua.h"
 #include "script/Quillet.h"
 
@@ -29,12 +30,24 @@ void DeclareLogClasses(quillet::Namespace& core)
     core.AddFunction(quillet::Function("GetLog", +[]() -> CSubSystemLogClient& { return GetLog(); }));
 }
 
+void DeclareApplication(quillet::Namespace& core)
+{
+    using quillet::Overload;
+    using sound::CAudioManager;
+    core.AddClass(quillet::Class<CApplication>("CApplication")
+                      .Method("GetAudioManager", Overload<CAudioManager*()>(&CApplication::GetAudioManager))
+                      .Method("GetAudioManager",
+                              Overload<const CAudioManager*() const>(&CApplication::GetAudioManager)));
+    core.AddConstant(quillet::Constant("g_Application", CApplication::Instance()));
+}
+
 }  // namespace
 
 void RegisterCoreForLua(lua::CLua& lua)
 {
     quillet::Namespace core("core");
     DeclareLogClasses(core);
+    DeclareApplication(core);
     quillet::Namespace vornBatch("vorn");
     vornBatch.Merge(core);
     lua.Install(vornBatch);

@@ -3,6 +3,7 @@
 #include "core/app/CoreLuaRegistration.h"
 #include "script/LuaRegistration.h"
 #include "script/StdTypesRegistration.h"
+#include "sound/AudioLuaRegistration.h"
 
 namespace vorn::lua {
 
@@ -11,6 +12,7 @@ void RegisterFrameworkForLua(CLua& lua)
     core::RegisterCoreForLua(lua);
     RegisterStdTypesForLua(lua);
     RegisterLuaForLua(lua);
+    sound::RegisterAudioForLua(lua);
 }
 
 }  // namespace vorn::lua

@@ -254,6 +254,9 @@ TEST(FileWatcher, DestructionJoinsEveryThread)
     vorn::test::TempFolder tmp;
     std::vector<std::wstring> files;
     for (int i = 0; i < 8; ++i) files.push_back(WriteFile(tmp, "f" + std::to_string(i), "x"));
+    // A sanitizer starts its own helper thread with the first thread made:
+    // let that happen before counting.
+    std::thread([] {}).join();
     const size_t before = threads();
     for (bool toldToStopFirst : {false, true}) {
         {

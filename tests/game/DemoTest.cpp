@@ -27,6 +27,9 @@ void CopyDemo(const test::TempFolder& game)
     for (const char* file : {"game.xml", "properties/constants.xml", "properties/fonts.xml",
                              "properties/resources.xml", "scripts/main.lua"})
         game.Write(file, test::ReadFileBytes(kDemo + file));
+    for (const char* file : {"fonts/white_font_16.png", "fonts/white_font_16.xml", "fonts/heading_font_32.png",
+                             "fonts/heading_font_32.xml"})
+        game.Write(file, test::ReadFileBytes(kDemo + file));
     const std::string images = kDemo + "images/";
     if (platform::PathExists(images + "landscape.jpg") && platform::PathExists(images + "strip.png") &&
         platform::PathExists(images + "frame.gif")) {
@@ -85,7 +88,9 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         EXPECT_EQ(resources.GetTexture(L"strip")->EnumFrames(), 8u);
         EXPECT_TRUE(resources.GetTexture(L"strip")->IsAnimated());
         ASSERT_NE(resources.GetTexture(L"frame"), nullptr);
-        EXPECT_EQ(resources.GetLoadedCount(), 3u);
+        EXPECT_NE(resources.GetTexture(L"white_font_16_glyphs"), nullptr);
+        EXPECT_NE(resources.GetTexture(L"heading_font_32_glyphs"), nullptr);
+        EXPECT_EQ(resources.GetLoadedCount(), 5u);
 
         app.Render();
         platform::gfx::Image frame;

@@ -158,7 +158,7 @@ TEST(ResourceManager, DuplicatesAreCountedSaidAndSkipped)
         <image id="pic" file="images/a.png"/>
         <image id="pic" file="images/b.png"/>
         <image file="images/b.png"/>
-        <font id="font"/>
+        <sprite id="other"/>
     </Resources>)"));
     EXPECT_EQ(app.Resources().GetLoadedCount(), 2u);
     EXPECT_EQ(app.Count(Line(L"Texture \"pic\" already loaded.")), 1);
