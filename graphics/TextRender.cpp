@@ -13,8 +13,10 @@ namespace vorn::graphics {
 
 namespace {
 
-constexpr unsigned kHorizontalBits = CTextRender::TextRenderLeft | CTextRender::TextRenderHCenter | CTextRender::TextRenderRight;
-constexpr unsigned kVerticalBits = CTextRender::TextRenderTop | CTextRender::TextRenderVCenter | CTextRender::TextRenderBottom;
+constexpr unsigned kHorizontalBits =
+    CTextRender::TextRenderLeft | CTextRender::TextRenderHCenter | CTextRender::TextRenderRight;
+constexpr unsigned kVerticalBits =
+    CTextRender::TextRenderTop | CTextRender::TextRenderVCenter | CTextRender::TextRenderBottom;
 // Two wrapping modes other than word wrap: accepted, with no effect of their own.
 constexpr unsigned kOtherWrapModes = 0x002 | 0x004;
 
@@ -27,11 +29,26 @@ unsigned BitCount(unsigned bits)
 
 }  // namespace
 
-bool CTextRender::WalkModule::Begin(Params&) { return true; }
-bool CTextRender::WalkModule::BeginLine(Params&, int, int) { return true; }
-bool CTextRender::WalkModule::StartLine(Params&, int, int, int, int) { return true; }
-bool CTextRender::WalkModule::Char(Params&, const CharInfo&) { return true; }
-bool CTextRender::WalkModule::End(Params&) { return true; }
+bool CTextRender::WalkModule::Begin(Params&)
+{
+    return true;
+}
+bool CTextRender::WalkModule::BeginLine(Params&, int, int)
+{
+    return true;
+}
+bool CTextRender::WalkModule::StartLine(Params&, int, int, int, int)
+{
+    return true;
+}
+bool CTextRender::WalkModule::Char(Params&, const CharInfo&)
+{
+    return true;
+}
+bool CTextRender::WalkModule::End(Params&)
+{
+    return true;
+}
 
 CTextRender::CTextRender()
     : m_NormalRender(std::make_unique<WalkModuleNormalRender>()),
@@ -165,7 +182,8 @@ void CTextRender::Walk()
         if (p.Flags & TextRenderHCenter) x = (p.Box.Width - line.Width) / 2;
         else if (p.Flags & TextRenderRight) x = p.Box.Width - line.Width;
         if (x < 0) x = 0;
-        for (size_t m = 0; going && m < m_ActiveCount; ++m) going = m_Active[m]->StartLine(p, int(index), y, x, line.Width);
+        for (size_t m = 0; going && m < m_ActiveCount; ++m)
+            going = m_Active[m]->StartLine(p, int(index), y, x, line.Width);
 
         wchar_t previous = 0;
         for (unsigned i = start; going && i < start + line.Count; ++i) {
@@ -190,8 +208,8 @@ void CTextRender::Walk()
 
 bool CTextRender::RenderText(CRenderer& renderer, CStateStack& states, const CFont* font, const wchar_t* text,
                              const misc::Rect<int>& box, unsigned flags, unsigned length, const Color& textColor,
-                             const Color& backgroundColor, const Color& selectedTextColor,
-                             const Color& selectionColor, int selectionStart, int selectionEnd)
+                             const Color& backgroundColor, const Color& selectedTextColor, const Color& selectionColor,
+                             int selectionStart, int selectionEnd)
 {
     if (!Validate(font, text, flags)) return false;
     Fill(font, text, box, flags, length);

@@ -99,8 +99,8 @@ public:
     bool MeasureText(const CFont* font, const wchar_t* text, const misc::Rect<int>& box, unsigned flags,
                      unsigned length, misc::Vector<int>& size);
     // The box of the character at an index: (x, y, advance, PixHeight).
-    bool GetCharPos(const CFont* font, const wchar_t* text, const misc::Rect<int>& box, unsigned flags,
-                    unsigned length, int index, misc::Rect<int>& rect);
+    bool GetCharPos(const CFont* font, const wchar_t* text, const misc::Rect<int>& box, unsigned flags, unsigned length,
+                    int index, misc::Rect<int>& rect);
     // The character under a point relative to the box origin (exactly, or the
     // nearest one on the point's line); index -1 when none.
     bool HitTest(const CFont* font, const wchar_t* text, const misc::Rect<int>& box, unsigned flags, unsigned length,

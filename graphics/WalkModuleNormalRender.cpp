@@ -40,7 +40,7 @@ bool CTextRender::WalkModuleNormalRender::StartLine(Params& params, int, int y, 
 }
 
 CTextRender::WalkModuleNormalRender::SurfaceList* CTextRender::WalkModuleNormalRender::ListOf(CSurface* surface,
-                                                                                             const Params& params)
+                                                                                              const Params& params)
 {
     for (size_t i = 0; i < m_ListCount; ++i)
         if (m_Lists[i].Surface == surface) return &m_Lists[i];
@@ -67,9 +67,9 @@ bool CTextRender::WalkModuleNormalRender::Char(Params& params, const CharInfo& i
     const float right = left + glyph.SurfaceRect.Width;
     const float top = float(params.Box.Y + info.Y);
     const float bottom = top + params.LineHeight;
-    const float corners[6][4] = {{left, top, glyph.U0, glyph.V0},     {right, top, glyph.U1, glyph.V0},
-                                 {left, bottom, glyph.U0, glyph.V1},  {left, bottom, glyph.U0, glyph.V1},
-                                 {right, top, glyph.U1, glyph.V0},    {right, bottom, glyph.U1, glyph.V1}};
+    const float corners[6][4] = {{left, top, glyph.U0, glyph.V0},    {right, top, glyph.U1, glyph.V0},
+                                 {left, bottom, glyph.U0, glyph.V1}, {left, bottom, glyph.U0, glyph.V1},
+                                 {right, top, glyph.U1, glyph.V0},   {right, bottom, glyph.U1, glyph.V1}};
     for (const auto& corner : corners) {
         Vertex v;
         v.x = corner[0];
@@ -93,7 +93,8 @@ bool CTextRender::WalkModuleNormalRender::End(Params&)
             m_Renderer->TransformAndClip(m_Quad);
             if (m_Quad.empty()) continue;
             m_Cache->SetTexture(0, m_Lists[i].DeviceSurface);
-            m_Cache->DrawPrimitives(platform::gfx::D3DPT_TRIANGLELIST, m_Quad.data(), static_cast<uint32_t>(m_Quad.size()));
+            m_Cache->DrawPrimitives(platform::gfx::D3DPT_TRIANGLELIST, m_Quad.data(),
+                                    static_cast<uint32_t>(m_Quad.size()));
         }
     }
     return true;

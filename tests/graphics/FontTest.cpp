@@ -15,7 +15,10 @@ using test::TextApp;
 
 namespace {
 
-std::string Narrow(const std::wstring& text) { return platform::WideToUtf8(text); }
+std::string Narrow(const std::wstring& text)
+{
+    return platform::WideToUtf8(text);
+}
 
 std::string GlyphText(const CFont& font, wchar_t c)
 {
@@ -75,8 +78,8 @@ TEST(Font, LoadingEdgeCases)
          [](const CFont& f) {
              const CFont::Padding& p = f.GetPadding();
              return "height " + std::to_string(f.PixHeight) + " baseline " + std::to_string(f.GetBaselineOffset()) +
-                    " padding " + std::to_string(p.Left) + "," + std::to_string(p.Right) + "," +
-                    std::to_string(p.Top) + "," + std::to_string(p.Bottom);
+                    " padding " + std::to_string(p.Left) + "," + std::to_string(p.Right) + "," + std::to_string(p.Top) +
+                    "," + std::to_string(p.Bottom);
          },
          "ok | height 34 baseline 4 padding 1,3,2,4"},
         {"kerning counts between characters", av, "glyphs", "", width(L"AVA"), "ok | 29"},
@@ -85,13 +88,11 @@ TEST(Font, LoadingEdgeCases)
          R"(<Font KernPairs="AV  VA" KernData="-3  5"/><Char Code="A" Rect="0 0 10 9" Width="10"/>)"
          R"(<Char Code="V" Rect="10 0 22 9" Width="12"/>)",
          "glyphs", "", width(L"VAV"), "ok | 39"},
-        {"symbol gap after every glyph",
-         R"(<Font SymbolGap="2"/><Char Code="A" Rect="0 0 10 9" Width="10"/>)", "glyphs", "", width(L"AA"),
-         "ok | 24"},
+        {"symbol gap after every glyph", R"(<Font SymbolGap="2"/><Char Code="A" Rect="0 0 10 9" Width="10"/>)",
+         "glyphs", "", width(L"AA"), "ok | 24"},
         {"characters the font lacks measure nothing", av, "glyphs", "", width(L"xyz"), "ok | 0"},
-        {"a loaded blank gives way to the fixed one",
-         R"(<Font Space="7"/><Char Code=" " Rect="0 0 10 9" Width="99"/>)", "glyphs", "",
-         [](const CFont& f) { return GlyphText(f, L' ') + " / " + GlyphText(f, L'\n'); },
+        {"a loaded blank gives way to the fixed one", R"(<Font Space="7"/><Char Code=" " Rect="0 0 10 9" Width="99"/>)",
+         "glyphs", "", [](const CFont& f) { return GlyphText(f, L' ') + " / " + GlyphText(f, L'\n'); },
          "ok | w7 rect 0,0 0x0 uv 0.000,0.000-0.000,0.000 kern 0 / w0 rect 0,0 0x0 uv 0.000,0.000-0.000,0.000 kern 0"},
         {"a char without a rect binds at the top-left pixel", R"(<Font/><Char Code="Q" Width="3"/>)", "glyphs", "",
          [](const CFont& f) { return GlyphText(f, L'Q'); }, "ok | w3 rect 0,0 0x1 uv 0.000,0.000-0.000,0.016 kern 0"},
@@ -106,12 +107,15 @@ TEST(Font, LoadingEdgeCases)
          "failed | core/30: Cannot find 'f' font's texture 'later'"},
         {"a glyph outside the picture", R"(<Font/><Char Code="Z" Rect="60 60 80 80" Width="5"/>)", "glyphs", "",
          nullptr, "failed | graphics/30: Character 'Z' do not found in font 'f'"},
-        {"a width that is not a whole number", R"(<Font/><Char Code="A" Rect="0 0 10 9" Width="1x"/>)", "glyphs",
-         "", nullptr, "bad cast"},
+        {"a width that is not a whole number", R"(<Font/><Char Code="A" Rect="0 0 10 9" Width="1x"/>)", "glyphs", "",
+         nullptr, "bad cast"},
         {"a space that is not a whole number", R"(<Font Space="wide"/>)", "glyphs", "", nullptr, "bad cast"},
         {"a line gap that is not a whole number", R"(<Font LineGap="2.5"/>)", "glyphs", "", nullptr, "bad cast"},
         {"empty integers read as 0", R"(<Font Space="" LineGap="" PixHeight="12"/>)", "glyphs", "",
-         [](const CFont& f) { return std::to_string(f.SpaceWidth) + " " + std::to_string(f.LineSpacing) + " " + std::to_string(f.PixHeight); },
+         [](const CFont& f) {
+             return std::to_string(f.SpaceWidth) + " " + std::to_string(f.LineSpacing) + " " +
+                    std::to_string(f.PixHeight);
+         },
          "ok | 0 0 12"},
     };
     for (const Case& c : cases) EXPECT_EQ(Outcome(app, c.body, c.image, c.extra, c.probe), c.expected) << c.name;
@@ -144,8 +148,9 @@ TEST(Font, GlyphsBindToTheTileHoldingThem)
         <file path="images/right.png" rect="8 0 16 16" src_offset="16 0"/>
     </image></Resources>)");
     CFont font;
-    ASSERT_TRUE(app.LoadFont(font, R"(<Font/><Char Code="a" Rect="2 0 6 15" Width="4"/>)"
-                                   R"(<Char Code="b" Rect="20 2 24 9" Width="4"/>)",
+    ASSERT_TRUE(app.LoadFont(font,
+                             R"(<Font/><Char Code="a" Rect="2 0 6 15" Width="4"/>)"
+                             R"(<Char Code="b" Rect="20 2 24 9" Width="4"/>)",
                              "two"));
     const graphics::CTexture* picture = font.Texture->GetTexture(0);
     const CFont::Glyph* a = font.GetGlyph(L'a');

@@ -26,7 +26,8 @@ struct LayoutFont {
     {
         app.WritePng("images/glyphs.png", 64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFFFF));
         app.LoadResources(R"(<Resources><image id="glyphs" file="images/glyphs.png"/></Resources>)");
-        std::string body = R"(<Font PixHeight="20" LineGap="4" Space="10" Baseline="16" KernPairs="AV" KernData="-3"/>)";
+        std::string body =
+            R"(<Font PixHeight="20" LineGap="4" Space="10" Baseline="16" KernPairs="AV" KernData="-3"/>)";
         for (char c : std::string("abcdefghijklmnopqrstuvwxyzAV.")) {
             body += "<Char Code=\"";
             body += c;
@@ -241,8 +242,8 @@ TEST(TextRender, NullTextOrFontGivesFalse)
     bool left = false, upper = false;
     EXPECT_FALSE(f.render.HitTest(nullptr, L"ab", misc::Rect<int>(), 0, 0, {0, 0}, false, index, left, upper));
     EXPECT_EQ(index, -1);
-    EXPECT_FALSE(f.app.Renderer().RenderText(nullptr, L"ab", misc::Rect<int>(0, 0, 50, 50), 0, 0, Color(), Color(0, 0, 0, 0),
-                                             Color(), Color(0, 0, 0, 0), -1, -1));
+    EXPECT_FALSE(f.app.Renderer().RenderText(nullptr, L"ab", misc::Rect<int>(0, 0, 50, 50), 0, 0, Color(),
+                                             Color(0, 0, 0, 0), Color(), Color(0, 0, 0, 0), -1, -1));
 }
 
 namespace {
@@ -305,17 +306,16 @@ TEST(TextRender, BackgroundSelectionAndUnderlineArePrimitives)
                                     0, Color(255, 0, 0, 255), Color(0, 0, 80, 255), Color(0, 255, 0, 255),
                                     Color(40, 40, 40, 255), 1, 2));
     ASSERT_TRUE(renderer.EndScene());
-    EXPECT_EQ(DescribeDraws(f.app.Recorder()),
-              (std::vector<std::string>{
-                  // The line's background, under the whole line.
-                  "triangles 6 plain 1.5,2.5-41.5,22.5 FF000050",
-                  // The underline four pixels below the baseline (20 - 16).
-                  "lines 2 plain 1.5,10.5-41.5,10.5 FFFF0000",
-                  // The selection behind b and c.
-                  "triangles 6 plain 11.5,2.5-31.5,22.5 FF282828",
-                  // The glyphs, b and c in the selected-text colour.
-                  "triangles 24 textured 1.5,2.5-41.5,22.5 FFFF0000 FF00FF00",
-              }));
+    EXPECT_EQ(DescribeDraws(f.app.Recorder()), (std::vector<std::string>{
+                                                   // The line's background, under the whole line.
+                                                   "triangles 6 plain 1.5,2.5-41.5,22.5 FF000050",
+                                                   // The underline four pixels below the baseline (20 - 16).
+                                                   "lines 2 plain 1.5,10.5-41.5,10.5 FFFF0000",
+                                                   // The selection behind b and c.
+                                                   "triangles 6 plain 11.5,2.5-31.5,22.5 FF282828",
+                                                   // The glyphs, b and c in the selected-text colour.
+                                                   "triangles 24 textured 1.5,2.5-41.5,22.5 FFFF0000 FF00FF00",
+                                               }));
 }
 
 TEST(TextRender, StringsAreAnchoredAtAPoint)
@@ -384,7 +384,8 @@ TEST(TextRender, GoldenLine)
         const int width = int(std::string(glyph.rows[0]).size());
         for (int row = 0; row < 7; ++row)
             for (int column = 0; column < width; ++column)
-                if (glyph.rows[size_t(row)][column] == '#') pixels[size_t(row + 1) * kPictureW + size_t(x + column)] = 0xFFFFFFFFu;
+                if (glyph.rows[size_t(row)][column] == '#')
+                    pixels[size_t(row + 1) * kPictureW + size_t(x + column)] = 0xFFFFFFFFu;
         body += "<Char Code=\"" + std::string(1, glyph.code) + "\" Rect=\"" + std::to_string(x) + " 0 " +
                 std::to_string(x + width) + " 8\" Width=\"" + std::to_string(width) + "\"/>";
         x += width + 1;
