@@ -29,7 +29,10 @@ std::vector<std::wstring> SplitAtBlanks(const std::wstring& text)
 }
 
 // A kerning amount is lenient: empty or non-numeric text is 0.
-int LenientInt(const std::wstring& text) { return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10)); }
+int LenientInt(const std::wstring& text)
+{
+    return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
+}
 
 // Amounts by second character, then by first character.
 using KerningTableT = std::map<wchar_t, std::map<wchar_t, int>>;
@@ -56,9 +59,16 @@ CFont::Glyph FixedGlyph(int width, CSurface* surface)
 }  // namespace
 
 CFont::CFont(const CFont& other)
-    : PixHeight(other.PixHeight), SpaceWidth(other.SpaceWidth), LineSpacing(other.LineSpacing),
-      Texture(other.Texture), m_Name(other.m_Name), m_Glyphs(other.m_Glyphs), m_SymbolGap(other.m_SymbolGap),
-      m_BaselineOffset(other.m_BaselineOffset), m_Padding(other.m_Padding), m_Color(other.m_Color)
+    : PixHeight(other.PixHeight),
+      SpaceWidth(other.SpaceWidth),
+      LineSpacing(other.LineSpacing),
+      Texture(other.Texture),
+      m_Name(other.m_Name),
+      m_Glyphs(other.m_Glyphs),
+      m_SymbolGap(other.m_SymbolGap),
+      m_BaselineOffset(other.m_BaselineOffset),
+      m_Padding(other.m_Padding),
+      m_Color(other.m_Color)
 {
     for (CSurface* surface : other.m_Surfaces) HoldSurface(surface);
 }
@@ -83,7 +93,10 @@ CFont& CFont::operator=(const CFont& other)
     return *this;
 }
 
-CFont::~CFont() { ReleaseSurfaces(); }
+CFont::~CFont()
+{
+    ReleaseSurfaces();
+}
 
 void CFont::HoldSurface(CSurface* surface)
 {

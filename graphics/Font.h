@@ -24,12 +24,12 @@ class CSurface;
 class CFont {
 public:
     struct Glyph {
-        int Width = 0;                       // advance of the character
-        misc::Rect<int> Rect;                // place in the font picture
+        int Width = 0;         // advance of the character
+        misc::Rect<int> Rect;  // place in the font picture
         float U0 = 0, V0 = 0, U1 = 0, V1 = 0;
-        std::map<wchar_t, int> Kerning;      // previous character -> amount added
+        std::map<wchar_t, int> Kerning;  // previous character -> amount added
         CSurface* Surface = nullptr;
-        misc::Rect<float> SurfaceRect;       // place on the surface
+        misc::Rect<float> SurfaceRect;  // place on the surface
     };
     using GlyphsT = std::map<wchar_t, Glyph>;
 
@@ -74,9 +74,9 @@ public:
     // The distinct surfaces the font holds a reference on.
     const std::vector<CSurface*>& GetSurfaces() const { return m_Surfaces; }
 
-    int PixHeight = 0;    // line height without the top and bottom padding
-    int SpaceWidth = 0;   // advance of the blank
-    int LineSpacing = 0;  // extra space between lines
+    int PixHeight = 0;                    // line height without the top and bottom padding
+    int SpaceWidth = 0;                   // advance of the blank
+    int LineSpacing = 0;                  // extra space between lines
     CAnimatedTexture* Texture = nullptr;  // the glyph picture, owned by the resources
 
 private:

@@ -9,6 +9,7 @@
 #include "graphics/RendererLog.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Surface.h"
+#include "graphics/TextRender.h"
 #include "graphics/Texture.h"
 #include "core/Geometry.h"
 #include "platform/system/Clock.h"
@@ -121,7 +122,8 @@ void ClipPolygon(std::vector<misc::Vector<float>>& polygon, const std::vector<Ed
 
 float ClampValue(float value, float a, float b) { return std::clamp(value, std::min(a, b), std::max(a, b)); }
 
-CRenderer::CRenderer(core::CApplicationBase* application) : m_Application(application)
+CRenderer::CRenderer(core::CApplicationBase* application)
+    : m_Application(application), m_TextRender(std::make_unique<CTextRender>())
 {
     if (!CreateDirectDraw()) return;
     m_DirectDraw->EnumDisplayModes([this](const DisplayMode& mode) {
@@ -787,6 +789,46 @@ void RenderRect(CRenderer& renderer, const misc::Rect<float>& rect, const Color&
     renderer.RenderLine(p1, p0, color);
     renderer.RenderLine(p2, p1, color);
     renderer.RenderLine(p3, p2, color);
+}
+
+bool CRenderer::RenderText(const CFont* font, const wchar_t* text, const misc::Rect<int>& box, unsigned flags,
+                           unsigned length, const Color& textColor, const Color& backgroundColor,
+                           const Color& selectedTextColor, const Color& selectionColor, int selectionStart,
+                           int selectionEnd)
+{
+    return m_TextRender->RenderText(*this, m_States, font, text, box, flags, length, textColor, backgroundColor,
+                                    selectedTextColor, selectionColor, selectionStart, selectionEnd);
+}
+
+void CRenderer::RenderString(const CFont* font, const wchar_t* text, float x, float y, int horizontal, int vertical,
+                             int, const Color& textColor, const Color& backgroundColor)
+{
+    if (!font || (text && !*text)) return;
+    // The anchor is the middle or the far edge of a box 1000 wide and high.
+    constexpr float kBox = 1000.0f;
+    unsigned flags = 0;
+    if (horizontal == 0) {
+        x -= kBox / 2;
+        flags |= CTextRender::TextRenderHCenter;
+    } else if (horizontal == 1) {
+        x -= kBox;
+        flags |= CTextRender::TextRenderRight;
+    } else {
+        flags |= CTextRender::TextRenderLeft;
+    }
+    if (vertical == 0) {
+        y -= kBox / 2;
+        flags |= CTextRender::TextRenderVCenter;
+    } else if (vertical == 1) {
+        y -= kBox;
+        flags |= CTextRender::TextRenderBottom;
+    } else {
+        flags |= CTextRender::TextRenderTop;
+    }
+    const Color none(0, 0, 0, 0);
+    m_TextRender->RenderText(*this, m_States, font, text,
+                             misc::Rect<int>(static_cast<int>(x), static_cast<int>(y), int(kBox), int(kBox)), flags,
+                             0, textColor, backgroundColor, none, none, -1, -1);
 }
 
 }  // namespace vorn::graphics

@@ -21,7 +21,9 @@ class CApplicationBase;
 
 namespace vorn::graphics {
 
+class CFont;
 class CSurface;
+class CTextRender;
 class CTexture;
 
 // Clamps a value to the interval between a and b, whichever of the two is larger.
@@ -102,6 +104,18 @@ public:
     // A one-tile texture mapped onto a four-point polygon as four triangles
     // around its centre.
     void RenderDistortedTexture(const CTexture* texture, const misc::Poly<4>& poly, const Color& color);
+    // Text laid out in a box (flags and selection as the text layout takes
+    // them; a length of 0 means the whole text); false for invalid input.
+    bool RenderText(const CFont* font, const wchar_t* text, const misc::Rect<int>& box, unsigned flags,
+                    unsigned length, const Color& textColor, const Color& backgroundColor,
+                    const Color& selectedTextColor, const Color& selectionColor, int selectionStart,
+                    int selectionEnd);
+    // A one-line text anchored at a point: an anchor of 0 centres, 1 aligns
+    // right (bottom), anything else left (top). The unused argument is kept
+    // for the scripts that pass it.
+    void RenderString(const CFont* font, const wchar_t* text, float x, float y, int horizontal, int vertical,
+                      int unused, const Color& textColor, const Color& backgroundColor);
+    CTextRender& GetTextRender() { return *m_TextRender; }
     // Maps vertices through the transform and the letterbox, then clips
     // triangle lists against the clip polygon; count is updated.
     void TransformAndClip(std::vector<Vertex>& vertices);
@@ -178,6 +192,7 @@ private:
     // and the surface it draws with; grown to the largest texture drawn.
     std::vector<std::vector<Vertex>> m_TileSlots;
     std::vector<CSurface*> m_SlotSurfaces;
+    std::unique_ptr<CTextRender> m_TextRender;
 };
 
 // The outline of a rectangle as four lines.

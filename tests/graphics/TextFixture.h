@@ -1,0 +1,131 @@
+#pragma once
+// A game folder with a headless renderer whose device calls are recorded and
+// a resource manager, both reached through the process's application, fonts
+// loaded from property files the test writes, and every log record of the
+// process at level 20 and above captured.
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/ApplicationBase.h"
+#include "core/ApplicationInstance.h"
+#include "core/LogClient.h"
+#include "core/Settings.h"
+#include "graphics/Font.h"
+#include "graphics/Renderer.h"
+#include "graphics/ResourceManager.h"
+#include "platform/graphics/RecordingDevice.h"
+#include "platform/system/Folders.h"
+#include "platform/system/Text.h"
+#include "tests/graphics/ImageFixtures.h"
+#include "tests/support/TempFolder.h"
+
+namespace vorn::test {
+
+class TextApp : public core::CApplicationBase {
+public:
+    explicit TextApp(unsigned width = 64, unsigned height = 48)
+    {
+        m_OldCwd = platform::CurrentFolder();
+        setenv("XDG_CACHE_HOME", m_Cache.Path().c_str(), 1);
+        platform::SetCurrentFolder(m_Game.Path());
+        core::CLogClient::Instance().SetObserver(
+            [this](const std::wstring& channel, int level, const std::wstring& text) {
+                if (level < core::CLogClient::Warning) return;
+                std::lock_guard<std::mutex> lock(m_LogMutex);
+                m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+            });
+        core::SetApplication(this);
+        m_ResourceManager = new core::CResourceManager;
+        m_Renderer = new graphics::CRenderer(this);
+        m_Renderer->SetDeviceWrapper([this](const platform::gfx::Device3DPtr& inner) {
+            m_Recorder = std::make_shared<platform::gfx::RecordingDevice>(inner);
+            return m_Recorder;
+        });
+        m_Renderer->InitWindow(false, true, width, height);
+    }
+    ~TextApp()
+    {
+        delete m_Renderer;
+        m_Renderer = nullptr;
+        delete m_ResourceManager;
+        m_ResourceManager = nullptr;
+        core::SetApplication(nullptr);
+        core::CLogClient::Instance().SetObserver(nullptr);
+        platform::SetCurrentFolder(m_OldCwd);
+    }
+
+    core::CResourceManager& Resources() { return *m_ResourceManager; }
+    graphics::CRenderer& Renderer() { return *m_Renderer; }
+    platform::gfx::RecordingDevice& Recorder() { return *m_Recorder; }
+
+    // A picture of 0xAARRGGBB pixels with its alpha, written under the game folder.
+    void WritePng(const std::string& name, int width, int height, const std::vector<uint32_t>& pixels) const
+    {
+        PngSpec spec;
+        spec.width = width;
+        spec.height = height;
+        spec.colorType = 6;  // PNG_COLOR_TYPE_RGB_ALPHA
+        for (int y = 0; y < height; ++y) {
+            std::vector<uint8_t> row;
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
+                row.insert(row.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p), uint8_t(p >> 24)});
+            }
+            spec.rows.push_back(row);
+        }
+        m_Game.Write(name, EncodePng(spec));
+    }
+    void WriteFile(const std::string& name, const std::string& text) const { m_Game.Write(name, text); }
+
+    // Loads the elements of an XML text into the resources.
+    void LoadResources(const std::string& xml)
+    {
+        const core::SettingsGroupPtr root = Parse(xml);
+        m_ResourceManager->LoadResources(root);
+    }
+    // The first element of an XML text, kept alive with its tree.
+    core::SettingsGroupPtr Parse(const std::string& xml)
+    {
+        const std::string name = "properties/tree" + std::to_string(m_Trees.size()) + ".xml";
+        m_Game.Write(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + xml);
+        auto settings = std::make_shared<core::CSettings>();
+        settings->LoadXml(platform::Utf8ToWide(m_Game.File(name)));
+        m_Trees.push_back(settings);
+        return settings->GetFirstChild();
+    }
+    // Writes a font property file ("<data>" + body + "</data>") and loads the
+    // font of a "font" element naming it and an image id.
+    bool LoadFont(graphics::CFont& font, const std::string& body, const std::string& image,
+                  const std::string& extra = std::string())
+    {
+        WriteFile("fonts/font.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>" + body + "</data>");
+        const core::SettingsGroupPtr element =
+            Parse("<Fonts><font id=\"f\" file=\"fonts/font.xml\" image=\"" + image + "\" " + extra + "/></Fonts>")
+                ->GetFirstChild();
+        return font.Load(*element, *m_ResourceManager);
+    }
+
+    std::vector<std::wstring> Log() const
+    {
+        std::lock_guard<std::mutex> lock(m_LogMutex);
+        return m_Log;
+    }
+    void ClearLog()
+    {
+        std::lock_guard<std::mutex> lock(m_LogMutex);
+        m_Log.clear();
+    }
+
+private:
+    TempFolder m_Cache, m_Game;
+    std::string m_OldCwd;
+    mutable std::mutex m_LogMutex;
+    std::vector<std::wstring> m_Log;
+    std::vector<core::SettingsGroupPtr> m_Trees;
+    std::shared_ptr<platform::gfx::RecordingDevice> m_Recorder;
+};
+
+}  // namespace vorn::test
