@@ -8,17 +8,17 @@
 // fraction of real time the mix takes on one core; the ratios follow the table.
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <atomic>
 #include <benchmark/benchmark.h>
+#include <sndfile.h>
+#include <unistd.h>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <sndfile.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/audio/Mixer.h"
@@ -225,8 +225,8 @@ void SdlMixer32Wav(benchmark::State& state)
         mixed.advanced.wait(lock, [&] { return mixed.frames >= mixed.wanted; });
         seen = mixed.frames;
     }
-    state.counters[kCounter] = benchmark::Counter(double(seen - first) / kRate,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters[kCounter] =
+        benchmark::Counter(double(seen - first) / kRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 
     Mix_HaltChannel(-1);
     Mix_SetPostMix(nullptr, nullptr);
@@ -262,8 +262,7 @@ public:
         const auto found = m_Fractions.find(name);
         if (found == m_Fractions.end()) return;
         std::printf("%-28s %6.3f %% of real time", name.c_str(), 100 * found->second);
-        if (limit > 0)
-            std::printf("  (target <= %.1f %%)  %s", 100 * limit, found->second <= limit ? "met" : "MISSED");
+        if (limit > 0) std::printf("  (target <= %.1f %%)  %s", 100 * limit, found->second <= limit ? "met" : "MISSED");
         std::printf("\n");
     }
 

@@ -31,12 +31,30 @@ int RawAdd(lua_State* L)
     return 1;
 }
 
-double Add(double a, double b) { return a + b; }
-double Over(double a) { return a; }
-double Over(const char* text) { return text ? 1 : 0; }
-double Over(bool b) { return b ? 1 : 0; }
-double Over(const Point& p) { return p.x; }
-double TakeWide(const std::wstring& text) { return static_cast<double>(text.size()); }
+double Add(double a, double b)
+{
+    return a + b;
+}
+double Over(double a)
+{
+    return a;
+}
+double Over(const char* text)
+{
+    return text ? 1 : 0;
+}
+double Over(bool b)
+{
+    return b ? 1 : 0;
+}
+double Over(const Point& p)
+{
+    return p.x;
+}
+double TakeWide(const std::wstring& text)
+{
+    return static_cast<double>(text.size());
+}
 
 // One state with the benchmark's classes and functions and the loops below,
 // each a function of the number of passes.
@@ -126,15 +144,42 @@ private:
     std::vector<std::string> m_Errors;
 };
 
-void BM_1_RawFunction(benchmark::State& state) { Bench::Instance().RunLoop(state, "raw_loop", 1); }
-void BM_2_BoundFunction(benchmark::State& state) { Bench::Instance().RunLoop(state, "function_loop", 1); }
-void BM_3a_MethodLookupAndCall(benchmark::State& state) { Bench::Instance().RunLoop(state, "method_loop", 1); }
-void BM_3b_MethodDispatch(benchmark::State& state) { Bench::Instance().RunLoop(state, "hoisted_loop", 1); }
-void BM_4_FourOverloads(benchmark::State& state) { Bench::Instance().RunLoop(state, "overload_loop", 4); }
-void BM_5_ConstructAndCollect(benchmark::State& state) { Bench::Instance().RunLoop(state, "construct_loop", 1); }
-void BM_6_OperatorByValue(benchmark::State& state) { Bench::Instance().RunLoop(state, "operator_loop", 1); }
-void BM_7_WideStringParameter(benchmark::State& state) { Bench::Instance().RunLoop(state, "wide_loop", 1); }
-void BM_8_MemberGetAndSet(benchmark::State& state) { Bench::Instance().RunLoop(state, "member_loop", 2); }
+void BM_1_RawFunction(benchmark::State& state)
+{
+    Bench::Instance().RunLoop(state, "raw_loop", 1);
+}
+void BM_2_BoundFunction(benchmark::State& state)
+{
+    Bench::Instance().RunLoop(state, "function_loop", 1);
+}
+void BM_3a_MethodLookupAndCall(benchmark::State& state)
+{
+    Bench::Instance().RunLoop(state, "method_loop", 1);
+}
+void BM_3b_MethodDispatch(benchmark::State& state)
+{
+    Bench::Instance().RunLoop(state, "hoisted_loop", 1);
+}
+void BM_4_FourOverloads(benchmark::State& state)
+{
+    Bench::Instance().RunLoop(state, "overload_loop", 4);
+}
+void BM_5_ConstructAndCollect(benchmark::State& state)
+{
+    Bench::Instance().RunLoop(state, "construct_loop", 1);
+}
+void BM_6_OperatorByValue(benchmark::State& state)
+{
+    Bench::Instance().RunLoop(state, "operator_loop", 1);
+}
+void BM_7_WideStringParameter(benchmark::State& state)
+{
+    Bench::Instance().RunLoop(state, "wide_loop", 1);
+}
+void BM_8_MemberGetAndSet(benchmark::State& state)
+{
+    Bench::Instance().RunLoop(state, "member_loop", 2);
+}
 
 void BM_9_CallLuaFunction(benchmark::State& state)
 {
@@ -165,7 +210,10 @@ void BM_9_RawGetfieldAndPcall(benchmark::State& state)
     state.counters["calls"] = benchmark::Counter(kLoop);
 }
 
-void Configure(benchmark::internal::Benchmark* b) { b->Repetitions(5)->ReportAggregatesOnly(true); }
+void Configure(benchmark::internal::Benchmark* b)
+{
+    b->Repetitions(5)->ReportAggregatesOnly(true);
+}
 
 BENCHMARK(BM_1_RawFunction)->Apply(Configure);
 BENCHMARK(BM_2_BoundFunction)->Apply(Configure);
@@ -209,8 +257,8 @@ public:
             if (run.run_type != Run::RT_Aggregate || run.error_occurred || run.aggregate_name != "median") continue;
             const auto calls = run.counters.find("calls");
             if (calls == run.counters.end() || calls->second.value <= 0) continue;
-            m_Ns[run.run_name.function_name] = run.GetAdjustedRealTime() * 1e9 /
-                                               benchmark::GetTimeUnitMultiplier(run.time_unit) / calls->second.value;
+            m_Ns[run.run_name.function_name] =
+                run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit) / calls->second.value;
         }
     }
 

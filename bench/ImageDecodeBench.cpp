@@ -113,7 +113,10 @@ struct JpegErrors {
     std::jmp_buf jump;
 };
 
-void JpegErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1); }
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
 
 bool JpegReadImage(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std::vector<uint8_t>* file,
                    std::unique_ptr<uint8_t[]>* pixels)
@@ -163,8 +166,14 @@ void Ours(benchmark::State& state, const std::vector<uint8_t>& file)
     }
 }
 
-void PngOurs(benchmark::State& state) { Ours<vorn::misc::imagelib::CPNGDecoder>(state, TheFiles().png); }
-void JpegOurs(benchmark::State& state) { Ours<vorn::misc::imagelib::CJPEGDecoder>(state, TheFiles().jpeg); }
+void PngOurs(benchmark::State& state)
+{
+    Ours<vorn::misc::imagelib::CPNGDecoder>(state, TheFiles().png);
+}
+void JpegOurs(benchmark::State& state)
+{
+    Ours<vorn::misc::imagelib::CJPEGDecoder>(state, TheFiles().jpeg);
+}
 
 // --- SDL_image and stb_image ---
 
@@ -178,8 +187,14 @@ void SdlImage(benchmark::State& state, const std::vector<uint8_t>& file)
     }
 }
 
-void PngSdlImage(benchmark::State& state) { SdlImage(state, TheFiles().png); }
-void JpegSdlImage(benchmark::State& state) { SdlImage(state, TheFiles().jpeg); }
+void PngSdlImage(benchmark::State& state)
+{
+    SdlImage(state, TheFiles().png);
+}
+void JpegSdlImage(benchmark::State& state)
+{
+    SdlImage(state, TheFiles().jpeg);
+}
 
 void Stb(benchmark::State& state, const std::vector<uint8_t>& file)
 {
@@ -192,8 +207,14 @@ void Stb(benchmark::State& state, const std::vector<uint8_t>& file)
     }
 }
 
-void PngStb(benchmark::State& state) { Stb(state, TheFiles().png); }
-void JpegStb(benchmark::State& state) { Stb(state, TheFiles().jpeg); }
+void PngStb(benchmark::State& state)
+{
+    Stb(state, TheFiles().png);
+}
+void JpegStb(benchmark::State& state)
+{
+    Stb(state, TheFiles().jpeg);
+}
 
 // --- decode + upload via LoadSurface ---
 
@@ -207,7 +228,8 @@ public:
         std::string pattern = (std::filesystem::temp_directory_path() / "vorn-bench-XXXXXX").string();
         if (mkdtemp(pattern.data())) m_Folder = pattern;
         setenv("XDG_CACHE_HOME", m_Folder.c_str(), 1);
-        for (const auto& [name, bytes] : {std::pair{"landscape.png", &TheFiles().png}, {"landscape.jpg", &TheFiles().jpeg}})
+        for (const auto& [name, bytes] :
+             {std::pair{"landscape.png", &TheFiles().png}, {"landscape.jpg", &TheFiles().jpeg}})
             std::ofstream(m_Folder + "/" + name, std::ios::binary)
                 .write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
         vorn::core::SetApplication(this);
@@ -250,8 +272,14 @@ void LoadSurface(benchmark::State& state, const char* file)
     }
 }
 
-void PngLoadSurface(benchmark::State& state) { LoadSurface(state, "landscape.png"); }
-void JpegLoadSurface(benchmark::State& state) { LoadSurface(state, "landscape.jpg"); }
+void PngLoadSurface(benchmark::State& state)
+{
+    LoadSurface(state, "landscape.png");
+}
+void JpegLoadSurface(benchmark::State& state)
+{
+    LoadSurface(state, "landscape.jpg");
+}
 
 // Medians of five runs: a shared machine's noise is as large as the margins.
 #define DECODE_BENCHMARK(name) \

@@ -51,7 +51,8 @@ Texture Background(uint32_t w, uint32_t h)
 {
     Texture t{w, h, std::vector<uint32_t>(size_t(w) * h)};
     for (uint32_t y = 0; y < h; ++y) {
-        for (uint32_t x = 0; x < w; ++x) t.pixels[y * w + x] = 0xFF000000u | (x * 255 / w) << 16 | (y * 255 / h) << 8 | ((x ^ y) & 0xFF);
+        for (uint32_t x = 0; x < w; ++x)
+            t.pixels[y * w + x] = 0xFF000000u | (x * 255 / w) << 16 | (y * 255 / h) << 8 | ((x ^ y) & 0xFF);
     }
     return t;
 }
@@ -94,15 +95,18 @@ Texture FontAtlas()
     return t;
 }
 
-Vertex V(float x, float y, uint32_t color, float u, float v) { return Vertex{x - 0.5f, y - 0.5f, 0, 1, color, 0, u, v}; }
+Vertex V(float x, float y, uint32_t color, float u, float v)
+{
+    return Vertex{x - 0.5f, y - 0.5f, 0, 1, color, 0, u, v};
+}
 
 void Quad(std::vector<Vertex>& out, const Vertex corners[4])
 {
     out.insert(out.end(), {corners[0], corners[1], corners[3], corners[3], corners[1], corners[2]});
 }
 
-void Rectangle(std::vector<Vertex>& out, float x, float y, float w, float h, uint32_t color, float u0 = 0,
-               float v0 = 0, float u1 = 1, float v1 = 1)
+void Rectangle(std::vector<Vertex>& out, float x, float y, float w, float h, uint32_t color, float u0 = 0, float v0 = 0,
+               float u1 = 1, float v1 = 1)
 {
     const Vertex corners[4] = {V(x, y, color, u0, v0), V(x + w, y, color, u1, v0), V(x + w, y + h, color, u1, v1),
                                V(x, y + h, color, u0, v1)};
@@ -218,7 +222,8 @@ public:
             SurfaceDesc locked;
             surface->Lock(locked, DDLOCK_WAIT | DDLOCK_WRITEONLY);
             for (uint32_t y = 0; y < t.height; ++y)
-                std::memcpy(static_cast<uint8_t*>(locked.surface) + locked.pitch * y, &t.pixels[y * t.width], t.width * 4);
+                std::memcpy(static_cast<uint8_t*>(locked.surface) + locked.pitch * y, &t.pixels[y * t.width],
+                            t.width * 4);
             surface->Unlock();
             m_Textures.push_back(surface);
         }
@@ -254,7 +259,8 @@ class SdlScene {
 public:
     explicit SdlScene(const Frame& frame) : m_Frame(frame)
     {
-        m_Surface = SDL_CreateRGBSurfaceWithFormat(0, int(frame.width), int(frame.height), 32, SDL_PIXELFORMAT_ARGB8888);
+        m_Surface =
+            SDL_CreateRGBSurfaceWithFormat(0, int(frame.width), int(frame.height), 32, SDL_PIXELFORMAT_ARGB8888);
         m_Renderer = SDL_CreateSoftwareRenderer(m_Surface);
         for (const Texture& t : frame.textures) {
             SDL_Texture* texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
@@ -334,8 +340,14 @@ void CopyFrame(benchmark::State& state, size_t bytes)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
 }
 
-void BM_MemcpyFrame1024(benchmark::State& state) { CopyFrame(state, 1024 * 768 * 4); }
-void BM_MemcpyFrame1920(benchmark::State& state) { CopyFrame(state, 1920 * 1080 * 4); }
+void BM_MemcpyFrame1024(benchmark::State& state)
+{
+    CopyFrame(state, 1024 * 768 * 4);
+}
+void BM_MemcpyFrame1920(benchmark::State& state)
+{
+    CopyFrame(state, 1920 * 1080 * 4);
+}
 
 void BM_SdlSoftwareFrame1024(benchmark::State& state)
 {
@@ -354,7 +366,10 @@ void BM_SdlSoftwareFrame1920Letterboxed(benchmark::State& state)
 
 // Other programs on the machine disturb single runs: each benchmark is
 // repeated and the summary takes the fastest repetition and the median.
-double Fastest(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+double Fastest(const std::vector<double>& values)
+{
+    return *std::min_element(values.begin(), values.end());
+}
 
 void Configure(benchmark::internal::Benchmark* b)
 {

@@ -16,6 +16,9 @@ using StateWord = std::atomic<int>;
 
 // Moves the word from one state to another only when it holds the first;
 // returns whether it did.
-inline bool ChangeState(StateWord& state, int from, int to) { return state.compare_exchange_strong(from, to); }
+inline bool ChangeState(StateWord& state, int from, int to)
+{
+    return state.compare_exchange_strong(from, to);
+}
 
 }  // namespace vorn::core

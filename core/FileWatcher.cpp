@@ -1,8 +1,8 @@
 #include "core/FileWatcher.h"
 
 #include "platform/system/Clock.h"
-#include "platform/system/Threads.h"
 #include "platform/system/Path.h"
+#include "platform/system/Threads.h"
 
 namespace vorn::misc {
 namespace {
@@ -15,13 +15,22 @@ constexpr uint32_t kThreadSleepStepMs = 50;
 
 }  // namespace
 
-void SetFileWatchingDisabled(bool disabled) { g_WatchingDisabled = disabled; }
+void SetFileWatchingDisabled(bool disabled)
+{
+    g_WatchingDisabled = disabled;
+}
 
-bool IsFileWatchingDisabled() { return g_WatchingDisabled; }
+bool IsFileWatchingDisabled()
+{
+    return g_WatchingDisabled;
+}
 
 CFileWatcher::CFileWatcher(bool threaded, unsigned interval) : m_Threaded(threaded), m_Interval(interval) {}
 
-CFileWatcher::~CFileWatcher() { ClearWatches(true); }
+CFileWatcher::~CFileWatcher()
+{
+    ClearWatches(true);
+}
 
 bool CFileWatcher::WatchFile(const std::wstring& fileName, bool changed)
 {

@@ -11,7 +11,10 @@ FramePacer& FramePacer::Instance()
     return pacer;
 }
 
-FramePacer::~FramePacer() { SetFrameRate(0); }
+FramePacer::~FramePacer()
+{
+    SetFrameRate(0);
+}
 
 void FramePacer::SetFrameRate(uint32_t fps)
 {

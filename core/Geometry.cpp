@@ -172,9 +172,7 @@ float SolveQuadAxis(const Vector<float>& a, const Vector<float>& b, const Vector
     const double root = std::sqrt(std::max(0.0, q1 * q1 - 4 * q2 * q0));
     const float t1 = float((root - q1) / (2 * q2));
     const float t2 = float((-q1 - root) / (2 * q2));
-    const auto miss = [&](float t) {
-        return Distance(p, GetNearestSegmentPos(Lerp(a, b, t), Lerp(c, d, t), p));
-    };
+    const auto miss = [&](float t) { return Distance(p, GetNearestSegmentPos(Lerp(a, b, t), Lerp(c, d, t), p)); };
     return miss(t2) > miss(t1) ? t1 : t2;
 }
 

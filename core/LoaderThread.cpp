@@ -23,11 +23,9 @@ void LoaderThreadProc(StateWord& state, const std::function<void()>& doLoad)
 {
     GetCoreLog().LogString(CLogClient::Trace, L"Start load...");
     // A shut-down that came first stays in place.
-    for (int s = state.load(); s != AppStateShuttingDown && !state.compare_exchange_weak(s, AppStateLoading);) {
-    }
+    for (int s = state.load(); s != AppStateShuttingDown && !state.compare_exchange_weak(s, AppStateLoading);) {}
     if (doLoad) doLoad();
-    for (int s = state.load(); s != AppStateShuttingDown && !state.compare_exchange_weak(s, AppStateLoaded);) {
-    }
+    for (int s = state.load(); s != AppStateShuttingDown && !state.compare_exchange_weak(s, AppStateLoaded);) {}
     GetCoreLog().LogString(CLogClient::Trace, L"... end load");
 }
 
@@ -56,7 +54,10 @@ void LoadTopResourceGroups(StateWord& state, const CSettingsGroup& root, const L
     }
 }
 
-CLoaderThread::~CLoaderThread() { Join(); }
+CLoaderThread::~CLoaderThread()
+{
+    Join();
+}
 
 bool CLoaderThread::Start(StateWord& state, std::function<void()> doLoad)
 {

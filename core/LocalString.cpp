@@ -4,7 +4,10 @@
 
 namespace vorn::misc {
 
-CLocalString::CLocalString() { CStringTable::Instance().Register(this); }
+CLocalString::CLocalString()
+{
+    CStringTable::Instance().Register(this);
+}
 
 CLocalString::CLocalString(const CLocalString& other) : m_Source(other.m_Source), m_Text(other.m_Text)
 {
@@ -17,7 +20,10 @@ CLocalString::CLocalString(const std::wstring& text) : m_Source(text)
     Update();
 }
 
-CLocalString::~CLocalString() { CStringTable::Instance().Unregister(this); }
+CLocalString::~CLocalString()
+{
+    CStringTable::Instance().Unregister(this);
+}
 
 CLocalString& CLocalString::operator=(const CLocalString& other)
 {
@@ -33,6 +39,9 @@ CLocalString& CLocalString::operator=(const std::wstring& text)
     return *this;
 }
 
-void CLocalString::Update() { m_Text = CStringTable::Instance().FormatByStringsID(m_Source); }
+void CLocalString::Update()
+{
+    m_Text = CStringTable::Instance().FormatByStringsID(m_Source);
+}
 
 }  // namespace vorn::misc

@@ -79,7 +79,10 @@ CLogClient::CLogClient(const std::wstring& projectName, bool connect) : m_Projec
     if (connect) Connect();
 }
 
-CLogClient::~CLogClient() { UnlinkNames(); }
+CLogClient::~CLogClient()
+{
+    UnlinkNames();
+}
 
 void CLogClient::ReadIni()
 {
@@ -92,7 +95,8 @@ void CLogClient::ReadIni()
     size_t start = 0;
     for (;;) {
         const size_t comma = recipients.find(',', start);
-        m_Recipients.push_back(recipients.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        m_Recipients.push_back(
+            recipients.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -125,7 +129,10 @@ bool CLogClient::CreateNames()
     return true;
 }
 
-bool CLogClient::MapSharedMemory() { return m_Shared.Create(m_SharedMemoryName, kSharedSize); }
+bool CLogClient::MapSharedMemory()
+{
+    return m_Shared.Create(m_SharedMemoryName, kSharedSize);
+}
 
 bool CLogClient::CreateEvents()
 {
@@ -142,7 +149,8 @@ std::string CLogClient::BuildRegistration(uint32_t processId, const std::string&
 {
     std::string datagram;
     PutU32(datagram, processId);
-    for (const std::string* name : {&sharedMemory, &readEvent, &writeEvent}) datagram.append(name->c_str(), name->size() + 1);
+    for (const std::string* name : {&sharedMemory, &readEvent, &writeEvent})
+        datagram.append(name->c_str(), name->size() + 1);
     for (const std::string& r : recipients) {
         // Recipients that would not fit the datagram are left out.
         if (datagram.size() + r.size() + 2 > kMaxRegistration) break;
@@ -197,8 +205,8 @@ std::string CLogClient::BuildRecord(const platform::SystemTime& time, const std:
     std::string record;
     record.reserve(kFixed + channelBytes.size() + textBytes.size());
     PutU32(record, 0);
-    for (uint16_t v : {time.year, time.month, time.dayOfWeek, time.day, time.hour, time.minute, time.second,
-                       time.milliseconds})
+    for (uint16_t v :
+         {time.year, time.month, time.dayOfWeek, time.day, time.hour, time.minute, time.second, time.milliseconds})
         PutU16(record, v);
     record += channelBytes;
     PutU16(record, 0);

@@ -37,9 +37,9 @@ Matrix<float> MatrixInvert(const Matrix<float>& m)
     const float c01 = m.m12 * m.m20 - m.m10 * m.m22;
     const float c02 = m.m10 * m.m21 - m.m11 * m.m20;
     const float det = m.m00 * c00 + m.m01 * c01 + m.m02 * c02;
-    const Matrix<float> adjugate(c00, m.m02 * m.m21 - m.m01 * m.m22, m.m01 * m.m12 - m.m02 * m.m11,
-                                 c01, m.m00 * m.m22 - m.m02 * m.m20, m.m02 * m.m10 - m.m00 * m.m12,
-                                 c02, m.m01 * m.m20 - m.m00 * m.m21, m.m00 * m.m11 - m.m01 * m.m10);
+    const Matrix<float> adjugate(c00, m.m02 * m.m21 - m.m01 * m.m22, m.m01 * m.m12 - m.m02 * m.m11, c01,
+                                 m.m00 * m.m22 - m.m02 * m.m20, m.m02 * m.m10 - m.m00 * m.m12, c02,
+                                 m.m01 * m.m20 - m.m00 * m.m21, m.m00 * m.m11 - m.m01 * m.m10);
     return adjugate / det;
 }
 

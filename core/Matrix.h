@@ -33,8 +33,14 @@ struct Matrix {
     {
         return Map([](T e) { return -e; });
     }
-    Matrix operator+(const Matrix& o) const { return Combine(o, [](T a, T b) { return a + b; }); }
-    Matrix operator-(const Matrix& o) const { return Combine(o, [](T a, T b) { return a - b; }); }
+    Matrix operator+(const Matrix& o) const
+    {
+        return Combine(o, [](T a, T b) { return a + b; });
+    }
+    Matrix operator-(const Matrix& o) const
+    {
+        return Combine(o, [](T a, T b) { return a - b; });
+    }
     Matrix operator*(T k) const
     {
         return Map([k](T e) { return e * k; });
@@ -49,8 +55,8 @@ struct Matrix {
         Matrix r;
         for (int row = 0; row < 3; ++row) {
             for (int col = 0; col < 3; ++col) {
-                r.Elem(row, col) = Elem(row, 0) * o.Elem(0, col) + Elem(row, 1) * o.Elem(1, col) +
-                                   Elem(row, 2) * o.Elem(2, col);
+                r.Elem(row, col) =
+                    Elem(row, 0) * o.Elem(0, col) + Elem(row, 1) * o.Elem(1, col) + Elem(row, 2) * o.Elem(2, col);
             }
         }
         return r;
@@ -67,9 +73,8 @@ struct Matrix {
     bool operator!=(const Matrix& o) const { return !(*this == o); }
 
 private:
-    static constexpr T Matrix::*kElements[9] = {&Matrix::m00, &Matrix::m01, &Matrix::m02,
-                                                &Matrix::m10, &Matrix::m11, &Matrix::m12,
-                                                &Matrix::m20, &Matrix::m21, &Matrix::m22};
+    static constexpr T Matrix::*kElements[9] = {&Matrix::m00, &Matrix::m01, &Matrix::m02, &Matrix::m10, &Matrix::m11,
+                                                &Matrix::m12, &Matrix::m20, &Matrix::m21, &Matrix::m22};
 
     static bool IsInside(int row, int col) { return row >= 0 && row < 3 && col >= 0 && col < 3; }
 

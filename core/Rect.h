@@ -20,8 +20,10 @@ struct Rect {
     Rect(T x, T y, T width, T height) : X(x), Y(y), Width(width), Height(height) {}
     Rect(const Vector<T>& a, const Vector<T>& b) : Rect(FromCorners(a, b)) {}
     explicit Rect(const Rect<Other>& o)
-        : X(FromFloat<T>(float(o.X))), Y(FromFloat<T>(float(o.Y))),
-          Width(FromFloat<T>(float(o.Width))), Height(FromFloat<T>(float(o.Height)))
+        : X(FromFloat<T>(float(o.X))),
+          Y(FromFloat<T>(float(o.Y))),
+          Width(FromFloat<T>(float(o.Width))),
+          Height(FromFloat<T>(float(o.Height)))
     {
     }
 
@@ -64,14 +66,10 @@ struct Rect {
     {
         const T left = std::min(X, r.X);
         const T top = std::min(Y, r.Y);
-        return Rect(left, top, std::max(X + Width, r.X + r.Width) - left,
-                    std::max(Y + Height, r.Y + r.Height) - top);
+        return Rect(left, top, std::max(X + Width, r.X + r.Width) - left, std::max(Y + Height, r.Y + r.Height) - top);
     }
 
-    bool operator==(const Rect& o) const
-    {
-        return X == o.X && Y == o.Y && Width == o.Width && Height == o.Height;
-    }
+    bool operator==(const Rect& o) const { return X == o.X && Y == o.Y && Width == o.Width && Height == o.Height; }
     bool operator!=(const Rect& o) const { return !(*this == o); }
 
 private:

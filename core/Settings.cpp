@@ -1,7 +1,7 @@
 #include "core/Settings.h"
 
-#include <cstring>
 #include <strings.h>
+#include <cstring>
 
 #include "core/LogClient.h"
 #include "core/StringConversion.h"
@@ -57,9 +57,9 @@ void LoadXmlAttributeCallback(void* context, XmlStackEntry* stack, int level, co
     }
     const std::wstring wideName = platform::MultiByteToWide(std::string_view(name, nameLength), platform::CP_ACP);
     // An ill-formed byte in a UTF-8 value becomes U+FFFD; the rest of the value stays.
-    const std::wstring wideValue = utf8 ? misc::FromUtf8Replacing(std::string_view(value, valueLength))
-                                        : platform::MultiByteToWide(std::string_view(value, valueLength),
-                                                                    platform::CP_ACP);
+    const std::wstring wideValue =
+        utf8 ? misc::FromUtf8Replacing(std::string_view(value, valueLength))
+             : platform::MultiByteToWide(std::string_view(value, valueLength), platform::CP_ACP);
     entry.group->AddAttribute(wideName, wideValue);
 }
 
@@ -72,7 +72,10 @@ std::wstring MakeAbsolutePath(const std::wstring& name)
     return misc::FromUtf8(platform::JoinPath(platform::CurrentFolder(), native));
 }
 
-std::wstring ToWideAcp(const std::string& text) { return misc::ToWide(text, misc::kSystemCodePage); }
+std::wstring ToWideAcp(const std::string& text)
+{
+    return misc::ToWide(text, misc::kSystemCodePage);
+}
 
 void ListFiles(std::vector<std::wstring>& list, const std::wstring& pattern)
 {

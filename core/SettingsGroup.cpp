@@ -119,7 +119,8 @@ void CSettingsGroup::CopyTo(CSettingsGroup& target) const
 
 void CSettingsGroup::AddAttribute(const std::wstring& name, const std::wstring& value)
 {
-    m_Attributes.push_back({CStringId(name), static_cast<uint32_t>(name.size()), CSettingsRefCountedConstString(value)});
+    m_Attributes.push_back(
+        {CStringId(name), static_cast<uint32_t>(name.size()), CSettingsRefCountedConstString(value)});
 }
 
 void CSettingsGroup::AddAttribute(const wchar_t* name, const wchar_t* value)
@@ -237,7 +238,10 @@ const CSettingsGroup::Attribute* CSettingsGroup::FindAttribute(const std::wstrin
     return nullptr;
 }
 
-bool CSettingsGroup::IsValue(const std::wstring& name) const { return FindAttribute(name) != nullptr; }
+bool CSettingsGroup::IsValue(const std::wstring& name) const
+{
+    return FindAttribute(name) != nullptr;
+}
 
 const std::wstring& CSettingsGroup::GetValue(const std::wstring& name) const
 {
@@ -250,7 +254,10 @@ const std::wstring& CSettingsGroup::GetAttribute(unsigned index) const
     return index < m_Attributes.size() ? m_Attributes[index].name.GetString() : EmptyText();
 }
 
-std::wstring CSettingsGroup::GetValueCopy(const std::wstring& name) const { return GetValue(name); }
+std::wstring CSettingsGroup::GetValueCopy(const std::wstring& name) const
+{
+    return GetValue(name);
+}
 
 void CSettingsGroup::GetString(const std::wstring& name, std::wstring& out) const
 {
@@ -262,7 +269,10 @@ void CSettingsGroup::GetString(const std::wstring& name, std::string& out) const
     if (const Attribute* a = FindAttribute(name)) out = misc::AssignNarrow(a->value.Get());
 }
 
-std::string CSettingsGroup::GetNarrowValue(const std::wstring& name) const { return misc::AssignNarrow(GetValue(name)); }
+std::string CSettingsGroup::GetNarrowValue(const std::wstring& name) const
+{
+    return misc::AssignNarrow(GetValue(name));
+}
 
 void CSettingsGroup::GetInt(const std::wstring& name, int32_t& out) const
 {

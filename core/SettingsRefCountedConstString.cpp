@@ -70,7 +70,8 @@ struct ValuePool {
             after = total;
         }
         // Logged outside the lock: a log hand-over may wait for the service.
-        GetCoreLog().LogFormat(CLogClient::Trace, L"CSettingsRefCountedConstString strings gc start. bytes: %u", before);
+        GetCoreLog().LogFormat(CLogClient::Trace, L"CSettingsRefCountedConstString strings gc start. bytes: %u",
+                               before);
         GetCoreLog().LogFormat(CLogClient::Trace, L"CSettingsRefCountedConstString strings gc end. bytes: %u", after);
     }
 };
@@ -82,13 +83,17 @@ ValuePool& ThePool()
     return *pool;
 }
 
-Entry* AsEntry(void* p) { return static_cast<Entry*>(p); }
+Entry* AsEntry(void* p)
+{
+    return static_cast<Entry*>(p);
+}
 
 }  // namespace
 
 CSettingsRefCountedConstString::CSettingsRefCountedConstString() : m_Entry(ThePool().Intern(std::wstring())) {}
 
-CSettingsRefCountedConstString::CSettingsRefCountedConstString(const std::wstring& text) : m_Entry(ThePool().Intern(text))
+CSettingsRefCountedConstString::CSettingsRefCountedConstString(const std::wstring& text)
+    : m_Entry(ThePool().Intern(text))
 {
 }
 
@@ -109,9 +114,15 @@ CSettingsRefCountedConstString& CSettingsRefCountedConstString::operator=(const 
     return *this;
 }
 
-CSettingsRefCountedConstString::~CSettingsRefCountedConstString() { ThePool().Release(*AsEntry(m_Entry)); }
+CSettingsRefCountedConstString::~CSettingsRefCountedConstString()
+{
+    ThePool().Release(*AsEntry(m_Entry));
+}
 
-const std::wstring& CSettingsRefCountedConstString::Get() const { return AsEntry(m_Entry)->first; }
+const std::wstring& CSettingsRefCountedConstString::Get() const
+{
+    return AsEntry(m_Entry)->first;
+}
 
 CSettingsRefCountedConstString::PoolStats CSettingsRefCountedConstString::GetPoolStats()
 {

@@ -27,18 +27,30 @@ struct TempRing {
 
 }  // namespace
 
-std::string ToNarrow(const std::wstring& text, unsigned codePage) { return platform::WideToMultiByte(text, codePage); }
+std::string ToNarrow(const std::wstring& text, unsigned codePage)
+{
+    return platform::WideToMultiByte(text, codePage);
+}
 
-std::wstring ToWide(const std::string& text, unsigned codePage) { return platform::MultiByteToWide(text, codePage); }
+std::wstring ToWide(const std::string& text, unsigned codePage)
+{
+    return platform::MultiByteToWide(text, codePage);
+}
 
 std::string ToUtf8(const std::string& text, unsigned codePage)
 {
     return platform::WideToUtf8(platform::MultiByteToWide(text, codePage));
 }
 
-std::string ToNarrowUtf8(const std::wstring& text) { return platform::WideToUtf8(text); }
+std::string ToNarrowUtf8(const std::wstring& text)
+{
+    return platform::WideToUtf8(text);
+}
 
-std::wstring FromUtf8(const std::string& text) { return platform::Utf8ToWide(text); }
+std::wstring FromUtf8(const std::string& text)
+{
+    return platform::Utf8ToWide(text);
+}
 
 namespace {
 
@@ -107,11 +119,20 @@ std::wstring FromUtf8Replacing(std::string_view text)
     return out;
 }
 
-std::string ToNarrowString(const std::wstring& text) { return ToNarrow(text, kSystemCodePage); }
+std::string ToNarrowString(const std::wstring& text)
+{
+    return ToNarrow(text, kSystemCodePage);
+}
 
-void AssignNarrow(std::string& target, const std::wstring& text) { target = ToNarrow(text, kSystemCodePage); }
+void AssignNarrow(std::string& target, const std::wstring& text)
+{
+    target = ToNarrow(text, kSystemCodePage);
+}
 
-std::string AssignNarrow(const std::wstring& text) { return ToNarrow(text, kSystemCodePage); }
+std::string AssignNarrow(const std::wstring& text)
+{
+    return ToNarrow(text, kSystemCodePage);
+}
 
 const wchar_t* ToWideTemp(const char* text)
 {

@@ -7,7 +7,10 @@ StringIdPool& StringIdPool::Instance()
     return *pool;
 }
 
-StringIdPool::StringIdPool() : m_Strings(100) { m_Strings.max_load_factor(1.0f); }
+StringIdPool::StringIdPool() : m_Strings(100)
+{
+    m_Strings.max_load_factor(1.0f);
+}
 
 const std::wstring* StringIdPool::Intern(const std::wstring& text)
 {

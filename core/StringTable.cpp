@@ -1,16 +1,16 @@
 #include "core/StringTable.h"
 
+#include <tinyxml.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-#include <tinyxml.h>
 #include <vector>
 
 #include "core/LocalString.h"
-#include "core/StringConversion.h"
 #include "core/LogClient.h"
+#include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Format.h"
@@ -286,7 +286,10 @@ std::wstring CStringTable::GetString(int32_t id) const
     return platform::FormatWide(L"String \"$%i\" has not found!", id);
 }
 
-std::wstring CStringTable::FormatByStringsID(const std::wstring& text) const { return ExpandStringRefs(text, m_Texts); }
+std::wstring CStringTable::FormatByStringsID(const std::wstring& text) const
+{
+    return ExpandStringRefs(text, m_Texts);
+}
 
 bool CStringTable::LoadFile(const std::wstring& fileName)
 {

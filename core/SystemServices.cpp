@@ -1,15 +1,14 @@
 #include "core/SystemServices.h"
 
+#include <zlib.h>
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cwctype>
 #include <vector>
-#include <zlib.h>
 
 #include "core/StringConversion.h"
-#include "platform/window/Clipboard.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Folders.h"
 #include "platform/system/OutputFile.h"
@@ -17,6 +16,7 @@
 #include "platform/system/SystemInfo.h"
 #include "platform/system/Text.h"
 #include "platform/system/Trash.h"
+#include "platform/window/Clipboard.h"
 
 namespace vorn::misc {
 namespace {
@@ -37,7 +37,10 @@ constexpr std::array<uint32_t, 256> MakeCrcTable()
 
 constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
 
-bool IsSeparator(wchar_t c) { return c == L'/' || c == L'\\'; }
+bool IsSeparator(wchar_t c)
+{
+    return c == L'/' || c == L'\\';
+}
 
 std::wstring NormalizeWide(std::wstring_view path)
 {
@@ -134,26 +137,24 @@ std::string EntryLocation(const std::string& path)
 int32_t OSVersionCode(int32_t platformId, uint32_t major, uint32_t minor)
 {
     switch (platformId) {
-    case kPlatformWin32s:
-        return 1;
-    case kPlatformWindows:
-        if (major != 4) return 0;
-        if (minor == 0) return 2;
-        if (minor == 10) return 3;
-        if (minor == 90) return 4;
-        return 0;
-    case kPlatformNT:
-        if (major <= 4) return 5;
-        if (major == 5) {
-            if (minor == 0) return 6;
-            if (minor == 1) return 7;
-            if (minor == 2) return 8;
+        case kPlatformWin32s: return 1;
+        case kPlatformWindows:
+            if (major != 4) return 0;
+            if (minor == 0) return 2;
+            if (minor == 10) return 3;
+            if (minor == 90) return 4;
             return 0;
-        }
-        if (major == 6 && minor == 0) return 9;
-        return 10;
-    default:
-        return 0;
+        case kPlatformNT:
+            if (major <= 4) return 5;
+            if (major == 5) {
+                if (minor == 0) return 6;
+                if (minor == 1) return 7;
+                if (minor == 2) return 8;
+                return 0;
+            }
+            if (major == 6 && minor == 0) return 9;
+            return 10;
+        default: return 0;
     }
 }
 
@@ -169,7 +170,10 @@ int32_t ServicePackNumber(std::wstring_view text)
     return negative ? -number : number;
 }
 
-std::pair<int32_t, int32_t> GetOSVersion() { return {OSVersionCode(kPlatformNT, 10, 0), ServicePackNumber(L"")}; }
+std::pair<int32_t, int32_t> GetOSVersion()
+{
+    return {OSVersionCode(kPlatformNT, 10, 0), ServicePackNumber(L"")};
+}
 
 int32_t CalcFileCRC(const std::wstring& path)
 {
@@ -187,7 +191,10 @@ int32_t CalcFileCRC(const std::wstring& path)
 
 void SetNamedFullAccess(const std::wstring& path, bool inherit) {}
 
-bool CheckExistPath(const std::wstring& path) { return platform::PathExists(platform::NativePath(path)); }
+bool CheckExistPath(const std::wstring& path)
+{
+    return platform::PathExists(platform::NativePath(path));
+}
 
 std::wstring AppendPath(const std::wstring& base, const std::wstring& part)
 {
@@ -219,10 +226,8 @@ std::wstring AppendPath(const std::wstring& base, const std::wstring& part)
         if (i > 0) out += L'/';
         out += kept[i];
     }
-    if (kept.empty())
-        out = absolute ? L"/" : L".";
-    else if (IsSeparator(joined.back()))
-        out += L'/';
+    if (kept.empty()) out = absolute ? L"/" : L".";
+    else if (IsSeparator(joined.back())) out += L'/';
     return out.size() > kMaxAppendedPath ? std::wstring() : out;
 }
 
@@ -350,7 +355,10 @@ bool Uncompress(const std::wstring& source, const std::wstring& target)
     return out.Close();
 }
 
-bool SetClipboardText(const std::wstring& text) { return platform::SetClipboardText(text); }
+bool SetClipboardText(const std::wstring& text)
+{
+    return platform::SetClipboardText(text);
+}
 
 bool GetClipboardText(std::wstring& text)
 {
@@ -358,7 +366,10 @@ bool GetClipboardText(std::wstring& text)
     return platform::GetClipboardText(text);
 }
 
-graphics::Color ShowColorDialog(const graphics::Color& color) { return color; }
+graphics::Color ShowColorDialog(const graphics::Color& color)
+{
+    return color;
+}
 
 bool ParseProxyEntry(const std::wstring& entry, std::wstring& scheme, std::wstring& host, int32_t& port)
 {
@@ -370,7 +381,8 @@ bool ParseProxyEntry(const std::wstring& entry, std::wstring& scheme, std::wstri
     if (end == start) return false;
     if (equals != std::wstring::npos) scheme = entry.substr(0, equals);
     host = entry.substr(start, end - start);
-    if (colon != std::wstring::npos && colon + 1 < entry.size()) port = LeadingNumber(std::wstring_view(entry).substr(colon + 1));
+    if (colon != std::wstring::npos && colon + 1 < entry.size())
+        port = LeadingNumber(std::wstring_view(entry).substr(colon + 1));
     return true;
 }
 

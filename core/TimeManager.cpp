@@ -20,9 +20,15 @@ CTimeManager::~CTimeManager()
     for (CTimer* timer : m_Timers) delete timer;
 }
 
-double CTimeManager::ElapsedMs() const { return CTimeSource::Instance().Elapsed(); }
+double CTimeManager::ElapsedMs() const
+{
+    return CTimeSource::Instance().Elapsed();
+}
 
-float CTimeManager::GetTime() const { return static_cast<float>(ElapsedMs()); }
+float CTimeManager::GetTime() const
+{
+    return static_cast<float>(ElapsedMs());
+}
 
 void CTimeManager::Update()
 {

@@ -17,8 +17,14 @@ void CTimeSource::Init()
     GetCoreLog().LogString(CLogClient::Info, L"Time system choose multimedia timer");
 }
 
-double CTimeSource::Now() const { return platform::MonotonicMs(); }
+double CTimeSource::Now() const
+{
+    return platform::MonotonicMs();
+}
 
-double CTimeSource::Elapsed() const { return Now() - m_Start.load(); }
+double CTimeSource::Elapsed() const
+{
+    return Now() - m_Start.load();
+}
 
 }  // namespace vorn::core

@@ -18,8 +18,7 @@ void CTimer::Pause(bool pause)
         return;
     }
     int count = m_PauseCount.load(std::memory_order_relaxed);
-    while (count > 0 && !m_PauseCount.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {
-    }
+    while (count > 0 && !m_PauseCount.compare_exchange_weak(count, count - 1, std::memory_order_relaxed)) {}
 }
 
 int CTimer::GetTotalPauseCount() const
@@ -30,7 +29,10 @@ int CTimer::GetTotalPauseCount() const
     return total;
 }
 
-CTimer* CTimer::AttachTimer(const std::wstring& id) { return m_Manager->AttachTimer(id, this); }
+CTimer* CTimer::AttachTimer(const std::wstring& id)
+{
+    return m_Manager->AttachTimer(id, this);
+}
 
 CTimer* CTimer::GetChildTimer(const std::wstring& id) const
 {
@@ -40,7 +42,10 @@ CTimer* CTimer::GetChildTimer(const std::wstring& id) const
     return found == m_ChildrenById.end() ? nullptr : found->second;
 }
 
-void CTimer::Destroy() { m_Manager->RemoveTimer(this); }
+void CTimer::Destroy()
+{
+    m_Manager->RemoveTimer(this);
+}
 
 void CTimer::Update(double delta)
 {

@@ -17,7 +17,10 @@ CXmlElement::CXmlElement(CXmlElement& parent, const char* name) : m_Name(name ? 
     m_Writer.Write(" ");
 }
 
-CXmlElement::~CXmlElement() { Flush(); }
+CXmlElement::~CXmlElement()
+{
+    Flush();
+}
 
 void CXmlElement::OpenChildArea()
 {
@@ -34,11 +37,20 @@ void CXmlElement::Attr(const char* name, const char* value)
     m_Writer.Write("\" ");
 }
 
-void CXmlElement::Attr(const char* name, bool value) { Attr(name, XmlFormatBool(value)); }
+void CXmlElement::Attr(const char* name, bool value)
+{
+    Attr(name, XmlFormatBool(value));
+}
 
-void CXmlElement::Attr(const char* name, int value) { Attr(name, XmlFormatInt(value)); }
+void CXmlElement::Attr(const char* name, int value)
+{
+    Attr(name, XmlFormatInt(value));
+}
 
-void CXmlElement::Attr(const char* name, float value) { Attr(name, XmlFormatFloat(value)); }
+void CXmlElement::Attr(const char* name, float value)
+{
+    Attr(name, XmlFormatFloat(value));
+}
 
 void CXmlElement::AttrText(const char* name, const std::wstring& value)
 {

@@ -120,8 +120,8 @@ int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback o
             onElement(context, stack.data(), level);
         } else if (!warnedDepth) {
             warnedDepth = true;
-            GetCoreLog().LogFormat(CLogClient::Warning, L"XML nested deeper than %d levels: the deeper elements are ignored",
-                                   kXmlMaxLevels);
+            GetCoreLog().LogFormat(CLogClient::Warning,
+                                   L"XML nested deeper than %d levels: the deeper elements are ignored", kXmlMaxLevels);
         }
 
         for (;;) {
@@ -136,7 +136,8 @@ int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback o
             const char* value = ++p;
             // Only a well-formed sequence is stepped over whole: a quote after
             // a broken one still ends the value.
-            while (p < end && *p != '"' && *p != '\'') p += utf8 ? std::max<size_t>(1, misc::Utf8SequenceLength(p, end)) : 1;
+            while (p < end && *p != '"' && *p != '\'')
+                p += utf8 ? std::max<size_t>(1, misc::Utf8SequenceLength(p, end)) : 1;
             if (p >= end) return 1;  // a value the file cuts off is not reported
             const size_t valueLength = static_cast<size_t>(p - value);
             ++p;

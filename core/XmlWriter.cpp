@@ -69,7 +69,10 @@ void CXmlWriter::Write(const wchar_t* text)
     if (text) AppendEscapedUtf8(ToNarrowUtf8(text));
 }
 
-void CXmlWriter::WriteEscaped(const std::string& text, unsigned codePage) { AppendEscapedUtf8(ToUtf8(text, codePage)); }
+void CXmlWriter::WriteEscaped(const std::string& text, unsigned codePage)
+{
+    AppendEscapedUtf8(ToUtf8(text, codePage));
+}
 
 std::string CXmlWriter::GetText() const
 {
@@ -90,9 +93,15 @@ bool CXmlWriter::SaveToFile(const std::wstring& path) const
     return false;
 }
 
-std::string XmlFormatBool(bool value) { return value ? "true" : "false"; }
+std::string XmlFormatBool(bool value)
+{
+    return value ? "true" : "false";
+}
 
-std::string XmlFormatInt(int value) { return std::to_string(value); }
+std::string XmlFormatInt(int value)
+{
+    return std::to_string(value);
+}
 
 std::string XmlFormatFloat(float value)
 {
@@ -104,14 +113,20 @@ std::string XmlFormatFloat(float value)
     return text;
 }
 
-std::string XmlFormatVector(const Vector<float>& value) { return XmlFormatFloat(value.X) + " " + XmlFormatFloat(value.Y); }
+std::string XmlFormatVector(const Vector<float>& value)
+{
+    return XmlFormatFloat(value.X) + " " + XmlFormatFloat(value.Y);
+}
 
 std::string XmlFormatFloats(float a, float b, float c, float d)
 {
     return XmlFormatFloat(a) + " " + XmlFormatFloat(b) + " " + XmlFormatFloat(c) + " " + XmlFormatFloat(d);
 }
 
-std::string XmlFormatRect(const Rect<float>& value) { return XmlFormatFloats(value.X, value.Y, value.Width, value.Height); }
+std::string XmlFormatRect(const Rect<float>& value)
+{
+    return XmlFormatFloats(value.X, value.Y, value.Width, value.Height);
+}
 
 std::string XmlFormatPoly(const Poly<4>& value)
 {
@@ -120,6 +135,9 @@ std::string XmlFormatPoly(const Poly<4>& value)
     return text;
 }
 
-std::string XmlFormatColor(const graphics::Color& value) { return std::to_string(static_cast<int32_t>(value.Pack())); }
+std::string XmlFormatColor(const graphics::Color& value)
+{
+    return std::to_string(static_cast<int32_t>(value.Pack()));
+}
 
 }  // namespace vorn::misc

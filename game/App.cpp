@@ -10,8 +10,8 @@
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
 #include "platform/system/Folders.h"
-#include "platform/window/MessageBox.h"
 #include "platform/system/Path.h"
+#include "platform/window/MessageBox.h"
 #include "script/FindLuaFunction.h"
 #include "script/Lua.h"
 

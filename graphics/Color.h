@@ -17,7 +17,10 @@ struct Color {
     int32_t Alpha = 255;
 
     Color() = default;
-    Color(int32_t red, int32_t green, int32_t blue, int32_t alpha = 255) : Red(red), Green(green), Blue(blue), Alpha(alpha) {}
+    Color(int32_t red, int32_t green, int32_t blue, int32_t alpha = 255)
+        : Red(red), Green(green), Blue(blue), Alpha(alpha)
+    {
+    }
 
     void Clamp();
     uint32_t Pack() const;
@@ -37,7 +40,10 @@ struct Color {
 
 namespace color_detail {
 
-inline int32_t ClampChannel(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255)); }
+inline int32_t ClampChannel(int64_t v)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 255));
+}
 
 // Truncates toward zero, then clamps; computed wide so no channel value can overflow.
 inline int32_t ClampReal(double v)
@@ -46,7 +52,10 @@ inline int32_t ClampReal(double v)
     return v >= 255 ? 255 : static_cast<int32_t>(v);
 }
 
-inline int32_t Modulate(int32_t a, int32_t b) { return ClampReal(static_cast<double>(int64_t(a) * b) / 255.0); }
+inline int32_t Modulate(int32_t a, int32_t b)
+{
+    return ClampReal(static_cast<double>(int64_t(a) * b) / 255.0);
+}
 
 }  // namespace color_detail
 
@@ -98,24 +107,30 @@ inline Color& Color::operator*=(const Color& o)
     return *this;
 }
 
-inline Color operator*(Color a, const Color& b) { return a *= b; }
+inline Color operator*(Color a, const Color& b)
+{
+    return a *= b;
+}
 
 inline Color operator*(const Color& c, float f)
 {
     const double k = f;
-    return Color(color_detail::ClampReal(c.Red * k), color_detail::ClampReal(c.Green * k), color_detail::ClampReal(c.Blue * k), color_detail::ClampReal(c.Alpha * k));
+    return Color(color_detail::ClampReal(c.Red * k), color_detail::ClampReal(c.Green * k),
+                 color_detail::ClampReal(c.Blue * k), color_detail::ClampReal(c.Alpha * k));
 }
 
 inline Color operator+(const Color& a, const Color& b)
 {
-    return Color(color_detail::ClampChannel(int64_t(a.Red) + b.Red), color_detail::ClampChannel(int64_t(a.Green) + b.Green),
-                 color_detail::ClampChannel(int64_t(a.Blue) + b.Blue), color_detail::ClampChannel(int64_t(a.Alpha) + b.Alpha));
+    return Color(
+        color_detail::ClampChannel(int64_t(a.Red) + b.Red), color_detail::ClampChannel(int64_t(a.Green) + b.Green),
+        color_detail::ClampChannel(int64_t(a.Blue) + b.Blue), color_detail::ClampChannel(int64_t(a.Alpha) + b.Alpha));
 }
 
 inline Color operator-(const Color& a, const Color& b)
 {
-    return Color(color_detail::ClampChannel(int64_t(a.Red) - b.Red), color_detail::ClampChannel(int64_t(a.Green) - b.Green),
-                 color_detail::ClampChannel(int64_t(a.Blue) - b.Blue), color_detail::ClampChannel(int64_t(a.Alpha) - b.Alpha));
+    return Color(
+        color_detail::ClampChannel(int64_t(a.Red) - b.Red), color_detail::ClampChannel(int64_t(a.Green) - b.Green),
+        color_detail::ClampChannel(int64_t(a.Blue) - b.Blue), color_detail::ClampChannel(int64_t(a.Alpha) - b.Alpha));
 }
 
 }  // namespace vorn::graphics

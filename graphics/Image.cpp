@@ -30,14 +30,22 @@ core::CTimer* NewTimer()
 
 }  // namespace
 
-CImage::CImage(CAnimatedTexture* texture) : m_Texture(texture), m_Matrix(misc::MatrixIdentity()) { Init(); }
+CImage::CImage(CAnimatedTexture* texture) : m_Texture(texture), m_Matrix(misc::MatrixIdentity())
+{
+    Init();
+}
 
 CImage::CImage(const std::wstring& imageId) : CImage(TextureById(imageId)) {}
 
 CImage::CImage(const CImage& other)
     : m_Timer(other.m_Timer ? other.m_Timer->GetManager()->CloneTimer(other.m_Timer, nullptr) : nullptr),
-      m_Texture(other.m_Texture), m_Rect(other.m_Rect), m_Source(other.m_Source), m_Matrix(other.m_Matrix),
-      m_Scale(other.m_Scale), m_Color(other.m_Color), m_Flags(other.m_Flags)
+      m_Texture(other.m_Texture),
+      m_Rect(other.m_Rect),
+      m_Source(other.m_Source),
+      m_Matrix(other.m_Matrix),
+      m_Scale(other.m_Scale),
+      m_Color(other.m_Color),
+      m_Flags(other.m_Flags)
 {
 }
 
@@ -56,7 +64,10 @@ CImage& CImage::operator=(const CImage& other)
     return *this;
 }
 
-CImage::~CImage() { DestroyTimer(); }
+CImage::~CImage()
+{
+    DestroyTimer();
+}
 
 void CImage::DestroyTimer()
 {
@@ -88,13 +99,14 @@ void CImage::Init()
 void CImage::SetTexture(CAnimatedTexture* texture, bool reset)
 {
     m_Texture = texture;
-    if (reset)
-        Init();
-    else if (!m_Timer && texture && texture->IsAnimated())
-        m_Timer = NewTimer();
+    if (reset) Init();
+    else if (!m_Timer && texture && texture->IsAnimated()) m_Timer = NewTimer();
 }
 
-void CImage::SetTexture(const std::wstring& imageId, bool reset) { SetTexture(TextureById(imageId), reset); }
+void CImage::SetTexture(const std::wstring& imageId, bool reset)
+{
+    SetTexture(TextureById(imageId), reset);
+}
 
 misc::Vector<int> CImage::GetTextureSize() const
 {
@@ -125,14 +137,20 @@ void CImage::SetSourceRect(const misc::Rect<int>& rect)
     }
 }
 
-bool CImage::IsAnimated() const { return m_Texture && m_Texture->IsAnimated(); }
+bool CImage::IsAnimated() const
+{
+    return m_Texture && m_Texture->IsAnimated();
+}
 
 unsigned CImage::GetFrameCount() const
 {
     return m_Texture ? static_cast<unsigned>(m_Texture->GetFrameMap().size()) : 0;
 }
 
-float CImage::GetTime() const { return m_Timer ? m_Timer->GetTime() : 0.0f; }
+float CImage::GetTime() const
+{
+    return m_Timer ? m_Timer->GetTime() : 0.0f;
+}
 
 void CImage::SetTime(float ms)
 {
@@ -154,11 +172,20 @@ void CImage::SetAnimationK(float k)
     if (m_Timer) m_Timer->SetK(k);
 }
 
-float CImage::GetAnimationK() const { return m_Timer ? m_Timer->GetK() : 1.0f; }
+float CImage::GetAnimationK() const
+{
+    return m_Timer ? m_Timer->GetK() : 1.0f;
+}
 
-const CTexture* CImage::CurrentFrame() const { return m_Texture ? m_Texture->GetTexture(GetTime()) : nullptr; }
+const CTexture* CImage::CurrentFrame() const
+{
+    return m_Texture ? m_Texture->GetTexture(GetTime()) : nullptr;
+}
 
-void CImage::Draw(CRenderer& renderer) const { DrawTransformed(renderer, m_Rect, m_Matrix); }
+void CImage::Draw(CRenderer& renderer) const
+{
+    DrawTransformed(renderer, m_Rect, m_Matrix);
+}
 
 void CImage::Draw(CRenderer& renderer, const misc::Rect<float>& destination) const
 {
@@ -191,12 +218,9 @@ void CImage::DrawTransformed(CRenderer& renderer, const misc::Rect<float>& desti
     if (m_Flags & FlagIntDest)
         target = misc::Rect<float>(float(int(target.X)), float(int(target.Y)), float(int(target.Width)),
                                    float(int(target.Height)));
-    if (m_Flags & FlagBoxImage)
-        renderer.RenderTextureBox(frame, target, m_Source, m_Color);
-    else if (plain)
-        renderer.RenderTexture(frame, target.X, target.Y, m_Color);
-    else
-        renderer.RenderTexture(frame, target, m_Source, m_Color);
+    if (m_Flags & FlagBoxImage) renderer.RenderTextureBox(frame, target, m_Source, m_Color);
+    else if (plain) renderer.RenderTexture(frame, target.X, target.Y, m_Color);
+    else renderer.RenderTexture(frame, target, m_Source, m_Color);
 }
 
 bool CImage::Load(const core::CSettingsGroup& element)
@@ -227,7 +251,8 @@ bool CImage::Load(const core::CSettingsGroup& element)
         if (cx == kHalfFrame) cx = float(m_Texture->GetWidth()) / 2;
         if (cy == kHalfFrame) cy = float(m_Texture->GetHeight()) / 2;
         if (angle != 0 && (cx != 0 || cy != 0))
-            m_Matrix = misc::MatrixTranslation(-cx, -cy) * misc::MatrixRotation(angle) * misc::MatrixTranslation(cx, cy);
+            m_Matrix =
+                misc::MatrixTranslation(-cx, -cy) * misc::MatrixRotation(angle) * misc::MatrixTranslation(cx, cy);
     }
     return true;
 }

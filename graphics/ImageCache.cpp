@@ -67,7 +67,10 @@ std::wstring CImageCache::GetPath(const std::wstring& path) const
     return platform::Utf8ToWide(CachedPath(folder, AbsolutePath(platform::WideToUtf8(path))));
 }
 
-void CImageCache::SwitchOn() { SwitchOn(platform::Utf8ToWide(platform::CurrentFolder())); }
+void CImageCache::SwitchOn()
+{
+    SwitchOn(platform::Utf8ToWide(platform::CurrentFolder()));
+}
 
 void CImageCache::SwitchOn(const std::wstring& workingFolder)
 {

@@ -84,8 +84,8 @@ void LimitScans(j_common_ptr cinfo)
 }
 
 // Reads the header and, with an image, the pixels; false on any libjpeg error.
-bool ReadJpeg(jpeg_decompress_struct* cinfo, ErrorManager* errors, MemorySource* source,
-              jpeg_progress_mgr* progress, ImageBuffer* image, int* width, int* height)
+bool ReadJpeg(jpeg_decompress_struct* cinfo, ErrorManager* errors, MemorySource* source, jpeg_progress_mgr* progress,
+              ImageBuffer* image, int* width, int* height)
 {
     cinfo->err = jpeg_std_error(&errors->base);
     errors->base.error_exit = ErrorExit;

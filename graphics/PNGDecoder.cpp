@@ -1,7 +1,7 @@
 #include "graphics/PNGDecoder.h"
 
-#include <cstring>
 #include <png.h>
+#include <cstring>
 
 namespace vorn::misc::imagelib {
 

@@ -14,12 +14,18 @@ namespace {
 constexpr uint32_t kPerPrimitive[] = {0, 1, 2, 1, 3, 1, 1};
 constexpr uint32_t kMinimum[] = {0, 1, 2, 2, 3, 3, 3};
 
-constexpr uint32_t kManagedStates[] = {D3DTSS_COLOROP,   D3DTSS_COLORARG1, D3DTSS_COLORARG2,    D3DTSS_ALPHAOP,
+constexpr uint32_t kManagedStates[] = {D3DTSS_COLOROP,   D3DTSS_COLORARG1, D3DTSS_COLORARG2,     D3DTSS_ALPHAOP,
                                        D3DTSS_ALPHAARG1, D3DTSS_ALPHAARG2, D3DTSS_TEXCOORDINDEX, D3DTSS_ADDRESSU,
-                                       D3DTSS_ADDRESSV,  D3DTSS_MAGFILTER, D3DTSS_MINFILTER,    D3DTSS_MIPFILTER};
+                                       D3DTSS_ADDRESSV,  D3DTSS_MAGFILTER, D3DTSS_MINFILTER,     D3DTSS_MIPFILTER};
 
-uint32_t PerPrimitive(uint32_t type) { return type >= 1 && type <= 6 ? kPerPrimitive[type] : 1; }
-uint32_t Minimum(uint32_t type) { return type >= 1 && type <= 6 ? kMinimum[type] : 1; }
+uint32_t PerPrimitive(uint32_t type)
+{
+    return type >= 1 && type <= 6 ? kPerPrimitive[type] : 1;
+}
+uint32_t Minimum(uint32_t type)
+{
+    return type >= 1 && type <= 6 ? kMinimum[type] : 1;
+}
 
 }  // namespace
 
@@ -34,13 +40,17 @@ void CRenderStateCache::SetDevice(const Device3DPtr& device)
     m_WantedAdditive = m_AppliedAdditive = false;
     if (!m_Device) return;
 
-    const std::pair<uint32_t, uint32_t> renderStates[] = {
-        {D3DRENDERSTATE_ALPHABLENDENABLE, 1},    {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
-        {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA}, {D3DRENDERSTATE_LIGHTING, 0},
-        {D3DRENDERSTATE_SPECULARENABLE, 0},      {D3DRENDERSTATE_ZWRITEENABLE, 0},
-        {D3DRENDERSTATE_ZENABLE, 0},             {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE},
-        {D3DRENDERSTATE_CLIPPING, 0},            {D3DRENDERSTATE_TEXTUREPERSPECTIVE, 0},
-        {D3DRENDERSTATE_DITHERENABLE, 0}};
+    const std::pair<uint32_t, uint32_t> renderStates[] = {{D3DRENDERSTATE_ALPHABLENDENABLE, 1},
+                                                          {D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA},
+                                                          {D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA},
+                                                          {D3DRENDERSTATE_LIGHTING, 0},
+                                                          {D3DRENDERSTATE_SPECULARENABLE, 0},
+                                                          {D3DRENDERSTATE_ZWRITEENABLE, 0},
+                                                          {D3DRENDERSTATE_ZENABLE, 0},
+                                                          {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE},
+                                                          {D3DRENDERSTATE_CLIPPING, 0},
+                                                          {D3DRENDERSTATE_TEXTUREPERSPECTIVE, 0},
+                                                          {D3DRENDERSTATE_DITHERENABLE, 0}};
     for (const auto& [state, value] : renderStates) m_Device->SetRenderState(state, value);
 
     for (uint32_t stage = 0; stage < kTextureStageCount; ++stage) {

@@ -2,20 +2,20 @@
 
 #include <cmath>
 
-#include "core/SubSystemLogClient.h"
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
+#include "core/Geometry.h"
+#include "core/SubSystemLogClient.h"
 #include "core/app/SystemIntegration.h"
 #include "graphics/RendererLog.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Surface.h"
 #include "graphics/TextRender.h"
 #include "graphics/Texture.h"
-#include "core/Geometry.h"
+#include "platform/graphics/WindowPresenter.h"
 #include "platform/system/Clock.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"
-#include "platform/graphics/WindowPresenter.h"
 
 namespace vorn::graphics {
 
@@ -42,14 +42,14 @@ PixelFormatDesc FillPixelFormat(int kind)
 {
     PixelFormatDesc f;
     switch (kind) {
-    case PF_R5G6B5: f = {32, DDPF_RGB, 0, 16, 0xF800, 0x07E0, 0x001F, 0}; break;
-    case PF_A1R5G5B5: f = {32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 16, 0x7C00, 0x03E0, 0x001F, 0x8000}; break;
-    case PF_A4R4G4B4: f = {32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 16, 0x0F00, 0x00F0, 0x000F, 0xF000}; break;
-    case PF_A8R8G8B8:
-        f = {32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
-        break;
-    case PF_X8R8G8B8: f = {32, DDPF_RGB, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0}; break;
-    default: f.size = 32; break;
+        case PF_R5G6B5: f = {32, DDPF_RGB, 0, 16, 0xF800, 0x07E0, 0x001F, 0}; break;
+        case PF_A1R5G5B5: f = {32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 16, 0x7C00, 0x03E0, 0x001F, 0x8000}; break;
+        case PF_A4R4G4B4: f = {32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 16, 0x0F00, 0x00F0, 0x000F, 0xF000}; break;
+        case PF_A8R8G8B8:
+            f = {32, DDPF_RGB | DDPF_ALPHAPIXELS, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000};
+            break;
+        case PF_X8R8G8B8: f = {32, DDPF_RGB, 0, 32, 0x00FF0000, 0x0000FF00, 0x000000FF, 0}; break;
+        default: f.size = 32; break;
     }
     return f;
 }
@@ -75,7 +75,10 @@ void ClipEdges(const std::vector<misc::Vector<float>>& p, std::vector<Edge>& edg
     }
 }
 
-bool Inside(const Edge& edge, const misc::Vector<float>& p) { return edge.e * p.X + edge.d * p.Y + edge.c > -0.5f; }
+bool Inside(const Edge& edge, const misc::Vector<float>& p)
+{
+    return edge.e * p.X + edge.d * p.Y + edge.c > -0.5f;
+}
 
 misc::Vector<float> Crossing(const Edge& edge, const misc::Vector<float>& a, const misc::Vector<float>& b)
 {
@@ -120,7 +123,10 @@ void ClipPolygon(std::vector<misc::Vector<float>>& polygon, const std::vector<Ed
 
 }  // namespace
 
-float ClampValue(float value, float a, float b) { return std::clamp(value, std::min(a, b), std::max(a, b)); }
+float ClampValue(float value, float a, float b)
+{
+    return std::clamp(value, std::min(a, b), std::max(a, b));
+}
 
 CRenderer::CRenderer(core::CApplicationBase* application)
     : m_Application(application), m_TextRender(std::make_unique<CTextRender>())
@@ -128,7 +134,8 @@ CRenderer::CRenderer(core::CApplicationBase* application)
     if (!CreateDirectDraw()) return;
     m_DirectDraw->EnumDisplayModes([this](const DisplayMode& mode) {
         if (EnumDisplayModesFilter(mode))
-            m_Resolutions.push_back({static_cast<int>(mode.width), static_cast<int>(mode.height), mode.bitsPerPixel == 32});
+            m_Resolutions.push_back(
+                {static_cast<int>(mode.width), static_cast<int>(mode.height), mode.bitsPerPixel == 32});
         return true;
     });
 }
@@ -193,8 +200,9 @@ misc::Rect<float> CRenderer::GetActiveRect() const
 
 void CRenderer::UpdateWindowInfo()
 {
-    const platform::HWND window =
-        m_Application && m_Application->GetSystemIntegration() ? m_Application->GetSystemIntegration()->GetWindow() : nullptr;
+    const platform::HWND window = m_Application && m_Application->GetSystemIntegration()
+                                      ? m_Application->GetSystemIntegration()->GetWindow()
+                                      : nullptr;
     platform::RECT client;
     if (!window || !platform::GetClientRect(window, &client)) return;
     m_Width = static_cast<unsigned>(client.right - client.left);
@@ -214,7 +222,9 @@ bool CRenderer::InitWindow(bool fullScreen, bool bpp32, unsigned width, unsigned
 
 bool CRenderer::InitDDraw(bool keep)
 {
-    { std::lock_guard<std::recursive_mutex> wait(m_Lock); }
+    {
+        std::lock_guard<std::recursive_mutex> wait(m_Lock);
+    }
     core::GetGraphicsLog().LogString(0, L"Initing DDraw...");
     ReleaseDDraw(keep);
     bool restore = false;
@@ -232,8 +242,8 @@ bool CRenderer::InitDDraw(bool keep)
         const uint32_t level = m_FullScreen ? DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE : DDSCL_NORMAL;
         if (CheckDXResult(m_DirectDraw->SetCooperativeLevel(m_Presenter.get(), level), L"SetCooperativeLevel", 40))
             return false;
-        if (m_FullScreen &&
-            CheckDXResult(m_DirectDraw->SetDisplayMode(m_Width, m_Height, m_Bpp32 ? 32 : 16, 0, 0), L"SetDisplayMode", 40))
+        if (m_FullScreen && CheckDXResult(m_DirectDraw->SetDisplayMode(m_Width, m_Height, m_Bpp32 ? 32 : 16, 0, 0),
+                                          L"SetDisplayMode", 40))
             return false;
 
         SurfaceDesc primary;
@@ -277,7 +287,9 @@ bool CRenderer::InitDDraw(bool keep)
 
 void CRenderer::ReleaseDDraw(bool keep)
 {
-    { std::lock_guard<std::recursive_mutex> wait(m_Lock); }
+    {
+        std::lock_guard<std::recursive_mutex> wait(m_Lock);
+    }
     {
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
         m_Cache.ForgetDevice();
@@ -331,7 +343,8 @@ bool CRenderer::EndScene()
         m_Cache.Flush();
         m_Device->EndScene();
         SurfaceDesc desc;
-        if (m_BackSurface && Succeeded(m_BackSurface->Lock(desc, DDLOCK_READONLY | DDLOCK_WAIT))) m_BackSurface->Unlock();
+        if (m_BackSurface && Succeeded(m_BackSurface->Lock(desc, DDLOCK_READONLY | DDLOCK_WAIT)))
+            m_BackSurface->Unlock();
         if (m_FullScreen) {
             ok = !CheckDXResult(m_Primary ? m_Primary->Flip(DDFLIP_WAIT | DDFLIP_NOVSYNC) : DDERR_GENERIC,
                                 L"Primary surface flip", 20);
@@ -407,7 +420,8 @@ bool CRenderer::CreateSurfaceCopy(CSurface& source, CSurface& destination)
         std::copy(source.GetBuffer(), source.GetBuffer() + count, destination.GetBuffer());
     } else {
         std::vector<uint32_t> pixels(count);
-        ReadPixels(source.GetDDSurface(), source.GetPixelFormat(), pixels.data(), source.GetWidth(), source.GetHeight());
+        ReadPixels(source.GetDDSurface(), source.GetPixelFormat(), pixels.data(), source.GetWidth(),
+                   source.GetHeight());
         std::copy(pixels.begin(), pixels.end(), destination.GetBuffer());
     }
     destination.CommitBits();
@@ -590,8 +604,8 @@ constexpr float kMaxBoxPieces = 1e6f;
 
 }  // namespace
 
-void CRenderer::AddTileQuad(size_t slot, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
-                            float v1, uint32_t diffuse)
+void CRenderer::AddTileQuad(size_t slot, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                            uint32_t diffuse)
 {
     std::vector<Vertex>& vertices = m_TileSlots[slot];
     const float corners[6][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x0, y1, u0, v1},
@@ -745,7 +759,8 @@ void CRenderer::RenderDistortedTexture(const CTexture* texture, const misc::Poly
     if (!texture || texture->EnumTiles() == 0) return;
     if (texture->EnumTiles() > 1) {
         if (m_Application && m_Application->GetDebugLevel() > 1)
-            platform::MessageBox(nullptr, L"Trying to draw distorted multisurface texture!", L"Error!", platform::MB_OK);
+            platform::MessageBox(nullptr, L"Trying to draw distorted multisurface texture!", L"Error!",
+                                 platform::MB_OK);
         return;
     }
     bool visible = false;
@@ -827,8 +842,8 @@ void CRenderer::RenderString(const CFont* font, const wchar_t* text, float x, fl
     }
     const Color none(0, 0, 0, 0);
     m_TextRender->RenderText(*this, m_States, font, text,
-                             misc::Rect<int>(static_cast<int>(x), static_cast<int>(y), int(kBox), int(kBox)), flags,
-                             0, textColor, backgroundColor, none, none, -1, -1);
+                             misc::Rect<int>(static_cast<int>(x), static_cast<int>(y), int(kBox), int(kBox)), flags, 0,
+                             textColor, backgroundColor, none, none, -1, -1);
 }
 
 }  // namespace vorn::graphics

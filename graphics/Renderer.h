@@ -99,17 +99,16 @@ public:
                       const Color& color);
     // A nine-slice box: the corners of the source at their size, the edges and
     // the middle repeated at their natural size to fill the destination.
-    void RenderTextureBox(const CTexture* texture, const misc::Rect<float>& destination,
-                          const misc::Rect<int>& source, const Color& color);
+    void RenderTextureBox(const CTexture* texture, const misc::Rect<float>& destination, const misc::Rect<int>& source,
+                          const Color& color);
     // A one-tile texture mapped onto a four-point polygon as four triangles
     // around its centre.
     void RenderDistortedTexture(const CTexture* texture, const misc::Poly<4>& poly, const Color& color);
     // Text laid out in a box (flags and selection as the text layout takes
     // them; a length of 0 means the whole text); false for invalid input.
-    bool RenderText(const CFont* font, const wchar_t* text, const misc::Rect<int>& box, unsigned flags,
-                    unsigned length, const Color& textColor, const Color& backgroundColor,
-                    const Color& selectedTextColor, const Color& selectionColor, int selectionStart,
-                    int selectionEnd);
+    bool RenderText(const CFont* font, const wchar_t* text, const misc::Rect<int>& box, unsigned flags, unsigned length,
+                    const Color& textColor, const Color& backgroundColor, const Color& selectedTextColor,
+                    const Color& selectionColor, int selectionStart, int selectionEnd);
     // A one-line text anchored at a point: an anchor of 0 centres, 1 aligns
     // right (bottom), anything else left (top). The unused argument is kept
     // for the scripts that pass it.

@@ -12,11 +12,11 @@
 #include "graphics/ImageBuffer.h"
 #include "graphics/ImageLoader.h"
 #include "graphics/Renderer.h"
-#include "sound/AudioManager.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Path.h"
 #include "platform/system/Text.h"
+#include "sound/AudioManager.h"
 
 namespace vorn::core {
 
@@ -46,7 +46,10 @@ std::wstring NormalizedPath(const std::wstring& path)
     return platform::Utf8ToWide(platform::NormalizeSeparators(platform::WideToUtf8(path)));
 }
 
-bool Contains(const std::wstring& text, const wchar_t* word) { return text.find(word) != std::wstring::npos; }
+bool Contains(const std::wstring& text, const wchar_t* word)
+{
+    return text.find(word) != std::wstring::npos;
+}
 
 // The decoded pixels into the surface's device surface, through a pixel copy
 // made here when the surface has none. A picture whose size differs from the
@@ -60,8 +63,8 @@ bool CopyImageToSurface(const misc::imagelib::ImageBuffer& image, CSurface& surf
     const int width = std::min(image.Width, surface.GetWidth());
     const int height = std::min(image.Height, surface.GetHeight());
     for (int y = 0; y < height; ++y)
-        std::memcpy(pixels + size_t(y) * size_t(surface.GetWidth()), image.Pixels.get() + size_t(y) * size_t(image.Width),
-                    size_t(width) * 4);
+        std::memcpy(pixels + size_t(y) * size_t(surface.GetWidth()),
+                    image.Pixels.get() + size_t(y) * size_t(image.Width), size_t(width) * 4);
     surface.CommitBits();
     if (madeHere) surface.DropBuffer();
     return true;
@@ -117,10 +120,8 @@ void CResourceManager::LoadResource(const SettingsGroupPtr& element)
     const std::wstring id = element->GetValueCopy(L"id");
     if (id.empty()) return;
     const std::wstring& kind = element->GetId();
-    if (kind == L"image")
-        LoadImageElement(id, *element);
-    else if (kind == L"font")
-        LoadFontElement(id, *element);
+    if (kind == L"image") LoadImageElement(id, *element);
+    else if (kind == L"font") LoadFontElement(id, *element);
 }
 
 void CResourceManager::LoadImageElement(const std::wstring& id, const CSettingsGroup& element)
@@ -135,8 +136,8 @@ void CResourceManager::LoadImageElement(const std::wstring& id, const CSettingsG
     try {
         if (!LoadImage(element, texture)) return;
     } catch (const boost::bad_lexical_cast&) {
-        GetCoreLog().LogFormat(CLogClient::Error, L"Image \"%s\" skipped: its \"cols\" or \"rows\" is not a whole number",
-                               id);
+        GetCoreLog().LogFormat(CLogClient::Error,
+                               L"Image \"%s\" skipped: its \"cols\" or \"rows\" is not a whole number", id);
         return;
     }
     std::lock_guard<std::mutex> registry(m_RegistryLock);
@@ -186,8 +187,8 @@ bool CResourceManager::LoadSound(const CSettingsGroup& element)
     sound::CAudioManager* audio = application ? application->GetAudioManager() : nullptr;
     const std::wstring name = element.GetValueCopy(L"id");
     const CSettingsGroup* parent = element.GetParent();
-    const bool onDemand = parent && parent->GetId() == L"sound_group" &&
-                          Contains(parent->GetValueCopy(L"flags"), L"load_on_demand");
+    const bool onDemand =
+        parent && parent->GetId() == L"sound_group" && Contains(parent->GetValueCopy(L"flags"), L"load_on_demand");
     int maxConcurrent = 0;
     element.GetInt(L"max_concurrent_sound_play", maxConcurrent);
     if (!audio || !audio->AddSound(name, element.GetValueCopy(L"group_template"), element.GetValueCopy(L"file"),
@@ -274,9 +275,9 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
             GetCoreLog().LogFormat(CLogClient::Warning,
                                    L"Surface '%s' was load without mipmaps first, asked to load with them next", path);
         else if (loadOnDemand && !(known->GetFlags() & CSurface::FlagLoadOnDemand))
-            GetCoreLog().LogFormat(
-                CLogClient::Warning,
-                L"Surface '%s' was load without 'load_on_demand' first, asked to load with it next", path);
+            GetCoreLog().LogFormat(CLogClient::Warning,
+                                   L"Surface '%s' was load without 'load_on_demand' first, asked to load with it next",
+                                   path);
         return known;
     }
 
@@ -569,6 +570,9 @@ void CResourceManager::RestoreSurface(CSurface& surface)
     DecodeInto(path, surface);
 }
 
-void CResourceManager::CacheImages() { m_ImageCache.SwitchOn(); }
+void CResourceManager::CacheImages()
+{
+    m_ImageCache.SwitchOn();
+}
 
 }  // namespace vorn::core

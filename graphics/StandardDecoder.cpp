@@ -16,19 +16,27 @@ bool EndsWithNoCase(const std::wstring& text, const wchar_t* ending)
     const std::wstring tail(ending);
     if (text.size() < tail.size()) return false;
     for (size_t i = 0; i < tail.size(); ++i)
-        if (std::towlower(static_cast<wint_t>(text[text.size() - tail.size() + i])) !=
-            static_cast<wint_t>(tail[i]))
+        if (std::towlower(static_cast<wint_t>(text[text.size() - tail.size() + i])) != static_cast<wint_t>(tail[i]))
             return false;
     return true;
 }
 
 }  // namespace
 
-bool CStandardDecoder::GetSizeFromMemory(const uint8_t*, size_t, int&, int&) { return false; }
+bool CStandardDecoder::GetSizeFromMemory(const uint8_t*, size_t, int&, int&)
+{
+    return false;
+}
 
-bool CStandardDecoder::GetSizeFromFile(const std::wstring&, int&, int&) { return false; }
+bool CStandardDecoder::GetSizeFromFile(const std::wstring&, int&, int&)
+{
+    return false;
+}
 
-bool CStandardDecoder::DecodeFromMemory(const uint8_t*, size_t, ImageBuffer&) { return false; }
+bool CStandardDecoder::DecodeFromMemory(const uint8_t*, size_t, ImageBuffer&)
+{
+    return false;
+}
 
 bool CStandardDecoder::DecodeFromFile(const std::wstring& path, ImageBuffer& image)
 {

@@ -2,8 +2,7 @@
 
 namespace vorn::graphics {
 
-CStateStack::CStateStack()
-    : m_Transforms(kDepth), m_Colors(kDepth), m_Clips(kDepth), m_Blends(kDepth, 0)
+CStateStack::CStateStack() : m_Transforms(kDepth), m_Colors(kDepth), m_Clips(kDepth), m_Blends(kDepth, 0)
 {
     Reset();
 }

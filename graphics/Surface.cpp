@@ -6,11 +6,11 @@
 #include <mutex>
 #include <new>
 
-#include "core/SubSystemLogClient.h"
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
-#include "graphics/ResourceManager.h"
+#include "core/SubSystemLogClient.h"
 #include "graphics/RendererLog.h"
+#include "graphics/ResourceManager.h"
 
 namespace vorn::graphics {
 
@@ -50,9 +50,9 @@ uint16_t To16(uint32_t p, int format)
     const Tables16& t = Tables();
     const uint32_t a = p >> 24, r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
     switch (format) {
-    case PF_R5G6B5: return static_cast<uint16_t>(t.r565[r] | t.g565[g] | t.b565[b]);
-    case PF_A1R5G5B5: return static_cast<uint16_t>((a ? 0x8000 : 0) | t.r555[r] | t.g555[g] | t.b555[b]);
-    default: return static_cast<uint16_t>(t.a4[a] | t.r4[r] | t.g4[g] | t.b4[b]);
+        case PF_R5G6B5: return static_cast<uint16_t>(t.r565[r] | t.g565[g] | t.b565[b]);
+        case PF_A1R5G5B5: return static_cast<uint16_t>((a ? 0x8000 : 0) | t.r555[r] | t.g555[g] | t.b555[b]);
+        default: return static_cast<uint16_t>(t.a4[a] | t.r4[r] | t.g4[g] | t.b4[b]);
     }
 }
 
@@ -60,23 +60,23 @@ uint32_t From16(uint16_t v, int format)
 {
     uint32_t a = 255, r, g, b;
     switch (format) {
-    case PF_R5G6B5:
-        r = ((v >> 11) & 0x1F) << 3;
-        g = ((v >> 5) & 0x3F) << 2;
-        b = (v & 0x1F) << 3;
-        break;
-    case PF_A1R5G5B5:
-        a = (v & 0x8000) ? 255 : 0;
-        r = ((v >> 10) & 0x1F) << 3;
-        g = ((v >> 5) & 0x1F) << 3;
-        b = (v & 0x1F) << 3;
-        break;
-    default:
-        a = ((v >> 12) & 0xF) << 4;
-        r = ((v >> 8) & 0xF) << 4;
-        g = ((v >> 4) & 0xF) << 4;
-        b = (v & 0xF) << 4;
-        break;
+        case PF_R5G6B5:
+            r = ((v >> 11) & 0x1F) << 3;
+            g = ((v >> 5) & 0x3F) << 2;
+            b = (v & 0x1F) << 3;
+            break;
+        case PF_A1R5G5B5:
+            a = (v & 0x8000) ? 255 : 0;
+            r = ((v >> 10) & 0x1F) << 3;
+            g = ((v >> 5) & 0x1F) << 3;
+            b = (v & 0x1F) << 3;
+            break;
+        default:
+            a = ((v >> 12) & 0xF) << 4;
+            r = ((v >> 8) & 0xF) << 4;
+            g = ((v >> 4) & 0xF) << 4;
+            b = (v & 0xF) << 4;
+            break;
     }
     return a << 24 | r << 16 | g << 8 | b;
 }
@@ -135,7 +135,8 @@ void WritePixels(const DeviceSurfacePtr& surface, int pixelFormat, const uint32_
         if (desc.pitch == width * 4 && sourceStride == size_t(width) * 4 && w == width) {
             std::memcpy(target, from, size_t(w) * 4 * size_t(h));
         } else {
-            for (int y = 0; y < h; ++y) std::memcpy(target + size_t(y) * desc.pitch, from + y * sourceStride, size_t(w) * 4);
+            for (int y = 0; y < h; ++y)
+                std::memcpy(target + size_t(y) * desc.pitch, from + y * sourceStride, size_t(w) * 4);
         }
     } else {
         for (int y = 0; y < h; ++y) {

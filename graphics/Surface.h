@@ -64,8 +64,8 @@ private:
 };
 
 // Pixel conversions between 0xAARRGGBB words and a device surface's format.
-void WritePixels(const platform::gfx::DeviceSurfacePtr& surface, int pixelFormat, const uint32_t* source,
-                 int width, int height, size_t sourceStride);
+void WritePixels(const platform::gfx::DeviceSurfacePtr& surface, int pixelFormat, const uint32_t* source, int width,
+                 int height, size_t sourceStride);
 void ReadPixels(const platform::gfx::DeviceSurfacePtr& surface, int pixelFormat, uint32_t* target, int width,
                 int height);
 

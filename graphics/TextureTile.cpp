@@ -32,8 +32,17 @@ CTextureTile::CTextureTile(CSurface* surface, int sourceX, int sourceY, int widt
 }
 
 CTextureTile::CTextureTile(const CTextureTile& other)
-    : SourceX(other.SourceX), SourceY(other.SourceY), Width(other.Width), Height(other.Height), DestX(other.DestX),
-      DestY(other.DestY), U0(other.U0), V0(other.V0), U1(other.U1), V1(other.V1), m_Surface(other.m_Surface)
+    : SourceX(other.SourceX),
+      SourceY(other.SourceY),
+      Width(other.Width),
+      Height(other.Height),
+      DestX(other.DestX),
+      DestY(other.DestY),
+      U0(other.U0),
+      V0(other.V0),
+      U1(other.U1),
+      V1(other.V1),
+      m_Surface(other.m_Surface)
 {
     Acquire(m_Surface);
 }
@@ -55,7 +64,10 @@ CTextureTile& CTextureTile::operator=(const CTextureTile& other)
     return *this;
 }
 
-CTextureTile::~CTextureTile() { Release(m_Surface); }
+CTextureTile::~CTextureTile()
+{
+    Release(m_Surface);
+}
 
 void CTextureTile::SetSurface(CSurface* surface)
 {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/Geometry.h"
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
+#include "core/Geometry.h"
 #include "graphics/Renderer.h"
 #include "gui/Widget.h"
 
@@ -12,11 +12,20 @@ namespace vorn::gui {
 namespace {
 
 // Larger layers first; LayerAlwaysOnTop is the largest unsigned value.
-bool InFrontOf(unsigned a, unsigned b) { return a > b; }
+bool InFrontOf(unsigned a, unsigned b)
+{
+    return a > b;
+}
 
-int RoundHalfAway(float v) { return misc::TruncateToInt(v > 0 ? v + 0.5f : v - 0.5f); }
+int RoundHalfAway(float v)
+{
+    return misc::TruncateToInt(v > 0 ? v + 0.5f : v - 0.5f);
+}
 
-bool Eligible(const CWidget& child) { return !child.HasFlags(CBaseWidget::FlagDisabled | CBaseWidget::FlagDead); }
+bool Eligible(const CWidget& child)
+{
+    return !child.HasFlags(CBaseWidget::FlagDisabled | CBaseWidget::FlagDead);
+}
 
 // Key routing: every enabled, live child whose subtree asked for the key gets
 // it with broadcast set; the base never consumes a key.
@@ -75,7 +84,10 @@ CBaseWidget::~CBaseWidget()
     for (const WidgetPtr& child : m_Children) child->ResetParent();
 }
 
-void CBaseWidget::SetOffset(float x, float y) { m_Offset = misc::Vector<float>(x, y); }
+void CBaseWidget::SetOffset(float x, float y)
+{
+    m_Offset = misc::Vector<float>(x, y);
+}
 
 void CBaseWidget::SetSize(float width, float height)
 {
@@ -86,17 +98,29 @@ void CBaseWidget::SetSize(float width, float height)
     for (const WidgetPtr& child : snapshot) child->OnParentResized(old.X, old.Y);
 }
 
-misc::Vector<float> CBaseWidget::GetPreferredSize() const { return misc::Vector<float>(); }
+misc::Vector<float> CBaseWidget::GetPreferredSize() const
+{
+    return misc::Vector<float>();
+}
 
-void CBaseWidget::SetRotation(const misc::Matrix<float>& matrix) { m_Matrix = matrix; }
+void CBaseWidget::SetRotation(const misc::Matrix<float>& matrix)
+{
+    m_Matrix = matrix;
+}
 
-void CBaseWidget::SetColor(const graphics::Color& color) { m_Color = color; }
+void CBaseWidget::SetColor(const graphics::Color& color)
+{
+    m_Color = color;
+}
 
 void CBaseWidget::SetChildFocused(CWidget*) {}
 
 void CBaseWidget::OnChildAction(const std::wstring&, CWidget*) {}
 
-void CBaseWidget::MarkChildOrderDirty(CWidget*) { m_ChildOrderDirty = true; }
+void CBaseWidget::MarkChildOrderDirty(CWidget*)
+{
+    m_ChildOrderDirty = true;
+}
 
 void CBaseWidget::OnHiddenChanged(bool) {}
 
@@ -241,12 +265,14 @@ WidgetPtr CBaseWidget::GetWidget(const std::wstring& id, bool recursive) const
 void CBaseWidget::LayChildWidgetInFront(CWidget* child, CWidget* other)
 {
     if (!child || child == other) return;
-    const auto self = std::find_if(m_Children.begin(), m_Children.end(), [child](const WidgetPtr& c) { return c.get() == child; });
+    const auto self =
+        std::find_if(m_Children.begin(), m_Children.end(), [child](const WidgetPtr& c) { return c.get() == child; });
     if (self == m_Children.end()) return;
     WidgetPtr keep = *self;
     if (other) child->SetLayer(other->GetLayer());
     m_Children.erase(self);
-    const auto target = std::find_if(m_Children.begin(), m_Children.end(), [other](const WidgetPtr& c) { return c.get() == other; });
+    const auto target =
+        std::find_if(m_Children.begin(), m_Children.end(), [other](const WidgetPtr& c) { return c.get() == other; });
     m_Children.insert(target, keep);
 }
 
@@ -263,7 +289,10 @@ misc::Vector<int> CBaseWidget::AdaptPos(const misc::Vector<int>& point) const
     return misc::Vector<int>(RoundHalfAway(local.X), RoundHalfAway(local.Y));
 }
 
-bool CBaseWidget::IsHit(const misc::Vector<int>& point) const { return GetPoly().IsContains(point); }
+bool CBaseWidget::IsHit(const misc::Vector<int>& point) const
+{
+    return GetPoly().IsContains(point);
+}
 
 void CBaseWidget::RemoveDeadChildren()
 {

@@ -6,7 +6,10 @@
 
 namespace vorn::gui {
 namespace {
-bool Usable(const CBaseWidget* w) { return w && !w->HasFlags(CBaseWidget::FlagDisabled | CBaseWidget::FlagDead); }
+bool Usable(const CBaseWidget* w)
+{
+    return w && !w->HasFlags(CBaseWidget::FlagDisabled | CBaseWidget::FlagDead);
+}
 }  // namespace
 
 CBaseWindow::CBaseWindow(const std::wstring& id) : CBaseWidget(id) {}
@@ -142,7 +145,10 @@ void CBaseWindow::RemoveChildWindow()
 
 void CBaseWindow::Show() {}
 
-bool CBaseWindow::Hide() { return true; }
+bool CBaseWindow::Hide()
+{
+    return true;
+}
 
 int CBaseWindow::DoModal(const BaseWindowPtr& window)
 {

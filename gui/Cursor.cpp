@@ -21,11 +21,11 @@ void CCursor::Update()
 {
     unsigned id = 0;
     switch (m_Kind) {
-    case CursorPointer: id = platform::IDC_ARROW; break;
-    case CursorHand: id = platform::IDC_HAND; break;
-    case CursorText: id = platform::IDC_IBEAM; break;
-    case CursorHourglass: id = platform::IDC_WAIT; break;
-    default: break;
+        case CursorPointer: id = platform::IDC_ARROW; break;
+        case CursorHand: id = platform::IDC_HAND; break;
+        case CursorText: id = platform::IDC_IBEAM; break;
+        case CursorHourglass: id = platform::IDC_WAIT; break;
+        default: break;
     }
     // Custom and none show no system cursor.
     platform::SetCursor(id ? platform::LoadCursor(nullptr, id) : nullptr);

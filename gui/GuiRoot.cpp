@@ -41,7 +41,10 @@ platform::HWND MainWindow()
 
 }  // namespace
 
-void CGuiRoot::SetRootWidget(const gui::BaseWindowPtr& window) { m_PendingRoot = window; }
+void CGuiRoot::SetRootWidget(const gui::BaseWindowPtr& window)
+{
+    m_PendingRoot = window;
+}
 
 void CGuiRoot::Update()
 {
@@ -170,46 +173,43 @@ bool CGuiRoot::HandleMessage(platform::HWND window, platform::UINT message, plat
         });
     };
     switch (message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        if (RootTakesInput()) m_Root->OnKeyDown(static_cast<int>(wParam), KeyboardModifiers(), keyData, false);
-        return true;
-    case WM_KEYUP:
-    case WM_SYSKEYUP:
-        if (RootTakesInput()) m_Root->OnKeyUp(static_cast<int>(wParam), KeyboardModifiers(), keyData, false);
-        return true;
-    case WM_CHAR:
-        if (RootTakesInput())
-            m_Root->OnChar(static_cast<wchar_t>(wParam & 0xFFFF), KeyboardModifiers(), keyData, false);
-        return true;
-    case WM_MOUSEMOVE:
-        MouseMove(x, y, MouseModifiers(wParam));
-        return true;
-    case WM_LBUTTONDOWN: button(CBaseWidget::LeftButton, true); return true;
-    case WM_LBUTTONUP: button(CBaseWidget::LeftButton, false); return true;
-    case WM_RBUTTONDOWN: button(CBaseWidget::RightButton, true); return true;
-    case WM_RBUTTONUP: button(CBaseWidget::RightButton, false); return true;
-    case WM_MBUTTONDOWN: button(CBaseWidget::MiddleButton, true); return true;
-    case WM_MBUTTONUP: button(CBaseWidget::MiddleButton, false); return true;
-    case WM_LBUTTONDBLCLK: {
-        Press();
-        const int modifiers = MouseModifiers(wParam);
-        BothPasses(x, y, [&](CBaseWidget& root, const misc::Vector<int>& pos, bool broadcast) {
-            root.OnDoubleClick(pos, modifiers, broadcast);
-        });
-        return true;
-    }
-    case WM_MOUSEWHEEL: {
-        POINT p{x, y};
-        ScreenToClient(window, &p);
-        const int delta = GET_WHEEL_DELTA_WPARAM(wParam) / 120;
-        const int modifiers = MouseModifiers(wParam & 0xFFFF);
-        BothPasses(p.x, p.y, [&](CBaseWidget& root, const misc::Vector<int>& pos, bool broadcast) {
-            root.OnMouseWheel(pos, delta, modifiers, broadcast);
-        });
-        return true;
-    }
-    default:
-        return false;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            if (RootTakesInput()) m_Root->OnKeyDown(static_cast<int>(wParam), KeyboardModifiers(), keyData, false);
+            return true;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            if (RootTakesInput()) m_Root->OnKeyUp(static_cast<int>(wParam), KeyboardModifiers(), keyData, false);
+            return true;
+        case WM_CHAR:
+            if (RootTakesInput())
+                m_Root->OnChar(static_cast<wchar_t>(wParam & 0xFFFF), KeyboardModifiers(), keyData, false);
+            return true;
+        case WM_MOUSEMOVE: MouseMove(x, y, MouseModifiers(wParam)); return true;
+        case WM_LBUTTONDOWN: button(CBaseWidget::LeftButton, true); return true;
+        case WM_LBUTTONUP: button(CBaseWidget::LeftButton, false); return true;
+        case WM_RBUTTONDOWN: button(CBaseWidget::RightButton, true); return true;
+        case WM_RBUTTONUP: button(CBaseWidget::RightButton, false); return true;
+        case WM_MBUTTONDOWN: button(CBaseWidget::MiddleButton, true); return true;
+        case WM_MBUTTONUP: button(CBaseWidget::MiddleButton, false); return true;
+        case WM_LBUTTONDBLCLK: {
+            Press();
+            const int modifiers = MouseModifiers(wParam);
+            BothPasses(x, y, [&](CBaseWidget& root, const misc::Vector<int>& pos, bool broadcast) {
+                root.OnDoubleClick(pos, modifiers, broadcast);
+            });
+            return true;
+        }
+        case WM_MOUSEWHEEL: {
+            POINT p{x, y};
+            ScreenToClient(window, &p);
+            const int delta = GET_WHEEL_DELTA_WPARAM(wParam) / 120;
+            const int modifiers = MouseModifiers(wParam & 0xFFFF);
+            BothPasses(p.x, p.y, [&](CBaseWidget& root, const misc::Vector<int>& pos, bool broadcast) {
+                root.OnMouseWheel(pos, delta, modifiers, broadcast);
+            });
+            return true;
+        }
+        default: return false;
     }
 }

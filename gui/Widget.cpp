@@ -22,11 +22,20 @@ void CWidget::OnChildAction(const std::wstring& action, CWidget* sender)
     if (m_Parent) m_Parent->OnChildAction(action, sender);
 }
 
-void CWidget::SetParent(CBaseWidget* parent) { m_Parent = parent; }
+void CWidget::SetParent(CBaseWidget* parent)
+{
+    m_Parent = parent;
+}
 
-void CWidget::ResetParent() { m_Parent = nullptr; }
+void CWidget::ResetParent()
+{
+    m_Parent = nullptr;
+}
 
-void CWidget::SetFocused(bool focused) { m_Focused = focused; }
+void CWidget::SetFocused(bool focused)
+{
+    m_Focused = focused;
+}
 
 void CWidget::SetLayer(unsigned layer)
 {

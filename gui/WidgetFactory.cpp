@@ -13,7 +13,10 @@ bool WidgetFactory::Register(const std::wstring& name, WidgetCreator creator)
     return m_Factory.Register(name, Loki::Functor<CWidget*>(creator));
 }
 
-WidgetPtr WidgetFactory::Create(const std::wstring& name) { return WidgetPtr(m_Factory.CreateObject(name)); }
+WidgetPtr WidgetFactory::Create(const std::wstring& name)
+{
+    return WidgetPtr(m_Factory.CreateObject(name));
+}
 
 void RegisterWidgetCreators() {}
 

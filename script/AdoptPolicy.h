@@ -22,6 +22,9 @@ private:
 
 namespace quillet {
 
-inline impl::PolicyPtr Adopt(int index) { return std::make_unique<impl::AdoptPolicy>(index); }
+inline impl::PolicyPtr Adopt(int index)
+{
+    return std::make_unique<impl::AdoptPolicy>(index);
+}
 
 }  // namespace quillet

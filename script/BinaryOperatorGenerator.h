@@ -15,7 +15,8 @@ class BinaryOperatorGenerator : public GenericMethod {
 public:
     BinaryOperatorGenerator(const char* name, F function, PolicyPtr policy)
         : GenericMethod(name, true, false, std::move(policy)), m_Function(function)
-    {}
+    {
+    }
 
 protected:
     int MatchParams(CHost& host, lua_State* L, int first) const override

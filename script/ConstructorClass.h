@@ -14,7 +14,8 @@ public:
     ConstructorClass(Factory factory, bool isExplicit, PolicyPtr policy)
         : GenericConstructor(KeyOf<T>(), static_cast<int>(sizeof...(A)), isExplicit, std::move(policy)),
           m_Factory(factory)
-    {}
+    {
+    }
 
 protected:
     int MatchParams(CHost& host, lua_State* L, int first, bool implicit, bool atLeast) const override

@@ -10,8 +10,8 @@
 #include "script/IteratorDeclarations.h"
 #include "script/Misuse.h"
 #include "script/Namespace.h"
-#include "script/ScriptSize.h"
 #include "script/STLIteratorHolder.h"
+#include "script/ScriptSize.h"
 
 namespace quillet::impl {
 
@@ -117,26 +117,34 @@ void DeclareValueOperations(CustomClass<C>& cls)
 struct FrontElement {
     static constexpr const char* kName = "front";
     template <class C>
-    static auto& Of(C& c) { return c.front(); }
+    static auto& Of(C& c)
+    {
+        return c.front();
+    }
 };
 struct BackElement {
     static constexpr const char* kName = "back";
     template <class C>
-    static auto& Of(C& c) { return c.back(); }
+    static auto& Of(C& c)
+    {
+        return c.back();
+    }
 };
 
 template <class End, class C>
 void DeclareEndElement(CustomClass<C>& cls)
 {
     using S = Sequence<C>;
-    cls.Method(End::kName, +[](C& c) -> typename S::Result {
-        S::CheckNotEmpty(c, End::kName);
-        return End::Of(c);
-    });
-    cls.Method(End::kName, +[](const C& c) -> typename S::ConstResult {
-        S::CheckNotEmpty(c, End::kName);
-        return End::Of(c);
-    });
+    cls.Method(
+        End::kName, +[](C& c) -> typename S::Result {
+            S::CheckNotEmpty(c, End::kName);
+            return End::Of(c);
+        });
+    cls.Method(
+        End::kName, +[](const C& c) -> typename S::ConstResult {
+            S::CheckNotEmpty(c, End::kName);
+            return End::Of(c);
+        });
 }
 
 template <class C>
@@ -145,18 +153,21 @@ void DeclareValueInserts(CustomClass<C>& cls)
     using S = Sequence<C>;
     cls.Method("insert", &S::InsertCopies);
     cls.Method("insert", &S::InsertOne);
-    cls.Method("max_size", +[](const C&) { return static_cast<ScriptSize>(kMaxScriptLength); });
+    cls.Method(
+        "max_size", +[](const C&) { return static_cast<ScriptSize>(kMaxScriptLength); });
 }
 
 template <class C>
 void DeclarePopBack(CustomClass<C>& cls)
 {
     using S = Sequence<C>;
-    cls.Method("pop_back", +[](C& c) {
-        S::CheckNotEmpty(c, "pop_back");
-        c.pop_back();
-    });
-    cls.Method("push_back", +[](C& c, typename S::Value value) { c.push_back(value); });
+    cls.Method(
+        "pop_back", +[](C& c) {
+            S::CheckNotEmpty(c, "pop_back");
+            c.pop_back();
+        });
+    cls.Method(
+        "push_back", +[](C& c, typename S::Value value) { c.push_back(value); });
 }
 
 // The vector and the deque: "at" checks its index against "size".
@@ -164,8 +175,10 @@ template <class C>
 void DeclareAt(CustomClass<C>& cls)
 {
     using S = Sequence<C>;
-    cls.Method("at", +[](C& c, ScriptSize index) -> typename S::Result { return c.at(index); });
-    cls.Method("at", +[](const C& c, ScriptSize index) -> typename S::ConstResult { return c.at(index); });
+    cls.Method(
+        "at", +[](C& c, ScriptSize index) -> typename S::Result { return c.at(index); });
+    cls.Method(
+        "at", +[](const C& c, ScriptSize index) -> typename S::ConstResult { return c.at(index); });
 }
 
 // The container's class and its four iterator classes nested in it.
@@ -200,23 +213,36 @@ impl::CustomClass<C> DeclareContainer(const char* name)
     impl::CustomClass<C> cls(name);
     cls.template Constructor<>();
     cls.template ExplicitConstructor<const C&>();
-    cls.Method("begin", +[](C& c) { return It(c, c.begin()); });
-    cls.Method("begin", +[](const C& c) { return ConstIt(const_cast<C&>(c), c.cbegin()); });
-    cls.Method("clear", +[](C& c) { c.clear(); });
-    cls.Method("empty", +[](const C& c) { return c.empty(); });
-    cls.Method("_end", +[](C& c) { return It(c, c.end()); });
-    cls.Method("_end", +[](const C& c) { return ConstIt(const_cast<C&>(c), c.cend()); });
-    cls.Method("erase", +[](C& c, const It& position) { return S::Erase(c, position, "erase"); });
-    cls.Method("erase", +[](C& c, const It& first, const It& last) { return S::EraseRange(c, first, last, "erase"); });
+    cls.Method(
+        "begin", +[](C& c) { return It(c, c.begin()); });
+    cls.Method(
+        "begin", +[](const C& c) { return ConstIt(const_cast<C&>(c), c.cbegin()); });
+    cls.Method(
+        "clear", +[](C& c) { c.clear(); });
+    cls.Method(
+        "empty", +[](const C& c) { return c.empty(); });
+    cls.Method(
+        "_end", +[](C& c) { return It(c, c.end()); });
+    cls.Method(
+        "_end", +[](const C& c) { return ConstIt(const_cast<C&>(c), c.cend()); });
+    cls.Method(
+        "erase", +[](C& c, const It& position) { return S::Erase(c, position, "erase"); });
+    cls.Method(
+        "erase", +[](C& c, const It& first, const It& last) { return S::EraseRange(c, first, last, "erase"); });
     cls.Method("insert", &S::template InsertRange<It>);
     cls.Method("insert", &S::template InsertRange<ConstIt>);
     cls.Method("insert", &S::template InsertRange<ReverseIt>);
     cls.Method("insert", &S::template InsertRange<ConstReverseIt>);
-    cls.Method("rbegin", +[](C& c) { return ReverseIt(c, c.rbegin()); });
-    cls.Method("rbegin", +[](const C& c) { return ConstReverseIt(const_cast<C&>(c), c.crbegin()); });
-    cls.Method("rend", +[](C& c) { return ReverseIt(c, c.rend()); });
-    cls.Method("rend", +[](const C& c) { return ConstReverseIt(const_cast<C&>(c), c.crend()); });
-    cls.Method("size", +[](const C& c) { return impl::ToScriptSize(c.size()); });
+    cls.Method(
+        "rbegin", +[](C& c) { return ReverseIt(c, c.rbegin()); });
+    cls.Method(
+        "rbegin", +[](const C& c) { return ConstReverseIt(const_cast<C&>(c), c.crbegin()); });
+    cls.Method(
+        "rend", +[](C& c) { return ReverseIt(c, c.rend()); });
+    cls.Method(
+        "rend", +[](const C& c) { return ConstReverseIt(const_cast<C&>(c), c.crend()); });
+    cls.Method(
+        "size", +[](const C& c) { return impl::ToScriptSize(c.size()); });
     cls.Method("swap", &S::Swap);
     return cls;
 }
@@ -250,10 +276,10 @@ template <class V>
 Namespace DeclareVector(const char* name)
 {
     auto cls = impl::DeclareIndexedSequence<V>(name);
-    cls.Method("capacity", +[](const V& v) { return impl::ToScriptSize(v.capacity()); });
-    cls.Method("reserve", +[](V& v, impl::ScriptSize count) {
-        v.reserve(impl::CheckScriptLength(count, "vector::reserve"));
-    });
+    cls.Method(
+        "capacity", +[](const V& v) { return impl::ToScriptSize(v.capacity()); });
+    cls.Method(
+        "reserve", +[](V& v, impl::ScriptSize count) { v.reserve(impl::CheckScriptLength(count, "vector::reserve")); });
     return impl::NestIterators(name, std::move(cls));
 }
 
@@ -276,23 +302,29 @@ Namespace DeclareList(const char* name)
     impl::DeclareEndElement<impl::BackElement>(cls);
     impl::DeclareEndElement<impl::FrontElement>(cls);
     impl::DeclareValueInserts(cls);
-    cls.Method("merge", +[](L& l, L& other) {
-        l.merge(other);
-        impl::TrackedIterator<L>::FollowElements(l, other);
-    });
+    cls.Method(
+        "merge", +[](L& l, L& other) {
+            l.merge(other);
+            impl::TrackedIterator<L>::FollowElements(l, other);
+        });
     impl::DeclarePopBack(cls);
-    cls.Method("pop_front", +[](L& l) {
-        S::CheckNotEmpty(l, "pop_front");
-        l.pop_front();
-    });
-    cls.Method("push_front", +[](L& l, Value value) { l.push_front(value); });
-    cls.Method("remove", +[](L& l, Value value) {
-        const typename S::Element copy(value);
-        l.remove(copy);
-    });
-    cls.Method("reverse", +[](L& l) { l.reverse(); });
+    cls.Method(
+        "pop_front", +[](L& l) {
+            S::CheckNotEmpty(l, "pop_front");
+            l.pop_front();
+        });
+    cls.Method(
+        "push_front", +[](L& l, Value value) { l.push_front(value); });
+    cls.Method(
+        "remove", +[](L& l, Value value) {
+            const typename S::Element copy(value);
+            l.remove(copy);
+        });
+    cls.Method(
+        "reverse", +[](L& l) { l.reverse(); });
     cls.Method("resize", &S::Resize);
-    cls.Method("resize", +[](L& l, impl::ScriptSize count) { l.resize(impl::CheckScriptLength(count, "resize")); });
+    cls.Method(
+        "resize", +[](L& l, impl::ScriptSize count) { l.resize(impl::CheckScriptLength(count, "resize")); });
     return impl::NestIterators(name, std::move(cls));
 }
 

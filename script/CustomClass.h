@@ -98,7 +98,7 @@ public:
     {
         auto pointer = ToFunctionPointer(function);
         auto method = std::make_unique<MethodClass<T, decltype(pointer)>>(name, pointer, false,
-                                                                         MakePolicyList(std::move(policies)...));
+                                                                          MakePolicyList(std::move(policies)...));
         method->SetPreferredOnTie();
         AddMethod(std::move(method));
         return *this;

@@ -16,22 +16,22 @@ std::string DescribeLuaArguments(lua_State* L, int first)
     for (int index = first; index <= top; ++index) {
         text += "* ";
         switch (lua_type(L, index)) {
-        case LUA_TNIL: text += "lua type: nil"; break;
-        case LUA_TBOOLEAN: text += "boolean"; break;
-        case LUA_TLIGHTUSERDATA: text += "raw pointer"; break;
-        case LUA_TNUMBER: text += "number"; break;
-        case LUA_TSTRING: text += "string"; break;
-        case LUA_TTABLE: text += "table"; break;
-        case LUA_TUSERDATA:
-            if (const ObjectRecord* record = ToObject(L, index)) {
-                text += "custom class: ";
-                if (record->isConst) text += "const ";
-                text += record->cls->GetFullName().View();
-            } else {
-                text += "userdata";
-            }
-            break;
-        default: text += "unknown"; break;
+            case LUA_TNIL: text += "lua type: nil"; break;
+            case LUA_TBOOLEAN: text += "boolean"; break;
+            case LUA_TLIGHTUSERDATA: text += "raw pointer"; break;
+            case LUA_TNUMBER: text += "number"; break;
+            case LUA_TSTRING: text += "string"; break;
+            case LUA_TTABLE: text += "table"; break;
+            case LUA_TUSERDATA:
+                if (const ObjectRecord* record = ToObject(L, index)) {
+                    text += "custom class: ";
+                    if (record->isConst) text += "const ";
+                    text += record->cls->GetFullName().View();
+                } else {
+                    text += "userdata";
+                }
+                break;
+            default: text += "unknown"; break;
         }
         text += '\n';
     }

@@ -32,7 +32,10 @@ std::string DescribeLuaArguments(lua_State* L, int first);
 // beyond its buffer (one byte stays for the terminator).
 void AppendCandidate(std::string& text, const std::string& signature, size_t bufferSize);
 
-inline const char* FailureReason(int best) { return best >= kNoMatch ? "no one can be used" : "ambiguity"; }
+inline const char* FailureReason(int best)
+{
+    return best >= kNoMatch ? "no one can be used" : "ambiguity";
+}
 
 // Collects the cheapest overloads while they are costed in registration order.
 // A tie is ambiguous unless exactly one of the tied overloads is marked as

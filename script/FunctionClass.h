@@ -14,7 +14,8 @@ class FunctionClass : public GenericFunction {
 public:
     FunctionClass(const char* name, F function, PolicyPtr policy)
         : GenericFunction(name, std::move(policy)), m_Function(function)
-    {}
+    {
+    }
 
     bool IsSameAs(const GenericFunction& other) const override
     {

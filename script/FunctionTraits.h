@@ -7,7 +7,8 @@
 namespace quillet::impl {
 
 template <class... A>
-struct TypeList {};
+struct TypeList {
+};
 
 template <class F, class = void>
 struct FunctionTraits;
@@ -20,7 +21,8 @@ struct FunctionTraits<R (*)(A...)> {
     static constexpr bool kConst = false;
 };
 template <class R, class... A>
-struct FunctionTraits<R (*)(A...) noexcept> : FunctionTraits<R (*)(A...)> {};
+struct FunctionTraits<R (*)(A...) noexcept> : FunctionTraits<R (*)(A...)> {
+};
 
 template <class R, class C, class... A>
 struct FunctionTraits<R (C::*)(A...)> {
@@ -35,13 +37,16 @@ struct FunctionTraits<R (C::*)(A...) const> : FunctionTraits<R (C::*)(A...)> {
     static constexpr bool kConst = true;
 };
 template <class R, class C, class... A>
-struct FunctionTraits<R (C::*)(A...) noexcept> : FunctionTraits<R (C::*)(A...)> {};
+struct FunctionTraits<R (C::*)(A...) noexcept> : FunctionTraits<R (C::*)(A...)> {
+};
 template <class R, class C, class... A>
-struct FunctionTraits<R (C::*)(A...) const noexcept> : FunctionTraits<R (C::*)(A...) const> {};
+struct FunctionTraits<R (C::*)(A...) const noexcept> : FunctionTraits<R (C::*)(A...) const> {
+};
 
 // A captureless lambda: the traits of its function pointer.
 template <class F>
-struct FunctionTraits<F, std::void_t<decltype(&F::operator())>> : FunctionTraits<decltype(+std::declval<F>())> {};
+struct FunctionTraits<F, std::void_t<decltype(&F::operator())>> : FunctionTraits<decltype(+std::declval<F>())> {
+};
 
 // The plain function or member function pointer of a callable.
 template <class F>

@@ -28,13 +28,17 @@ ObjectRecord* IndexedObject(CHost& host, lua_State* L, const char* function)
 
 }  // namespace
 
-const char* MetamethodName(int code) { return code >= 0 && code < kOperatorCount ? kMetamethodNames[code] : "?"; }
+const char* MetamethodName(int code)
+{
+    return code >= 0 && code < kOperatorCount ? kMetamethodNames[code] : "?";
+}
 
 GenericClass::GenericClass(const char* luaName, TypeKey key, DestroyFunction destroy)
     : DeclaratedClass(luaName && *luaName ? SmallString(luaName) : SmallString(TypeName(key))),
       m_Key(key),
       m_Destroy(destroy)
-{}
+{
+}
 
 GenericClass::~GenericClass() = default;
 
@@ -402,8 +406,7 @@ int GenericClass::MetaOperatorIndexEntry(lua_State* L)
         lua_rawget(L, -2);
         const lua_CFunction function = lua_tocfunction(L, -1);
         if ((function == &Guarded<&GenericClass::LuaMethodCallProxieFunction> ||
-             function == &Guarded<&GenericClass::LuaAdaptedMethodCallProxieFunction>) &&
-            lua_getupvalue(L, -1, 1)) {
+             function == &Guarded<&GenericClass::LuaAdaptedMethodCallProxieFunction>)&&lua_getupvalue(L, -1, 1)) {
             const bool bound = lua_rawequal(L, -1, 1) != 0;
             lua_pop(L, 1);
             if (bound) return 1;
@@ -424,41 +427,41 @@ int GenericClass::MetaOperatorIndex(CHost& host, lua_State* L)
         return 0;
     }
     switch (resolution->kind) {
-    case Resolution::Kind::Method:
-        if (resolution->steps.empty() || resolution->lasting) {
-            // One closure per object and method name, kept in the object's own
-            // environment; a record that shares a keeper's makes one each time.
-            const bool cached = PushOwnEnvironment(L, 1);
-            lua_pushvalue(L, 1);
-            if (resolution->steps.empty()) {
-                lua_pushlightuserdata(L, resolution->method);
-                lua_pushcclosure(L, &Guarded<&GenericClass::LuaMethodCallProxieFunction>, 2);
-            } else {
-                lua_pushlightuserdata(L, const_cast<Resolution*>(resolution));
-                lua_pushcclosure(L, &Guarded<&GenericClass::LuaAdaptedMethodCallProxieFunction>, 2);
+        case Resolution::Kind::Method:
+            if (resolution->steps.empty() || resolution->lasting) {
+                // One closure per object and method name, kept in the object's own
+                // environment; a record that shares a keeper's makes one each time.
+                const bool cached = PushOwnEnvironment(L, 1);
+                lua_pushvalue(L, 1);
+                if (resolution->steps.empty()) {
+                    lua_pushlightuserdata(L, resolution->method);
+                    lua_pushcclosure(L, &Guarded<&GenericClass::LuaMethodCallProxieFunction>, 2);
+                } else {
+                    lua_pushlightuserdata(L, const_cast<Resolution*>(resolution));
+                    lua_pushcclosure(L, &Guarded<&GenericClass::LuaAdaptedMethodCallProxieFunction>, 2);
+                }
+                if (cached) {
+                    lua_pushvalue(L, 2);
+                    lua_pushvalue(L, -2);
+                    lua_rawset(L, -4);
+                }
+                return 1;
             }
-            if (cached) {
-                lua_pushvalue(L, 2);
-                lua_pushvalue(L, -2);
-                lua_rawset(L, -4);
-            }
+            // A lookup that is not kept binds a view of the converted object.
+            PushObject(host, L, ApplySteps(*resolution, record->object), resolution->steps.back().second, false,
+                       record->isConst);
+            KeepSourceAlive(L, 1);
+            lua_pushlightuserdata(L, resolution->method);
+            lua_pushcclosure(L, &Guarded<&GenericClass::LuaMethodCallProxieFunction>, 2);
             return 1;
-        }
-        // A lookup that is not kept binds a view of the converted object.
-        PushObject(host, L, ApplySteps(*resolution, record->object), resolution->steps.back().second, false,
-                   record->isConst);
-        KeepSourceAlive(L, 1);
-        lua_pushlightuserdata(L, resolution->method);
-        lua_pushcclosure(L, &Guarded<&GenericClass::LuaMethodCallProxieFunction>, 2);
-        return 1;
-    case Resolution::Kind::Member:
-        if (resolution->steps.empty()) return resolution->member->Get(host, L, *record, 1);
-        {
-            const ObjectRecord view{ApplySteps(*resolution, record->object), resolution->steps.back().second, 0,
-                                    record->isConst, 0, 0};
-            return resolution->member->Get(host, L, view, 1);
-        }
-    case Resolution::Kind::Constant: return resolution->constant->Push(host, L);
+        case Resolution::Kind::Member:
+            if (resolution->steps.empty()) return resolution->member->Get(host, L, *record, 1);
+            {
+                const ObjectRecord view{
+                    ApplySteps(*resolution, record->object), resolution->steps.back().second, 0, record->isConst, 0, 0};
+                return resolution->member->Get(host, L, view, 1);
+            }
+        case Resolution::Kind::Constant: return resolution->constant->Push(host, L);
     }
     return 0;
 }
@@ -479,8 +482,8 @@ int GenericClass::MetaOperatorNewIndex(CHost& host, lua_State* L)
         return 0;
     }
     if (resolution->steps.empty()) return resolution->member->Set(host, L, *record, 3);
-    const ObjectRecord view{ApplySteps(*resolution, record->object), resolution->steps.back().second, 0,
-                            record->isConst, 0, 0};
+    const ObjectRecord view{
+        ApplySteps(*resolution, record->object), resolution->steps.back().second, 0, record->isConst, 0, 0};
     return resolution->member->Set(host, L, view, 3);
 }
 
@@ -508,8 +511,8 @@ int GenericClass::LuaAdaptedMethodCallProxieFunction(CHost& host, lua_State* L)
     auto* record = static_cast<ObjectRecord*>(lua_touserdata(L, lua_upvalueindex(1)));
     auto* resolution = static_cast<const Resolution*>(lua_touserdata(L, lua_upvalueindex(2)));
     if (!record || !resolution) return 0;
-    ObjectRecord view{ApplySteps(*resolution, record->object), resolution->steps.back().second, 0, record->isConst,
-                      0, 0};
+    ObjectRecord view{
+        ApplySteps(*resolution, record->object), resolution->steps.back().second, 0, record->isConst, 0, 0};
     return MethodCallDispatcher(host, L, view, lua_upvalueindex(1), 1, *resolution->method);
 }
 

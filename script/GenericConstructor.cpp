@@ -9,7 +9,8 @@ namespace quillet::impl {
 
 GenericConstructor::GenericConstructor(TypeKey key, int arity, bool isExplicit, PolicyPtr policy)
     : m_Key(key), m_Policy(std::move(policy)), m_Explicit(isExplicit), m_Arity(arity)
-{}
+{
+}
 
 GenericConstructor::~GenericConstructor() = default;
 

@@ -7,7 +7,8 @@ namespace quillet::impl {
 
 GenericFunction::GenericFunction(const char* name, PolicyPtr policy)
     : DeclaratedClass(name), m_Policy(std::move(policy))
-{}
+{
+}
 
 GenericFunction::~GenericFunction() = default;
 

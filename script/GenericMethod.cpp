@@ -9,7 +9,8 @@ namespace quillet::impl {
 
 GenericMethod::GenericMethod(const char* name, bool isConst, bool selfArgument, PolicyPtr policy)
     : m_Const(isConst), m_SelfArgument(selfArgument), m_Name(name), m_Policy(std::move(policy))
-{}
+{
+}
 
 GenericMethod::~GenericMethod() = default;
 

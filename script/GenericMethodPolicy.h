@@ -45,7 +45,10 @@ private:
 using PolicyPtr = std::unique_ptr<GenericMethodPolicy>;
 
 // Joins the policies given at registration into one list; null when none.
-inline PolicyPtr MakePolicyList() { return nullptr; }
+inline PolicyPtr MakePolicyList()
+{
+    return nullptr;
+}
 template <class... P>
 PolicyPtr MakePolicyList(PolicyPtr first, P... rest)
 {

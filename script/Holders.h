@@ -33,9 +33,11 @@ boost::intrusive_ptr<T>* MakeIntrusiveHolder(T* object)
 }
 
 template <class T, class = void>
-struct SharesFromThis : std::false_type {};
+struct SharesFromThis : std::false_type {
+};
 template <class T>
-struct SharesFromThis<T, std::void_t<decltype(std::declval<T&>().weak_from_this())>> : std::true_type {};
+struct SharesFromThis<T, std::void_t<decltype(std::declval<T&>().weak_from_this())>> : std::true_type {
+};
 
 // An object that is already shared gives a holder in its control block.
 template <class T>

@@ -45,14 +45,17 @@ void DeclareCursorWalk(CustomClass<Cursor>& cls)
 {
     using Element = typename Cursor::Element;
     cls.KeepsSourceAlive();
-    cls.Method("Get", +[](const Cursor& cursor) -> typename ElementAccess<Element>::ConstResult {
-        return CursorElement(cursor, "Get");
-    });
-    cls.Method("Next", +[](Cursor& cursor) {
-        CursorElement(cursor, "Next");
-        cursor.Next();
-    });
-    cls.Method("IsEnd", +[](const Cursor& cursor) { return cursor.IsEnd(); });
+    cls.Method(
+        "Get", +[](const Cursor& cursor) -> typename ElementAccess<Element>::ConstResult {
+            return CursorElement(cursor, "Get");
+        });
+    cls.Method(
+        "Next", +[](Cursor& cursor) {
+            CursorElement(cursor, "Next");
+            cursor.Next();
+        });
+    cls.Method(
+        "IsEnd", +[](const Cursor& cursor) { return cursor.IsEnd(); });
 }
 
 template <class Holder>
@@ -76,9 +79,12 @@ impl::CustomClass<Holder> DeclareSTLIterator(const char* name)
 {
     impl::CustomClass<Holder> cls(name);
     cls.KeepsSourceAlive();
-    cls.Operator(impl::OpEq, +[](const Holder& a, const Holder& b) { return a == b; });
-    cls.Method("inc", +[](Holder& it) { it.Inc(); });
-    cls.Method("dec", +[](Holder& it) { it.Dec(); });
+    cls.Operator(
+        impl::OpEq, +[](const Holder& a, const Holder& b) { return a == b; });
+    cls.Method(
+        "inc", +[](Holder& it) { it.Inc(); });
+    cls.Method(
+        "dec", +[](Holder& it) { it.Dec(); });
     return cls;
 }
 
@@ -92,16 +98,21 @@ impl::CustomClass<Holder> DeclareIteratorTypes()
     using Value = std::conditional_t<Holder::kConstKind, typename Access::ConstResult, typename Access::Result>;
     auto cls = DeclareSTLIterator<Holder>(impl::IteratorKindName<Holder>());
     if constexpr (Holder::kRandomAccess) {
-        cls.Operator(impl::OpLt, +[](const Holder& a, const Holder& b) { return a.Before(b, false, "__lt"); });
-        cls.Operator(impl::OpLe, +[](const Holder& a, const Holder& b) { return a.Before(b, true, "__le"); });
-        cls.Operator(impl::OpAdd, +[](const Holder& it, int n) { return it.Moved(n, "__add"); });
-        cls.Operator(impl::OpSub, +[](const Holder& it, int n) { return it.Moved(-static_cast<long long>(n), "__sub"); });
+        cls.Operator(
+            impl::OpLt, +[](const Holder& a, const Holder& b) { return a.Before(b, false, "__lt"); });
+        cls.Operator(
+            impl::OpLe, +[](const Holder& a, const Holder& b) { return a.Before(b, true, "__le"); });
+        cls.Operator(
+            impl::OpAdd, +[](const Holder& it, int n) { return it.Moved(n, "__add"); });
+        cls.Operator(
+            impl::OpSub, +[](const Holder& it, int n) { return it.Moved(-static_cast<long long>(n), "__sub"); });
     }
     auto get = +[](const Holder& it) -> Value { return it.Value(); };
     if constexpr (Holder::kConstKind || !std::is_copy_assignable_v<typename Holder::Element>) {
         cls.Property("value", get);
     } else {
-        cls.Property("value", get, +[](const Holder& it, typename Access::Param value) { it.SetValue(value); });
+        cls.Property(
+            "value", get, +[](const Holder& it, typename Access::Param value) { it.SetValue(value); });
     }
     return cls;
 }
@@ -113,9 +124,10 @@ impl::CustomClass<vorn::misc::CGenericIterator<List>> DeclareGenericIterator(con
     using Cursor = vorn::misc::CGenericIterator<List>;
     impl::CustomClass<Cursor> cls(name);
     impl::DeclareCursorWalk(cls);
-    cls.Method("Get", +[](Cursor& cursor) -> typename impl::ElementAccess<typename List::value_type>::Result {
-        return impl::CursorElement(cursor, "Get");
-    });
+    cls.Method(
+        "Get", +[](Cursor& cursor) -> typename impl::ElementAccess<typename List::value_type>::Result {
+            return impl::CursorElement(cursor, "Get");
+        });
     return cls;
 }
 

@@ -74,9 +74,15 @@ int LookupFunction(lua_State* L)
 
 }  // namespace
 
-void CLua::SetErrorSink(ErrorSink sink) { Sink() = std::move(sink); }
+void CLua::SetErrorSink(ErrorSink sink)
+{
+    Sink() = std::move(sink);
+}
 
-void CLua::SetMessageBoxHook(MessageBoxHook hook) { MessageBox() = std::move(hook); }
+void CLua::SetMessageBoxHook(MessageBoxHook hook)
+{
+    MessageBox() = std::move(hook);
+}
 
 CLua::CLua(const std::wstring& name, bool watchFiles) : CHost(OpenState()), m_Name(name), m_WatchFiles(watchFiles)
 {
@@ -162,7 +168,10 @@ bool CLua::Run(const std::string& text)
     return false;
 }
 
-bool CLua::Run(const std::wstring& text) { return Run(misc::ToNarrow(text, misc::kSystemCodePage)); }
+bool CLua::Run(const std::wstring& text)
+{
+    return Run(misc::ToNarrow(text, misc::kSystemCodePage));
+}
 
 void CLua::LoadScript(const std::wstring& path)
 {

@@ -84,7 +84,8 @@ void RegisterLuaForLua(CLua& lua)
         "GetLua", +[](const std::wstring& name) { return CLua::GetLua(name); }, std::make_unique<BorrowPolicy>()));
 
     quillet::Namespace luaBatch("lua");
-    luaBatch.AddFunction(quillet::Function("GetLog", +[]() -> core::CSubSystemLogClient& { return core::GetLog(); }));
+    luaBatch.AddFunction(quillet::Function(
+        "GetLog", +[]() -> core::CSubSystemLogClient& { return core::GetLog(); }));
     // A Lua string fits both forms of Run equally well; they run the same
     // chunk, and the narrow form takes it without a conversion.
     luaBatch.AddClass(quillet::Class<CLua>("CLua")

@@ -17,7 +17,8 @@ class MethodClass : public GenericMethod {
 public:
     MethodClass(const char* name, F function, bool selfArgument, PolicyPtr policy)
         : GenericMethod(name, IsConstCall<T, F>(), selfArgument, std::move(policy)), m_Function(function)
-    {}
+    {
+    }
 
     // The single overload of a name: checked, costed, scoped and called in one step.
     int CallIfFits(CHost& host, lua_State* L, ObjectRecord& self, int selfIndex, int first) override

@@ -7,7 +7,10 @@ namespace {
 const char g_Marker = 0;
 }
 
-const void* MetatableMarker() { return &g_Marker; }
+const void* MetatableMarker()
+{
+    return &g_Marker;
+}
 
 ObjectRecord* ToObject(lua_State* L, int index)
 {
@@ -36,8 +39,8 @@ void KeepSourceAlive(lua_State* L, int sourceIndex)
     if (!source->kept) {
         // The root's keeper table holds the root itself; it is the root's own
         // environment, so that every later record shares it.
-        const int absolute = sourceIndex > 0 || sourceIndex <= LUA_REGISTRYINDEX ? sourceIndex
-                                                                                  : lua_gettop(L) + sourceIndex + 1;
+        const int absolute =
+            sourceIndex > 0 || sourceIndex <= LUA_REGISTRYINDEX ? sourceIndex : lua_gettop(L) + sourceIndex + 1;
         PushOwnEnvironment(L, absolute);
         lua_pushvalue(L, absolute);
         lua_rawseti(L, -2, 1);

@@ -78,12 +78,12 @@ inline double ToNumberValue(lua_State* L, int index)
 inline bool ToBoolValue(lua_State* L, int index)
 {
     switch (lua_type(L, index)) {
-    case LUA_TBOOLEAN: return lua_toboolean(L, index) != 0;
-    case LUA_TNUMBER: {
-        const double value = lua_tonumber(L, index);
-        return !std::isnan(value) && std::trunc(value) != 0;
-    }
-    default: return false;
+        case LUA_TBOOLEAN: return lua_toboolean(L, index) != 0;
+        case LUA_TNUMBER: {
+            const double value = lua_tonumber(L, index);
+            return !std::isnan(value) && std::trunc(value) != 0;
+        }
+        default: return false;
     }
 }
 

@@ -34,8 +34,8 @@ class STLIteratorHolder : public TrackedIterator<Container> {
     using Forward = typename ForwardIteratorOf<Iterator>::Type;
 
 public:
-    static constexpr bool kRandomAccess = std::is_base_of_v<std::random_access_iterator_tag,
-                                                            typename std::iterator_traits<Forward>::iterator_category>;
+    static constexpr bool kRandomAccess =
+        std::is_base_of_v<std::random_access_iterator_tag, typename std::iterator_traits<Forward>::iterator_category>;
     static constexpr bool kConstKind = std::is_same_v<Forward, typename Container::const_iterator>;
     static constexpr bool kReverseKind = kReverse;
     using ContainerType = Container;
@@ -44,7 +44,8 @@ public:
 
     STLIteratorHolder(Container& container, Iterator position)
         : TrackedIterator<Container>(&container), m_Iterator(position)
-    {}
+    {
+    }
 
     const Iterator& Get() const { return m_Iterator; }
     Container& GetOwner() const { return *this->GetContainer(); }

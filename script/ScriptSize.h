@@ -19,7 +19,10 @@ inline ScriptSize ToScriptSize(size_t n)
     return n < kScriptNpos ? static_cast<ScriptSize>(n) : kScriptNpos - 1;
 }
 
-inline size_t FromScriptSize(ScriptSize n) { return n == kScriptNpos ? static_cast<size_t>(-1) : n; }
+inline size_t FromScriptSize(ScriptSize n)
+{
+    return n == kScriptNpos ? static_cast<size_t>(-1) : n;
+}
 
 // The most elements (characters of a string) a script can ask a container
 // to hold: a count beyond it (npos, -1, the saturated value of a huge number)

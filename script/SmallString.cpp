@@ -4,7 +4,10 @@
 
 namespace quillet::impl {
 
-SmallString::SmallString(SmallString&& other) noexcept { TakeFrom(other); }
+SmallString::SmallString(SmallString&& other) noexcept
+{
+    TakeFrom(other);
+}
 
 SmallString& SmallString::operator=(const SmallString& other)
 {

@@ -32,23 +32,38 @@ size_t TextCount(const Ch* text, ScriptSize count)
 // The five searches that share their overloads.
 struct FindOperation {
     template <class S, class... A>
-    static size_t Call(const S& s, const A&... a) { return s.find(a...); }
+    static size_t Call(const S& s, const A&... a)
+    {
+        return s.find(a...);
+    }
 };
 struct FindFirstNotOfOperation {
     template <class S, class... A>
-    static size_t Call(const S& s, const A&... a) { return s.find_first_not_of(a...); }
+    static size_t Call(const S& s, const A&... a)
+    {
+        return s.find_first_not_of(a...);
+    }
 };
 struct FindFirstOfOperation {
     template <class S, class... A>
-    static size_t Call(const S& s, const A&... a) { return s.find_first_of(a...); }
+    static size_t Call(const S& s, const A&... a)
+    {
+        return s.find_first_of(a...);
+    }
 };
 struct FindLastNotOfOperation {
     template <class S, class... A>
-    static size_t Call(const S& s, const A&... a) { return s.find_last_not_of(a...); }
+    static size_t Call(const S& s, const A&... a)
+    {
+        return s.find_last_not_of(a...);
+    }
 };
 struct FindLastOfOperation {
     template <class S, class... A>
-    static size_t Call(const S& s, const A&... a) { return s.find_last_of(a...); }
+    static size_t Call(const S& s, const A&... a)
+    {
+        return s.find_last_of(a...);
+    }
 };
 
 // append and assign, which share their nine forms.
@@ -56,13 +71,19 @@ struct AppendOperation {
     static constexpr const char* kName = "append";
     static constexpr bool kAppends = true;
     template <class S, class... A>
-    static S& Call(S& s, const A&... a) { return s.append(a...); }
+    static S& Call(S& s, const A&... a)
+    {
+        return s.append(a...);
+    }
 };
 struct AssignOperation {
     static constexpr const char* kName = "assign";
     static constexpr bool kAppends = false;
     template <class S, class... A>
-    static S& Call(S& s, const A&... a) { return s.assign(a...); }
+    static S& Call(S& s, const A&... a)
+    {
+        return s.assign(a...);
+    }
 };
 
 template <class S>
@@ -74,33 +95,40 @@ struct StringOperations {
     template <class Op>
     static void DeclareSearch(CustomClass<S>& cls, const char* name)
     {
-        cls.Method(name, +[](const S& s, Text text, ScriptSize pos) {
-            return ToScriptSize(Op::Call(s, TextOrEmpty(text), FromScriptSize(pos)));
-        });
-        cls.Method(name, +[](const S& s, Text text, ScriptSize pos, ScriptSize n) {
-            return ToScriptSize(Op::Call(s, TextOrEmpty(text), FromScriptSize(pos), TextCount(text, n)));
-        });
-        cls.Method(name, +[](const S& s, const S& str, ScriptSize pos) {
-            return ToScriptSize(Op::Call(s, str, FromScriptSize(pos)));
-        });
+        cls.Method(
+            name, +[](const S& s, Text text, ScriptSize pos) {
+                return ToScriptSize(Op::Call(s, TextOrEmpty(text), FromScriptSize(pos)));
+            });
+        cls.Method(
+            name, +[](const S& s, Text text, ScriptSize pos, ScriptSize n) {
+                return ToScriptSize(Op::Call(s, TextOrEmpty(text), FromScriptSize(pos), TextCount(text, n)));
+            });
+        cls.Method(
+            name, +[](const S& s, const S& str, ScriptSize pos) {
+                return ToScriptSize(Op::Call(s, str, FromScriptSize(pos)));
+            });
     }
 
     template <class Op>
     static void DeclareFill(CustomClass<S>& cls)
     {
         const char* name = Op::kName;
-        cls.Method(name, +[](S& s, Text text) -> S& { return Op::Call(s, TextOrEmpty(text)); });
-        cls.Method(name, +[](S& s, Text text, ScriptSize n) -> S& {
-            return Op::Call(s, TextOrEmpty(text), TextCount(text, n));
-        });
-        cls.Method(name, +[](S& s, const S& str, ScriptSize pos, ScriptSize n) -> S& {
-            return Op::Call(s, str, FromScriptSize(pos), FromScriptSize(n));
-        });
-        cls.Method(name, +[](S& s, const S& str) -> S& { return Op::Call(s, str); });
-        cls.Method(name, +[](S& s, ScriptSize n, Ch c) -> S& {
-            CheckScriptLength(Op::kAppends ? s.size() + n : n, Op::kName);
-            return Op::Call(s, static_cast<size_t>(n), c);
-        });
+        cls.Method(
+            name, +[](S& s, Text text) -> S& { return Op::Call(s, TextOrEmpty(text)); });
+        cls.Method(
+            name,
+            +[](S& s, Text text, ScriptSize n) -> S& { return Op::Call(s, TextOrEmpty(text), TextCount(text, n)); });
+        cls.Method(
+            name, +[](S& s, const S& str, ScriptSize pos, ScriptSize n) -> S& {
+                return Op::Call(s, str, FromScriptSize(pos), FromScriptSize(n));
+            });
+        cls.Method(
+            name, +[](S& s, const S& str) -> S& { return Op::Call(s, str); });
+        cls.Method(
+            name, +[](S& s, ScriptSize n, Ch c) -> S& {
+                CheckScriptLength(Op::kAppends ? s.size() + n : n, Op::kName);
+                return Op::Call(s, static_cast<size_t>(n), c);
+            });
         DeclareFillRange<Op, typename Seq::It>(cls);
         DeclareFillRange<Op, typename Seq::ConstIt>(cls);
         DeclareFillRange<Op, typename Seq::ReverseIt>(cls);
@@ -110,10 +138,11 @@ struct StringOperations {
     template <class Op, class Holder>
     static void DeclareFillRange(CustomClass<S>& cls)
     {
-        cls.Method(Op::kName, +[](S& s, const Holder& first, const Holder& last) {
-            const auto copy = Holder::CopyRange(first, last, Op::kName);
-            Op::Call(s, copy.begin(), copy.end());
-        });
+        cls.Method(
+            Op::kName, +[](S& s, const Holder& first, const Holder& last) {
+                const auto copy = Holder::CopyRange(first, last, Op::kName);
+                Op::Call(s, copy.begin(), copy.end());
+            });
     }
 
     static Namespace Declare(const char* name)
@@ -122,94 +151,131 @@ struct StringOperations {
         cls.Factory(+[](Text text) { return new S(TextOrEmpty(text)); });
         cls.Factory(+[](Text text, ScriptSize n) { return new S(TextOrEmpty(text), TextCount(text, n)); });
         cls.Factory(+[](const S& str, ScriptSize pos) { return new S(str, FromScriptSize(pos)); });
-        cls.Factory(
-            +[](const S& str, ScriptSize pos, ScriptSize n) { return new S(str, FromScriptSize(pos), FromScriptSize(n)); });
+        cls.Factory(+[](const S& str, ScriptSize pos, ScriptSize n) {
+            return new S(str, FromScriptSize(pos), FromScriptSize(n));
+        });
         cls.Factory(+[](ScriptSize n, Ch c) { return new S(CheckScriptLength(n, "string"), c); });
 
-        cls.Method("erase", +[](S& s, ScriptSize pos, ScriptSize n) -> S& {
-            return s.erase(FromScriptSize(pos), FromScriptSize(n));
-        });
-        cls.Method("insert", +[](S& s, ScriptSize pos, Text text) -> S& {
-            return s.insert(FromScriptSize(pos), TextOrEmpty(text));
-        });
-        cls.Method("insert", +[](S& s, ScriptSize pos, Text text, ScriptSize n) -> S& {
-            return s.insert(FromScriptSize(pos), TextOrEmpty(text), TextCount(text, n));
-        });
-        cls.Method("insert", +[](S& s, ScriptSize pos, const S& str) -> S& { return s.insert(FromScriptSize(pos), str); });
-        cls.Method("insert", +[](S& s, ScriptSize pos, const S& str, ScriptSize pos2, ScriptSize n) -> S& {
-            return s.insert(FromScriptSize(pos), str, FromScriptSize(pos2), FromScriptSize(n));
-        });
-        cls.Method("insert", +[](S& s, ScriptSize pos, ScriptSize n, Ch c) -> S& {
-            CheckScriptLength(s.size() + n, "insert");
-            return s.insert(FromScriptSize(pos), static_cast<size_t>(n), c);
-        });
-        cls.Method("insert", +[](S& s, const typename Seq::It& position, ScriptSize n, Ch c) {
-            CheckScriptLength(s.size() + n, "insert");
-            s.insert(Seq::Where(s, position, "insert"), static_cast<size_t>(n), c);
-        });
-        cls.Method("insert", +[](S& s, const typename Seq::It& position, Ch c) {
-            return typename Seq::It(s, s.insert(Seq::Where(s, position, "insert"), c));
-        });
+        cls.Method(
+            "erase",
+            +[](S& s, ScriptSize pos, ScriptSize n) -> S& { return s.erase(FromScriptSize(pos), FromScriptSize(n)); });
+        cls.Method(
+            "insert",
+            +[](S& s, ScriptSize pos, Text text) -> S& { return s.insert(FromScriptSize(pos), TextOrEmpty(text)); });
+        cls.Method(
+            "insert", +[](S& s, ScriptSize pos, Text text, ScriptSize n) -> S& {
+                return s.insert(FromScriptSize(pos), TextOrEmpty(text), TextCount(text, n));
+            });
+        cls.Method(
+            "insert", +[](S& s, ScriptSize pos, const S& str) -> S& { return s.insert(FromScriptSize(pos), str); });
+        cls.Method(
+            "insert", +[](S& s, ScriptSize pos, const S& str, ScriptSize pos2, ScriptSize n) -> S& {
+                return s.insert(FromScriptSize(pos), str, FromScriptSize(pos2), FromScriptSize(n));
+            });
+        cls.Method(
+            "insert", +[](S& s, ScriptSize pos, ScriptSize n, Ch c) -> S& {
+                CheckScriptLength(s.size() + n, "insert");
+                return s.insert(FromScriptSize(pos), static_cast<size_t>(n), c);
+            });
+        cls.Method(
+            "insert", +[](S& s, const typename Seq::It& position, ScriptSize n, Ch c) {
+                CheckScriptLength(s.size() + n, "insert");
+                s.insert(Seq::Where(s, position, "insert"), static_cast<size_t>(n), c);
+            });
+        cls.Method(
+            "insert", +[](S& s, const typename Seq::It& position, Ch c) {
+                return typename Seq::It(s, s.insert(Seq::Where(s, position, "insert"), c));
+            });
         DeclareFill<AppendOperation>(cls);
         DeclareFill<AssignOperation>(cls);
-        cls.Method("at", +[](S& s, ScriptSize pos) -> Ch& { return s.at(FromScriptSize(pos)); });
-        cls.Method("at", +[](const S& s, ScriptSize pos) -> const Ch& { return s.at(FromScriptSize(pos)); });
-        cls.Method("c_str", +[](const S& s) { return s.c_str(); });
-        cls.Method("capacity", +[](const S& s) { return ToScriptSize(s.capacity()); });
-        cls.Method("compare", +[](const S& s, const S& str) { return s.compare(str); });
-        cls.Method("compare", +[](const S& s, ScriptSize pos, ScriptSize n, const S& str) {
-            return s.compare(FromScriptSize(pos), FromScriptSize(n), str);
-        });
-        cls.Method("compare", +[](const S& s, Text text) { return s.compare(TextOrEmpty(text)); });
-        cls.Method("compare", +[](const S& s, ScriptSize pos, ScriptSize n, Text text) {
-            return s.compare(FromScriptSize(pos), FromScriptSize(n), TextOrEmpty(text));
-        });
+        cls.Method(
+            "at", +[](S& s, ScriptSize pos) -> Ch& { return s.at(FromScriptSize(pos)); });
+        cls.Method(
+            "at", +[](const S& s, ScriptSize pos) -> const Ch& { return s.at(FromScriptSize(pos)); });
+        cls.Method(
+            "c_str", +[](const S& s) { return s.c_str(); });
+        cls.Method(
+            "capacity", +[](const S& s) { return ToScriptSize(s.capacity()); });
+        cls.Method(
+            "compare", +[](const S& s, const S& str) { return s.compare(str); });
+        cls.Method(
+            "compare", +[](const S& s, ScriptSize pos, ScriptSize n, const S& str) {
+                return s.compare(FromScriptSize(pos), FromScriptSize(n), str);
+            });
+        cls.Method(
+            "compare", +[](const S& s, Text text) { return s.compare(TextOrEmpty(text)); });
+        cls.Method(
+            "compare", +[](const S& s, ScriptSize pos, ScriptSize n, Text text) {
+                return s.compare(FromScriptSize(pos), FromScriptSize(n), TextOrEmpty(text));
+            });
         DeclareSearch<FindOperation>(cls, "find");
         DeclareSearch<FindFirstNotOfOperation>(cls, "find_first_not_of");
         DeclareSearch<FindFirstOfOperation>(cls, "find_first_of");
         DeclareSearch<FindLastNotOfOperation>(cls, "find_last_not_of");
         DeclareSearch<FindLastOfOperation>(cls, "find_last_of");
-        cls.Method("length", +[](const S& s) { return ToScriptSize(s.length()); });
-        cls.Method("max_size", +[](const S&) { return static_cast<ScriptSize>(kMaxScriptLength); });
-        cls.Method("push_back", +[](S& s, Ch c) { s.push_back(c); });
-        cls.Method("replace", +[](S& s, ScriptSize pos, ScriptSize n, Text text) -> S& {
-            return s.replace(FromScriptSize(pos), FromScriptSize(n), TextOrEmpty(text));
-        });
-        cls.Method("replace", +[](S& s, ScriptSize pos, ScriptSize n, const S& str) -> S& {
-            return s.replace(FromScriptSize(pos), FromScriptSize(n), str);
-        });
-        cls.Method("replace", +[](S& s, ScriptSize pos, ScriptSize n, Text text, ScriptSize m) -> S& {
-            return s.replace(FromScriptSize(pos), FromScriptSize(n), TextOrEmpty(text), TextCount(text, m));
-        });
-        cls.Method("replace", +[](S& s, ScriptSize pos, ScriptSize n, ScriptSize m, Ch c) -> S& {
-            CheckScriptLength(s.size() + m, "replace");
-            return s.replace(FromScriptSize(pos), FromScriptSize(n), static_cast<size_t>(m), c);
-        });
-        cls.Method("reserve", +[](S& s, ScriptSize n) { s.reserve(CheckScriptLength(n, "basic_string::reserve")); });
-        cls.Method("resize", +[](S& s, ScriptSize n, Ch c) { s.resize(CheckScriptLength(n, "resize"), c); });
-        cls.Method("rfind", +[](const S& s, Ch c, ScriptSize pos) { return ToScriptSize(s.rfind(c, FromScriptSize(pos))); });
+        cls.Method(
+            "length", +[](const S& s) { return ToScriptSize(s.length()); });
+        cls.Method(
+            "max_size", +[](const S&) { return static_cast<ScriptSize>(kMaxScriptLength); });
+        cls.Method(
+            "push_back", +[](S& s, Ch c) { s.push_back(c); });
+        cls.Method(
+            "replace", +[](S& s, ScriptSize pos, ScriptSize n, Text text) -> S& {
+                return s.replace(FromScriptSize(pos), FromScriptSize(n), TextOrEmpty(text));
+            });
+        cls.Method(
+            "replace", +[](S& s, ScriptSize pos, ScriptSize n, const S& str) -> S& {
+                return s.replace(FromScriptSize(pos), FromScriptSize(n), str);
+            });
+        cls.Method(
+            "replace", +[](S& s, ScriptSize pos, ScriptSize n, Text text, ScriptSize m) -> S& {
+                return s.replace(FromScriptSize(pos), FromScriptSize(n), TextOrEmpty(text), TextCount(text, m));
+            });
+        cls.Method(
+            "replace", +[](S& s, ScriptSize pos, ScriptSize n, ScriptSize m, Ch c) -> S& {
+                CheckScriptLength(s.size() + m, "replace");
+                return s.replace(FromScriptSize(pos), FromScriptSize(n), static_cast<size_t>(m), c);
+            });
+        cls.Method(
+            "reserve", +[](S& s, ScriptSize n) { s.reserve(CheckScriptLength(n, "basic_string::reserve")); });
+        cls.Method(
+            "resize", +[](S& s, ScriptSize n, Ch c) { s.resize(CheckScriptLength(n, "resize"), c); });
+        cls.Method(
+            "rfind", +[](const S& s, Ch c, ScriptSize pos) { return ToScriptSize(s.rfind(c, FromScriptSize(pos))); });
         // A one-character Lua string fits the character form and the text form
         // equally well (the narrow string only); both give the same answer, and
         // the text form is the one taken.
-        cls.PreferredMethod("rfind", +[](const S& s, Text text, ScriptSize pos) {
-            return ToScriptSize(s.rfind(TextOrEmpty(text), FromScriptSize(pos)));
-        });
-        cls.Method("rfind", +[](const S& s, Text text, ScriptSize pos, ScriptSize n) {
-            return ToScriptSize(s.rfind(TextOrEmpty(text), FromScriptSize(pos), TextCount(text, n)));
-        });
-        cls.Method("rfind", +[](const S& s, const S& str, ScriptSize pos) {
-            return ToScriptSize(s.rfind(str, FromScriptSize(pos)));
-        });
-        cls.Method("substr", +[](S& s, ScriptSize pos, ScriptSize n) { return s.substr(FromScriptSize(pos), FromScriptSize(n)); });
+        cls.PreferredMethod(
+            "rfind", +[](const S& s, Text text, ScriptSize pos) {
+                return ToScriptSize(s.rfind(TextOrEmpty(text), FromScriptSize(pos)));
+            });
+        cls.Method(
+            "rfind", +[](const S& s, Text text, ScriptSize pos, ScriptSize n) {
+                return ToScriptSize(s.rfind(TextOrEmpty(text), FromScriptSize(pos), TextCount(text, n)));
+            });
+        cls.Method(
+            "rfind",
+            +[](const S& s, const S& str, ScriptSize pos) { return ToScriptSize(s.rfind(str, FromScriptSize(pos))); });
+        cls.Method(
+            "substr",
+            +[](S& s, ScriptSize pos, ScriptSize n) { return s.substr(FromScriptSize(pos), FromScriptSize(n)); });
 
-        cls.Operator(OpToString, +[](const S& s) { return s.c_str(); });
-        cls.Operator(OpAdd, +[](const S& a, const S& b) { return a + b; });
-        cls.Operator(OpEq, +[](const S& a, const S& b) { return a == b; });
-        cls.Operator(OpEq, +[](const S& a, Text b) { return a == TextOrEmpty(b); });
-        cls.Operator(OpEq, +[](Text a, const S& b) { return TextOrEmpty(a) == b; });
-        cls.Operator(OpConcat, +[](const S& a, const S& b) { return a + b; });
-        cls.Operator(OpConcat, +[](const S& a, Text b) { return a + TextOrEmpty(b); });
-        cls.Operator(OpConcat, +[](Text a, const S& b) { return TextOrEmpty(a) + b; });
+        cls.Operator(
+            OpToString, +[](const S& s) { return s.c_str(); });
+        cls.Operator(
+            OpAdd, +[](const S& a, const S& b) { return a + b; });
+        cls.Operator(
+            OpEq, +[](const S& a, const S& b) { return a == b; });
+        cls.Operator(
+            OpEq, +[](const S& a, Text b) { return a == TextOrEmpty(b); });
+        cls.Operator(
+            OpEq, +[](Text a, const S& b) { return TextOrEmpty(a) == b; });
+        cls.Operator(
+            OpConcat, +[](const S& a, const S& b) { return a + b; });
+        cls.Operator(
+            OpConcat, +[](const S& a, Text b) { return a + TextOrEmpty(b); });
+        cls.Operator(
+            OpConcat, +[](Text a, const S& b) { return TextOrEmpty(a) + b; });
         cls.Constant("npos", kScriptNpos);
         return NestIterators(name, std::move(cls));
     }

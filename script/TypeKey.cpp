@@ -1,7 +1,7 @@
 #include "script/TypeKey.h"
 
-#include <cstdlib>
 #include <cxxabi.h>
+#include <cstdlib>
 #include <memory>
 
 namespace quillet::impl {

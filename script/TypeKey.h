@@ -35,6 +35,9 @@ TypeKey KeyOf()
     return KeyOfBareType<std::remove_cv_t<T>>();
 }
 
-inline const std::string& TypeName(TypeKey key) { return key->name; }
+inline const std::string& TypeName(TypeKey key)
+{
+    return key->name;
+}
 
 }  // namespace quillet::impl

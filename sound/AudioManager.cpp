@@ -27,7 +27,10 @@ namespace {
 constexpr int kKeep = -2;
 constexpr uint32_t kStatisticsPeriodMs = 5000;
 
-float Clamp(float value, float a, float b) { return std::clamp(value, std::min(a, b), std::max(a, b)); }
+float Clamp(float value, float a, float b)
+{
+    return std::clamp(value, std::min(a, b), std::max(a, b));
+}
 
 // The letter of the next statistics file: A first, one more per file written.
 unsigned char g_StatisticsLetter = 'A';
@@ -62,7 +65,10 @@ CAudioManager::Fade& CAudioManager::Fade::operator=(const Fade& other)
     return *this;
 }
 
-CAudioManager::Fade::~Fade() { Release(); }
+CAudioManager::Fade::~Fade()
+{
+    Release();
+}
 
 void CAudioManager::Fade::Release()
 {
@@ -96,10 +102,8 @@ CAudioManager::CBaseSound::CBaseSound(core::CTimer* timer) : m_FadeTimer(timer) 
 
 void CAudioManager::CBaseSound::ChangeVolume(float delta, float time, float delay)
 {
-    if (time == 0 && delay == 0)
-        m_Volume = Clamp(m_Volume + delta, 0, 100);
-    else
-        m_VolumeFades.emplace_back(m_FadeTimer, delta, time, delay);
+    if (time == 0 && delay == 0) m_Volume = Clamp(m_Volume + delta, 0, 100);
+    else m_VolumeFades.emplace_back(m_FadeTimer, delta, time, delay);
 }
 
 void CAudioManager::CBaseSound::SetVolume(float volume, float time, float delay)
@@ -121,10 +125,8 @@ void CAudioManager::CBaseSound::SetRepeatCount(int count)
 void CAudioManager::CBaseSound::SetBalance(float balance, float time, float delay)
 {
     if (balance == kKeep) return;
-    if (time == 0 && delay == 0)
-        m_Balance = Clamp(balance, -1, 1);
-    else
-        m_BalanceFade = Fade(m_FadeTimer, Clamp(balance, -1, 1) - m_Balance, time, delay);
+    if (time == 0 && delay == 0) m_Balance = Clamp(balance, -1, 1);
+    else m_BalanceFade = Fade(m_FadeTimer, Clamp(balance, -1, 1) - m_Balance, time, delay);
 }
 
 void CAudioManager::CBaseSound::SetSpeed(float speed)
@@ -233,7 +235,10 @@ CAudioManager::CSound::CSound(CAudioManager& manager, CSoundType& type)
 {
 }
 
-CAudioManager::CSound::~CSound() { StopChannel(); }
+CAudioManager::CSound::~CSound()
+{
+    StopChannel();
+}
 
 void CAudioManager::CSound::ChangeVolume(float delta, float time, float delay)
 {
@@ -545,10 +550,8 @@ bool CAudioManager::Pause(unsigned id, bool pause)
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     CSound* sound = FindSound(id);
     if (!sound) return false;
-    if (pause)
-        sound->Pause();
-    else
-        sound->Resume();
+    if (pause) sound->Pause();
+    else sound->Resume();
     return true;
 }
 
@@ -676,8 +679,8 @@ bool CAudioManager::Update()
             entry = m_Sounds.erase(entry);
             continue;
         }
-        if (sound.GetPauseCount() == 0 && !(sound.GetChannel() && m_Library->IsActive(sound.GetChannel()) ==
-                                                                      audio::kPlaying))
+        if (sound.GetPauseCount() == 0 &&
+            !(sound.GetChannel() && m_Library->IsActive(sound.GetChannel()) == audio::kPlaying))
             sound.OnEnded();
         if (!sound.IsStopped()) sound.UpdateFades();
         ++entry;

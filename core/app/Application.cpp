@@ -2,28 +2,28 @@
 
 #include "core/BadCast.h"
 #include "core/FramePacer.h"
-#include "graphics/ResourceManager.h"
 #include "core/StringTable.h"
 #include "core/SystemServices.h"
 #include "core/Timer.h"
 #include "core/app/SystemIntegration.h"
 #include "graphics/Renderer.h"
+#include "graphics/ResourceManager.h"
 #include "gui/BaseWindow.h"
 #include "gui/Cursor.h"
 #include "gui/GuiRoot.h"
 #include "gui/WidgetFactory.h"
+#include "platform/audio/AudioLibrary.h"
 #include "platform/system/Clock.h"
-#include "platform/window/DisplayModes.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Format.h"
-#include "platform/window/Input.h"
 #include "platform/system/Path.h"
-#include "platform/window/MessageQueue.h"
 #include "platform/system/Random.h"
 #include "platform/system/Text.h"
 #include "platform/system/Threads.h"
+#include "platform/window/DisplayModes.h"
+#include "platform/window/Input.h"
+#include "platform/window/MessageQueue.h"
 #include "platform/window/Window.h"
-#include "platform/audio/AudioLibrary.h"
 #include "sound/AudioManager.h"
 
 namespace vorn::core {
@@ -151,16 +151,25 @@ bool CApplication::Init()
     return true;
 }
 
-void CApplication::SetFrameRate(unsigned fps) { FramePacer::Instance().SetFrameRate(fps); }
+void CApplication::SetFrameRate(unsigned fps)
+{
+    FramePacer::Instance().SetFrameRate(fps);
+}
 
 void CApplication::Run()
 {
     if (m_SystemIntegration) m_SystemIntegration->Run();
 }
 
-void CApplication::SetMainWindow(const gui::BaseWindowPtr& window) { m_GuiRoot->SetRootWidget(window); }
+void CApplication::SetMainWindow(const gui::BaseWindowPtr& window)
+{
+    m_GuiRoot->SetRootWidget(window);
+}
 
-gui::BaseWindowPtr CApplication::GetMainWindow() const { return m_GuiRoot ? m_GuiRoot->GetRootWidget() : nullptr; }
+gui::BaseWindowPtr CApplication::GetMainWindow() const
+{
+    return m_GuiRoot ? m_GuiRoot->GetRootWidget() : nullptr;
+}
 
 gui::BaseWindowPtr CApplication::GetTopWindow() const
 {
@@ -169,7 +178,10 @@ gui::BaseWindowPtr CApplication::GetTopWindow() const
     return window;
 }
 
-bool CApplication::CanChangeScreenMode(bool, bool, unsigned, unsigned) { return true; }
+bool CApplication::CanChangeScreenMode(bool, bool, unsigned, unsigned)
+{
+    return true;
+}
 
 void CApplication::OnActivate(bool) {}
 
@@ -265,7 +277,10 @@ void CApplication::DoUpdate()
     if (m_AudioManager) m_AudioManager->Update();
 }
 
-void CApplication::DoRender(graphics::CRenderer& renderer) { m_GuiRoot->Draw(renderer); }
+void CApplication::DoRender(graphics::CRenderer& renderer)
+{
+    m_GuiRoot->Draw(renderer);
+}
 
 void CApplication::DoLoad()
 {
@@ -274,7 +289,10 @@ void CApplication::DoLoad()
     });
 }
 
-void CApplication::Load() { LoaderThreadProc(m_State, [this] { DoLoad(); }); }
+void CApplication::Load()
+{
+    LoaderThreadProc(m_State, [this] { DoLoad(); });
+}
 
 void CApplication::StartLoadThread()
 {
@@ -288,8 +306,7 @@ void CApplication::StartLoadThread()
     // The state says a load runs from the moment it is started, before the
     // thread has begun, so that the ended state of an earlier load is not
     // taken for this one's.
-    for (int s = m_State.load(); s != AppStateShuttingDown && !m_State.compare_exchange_weak(s, AppStateLoading);) {
-    }
+    for (int s = m_State.load(); s != AppStateShuttingDown && !m_State.compare_exchange_weak(s, AppStateLoading);) {}
     m_Loader.Start(m_State, [this] { DoLoad(); });
 }
 
@@ -327,7 +344,8 @@ void CApplication::Tick()
         if (state != AppStateLoading && state != AppStateLoadingPaused) return;
     }
     const int state = m_State.load();
-    if (m_Loader.IsKnown() && (state == AppStateLoaded || state == AppStateShuttingDown)) m_Loader.TryJoin(kLoaderJoinMs);
+    if (m_Loader.IsKnown() && (state == AppStateLoaded || state == AppStateShuttingDown))
+        m_Loader.TryJoin(kLoaderJoinMs);
     FramePacer& pacer = FramePacer::Instance();
     if (pacer.IsPacing()) pacer.WaitForFrame();
     DoUpdate();
@@ -386,43 +404,37 @@ platform::LRESULT CApplication::WindowProc(platform::HWND window, platform::UINT
     }
 
     switch (message) {
-    case WM_SIZE: {
-        const bool minimized = wParam == SIZE_MINIMIZED;
-        if (minimized != m_Minimized) {
-            m_Minimized = minimized;
-            if (minimized && !m_SoundPaused && m_AudioManager) {
-                m_AudioManager->PauseAll(true);
-                m_SoundPaused = true;
-            } else if (!minimized && m_SoundPaused && m_AudioManager) {
-                m_AudioManager->PauseAll(false);
-                m_SoundPaused = false;
+        case WM_SIZE: {
+            const bool minimized = wParam == SIZE_MINIMIZED;
+            if (minimized != m_Minimized) {
+                m_Minimized = minimized;
+                if (minimized && !m_SoundPaused && m_AudioManager) {
+                    m_AudioManager->PauseAll(true);
+                    m_SoundPaused = true;
+                } else if (!minimized && m_SoundPaused && m_AudioManager) {
+                    m_AudioManager->PauseAll(false);
+                    m_SoundPaused = false;
+                }
             }
+            UpdateActivity();
+            break;
         }
-        UpdateActivity();
-        break;
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(window, &paint);
-        Render();
-        EndPaint(window, &paint);
-        return 0;
-    }
-    case WM_CLOSE:
-    case WM_QUIT:
-        m_SystemIntegration->RequestQuit();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_ENDSESSION:
-        DoShutdown();
-        break;
-    case WM_ACTIVATEAPP:
-        m_Focused = wParam != 0;
-        UpdateActivity();
-        break;
-    default:
-        break;
+        case WM_PAINT: {
+            PAINTSTRUCT paint;
+            BeginPaint(window, &paint);
+            Render();
+            EndPaint(window, &paint);
+            return 0;
+        }
+        case WM_CLOSE:
+        case WM_QUIT: m_SystemIntegration->RequestQuit(); return 0;
+        case WM_ERASEBKGND: return 1;
+        case WM_ENDSESSION: DoShutdown(); break;
+        case WM_ACTIVATEAPP:
+            m_Focused = wParam != 0;
+            UpdateActivity();
+            break;
+        default: break;
     }
     if (!m_Minimized && m_Focused) m_GuiRoot->HandleMessage(window, message, wParam, lParam);
     return m_SystemIntegration->WindowProc(window, message, wParam, lParam);

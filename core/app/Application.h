@@ -24,7 +24,6 @@ public:
     // The process's application, as this class.
     static CApplication* Instance() { return static_cast<CApplication*>(GetApplication()); }
 
-
     CApplication();
     virtual ~CApplication();
     CApplication(const CApplication&) = delete;

@@ -27,17 +27,18 @@ void DeclareLogClasses(quillet::Namespace& core)
             .Method("LogString", Overload<bool(int, const std::string&) const>(&CSubSystemLogClient::LogString))
             .Method("LogString", Overload<bool(int, const char*) const>(&CSubSystemLogClient::LogString))
             .Method("LogString", Overload<bool(int, const wchar_t*) const>(&CSubSystemLogClient::LogString)));
-    core.AddFunction(quillet::Function("GetLog", +[]() -> CSubSystemLogClient& { return GetLog(); }));
+    core.AddFunction(quillet::Function(
+        "GetLog", +[]() -> CSubSystemLogClient& { return GetLog(); }));
 }
 
 void DeclareApplication(quillet::Namespace& core)
 {
     using quillet::Overload;
     using sound::CAudioManager;
-    core.AddClass(quillet::Class<CApplication>("CApplication")
-                      .Method("GetAudioManager", Overload<CAudioManager*()>(&CApplication::GetAudioManager))
-                      .Method("GetAudioManager",
-                              Overload<const CAudioManager*() const>(&CApplication::GetAudioManager)));
+    core.AddClass(
+        quillet::Class<CApplication>("CApplication")
+            .Method("GetAudioManager", Overload<CAudioManager*()>(&CApplication::GetAudioManager))
+            .Method("GetAudioManager", Overload<const CAudioManager*() const>(&CApplication::GetAudioManager)));
     core.AddConstant(quillet::Constant("g_Application", CApplication::Instance()));
 }
 

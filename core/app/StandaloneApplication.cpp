@@ -27,7 +27,10 @@ CStandaloneApplication::CStandaloneApplication(bool resizable, bool ignoreSize)
 {
 }
 
-CStandaloneApplication::~CStandaloneApplication() { DestroyMainWindow(); }
+CStandaloneApplication::~CStandaloneApplication()
+{
+    DestroyMainWindow();
+}
 
 bool CStandaloneApplication::RegisterWindowClass()
 {
@@ -40,11 +43,20 @@ bool CStandaloneApplication::RegisterWindowClass()
     return m_ClassRegistered;
 }
 
-bool CStandaloneApplication::Init() { return RegisterWindowClass(); }
+bool CStandaloneApplication::Init()
+{
+    return RegisterWindowClass();
+}
 
-void CStandaloneApplication::Run() { MessageLoop(); }
+void CStandaloneApplication::Run()
+{
+    MessageLoop();
+}
 
-void CStandaloneApplication::RunModal() { MessageLoop(); }
+void CStandaloneApplication::RunModal()
+{
+    MessageLoop();
+}
 
 void CStandaloneApplication::MessageLoop()
 {

@@ -7,8 +7,8 @@
 #include "game/App.h"
 #include "gui/BaseWindow.h"
 #include "platform/system/Folders.h"
-#include "platform/window/Signals.h"
 #include "platform/system/Text.h"
+#include "platform/window/Signals.h"
 
 int main()
 {

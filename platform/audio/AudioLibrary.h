@@ -58,8 +58,7 @@ public:
     virtual bool Free() = 0;
     // memory: file points at length bytes (offset unused). Otherwise file is a
     // path (see kWidePathFlag); the stream covers length bytes from offset, 0 to the end.
-    virtual Handle CreateStream(bool memory, const void* file, uint64_t offset, uint64_t length,
-                                uint32_t flags) = 0;
+    virtual Handle CreateStream(bool memory, const void* file, uint64_t offset, uint64_t length, uint32_t flags) = 0;
     virtual int LastError() = 0;
     virtual bool GetInfo(Handle handle, ChannelInfo* info) = 0;
     // Bytes of the stream as 32-bit float samples in its own channel count.

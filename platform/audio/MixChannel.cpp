@@ -15,8 +15,7 @@ constexpr float kFractionScale = 1.0f / 4294967296.0f;
 // frames points at frame 0 of the stretch; position is within it. The frame
 // after each frame read is in the stretch too.
 template <int Channels>
-void Resample(const float* frames, uint64_t position, uint64_t step, size_t count, float* out, float left,
-              float right)
+void Resample(const float* frames, uint64_t position, uint64_t step, size_t count, float* out, float left, float right)
 {
     if (step == kOne && (position & kFractionMask) == 0) {
         const float* s = frames + (position >> 32) * Channels;
@@ -44,11 +43,20 @@ MixChannel::MixChannel(std::shared_ptr<SoundSource> source)
 {
 }
 
-void MixChannel::SetFrequency(uint32_t hz) { m_Frequency = hz == 0 ? m_Source->Rate() : hz; }
+void MixChannel::SetFrequency(uint32_t hz)
+{
+    m_Frequency = hz == 0 ? m_Source->Rate() : hz;
+}
 
-void MixChannel::SetVolume(int volume) { m_Volume = std::clamp(volume, 0, 100); }
+void MixChannel::SetVolume(int volume)
+{
+    m_Volume = std::clamp(volume, 0, 100);
+}
 
-void MixChannel::SetPan(int pan) { m_Pan = std::clamp(pan, -100, 100); }
+void MixChannel::SetPan(int pan)
+{
+    m_Pan = std::clamp(pan, -100, 100);
+}
 
 bool MixChannel::AtEnd() const
 {
@@ -69,7 +77,10 @@ bool MixChannel::Pause()
     return true;
 }
 
-void MixChannel::Stop() { m_State = kStopped; }
+void MixChannel::Stop()
+{
+    m_State = kStopped;
+}
 
 void MixChannel::MixInto(float* out, size_t frames, uint32_t outputRate)
 {
@@ -110,10 +121,8 @@ void MixChannel::MixInto(float* out, size_t frames, uint32_t outputRate)
         const uint64_t offset = m_Position - (index << 32);
         const uint64_t limit = usable << 32;
         const size_t count = size_t(std::min<uint64_t>(frames - done, (limit - offset + step - 1) / step));
-        if (channels == 2)
-            Resample<2>(stretch, offset, step, count, out + 2 * done, left, right);
-        else
-            Resample<1>(stretch, offset, step, count, out + 2 * done, left, right);
+        if (channels == 2) Resample<2>(stretch, offset, step, count, out + 2 * done, left, right);
+        else Resample<1>(stretch, offset, step, count, out + 2 * done, left, right);
         m_Position += count * step;
         done += count;
     }

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/Path.h"
 #include "platform/audio/DecodedSound.h"
 #include "platform/audio/StreamDecoder.h"
+#include "platform/system/Path.h"
 
 namespace platform::audio {
 
@@ -160,7 +160,7 @@ Handle Mixer::CreateStream(bool memory, const void* file, uint64_t offset, uint6
         source = OpenMemory(file, length, error);
     } else {
         const std::string path = (flags & kWidePathFlag) ? NativePath(static_cast<const wchar_t*>(file))
-                                                        : ResolvePath(static_cast<const char*>(file));
+                                                         : ResolvePath(static_cast<const char*>(file));
         if (std::unique_ptr<SoundFile> sound = SoundFile::OpenFile(path, offset, length, error))
             source = StreamDecoder::Open(std::move(sound), error);
     }
@@ -177,7 +177,10 @@ Handle Mixer::CreateStream(bool memory, const void* file, uint64_t offset, uint6
     return Succeed(m_LastHandle);
 }
 
-int Mixer::LastError() { return t_LastError; }
+int Mixer::LastError()
+{
+    return t_LastError;
+}
 
 MixChannel* Mixer::Find(Handle handle)
 {

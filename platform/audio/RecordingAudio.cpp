@@ -59,8 +59,7 @@ Handle RecordingAudio::CreateStream(bool memory, const void* file, uint64_t offs
     record.offset = offset;
     record.length = length;
     record.flags = flags;
-    if (memory)
-        record.data = file;
+    if (memory) record.data = file;
     else if (file)
         record.path = (flags & kWidePathFlag) ? std::wstring(static_cast<const wchar_t*>(file))
                                               : Utf8ToWide(static_cast<const char*>(file));

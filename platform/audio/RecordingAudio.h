@@ -34,18 +34,18 @@ public:
 
     struct Record {
         Call call = Call::Init;
-        Handle handle = 0;      // the channel, or the stream created
-        int device = 0;         // Init
-        bool memory = false;    // CreateStream
+        Handle handle = 0;           // the channel, or the stream created
+        int device = 0;              // Init
+        bool memory = false;         // CreateStream
         const void* data = nullptr;  // CreateStream from memory
-        std::wstring path;      // CreateStream from a file
+        std::wstring path;           // CreateStream from a file
         uint64_t offset = 0;
-        uint64_t length = 0;    // CreateStream; the bytes of BytesToSeconds
-        uint32_t flags = 0;     // Init, CreateStream, SetFlags
-        int frequency = 0;      // Init, SetAttributes
+        uint64_t length = 0;  // CreateStream; the bytes of BytesToSeconds
+        uint32_t flags = 0;   // Init, CreateStream, SetFlags
+        int frequency = 0;    // Init, SetAttributes
         int volume = 0;
         int pan = 0;
-        bool restart = false;   // Play
+        bool restart = false;  // Play
     };
 
     bool Init(int device, uint32_t frequency, uint32_t flags) override;

@@ -20,9 +20,9 @@ constexpr uint64_t kUnknownFrames = uint64_t(1) << 40;
 int OpenError(int sndfileError)
 {
     switch (sndfileError) {
-    case SF_ERR_SYSTEM: return ErrorFileOpen;
-    case SF_ERR_UNSUPPORTED_ENCODING: return ErrorCodec;
-    default: return ErrorFileFormat;
+        case SF_ERR_SYSTEM: return ErrorFileOpen;
+        case SF_ERR_UNSUPPORTED_ENCODING: return ErrorCodec;
+        default: return ErrorFileFormat;
     }
 }
 
@@ -37,8 +37,7 @@ std::unique_ptr<SoundFile> SoundFile::OpenMemory(Bytes bytes, int& error)
     return sound;
 }
 
-std::unique_ptr<SoundFile> SoundFile::OpenFile(const std::string& path, uint64_t offset, uint64_t length,
-                                               int& error)
+std::unique_ptr<SoundFile> SoundFile::OpenFile(const std::string& path, uint64_t offset, uint64_t length, int& error)
 {
     std::unique_ptr<SoundFile> sound(new SoundFile);
     sound->m_File = std::fopen(path.c_str(), "rb");
@@ -108,9 +107,15 @@ bool SoundFile::Seek(uint64_t frame)
     return sf_seek(m_Sound, sf_count_t(frame), SEEK_SET) == sf_count_t(frame);
 }
 
-bool SoundFile::Damaged() const { return sf_error(m_Sound) != SF_ERR_NO_ERROR; }
+bool SoundFile::Damaged() const
+{
+    return sf_error(m_Sound) != SF_ERR_NO_ERROR;
+}
 
-sf_count_t SoundFile::Length(void* self) { return sf_count_t(static_cast<SoundFile*>(self)->m_Size); }
+sf_count_t SoundFile::Length(void* self)
+{
+    return sf_count_t(static_cast<SoundFile*>(self)->m_Size);
+}
 
 sf_count_t SoundFile::SeekBytes(sf_count_t offset, int whence, void* self)
 {
@@ -140,8 +145,14 @@ sf_count_t SoundFile::ReadBytes(void* out, sf_count_t count, void* self)
     return sf_count_t(read);
 }
 
-sf_count_t SoundFile::WriteBytes(const void*, sf_count_t, void*) { return 0; }
+sf_count_t SoundFile::WriteBytes(const void*, sf_count_t, void*)
+{
+    return 0;
+}
 
-sf_count_t SoundFile::Tell(void* self) { return sf_count_t(static_cast<SoundFile*>(self)->m_Position); }
+sf_count_t SoundFile::Tell(void* self)
+{
+    return sf_count_t(static_cast<SoundFile*>(self)->m_Position);
+}
 
 }  // namespace platform::audio

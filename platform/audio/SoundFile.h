@@ -19,8 +19,7 @@ public:
     // Null with an ErrorCode in error when the data is not a sound it can decode.
     static std::unique_ptr<SoundFile> OpenMemory(Bytes bytes, int& error);
     // length 0: to the end of the file.
-    static std::unique_ptr<SoundFile> OpenFile(const std::string& path, uint64_t offset, uint64_t length,
-                                               int& error);
+    static std::unique_ptr<SoundFile> OpenFile(const std::string& path, uint64_t offset, uint64_t length, int& error);
     ~SoundFile();
     SoundFile(const SoundFile&) = delete;
     SoundFile& operator=(const SoundFile&) = delete;

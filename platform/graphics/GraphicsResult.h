@@ -8,7 +8,10 @@ namespace platform::gfx {
 
 using Result = int32_t;
 
-constexpr Result MakeDeviceResult(uint32_t code) { return static_cast<Result>(0x88760000u | code); }
+constexpr Result MakeDeviceResult(uint32_t code)
+{
+    return static_cast<Result>(0x88760000u | code);
+}
 
 constexpr Result DD_OK = 0;
 constexpr Result DDERR_GENERIC = static_cast<Result>(0x80004005u);
@@ -34,8 +37,14 @@ constexpr Result DDERR_UNSUPPORTEDMODE = MakeDeviceResult(590);
 constexpr Result D3DERR_SCENE_IN_SCENE = MakeDeviceResult(730);
 constexpr Result D3DERR_SCENE_NOT_IN_SCENE = MakeDeviceResult(731);
 
-constexpr bool Succeeded(Result result) { return result >= 0; }
-constexpr bool Failed(Result result) { return result < 0; }
+constexpr bool Succeeded(Result result)
+{
+    return result >= 0;
+}
+constexpr bool Failed(Result result)
+{
+    return result < 0;
+}
 
 // "DD_OK", "DDERR_WRONGMODE", ...; a code of no known name reads
 // "Unknown error 0x" and its eight hexadecimal digits.

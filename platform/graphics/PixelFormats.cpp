@@ -24,11 +24,23 @@ const FormatInfo kFormats[] = {
     {SurfaceFormat::X8R8G8B8, DDPF_RGB, 32, 0, 0x00FF0000, 0x0000FF00, 0x000000FF},
 };
 
-uint32_t Widen5(uint32_t v) { return (v << 3) | (v >> 2); }
-uint32_t Widen6(uint32_t v) { return (v << 2) | (v >> 4); }
-uint32_t Widen4(uint32_t v) { return (v << 4) | v; }
+uint32_t Widen5(uint32_t v)
+{
+    return (v << 3) | (v >> 2);
+}
+uint32_t Widen6(uint32_t v)
+{
+    return (v << 2) | (v >> 4);
+}
+uint32_t Widen4(uint32_t v)
+{
+    return (v << 4) | v;
+}
 
-uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    return a << 24 | r << 16 | g << 8 | b;
+}
 
 }  // namespace
 
@@ -59,40 +71,44 @@ PixelFormatDesc FormatDesc(SurfaceFormat format)
     return desc;
 }
 
-uint32_t BytesPerPixel(SurfaceFormat format) { return kFormats[static_cast<int>(format)].bits / 8; }
+uint32_t BytesPerPixel(SurfaceFormat format)
+{
+    return kFormats[static_cast<int>(format)].bits / 8;
+}
 
-bool HasAlpha(SurfaceFormat format) { return kFormats[static_cast<int>(format)].alpha != 0; }
+bool HasAlpha(SurfaceFormat format)
+{
+    return kFormats[static_cast<int>(format)].alpha != 0;
+}
 
 void ExpandRow(SurfaceFormat format, const void* source, uint32_t* destination, uint32_t width)
 {
     const auto* in16 = static_cast<const uint16_t*>(source);
     const auto* in32 = static_cast<const uint32_t*>(source);
     switch (format) {
-    case SurfaceFormat::R5G6B5:
-        for (uint32_t i = 0; i < width; ++i) {
-            const uint32_t p = in16[i];
-            destination[i] = Pack(255, Widen5(p >> 11), Widen6((p >> 5) & 0x3F), Widen5(p & 0x1F));
-        }
-        break;
-    case SurfaceFormat::A1R5G5B5:
-        for (uint32_t i = 0; i < width; ++i) {
-            const uint32_t p = in16[i];
-            destination[i] =
-                Pack(p & 0x8000 ? 255 : 0, Widen5((p >> 10) & 0x1F), Widen5((p >> 5) & 0x1F), Widen5(p & 0x1F));
-        }
-        break;
-    case SurfaceFormat::A4R4G4B4:
-        for (uint32_t i = 0; i < width; ++i) {
-            const uint32_t p = in16[i];
-            destination[i] = Pack(Widen4(p >> 12), Widen4((p >> 8) & 0xF), Widen4((p >> 4) & 0xF), Widen4(p & 0xF));
-        }
-        break;
-    case SurfaceFormat::A8R8G8B8:
-        std::memcpy(destination, source, width * 4);
-        break;
-    case SurfaceFormat::X8R8G8B8:
-        for (uint32_t i = 0; i < width; ++i) destination[i] = in32[i] | 0xFF000000u;
-        break;
+        case SurfaceFormat::R5G6B5:
+            for (uint32_t i = 0; i < width; ++i) {
+                const uint32_t p = in16[i];
+                destination[i] = Pack(255, Widen5(p >> 11), Widen6((p >> 5) & 0x3F), Widen5(p & 0x1F));
+            }
+            break;
+        case SurfaceFormat::A1R5G5B5:
+            for (uint32_t i = 0; i < width; ++i) {
+                const uint32_t p = in16[i];
+                destination[i] =
+                    Pack(p & 0x8000 ? 255 : 0, Widen5((p >> 10) & 0x1F), Widen5((p >> 5) & 0x1F), Widen5(p & 0x1F));
+            }
+            break;
+        case SurfaceFormat::A4R4G4B4:
+            for (uint32_t i = 0; i < width; ++i) {
+                const uint32_t p = in16[i];
+                destination[i] = Pack(Widen4(p >> 12), Widen4((p >> 8) & 0xF), Widen4((p >> 4) & 0xF), Widen4(p & 0xF));
+            }
+            break;
+        case SurfaceFormat::A8R8G8B8: std::memcpy(destination, source, width * 4); break;
+        case SurfaceFormat::X8R8G8B8:
+            for (uint32_t i = 0; i < width; ++i) destination[i] = in32[i] | 0xFF000000u;
+            break;
     }
 }
 

@@ -9,7 +9,10 @@ namespace platform::gfx {
 
 namespace {
 
-inline uint32_t Channel(uint32_t pixel, int index) { return (pixel >> (index * 8)) & 0xFF; }
+inline uint32_t Channel(uint32_t pixel, int index)
+{
+    return (pixel >> (index * 8)) & 0xFF;
+}
 
 uint32_t BlendNormalPixel(uint32_t d, uint32_t s)
 {
@@ -30,22 +33,35 @@ uint32_t BlendAdditivePixel(uint32_t d, uint32_t s)
 uint32_t LerpPixel(uint32_t a, uint32_t b, uint32_t weight)
 {
     uint32_t out = 0;
-    for (int i = 0; i < 4; ++i) out |= ((Channel(a, i) * (256 - weight) + Channel(b, i) * weight + 128) >> 8) << (i * 8);
+    for (int i = 0; i < 4; ++i)
+        out |= ((Channel(a, i) * (256 - weight) + Channel(b, i) * weight + 128) >> 8) << (i * 8);
     return out;
 }
 
 // 16-bit lanes: round(t / 255) where t already holds the +128 bias.
-inline __m128i Div255Biased(__m128i t) { return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8); }
+inline __m128i Div255Biased(__m128i t)
+{
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
 
 inline __m128i Mul255x16(__m128i a, __m128i b)
 {
     return Div255Biased(_mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128)));
 }
 
-inline __m128i BroadcastAlpha(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+inline __m128i BroadcastAlpha(__m128i v)
+{
+    return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF);
+}
 
-inline __m128i Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i Load(const uint32_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+inline void Store(uint32_t* p, __m128i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+}
 
 // Four pixels under normal blending; exact for every alpha.
 inline __m128i BlendNormal4(__m128i d, __m128i s)
@@ -58,7 +74,8 @@ inline __m128i BlendNormal4(__m128i d, __m128i s)
         const __m128i s16 = half ? _mm_unpackhi_epi8(s, zero) : _mm_unpacklo_epi8(s, zero);
         const __m128i d16 = half ? _mm_unpackhi_epi8(d, zero) : _mm_unpacklo_epi8(d, zero);
         const __m128i a = BroadcastAlpha(s16);
-        const __m128i t = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(full, a))), bias);
+        const __m128i t =
+            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, a), _mm_mullo_epi16(d16, _mm_sub_epi16(full, a))), bias);
         out[half] = Div255Biased(t);
     }
     return _mm_packus_epi16(out[0], out[1]);
@@ -162,7 +179,10 @@ void BlendAdditive(uint32_t* target, const uint32_t* source, uint32_t count)
         target, count, [&](uint32_t i) { return Load(source + i); }, [&](uint32_t i) { return source[i]; });
 }
 
-inline __m128i Broadcast16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+inline __m128i Broadcast16(int v)
+{
+    return _mm_set1_epi16(static_cast<short>(v));
+}
 
 // (a·(256 − w) + b·w + 128) / 256 per 16-bit lane, written as a·256 + (b − a)·w:
 // the result lies in 0..65535, so the lanes may wrap on the way.
@@ -201,8 +221,8 @@ inline __m128i BilinearPair(__m128i row0A, __m128i row1A, __m128i row0B, __m128i
                             int fyB)
 {
     // One register holds all four weights: fxA, fxB, fyA, fyB.
-    const __m128i w = _mm_cvtsi64_si128(static_cast<int64_t>(static_cast<uint64_t>(fxA | fxB << 16) |
-                                                             static_cast<uint64_t>(fyA | fyB << 16) << 32));
+    const __m128i w = _mm_cvtsi64_si128(
+        static_cast<int64_t>(static_cast<uint64_t>(fxA | fxB << 16) | static_cast<uint64_t>(fyA | fyB << 16) << 32));
     const __m128i wyA = _mm_shuffle_epi32(_mm_shufflelo_epi16(w, 0xAA), 0x00);
     const __m128i wyB = _mm_shuffle_epi32(_mm_shufflelo_epi16(w, 0xFF), 0x00);
     const __m128i wx = _mm_shuffle_epi32(_mm_shufflelo_epi16(w, 0x50), 0x50);
@@ -214,14 +234,29 @@ inline const uint32_t* Row(const TextureLevel& level, int32_t y)
     return reinterpret_cast<const uint32_t*>(level.pixels + level.pitch * y);
 }
 
-inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
 
 // Steps a value; past the end of a run it may wrap, and is not used then.
-inline int32_t Step(int32_t v, int32_t d) { return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(d)); }
-inline int64_t Step(int64_t v, int64_t d) { return static_cast<int64_t>(static_cast<uint64_t>(v) + static_cast<uint64_t>(d)); }
+inline int32_t Step(int32_t v, int32_t d)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(v) + static_cast<uint32_t>(d));
+}
+inline int64_t Step(int64_t v, int64_t d)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(v) + static_cast<uint64_t>(d));
+}
 
-inline int32_t Whole(int64_t v) { return static_cast<int32_t>(v >> 32); }
-inline int Weight(int64_t v) { return static_cast<int>((v >> 24) & 0xFF); }
+inline int32_t Whole(int64_t v)
+{
+    return static_cast<int32_t>(v >> 32);
+}
+inline int Weight(int64_t v)
+{
+    return static_cast<int>((v >> 24) & 0xFF);
+}
 
 inline __m128i TexelPair(uint32_t left, uint32_t right)
 {
@@ -241,7 +276,10 @@ inline void ClampedTexels(const TextureLevel& level, int64_t s, int64_t t, __m12
     row1 = TexelPair(r1[x0], r1[x1]);
 }
 
-inline __m128i LoadPair(const uint32_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
+inline __m128i LoadPair(const uint32_t* p)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
 
 void SampleBilinearInside(const TextureLevel& level, int64_t s, int64_t t, int64_t ds, int64_t dt, uint32_t count,
                           uint32_t* out)
@@ -285,8 +323,7 @@ void SampleBilinearClamped(const TextureLevel& level, int64_t s, int64_t t, int6
     }
 }
 
-void SamplePoint(const TextureLevel& level, int64_t s, int64_t t, int64_t ds, int64_t dt, uint32_t count,
-                 uint32_t* out)
+void SamplePoint(const TextureLevel& level, int64_t s, int64_t t, int64_t ds, int64_t dt, uint32_t count, uint32_t* out)
 {
     const int64_t half = int64_t(1) << 31;
     for (uint32_t i = 0; i < count; ++i) {
@@ -367,15 +404,9 @@ void FillSpan(BlendMode mode, uint32_t* target, uint32_t count, uint32_t color)
 void BlendSpan(BlendMode mode, uint32_t* target, const uint32_t* source, uint32_t count)
 {
     switch (mode) {
-    case BlendMode::Replace:
-        std::memcpy(target, source, count * 4u);
-        break;
-    case BlendMode::Normal:
-        BlendNormal(target, source, count);
-        break;
-    case BlendMode::Additive:
-        BlendAdditive(target, source, count);
-        break;
+        case BlendMode::Replace: std::memcpy(target, source, count * 4u); break;
+        case BlendMode::Normal: BlendNormal(target, source, count); break;
+        case BlendMode::Additive: BlendAdditive(target, source, count); break;
     }
 }
 
@@ -421,16 +452,14 @@ void LerpSpans(uint32_t* out, const uint32_t* a, const uint32_t* b, uint32_t cou
     for (; i + 4 <= count; i += 4) {
         const __m128i va = Load(a + i);
         const __m128i vb = Load(b + i);
-        const __m128i lo = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), wa),
-                                        _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), wb)),
-                          bias),
-            8);
-        const __m128i hi = _mm_srli_epi16(
-            _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), wa),
-                                        _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), wb)),
-                          bias),
-            8);
+        const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), wa),
+                                                                      _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), wb)),
+                                                        bias),
+                                          8);
+        const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), wa),
+                                                                      _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), wb)),
+                                                        bias),
+                                          8);
         Store(out + i, _mm_packus_epi16(lo, hi));
     }
     for (; i < count; ++i) out[i] = LerpPixel(a[i], b[i], weight);
@@ -458,7 +487,8 @@ const uint32_t* SampleSpan(const TextureLevel& level, bool linear, int64_t s, in
     if (ds == one && dt == 0 && (s & (one - 1)) == 0 && (t & (one - 1)) == 0) {
         const int32_t x = Whole(s);
         const int32_t y = Whole(t);
-        if (y >= 0 && y < level.height && x >= 0 && x + static_cast<int64_t>(count) <= level.width) return Row(level, y) + x;
+        if (y >= 0 && y < level.height && x >= 0 && x + static_cast<int64_t>(count) <= level.width)
+            return Row(level, y) + x;
     }
     if (!linear) {
         SamplePoint(level, s, t, ds, dt, count, out);

@@ -26,7 +26,10 @@ inline uint32_t Div255(uint32_t x)
     x += 128;
     return (x + (x >> 8)) >> 8;
 }
-inline uint32_t Mul255(uint32_t a, uint32_t b) { return Div255(a * b); }
+inline uint32_t Mul255(uint32_t a, uint32_t b)
+{
+    return Div255(a * b);
+}
 
 // n / d rounded toward negative infinity, for d > 0.
 inline int64_t FloorDiv(int64_t n, int64_t d)

@@ -16,7 +16,10 @@ constexpr double kGuard = 32768.0;
 constexpr double kMaxCoordinate = 16384.0;
 constexpr uint32_t kChunk = 256;
 
-int64_t CeilDiv(int64_t n, int64_t d) { return -FloorDiv(-n, d); }
+int64_t CeilDiv(int64_t n, int64_t d)
+{
+    return -FloorDiv(-n, d);
+}
 
 // floor(v + 0.5) for |v| < 2^62, without a library call.
 int64_t RoundHalfUp(double v)
@@ -27,7 +30,10 @@ int64_t RoundHalfUp(double v)
     return i;
 }
 
-int64_t Snap(double v) { return RoundHalfUp(v * 256.0); }
+int64_t Snap(double v)
+{
+    return RoundHalfUp(v * 256.0);
+}
 
 int32_t ToFixed(double v)
 {
@@ -107,7 +113,10 @@ bool AllFinite(const RasterVertex* vertices, size_t count)
     return true;
 }
 
-bool InsideGuard(const Vtx& v) { return std::fabs(v.x) <= kGuard && std::fabs(v.y) <= kGuard; }
+bool InsideGuard(const Vtx& v)
+{
+    return std::fabs(v.x) <= kGuard && std::fabs(v.y) <= kGuard;
+}
 
 // How the texture stages combine, worked out once per draw. The colour and
 // the alpha of the output are each a product of factors: the diffuse colour
@@ -337,7 +346,10 @@ struct RunValues {
     int32_t dc[4];
 };
 
-uint32_t LevelsUsed(const StageCoords& sc) { return sc.weight ? 2u : 1u; }
+uint32_t LevelsUsed(const StageCoords& sc)
+{
+    return sc.weight ? 2u : 1u;
+}
 
 void StartRun(const Shading& sh, double x, double y, RunValues& rv)
 {
@@ -499,8 +511,7 @@ bool ShadeTexturedRectangle(const Context& cx, const Shading& sh, int64_t left, 
                             int64_t last)
 {
     const Plan& plan = *sh.plan;
-    if (!plan.simple || !plan.simpleTexture || !sh.flat || sh.perPixel || plan.stages[1].texture ||
-        sh.stages[0].weight)
+    if (!plan.simple || !plan.simpleTexture || !sh.flat || sh.perPixel || plan.stages[1].texture || sh.stages[0].weight)
         return false;
     const LevelCoords& lc = sh.stages[0].levels[0];
     const bool linear = sh.stages[0].linear;

@@ -122,6 +122,9 @@ std::vector<RecordingDevice::Record> RecordingDevice::RecordsOf(Call call) const
     return found;
 }
 
-void RecordingDevice::FailNext(Call call, Result result) { m_Failures.emplace_back(call, result); }
+void RecordingDevice::FailNext(Call call, Result result)
+{
+    m_Failures.emplace_back(call, result);
+}
 
 }  // namespace platform::gfx

@@ -26,14 +26,14 @@ public:
 
     struct Record {
         Call call = Call::GetCaps;
-        uint32_t stage = 0;         // SetTextureStageState, SetTexture
-        uint32_t type = 0;          // the state's type, or the primitive type
-        uint32_t value = 0;         // the state's value, or the clear colour
+        uint32_t stage = 0;  // SetTextureStageState, SetTexture
+        uint32_t type = 0;   // the state's type, or the primitive type
+        uint32_t value = 0;  // the state's value, or the clear colour
         uint32_t flags = 0;
         uint32_t vertexFormat = 0;
         uint32_t vertexCount = 0;
-        DeviceSurfacePtr surface;   // SetTexture, SetRenderTarget
-        std::vector<Rect> rects;    // Clear
+        DeviceSurfacePtr surface;          // SetTexture, SetRenderTarget
+        std::vector<Rect> rects;           // Clear
         std::vector<VertexData> vertices;  // DrawPrimitive with a known format
         Result result = DD_OK;
     };
@@ -43,8 +43,7 @@ public:
     Result GetCaps(DeviceCaps& caps) override;
     Result BeginScene() override;
     Result EndScene() override;
-    Result Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z,
-                 uint32_t stencil) override;
+    Result Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
     Result SetRenderTarget(const DeviceSurfacePtr& target, uint32_t flags) override;
     Result SetRenderState(uint32_t state, uint32_t value) override;
     Result SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;

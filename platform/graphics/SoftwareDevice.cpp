@@ -187,6 +187,9 @@ void SoftwareDevice::RestoreDevice()
     m_Core->lossResult = DD_OK;
 }
 
-void SoftwareDevice::SetDevice3DDecorator(Device3DDecorator decorator) { m_Decorator = std::move(decorator); }
+void SoftwareDevice::SetDevice3DDecorator(Device3DDecorator decorator)
+{
+    m_Decorator = std::move(decorator);
+}
 
 }  // namespace platform::gfx

@@ -12,35 +12,28 @@ namespace {
 bool ValidStageValue(uint32_t type, uint32_t value)
 {
     switch (type) {
-    case D3DTSS_COLOROP:
-    case D3DTSS_ALPHAOP:
-        return value == D3DTOP_DISABLE || value == D3DTOP_SELECTARG1 || value == D3DTOP_MODULATE;
-    case D3DTSS_COLORARG1:
-    case D3DTSS_COLORARG2:
-    case D3DTSS_ALPHAARG1:
-    case D3DTSS_ALPHAARG2:
-        return value == D3DTA_DIFFUSE || value == D3DTA_CURRENT || value == D3DTA_TEXTURE;
-    case D3DTSS_TEXCOORDINDEX:
-        return value < kTextureStageCount;
-    case D3DTSS_ADDRESS:
-    case D3DTSS_ADDRESSU:
-    case D3DTSS_ADDRESSV:
-        return value == D3DTADDRESS_CLAMP;
-    case D3DTSS_MAGFILTER:
-        return value == D3DTFG_POINT || value == D3DTFG_LINEAR;
-    case D3DTSS_MINFILTER:
-        return value == D3DTFN_POINT || value == D3DTFN_LINEAR;
-    case D3DTSS_MIPFILTER:
-        return value == D3DTFP_NONE || value == D3DTFP_POINT || value == D3DTFP_LINEAR;
-    default:
-        return false;
+        case D3DTSS_COLOROP:
+        case D3DTSS_ALPHAOP: return value == D3DTOP_DISABLE || value == D3DTOP_SELECTARG1 || value == D3DTOP_MODULATE;
+        case D3DTSS_COLORARG1:
+        case D3DTSS_COLORARG2:
+        case D3DTSS_ALPHAARG1:
+        case D3DTSS_ALPHAARG2: return value == D3DTA_DIFFUSE || value == D3DTA_CURRENT || value == D3DTA_TEXTURE;
+        case D3DTSS_TEXCOORDINDEX: return value < kTextureStageCount;
+        case D3DTSS_ADDRESS:
+        case D3DTSS_ADDRESSU:
+        case D3DTSS_ADDRESSV: return value == D3DTADDRESS_CLAMP;
+        case D3DTSS_MAGFILTER: return value == D3DTFG_POINT || value == D3DTFG_LINEAR;
+        case D3DTSS_MINFILTER: return value == D3DTFN_POINT || value == D3DTFN_LINEAR;
+        case D3DTSS_MIPFILTER: return value == D3DTFP_NONE || value == D3DTFP_POINT || value == D3DTFP_LINEAR;
+        default: return false;
     }
 }
 
 bool VertexIsFinite(const VertexData& v)
 {
     bool finite = std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.rhw);
-    for (uint32_t set = 0; set < v.texCount; ++set) finite = finite && std::isfinite(v.u[set]) && std::isfinite(v.v[set]);
+    for (uint32_t set = 0; set < v.texCount; ++set)
+        finite = finite && std::isfinite(v.u[set]) && std::isfinite(v.v[set]);
     return finite;
 }
 
@@ -124,29 +117,24 @@ Result SoftwareDevice3D::SetRenderTarget(const DeviceSurfacePtr& target, uint32_
 Result SoftwareDevice3D::SetRenderState(uint32_t state, uint32_t value)
 {
     switch (state) {
-    case D3DRENDERSTATE_ALPHABLENDENABLE:
-        if (value > 1) return DDERR_UNSUPPORTED;
-        m_BlendEnable = value != 0;
-        return DD_OK;
-    case D3DRENDERSTATE_SRCBLEND:
-        return value == D3DBLEND_SRCALPHA ? DD_OK : DDERR_UNSUPPORTED;
-    case D3DRENDERSTATE_DESTBLEND:
-        if (value != D3DBLEND_INVSRCALPHA && value != D3DBLEND_ONE) return DDERR_UNSUPPORTED;
-        m_DestBlend = value;
-        return DD_OK;
-    case D3DRENDERSTATE_CULLMODE:
-        return value == D3DCULL_NONE ? DD_OK : DDERR_UNSUPPORTED;
-    case D3DRENDERSTATE_CLIPPING:
-        return value <= 1 ? DD_OK : DDERR_UNSUPPORTED;
-    case D3DRENDERSTATE_LIGHTING:
-    case D3DRENDERSTATE_SPECULARENABLE:
-    case D3DRENDERSTATE_ZENABLE:
-    case D3DRENDERSTATE_ZWRITEENABLE:
-    case D3DRENDERSTATE_DITHERENABLE:
-    case D3DRENDERSTATE_TEXTUREPERSPECTIVE:
-        return value == 0 ? DD_OK : DDERR_UNSUPPORTED;
-    default:
-        return DDERR_UNSUPPORTED;
+        case D3DRENDERSTATE_ALPHABLENDENABLE:
+            if (value > 1) return DDERR_UNSUPPORTED;
+            m_BlendEnable = value != 0;
+            return DD_OK;
+        case D3DRENDERSTATE_SRCBLEND: return value == D3DBLEND_SRCALPHA ? DD_OK : DDERR_UNSUPPORTED;
+        case D3DRENDERSTATE_DESTBLEND:
+            if (value != D3DBLEND_INVSRCALPHA && value != D3DBLEND_ONE) return DDERR_UNSUPPORTED;
+            m_DestBlend = value;
+            return DD_OK;
+        case D3DRENDERSTATE_CULLMODE: return value == D3DCULL_NONE ? DD_OK : DDERR_UNSUPPORTED;
+        case D3DRENDERSTATE_CLIPPING: return value <= 1 ? DD_OK : DDERR_UNSUPPORTED;
+        case D3DRENDERSTATE_LIGHTING:
+        case D3DRENDERSTATE_SPECULARENABLE:
+        case D3DRENDERSTATE_ZENABLE:
+        case D3DRENDERSTATE_ZWRITEENABLE:
+        case D3DRENDERSTATE_DITHERENABLE:
+        case D3DRENDERSTATE_TEXTUREPERSPECTIVE: return value == 0 ? DD_OK : DDERR_UNSUPPORTED;
+        default: return DDERR_UNSUPPORTED;
     }
 }
 
@@ -189,8 +177,8 @@ Result SoftwareDevice3D::CheckSurfacesLocked() const
 RasterState SoftwareDevice3D::MakeRasterState()
 {
     RasterState state;
-    state.blend = !m_BlendEnable ? BlendMode::Replace
-                                 : (m_DestBlend == D3DBLEND_ONE ? BlendMode::Additive : BlendMode::Normal);
+    state.blend =
+        !m_BlendEnable ? BlendMode::Replace : (m_DestBlend == D3DBLEND_ONE ? BlendMode::Additive : BlendMode::Normal);
     for (uint32_t stage = 0; stage < kTextureStageCount; ++stage) {
         const uint32_t* s = m_StageStates[stage];
         RasterStage& out = state.stages[stage];

@@ -34,8 +34,7 @@ public:
     Result GetCaps(DeviceCaps& caps) override;
     Result BeginScene() override;
     Result EndScene() override;
-    Result Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z,
-                 uint32_t stencil) override;
+    Result Clear(uint32_t count, const Rect* rects, uint32_t flags, uint32_t color, float z, uint32_t stencil) override;
     Result SetRenderTarget(const DeviceSurfacePtr& target, uint32_t flags) override;
     Result SetRenderState(uint32_t state, uint32_t value) override;
     Result SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;

@@ -17,8 +17,8 @@ public:
     enum class Kind { Texture, Plain, Primary, FrontBuffer, BackBuffer };
 
     // Throws std::bad_alloc when the pixels do not fit in memory.
-    SoftwareSurface(std::shared_ptr<DeviceCore> core, Kind kind, uint32_t width, uint32_t height,
-                    SurfaceFormat format, const SurfaceCaps& caps, uint32_t mipMapCount);
+    SoftwareSurface(std::shared_ptr<DeviceCore> core, Kind kind, uint32_t width, uint32_t height, SurfaceFormat format,
+                    const SurfaceCaps& caps, uint32_t mipMapCount);
 
     Result GetSurfaceDesc(SurfaceDesc& desc) override;
     Result Lock(SurfaceDesc& desc, uint32_t flags) override;

@@ -7,7 +7,7 @@ namespace platform::gfx {
 
 struct VertexLayout {
     uint32_t stride = 0;
-    int32_t diffuseOffset = -1;  // -1: absent (reads as opaque white)
+    int32_t diffuseOffset = -1;   // -1: absent (reads as opaque white)
     int32_t specularOffset = -1;  // -1: absent (reads as 0)
     uint32_t texOffset = 0;
     uint32_t texCount = 0;

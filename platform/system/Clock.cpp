@@ -23,23 +23,37 @@ double MonotonicMs()
     return clock ? clock->NowMs() : RealNowMs();
 }
 
-uint32_t TickCount() { return static_cast<uint32_t>(static_cast<uint64_t>(MonotonicMs())); }
+uint32_t TickCount()
+{
+    return static_cast<uint32_t>(static_cast<uint64_t>(MonotonicMs()));
+}
 
 void SleepMs(uint32_t ms)
 {
     timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-    while (nanosleep(&ts, &ts) != 0) {
-    }
+    while (nanosleep(&ts, &ts) != 0) {}
 }
 
 ManualClock::ManualClock(double startMs) : m_Now(startMs), m_Previous(g_Override.exchange(this)) {}
 
-ManualClock::~ManualClock() { g_Override.store(m_Previous); }
+ManualClock::~ManualClock()
+{
+    g_Override.store(m_Previous);
+}
 
-double ManualClock::NowMs() const { return m_Now.load(); }
+double ManualClock::NowMs() const
+{
+    return m_Now.load();
+}
 
-void ManualClock::Advance(double ms) { Set(NowMs() + ms); }
+void ManualClock::Advance(double ms)
+{
+    Set(NowMs() + ms);
+}
 
-void ManualClock::Set(double ms) { m_Now.store(ms); }
+void ManualClock::Set(double ms)
+{
+    m_Now.store(ms);
+}
 
 }  // namespace platform

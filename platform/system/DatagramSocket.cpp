@@ -1,12 +1,12 @@
 #include "platform/system/DatagramSocket.h"
 
-#include <cerrno>
-#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -46,7 +46,10 @@ bool SendDatagram(const std::string& path, const void* bytes, size_t size)
     return sent == static_cast<ssize_t>(size) && size > 0;
 }
 
-DatagramReceiver::~DatagramReceiver() { Close(); }
+DatagramReceiver::~DatagramReceiver()
+{
+    Close();
+}
 
 bool DatagramReceiver::Bind(const std::string& path)
 {

@@ -1,11 +1,11 @@
 #include "platform/system/FileCopy.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <string_view>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
+#include <cerrno>
+#include <string_view>
+#include <system_error>
 
 #include "platform/system/FileSystem.h"
 
@@ -13,7 +13,10 @@ namespace platform {
 
 namespace {
 
-std::string ErrorText(int error) { return std::generic_category().message(error); }
+std::string ErrorText(int error)
+{
+    return std::generic_category().message(error);
+}
 
 // Opens a regular file for reading; -1 with the reason otherwise.
 int OpenRegular(const std::string& path, struct stat& st, std::string& error)

@@ -1,12 +1,12 @@
 #include "platform/system/FileSystem.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -87,7 +87,10 @@ bool SameFile(const std::string& a, const std::string& b)
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-bool RemoveFile(const std::string& path) { return !path.empty() && std::remove(path.c_str()) == 0; }
+bool RemoveFile(const std::string& path)
+{
+    return !path.empty() && std::remove(path.c_str()) == 0;
+}
 
 bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts)
 {

@@ -1,11 +1,11 @@
 #include "platform/system/Folders.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "platform/system/Path.h"
 
@@ -66,7 +66,10 @@ std::string CurrentFolder()
     return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
 }
 
-bool SetCurrentFolder(const std::string& path) { return !path.empty() && chdir(ResolvePath(path).c_str()) == 0; }
+bool SetCurrentFolder(const std::string& path)
+{
+    return !path.empty() && chdir(ResolvePath(path).c_str()) == 0;
+}
 
 bool MakeFolders(const std::string& path, unsigned mode)
 {

@@ -27,12 +27,14 @@ struct Out<wchar_t> {
     static void Append(std::wstring& out, std::string_view ascii) { out.append(ascii.begin(), ascii.end()); }
     static void AppendText(std::wstring& out, const FormatArg& a, size_t limit)
     {
-        std::wstring text = a.GetKind() == FormatArg::Kind::Wide ? std::wstring(a.Wide()) : MultiByteToWide(a.Narrow(), CP_ACP);
+        std::wstring text =
+            a.GetKind() == FormatArg::Kind::Wide ? std::wstring(a.Wide()) : MultiByteToWide(a.Narrow(), CP_ACP);
         out.append(text, 0, std::min(limit, text.size()));
     }
     static size_t TextLength(const FormatArg& a, size_t limit)
     {
-        const size_t n = a.GetKind() == FormatArg::Kind::Wide ? a.Wide().size() : MultiByteToWide(a.Narrow(), CP_ACP).size();
+        const size_t n =
+            a.GetKind() == FormatArg::Kind::Wide ? a.Wide().size() : MultiByteToWide(a.Narrow(), CP_ACP).size();
         return std::min(n, limit);
     }
     static void AppendChar(std::wstring& out, int64_t c) { out.push_back(static_cast<wchar_t>(c)); }
@@ -94,7 +96,10 @@ std::string NumericSpec(const Spec& s, const char* length, char conv)
 
 constexpr int kNone = -kMaxFormatWidth - 1;
 
-uint64_t MaskToBits(uint64_t v, int bits) { return bits >= 64 ? v : (v & ((uint64_t(1) << bits) - 1)); }
+uint64_t MaskToBits(uint64_t v, int bits)
+{
+    return bits >= 64 ? v : (v & ((uint64_t(1) << bits) - 1));
+}
 
 template <class Ch>
 std::basic_string<Ch> FormatImpl(std::basic_string_view<Ch> format, const FormatArg* args, size_t count, bool* okOut)
@@ -165,14 +170,31 @@ std::basic_string<Ch> FormatImpl(std::basic_string_view<Ch> format, const Format
         // Length modifiers: Windows ones (I64, I32, I, w) and the C ones.
         for (bool more = true; more && i < format.size();) {
             const Ch f = format[i];
-            if (f == 'h') { s.bits = s.bits == 16 ? 8 : 16; s.narrowString = true; ++i; }
-            else if (f == 'l') { s.bits = s.wideString ? 64 : 32; s.wideString = true; ++i; }
-            else if (f == 'w') { s.wideString = true; ++i; }
-            else if (f == 'L' || f == 'q' || f == 'j' || f == 'z' || f == 't') { s.bits = 64; ++i; }
-            else if (f == 'I') {
-                if (i + 2 < format.size() && format[i + 1] == '6' && format[i + 2] == '4') { s.bits = 64; i += 3; }
-                else if (i + 2 < format.size() && format[i + 1] == '3' && format[i + 2] == '2') { s.bits = 32; i += 3; }
-                else { s.bits = 64; ++i; }
+            if (f == 'h') {
+                s.bits = s.bits == 16 ? 8 : 16;
+                s.narrowString = true;
+                ++i;
+            } else if (f == 'l') {
+                s.bits = s.wideString ? 64 : 32;
+                s.wideString = true;
+                ++i;
+            } else if (f == 'w') {
+                s.wideString = true;
+                ++i;
+            } else if (f == 'L' || f == 'q' || f == 'j' || f == 'z' || f == 't') {
+                s.bits = 64;
+                ++i;
+            } else if (f == 'I') {
+                if (i + 2 < format.size() && format[i + 1] == '6' && format[i + 2] == '4') {
+                    s.bits = 64;
+                    i += 3;
+                } else if (i + 2 < format.size() && format[i + 1] == '3' && format[i + 2] == '2') {
+                    s.bits = 32;
+                    i += 3;
+                } else {
+                    s.bits = 64;
+                    ++i;
+                }
             } else more = false;
         }
         if (i >= format.size()) {
@@ -190,65 +212,89 @@ std::basic_string<Ch> FormatImpl(std::basic_string_view<Ch> format, const Format
             if (s.leftAlign) body.append(fill, Ch(' '));
         };
         switch (conv) {
-        case 'd':
-        case 'i':
-            a = take();
-            if (!a || !(a->IsInteger() || a->GetKind() == FormatArg::Kind::Double)) { ok = false; break; }
-            Out<Ch>::Append(out, PrintfNumber(NumericSpec(s, "ll", 'd'), a->Int(), true));
-            break;
-        case 'u':
-        case 'x':
-        case 'X':
-        case 'o': {
-            a = take();
-            if (!a || !(a->IsInteger() || a->GetKind() == FormatArg::Kind::Double || a->GetKind() == FormatArg::Kind::Pointer)) {
-                ok = false;
+            case 'd':
+            case 'i':
+                a = take();
+                if (!a || !(a->IsInteger() || a->GetKind() == FormatArg::Kind::Double)) {
+                    ok = false;
+                    break;
+                }
+                Out<Ch>::Append(out, PrintfNumber(NumericSpec(s, "ll", 'd'), a->Int(), true));
+                break;
+            case 'u':
+            case 'x':
+            case 'X':
+            case 'o': {
+                a = take();
+                if (!a || !(a->IsInteger() || a->GetKind() == FormatArg::Kind::Double ||
+                            a->GetKind() == FormatArg::Kind::Pointer)) {
+                    ok = false;
+                    break;
+                }
+                uint64_t v = static_cast<uint64_t>(a->Int());
+                if (a->GetKind() != FormatArg::Kind::Unsigned && a->Int() < 0) v = MaskToBits(v, s.bits);
+                Out<Ch>::Append(
+                    out, PrintfNumber(NumericSpec(s, "ll", static_cast<char>(conv)), static_cast<int64_t>(v), false));
                 break;
             }
-            uint64_t v = static_cast<uint64_t>(a->Int());
-            if (a->GetKind() != FormatArg::Kind::Unsigned && a->Int() < 0) v = MaskToBits(v, s.bits);
-            Out<Ch>::Append(out, PrintfNumber(NumericSpec(s, "ll", static_cast<char>(conv)), static_cast<int64_t>(v), false));
-            break;
-        }
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
-            a = take();
-            if (!a || !(a->IsInteger() || a->GetKind() == FormatArg::Kind::Double)) { ok = false; break; }
-            Out<Ch>::Append(out, PrintfDouble(NumericSpec(s, "", static_cast<char>(conv)), a->Double()));
-            break;
-        case 'c':
-        case 'C':
-            a = take();
-            if (!a || !a->IsInteger()) { ok = false; break; }
-            pad(out, 1, [&] { Out<Ch>::AppendChar(out, a->Int()); });
-            break;
-        case 's':
-        case 'S':
-        case 'Z': {
-            a = take();
-            if (!a || !a->IsText()) { ok = false; break; }
-            const size_t limit = s.precision >= 0 ? static_cast<size_t>(s.precision) : String::npos;
-            if (a->IsNull()) {
-                const std::string_view null = "(null)";
-                const size_t n = std::min(limit, null.size());
-                pad(out, n, [&] { Out<Ch>::Append(out, null.substr(0, n)); });
-            } else {
-                pad(out, Out<Ch>::TextLength(*a, limit), [&] { Out<Ch>::AppendText(out, *a, limit); });
+            case 'f':
+            case 'F':
+            case 'e':
+            case 'E':
+            case 'g':
+            case 'G':
+            case 'a':
+            case 'A':
+                a = take();
+                if (!a || !(a->IsInteger() || a->GetKind() == FormatArg::Kind::Double)) {
+                    ok = false;
+                    break;
+                }
+                Out<Ch>::Append(out, PrintfDouble(NumericSpec(s, "", static_cast<char>(conv)), a->Double()));
+                break;
+            case 'c':
+            case 'C':
+                a = take();
+                if (!a || !a->IsInteger()) {
+                    ok = false;
+                    break;
+                }
+                pad(out, 1, [&] { Out<Ch>::AppendChar(out, a->Int()); });
+                break;
+            case 's':
+            case 'S':
+            case 'Z': {
+                a = take();
+                if (!a || !a->IsText()) {
+                    ok = false;
+                    break;
+                }
+                const size_t limit = s.precision >= 0 ? static_cast<size_t>(s.precision) : String::npos;
+                if (a->IsNull()) {
+                    const std::string_view null = "(null)";
+                    const size_t n = std::min(limit, null.size());
+                    pad(out, n, [&] { Out<Ch>::Append(out, null.substr(0, n)); });
+                } else {
+                    pad(out, Out<Ch>::TextLength(*a, limit), [&] { Out<Ch>::AppendText(out, *a, limit); });
+                }
+                break;
             }
-            break;
-        }
-        case 'p':
-            a = take();
-            if (!a || !(a->GetKind() == FormatArg::Kind::Pointer || a->IsInteger())) { ok = false; break; }
-            Out<Ch>::Append(out, PrintfNumber("%016llX", a->Int(), false));
-            break;
-        case 'n':
-            take();
-            ok = false;
-            break;
-        default:
-            for (size_t k = start; k < i; ++k) out.push_back(format[k]);
-            ok = false;
-            break;
+            case 'p':
+                a = take();
+                if (!a || !(a->GetKind() == FormatArg::Kind::Pointer || a->IsInteger())) {
+                    ok = false;
+                    break;
+                }
+                Out<Ch>::Append(out, PrintfNumber("%016llX", a->Int(), false));
+                break;
+            case 'n':
+                take();
+                ok = false;
+                break;
+            default:
+                for (size_t k = start; k < i; ++k) out.push_back(format[k]);
+                ok = false;
+                break;
         }
     }
     if (okOut) *okOut = ok;

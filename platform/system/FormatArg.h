@@ -13,14 +13,18 @@ class FormatArg {
 public:
     enum class Kind { Signed, Unsigned, Double, Char, Narrow, Wide, Pointer };
 
-    template <class T, std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T> &&
-                                            !std::is_same_v<T, char> && !std::is_same_v<T, wchar_t>,
+    template <class T, std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T> && !std::is_same_v<T, char> &&
+                                            !std::is_same_v<T, wchar_t>,
                                         int> = 0>
-    FormatArg(T v) : m_Kind(Kind::Signed), m_Int(static_cast<int64_t>(v)) {}
-    template <class T, std::enable_if_t<std::is_integral_v<T> && std::is_unsigned_v<T> &&
-                                            !std::is_same_v<T, bool> && !std::is_same_v<T, wchar_t>,
+    FormatArg(T v) : m_Kind(Kind::Signed), m_Int(static_cast<int64_t>(v))
+    {
+    }
+    template <class T, std::enable_if_t<std::is_integral_v<T> && std::is_unsigned_v<T> && !std::is_same_v<T, bool> &&
+                                            !std::is_same_v<T, wchar_t>,
                                         int> = 0>
-    FormatArg(T v) : m_Kind(Kind::Unsigned), m_Int(static_cast<int64_t>(v)) {}
+    FormatArg(T v) : m_Kind(Kind::Unsigned), m_Int(static_cast<int64_t>(v))
+    {
+    }
     FormatArg(bool v) : m_Kind(Kind::Signed), m_Int(v ? 1 : 0) {}
     FormatArg(char v) : m_Kind(Kind::Char), m_Int(static_cast<unsigned char>(v)) {}
     FormatArg(wchar_t v) : m_Kind(Kind::Char), m_Int(static_cast<int64_t>(v)) {}

@@ -1,30 +1,35 @@
 #include "platform/system/NamedEvent.h"
 
-#include <atomic>
-#include <cerrno>
-#include <ctime>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <ctime>
 
 namespace platform {
 namespace {
 
 static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
 
-std::atomic<uint32_t>* WordOf(const SharedMemory& m) { return reinterpret_cast<std::atomic<uint32_t>*>(m.Data()); }
+std::atomic<uint32_t>* WordOf(const SharedMemory& m)
+{
+    return reinterpret_cast<std::atomic<uint32_t>*>(m.Data());
+}
 
 // The kernel reads the word itself here: a word it cannot reach is EFAULT,
 // never a signal.
 long Futex(std::atomic<uint32_t>* word, int op, uint32_t value, const timespec* deadline)
 {
-    return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, value, deadline, nullptr,
-                   FUTEX_BITSET_MATCH_ANY);
+    return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, value, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
 }
 
 }  // namespace
 
-NamedEvent::~NamedEvent() { Close(); }
+NamedEvent::~NamedEvent()
+{
+    Close();
+}
 
 bool NamedEvent::Create(const std::string& name, bool initialState)
 {
@@ -45,7 +50,10 @@ bool NamedEvent::Open(const std::string& name)
     return true;
 }
 
-void NamedEvent::Close() { m_Memory.Close(); }
+void NamedEvent::Close()
+{
+    m_Memory.Close();
+}
 
 void NamedEvent::Set()
 {

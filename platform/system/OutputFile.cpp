@@ -1,11 +1,11 @@
 #include "platform/system/OutputFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -74,7 +74,10 @@ bool OutputFile::Write(const void* data, size_t size)
     return true;
 }
 
-int OutputFile::DuplicateDescriptor() const { return m_Fd < 0 ? -1 : fcntl(m_Fd, F_DUPFD_CLOEXEC, 0); }
+int OutputFile::DuplicateDescriptor() const
+{
+    return m_Fd < 0 ? -1 : fcntl(m_Fd, F_DUPFD_CLOEXEC, 0);
+}
 
 bool OutputFile::Close()
 {
@@ -101,12 +104,9 @@ void OutputFile::Discard()
 {
     if (!m_Active) return;
     if (m_Regular) {
-        if (!m_Append)
-            unlink(m_Path.c_str());
-        else if (m_Fd >= 0)
-            (void)!ftruncate(m_Fd, m_OldSize);
-        else
-            (void)!truncate(m_Path.c_str(), m_OldSize);
+        if (!m_Append) unlink(m_Path.c_str());
+        else if (m_Fd >= 0) (void)!ftruncate(m_Fd, m_OldSize);
+        else (void)!truncate(m_Path.c_str(), m_OldSize);
     }
     if (m_Fd >= 0) close(m_Fd);
     m_Fd = -1;

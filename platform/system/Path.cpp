@@ -1,10 +1,10 @@
 #include "platform/system/Path.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cstdlib>
 #include <cwctype>
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include "platform/system/Text.h"
 
@@ -106,7 +106,10 @@ std::string ResolvePath(std::string_view path)
     return resolved;
 }
 
-std::string NativePath(std::wstring_view path) { return ResolvePath(WideToUtf8(path)); }
+std::string NativePath(std::wstring_view path)
+{
+    return ResolvePath(WideToUtf8(path));
+}
 
 std::string ParentFolder(std::string_view path)
 {

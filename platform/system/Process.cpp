@@ -1,8 +1,8 @@
 #include "platform/system/Process.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <csignal>
-#include <unistd.h>
 
 namespace platform {
 
@@ -12,6 +12,9 @@ bool IsProcessAlive(uint32_t processId)
     return kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
 }
 
-uint32_t CurrentUserId() { return static_cast<uint32_t>(getuid()); }
+uint32_t CurrentUserId()
+{
+    return static_cast<uint32_t>(getuid());
+}
 
 }  // namespace platform

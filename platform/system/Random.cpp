@@ -13,6 +13,9 @@ int Rand()
     return static_cast<int>((t_State >> 16) & 0x7FFF);
 }
 
-void Srand(unsigned seed) { t_State = seed; }
+void Srand(unsigned seed)
+{
+    t_State = seed;
+}
 
 }  // namespace platform

@@ -1,13 +1,13 @@
 #include "platform/system/SharedMemory.h"
 
-#include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <mutex>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
 
 #include "platform/system/NamedObjects.h"
 
@@ -94,7 +94,10 @@ void ReleaseGuard(int index)
 
 }  // namespace
 
-SharedMemory::~SharedMemory() { Close(); }
+SharedMemory::~SharedMemory()
+{
+    Close();
+}
 
 bool SharedMemory::Map(int fd, size_t size, bool guarded)
 {
@@ -176,9 +179,15 @@ bool SharedMemory::Read(size_t offset, void* out, size_t size) const
     return true;
 }
 
-bool SharedMemory::IsBroken() const { return m_Broken || (m_Guard >= 0 && g_Guards[m_Guard].broken.load()); }
+bool SharedMemory::IsBroken() const
+{
+    return m_Broken || (m_Guard >= 0 && g_Guards[m_Guard].broken.load());
+}
 
-void SharedMemory::SetBroken() { m_Broken = true; }
+void SharedMemory::SetBroken()
+{
+    m_Broken = true;
+}
 
 void SharedMemory::Close()
 {

@@ -45,8 +45,8 @@ private:
 
     unsigned char* m_Data = nullptr;
     size_t m_Size = 0;
-    int m_Fd = -1;      // blocks opened for reading
-    int m_Guard = -1;   // slot of a guarded mapping
+    int m_Fd = -1;     // blocks opened for reading
+    int m_Guard = -1;  // slot of a guarded mapping
     bool m_Broken = false;
 };
 

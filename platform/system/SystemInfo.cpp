@@ -1,10 +1,10 @@
 #include "platform/system/SystemInfo.h"
 
-#include <cstdlib>
-#include <ctime>
 #include <sys/time.h>
 #include <unistd.h>
 #include <uuid/uuid.h>
+#include <cstdlib>
+#include <ctime>
 
 namespace platform {
 
@@ -40,7 +40,10 @@ std::string ComputerName()
     return name;
 }
 
-uint32_t ProcessId() { return static_cast<uint32_t>(getpid()); }
+uint32_t ProcessId()
+{
+    return static_cast<uint32_t>(getpid());
+}
 
 bool CreateGuidBytes(unsigned char bytes[16])
 {

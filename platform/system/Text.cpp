@@ -1,14 +1,17 @@
 #include "platform/system/Text.h"
 
+#include <iconv.h>
 #include <cerrno>
 #include <cwctype>
-#include <iconv.h>
 #include <vector>
 
 namespace platform {
 namespace {
 
-bool IsScalar(uint32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+bool IsScalar(uint32_t c)
+{
+    return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
 
 bool DecodeUtf8(std::string_view in, std::wstring& out)
 {
@@ -25,10 +28,19 @@ bool DecodeUtf8(std::string_view in, std::wstring& out)
         int extra;
         uint32_t c;
         uint32_t minimum;
-        if ((b0 & 0xE0) == 0xC0) { extra = 1; c = b0 & 0x1F; minimum = 0x80; }
-        else if ((b0 & 0xF0) == 0xE0) { extra = 2; c = b0 & 0x0F; minimum = 0x800; }
-        else if ((b0 & 0xF8) == 0xF0) { extra = 3; c = b0 & 0x07; minimum = 0x10000; }
-        else return false;
+        if ((b0 & 0xE0) == 0xC0) {
+            extra = 1;
+            c = b0 & 0x1F;
+            minimum = 0x80;
+        } else if ((b0 & 0xF0) == 0xE0) {
+            extra = 2;
+            c = b0 & 0x0F;
+            minimum = 0x800;
+        } else if ((b0 & 0xF8) == 0xF0) {
+            extra = 3;
+            c = b0 & 0x07;
+            minimum = 0x10000;
+        } else return false;
         if (in.size() - i <= static_cast<size_t>(extra)) return false;
         for (int k = 1; k <= extra; ++k) {
             const auto b = static_cast<unsigned char>(in[i + k]);
@@ -72,15 +84,15 @@ std::string IconvName(unsigned codePage)
 {
     if (codePage >= 28591 && codePage <= 28606) return "ISO-8859-" + std::to_string(codePage - 28590);
     switch (codePage) {
-    case 20127: return "ASCII";
-    case 1200: return "UTF-16LE";
-    case 1201: return "UTF-16BE";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
-    case 54936: return "GB18030";
-    case 51932: return "EUC-JP";
-    case 51949: return "EUC-KR";
-    default: break;
+        case 20127: return "ASCII";
+        case 1200: return "UTF-16LE";
+        case 1201: return "UTF-16BE";
+        case 20866: return "KOI8-R";
+        case 21866: return "KOI8-U";
+        case 54936: return "GB18030";
+        case 51932: return "EUC-JP";
+        case 51949: return "EUC-KR";
+        default: break;
     }
     if ((codePage >= 1250 && codePage <= 1258) || codePage == 437 || codePage == 850 || codePage == 852 ||
         codePage == 855 || codePage == 857 || codePage == 860 || codePage == 861 || codePage == 862 ||
@@ -159,8 +171,14 @@ std::string WideToMultiByte(std::wstring_view text, unsigned codePage)
     return result;
 }
 
-std::wstring Utf8ToWide(std::string_view text) { return MultiByteToWide(text, CP_UTF8); }
-std::string WideToUtf8(std::wstring_view text) { return WideToMultiByte(text, CP_UTF8); }
+std::wstring Utf8ToWide(std::string_view text)
+{
+    return MultiByteToWide(text, CP_UTF8);
+}
+std::string WideToUtf8(std::wstring_view text)
+{
+    return WideToMultiByte(text, CP_UTF8);
+}
 
 std::u16string WideToUtf16(std::wstring_view text)
 {
@@ -208,6 +226,9 @@ void AppendUtf16Le(std::string& out, std::wstring_view text)
     }
 }
 
-wchar_t FoldCase(wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); }
+wchar_t FoldCase(wchar_t c)
+{
+    return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+}
 
 }  // namespace platform

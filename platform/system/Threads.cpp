@@ -1,7 +1,7 @@
 #include "platform/system/Threads.h"
 
-#include <mutex>
 #include <sched.h>
+#include <mutex>
 
 namespace platform {
 namespace {

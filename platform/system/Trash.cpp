@@ -1,9 +1,9 @@
 #include "platform/system/Trash.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 #include "platform/system/Folders.h"
 #include "platform/system/Path.h"
@@ -38,7 +38,8 @@ std::string InfoText(const std::string& path)
 {
     const SystemTime t = LocalTime();
     char date[64];
-    std::snprintf(date, sizeof date, "%04u-%02u-%02uT%02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute, t.second);
+    std::snprintf(date, sizeof date, "%04u-%02u-%02uT%02u:%02u:%02u", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second);
     return "[Trash Info]\nPath=" + EscapePath(path) + "\nDeletionDate=" + date + "\n";
 }
 

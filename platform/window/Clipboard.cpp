@@ -33,10 +33,19 @@ ClipboardBackend* g_Backend = &g_InProcess;
 
 }  // namespace
 
-void SetClipboardBackend(ClipboardBackend* backend) { g_Backend = backend ? backend : &g_InProcess; }
+void SetClipboardBackend(ClipboardBackend* backend)
+{
+    g_Backend = backend ? backend : &g_InProcess;
+}
 
-bool SetClipboardText(const std::wstring& text) { return g_Backend->SetText(text); }
+bool SetClipboardText(const std::wstring& text)
+{
+    return g_Backend->SetText(text);
+}
 
-bool GetClipboardText(std::wstring& text) { return g_Backend->GetText(text); }
+bool GetClipboardText(std::wstring& text)
+{
+    return g_Backend->GetText(text);
+}
 
 }  // namespace platform

@@ -20,7 +20,10 @@ SystemCursor g_Cursors[] = {
 };
 constexpr uintptr_t kCursorCount = sizeof g_Cursors / sizeof g_Cursors[0];
 
-HCURSOR HandleOf(uintptr_t index) { return reinterpret_cast<HCURSOR>(index + 1); }
+HCURSOR HandleOf(uintptr_t index)
+{
+    return reinterpret_cast<HCURSOR>(index + 1);
+}
 
 SystemCursor* CursorOf(HCURSOR cursor)
 {

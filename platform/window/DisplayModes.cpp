@@ -9,7 +9,10 @@
 namespace platform {
 namespace {
 
-bool SameSize(const DisplayMode& a, const DisplayMode& b) { return a.width == b.width && a.height == b.height; }
+bool SameSize(const DisplayMode& a, const DisplayMode& b)
+{
+    return a.width == b.width && a.height == b.height;
+}
 
 bool Before(const DisplayMode& a, const DisplayMode& b)
 {

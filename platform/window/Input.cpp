@@ -9,31 +9,30 @@ namespace {
 
 HWND g_Capture = nullptr;
 
-SHORT KeyDown(bool down) { return down ? static_cast<SHORT>(-0x8000) : SHORT(0); }
+SHORT KeyDown(bool down)
+{
+    return down ? static_cast<SHORT>(-0x8000) : SHORT(0);
+}
 
 SHORT StateOf(int virtualKey, const InputState& state)
 {
     switch (virtualKey) {
-    case VK_SHIFT:
-        return KeyDown(state.shift);
-    case VK_CONTROL:
-        return KeyDown(state.control);
-    case VK_MENU:
-        return KeyDown(state.alt);
-    case VK_LBUTTON:
-        return KeyDown(state.leftButton);
-    case VK_RBUTTON:
-        return KeyDown(state.rightButton);
-    case VK_MBUTTON:
-        return KeyDown(state.middleButton);
-    default:
-        return 0;
+        case VK_SHIFT: return KeyDown(state.shift);
+        case VK_CONTROL: return KeyDown(state.control);
+        case VK_MENU: return KeyDown(state.alt);
+        case VK_LBUTTON: return KeyDown(state.leftButton);
+        case VK_RBUTTON: return KeyDown(state.rightButton);
+        case VK_MBUTTON: return KeyDown(state.middleButton);
+        default: return 0;
     }
 }
 
 }  // namespace
 
-SHORT GetKeyState(int virtualKey) { return StateOf(virtualKey, RetrievedInputState()); }
+SHORT GetKeyState(int virtualKey)
+{
+    return StateOf(virtualKey, RetrievedInputState());
+}
 
 SHORT GetAsyncKeyState(int virtualKey)
 {

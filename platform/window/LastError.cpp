@@ -7,8 +7,14 @@ thread_local DWORD t_LastError = ERROR_SUCCESS;
 
 }  // namespace
 
-DWORD GetLastError() { return t_LastError; }
+DWORD GetLastError()
+{
+    return t_LastError;
+}
 
-void SetLastError(DWORD error) { t_LastError = error; }
+void SetLastError(DWORD error)
+{
+    t_LastError = error;
+}
 
 }  // namespace platform

@@ -16,14 +16,10 @@ std::vector<SDL_MessageBoxButtonData> ButtonsOf(UINT type)
     constexpr Uint32 kEnter = SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
     constexpr Uint32 kEscape = SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
     switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL:
-        return {{kEnter, IDOK, "OK"}, {kEscape, IDCANCEL, "Cancel"}};
-    case MB_YESNO:
-        return {{kEnter, IDYES, "Yes"}, {kEscape, IDNO, "No"}};
-    case MB_YESNOCANCEL:
-        return {{kEnter, IDYES, "Yes"}, {0, IDNO, "No"}, {kEscape, IDCANCEL, "Cancel"}};
-    default:
-        return {{kEnter | kEscape, IDOK, "OK"}};
+        case MB_OKCANCEL: return {{kEnter, IDOK, "OK"}, {kEscape, IDCANCEL, "Cancel"}};
+        case MB_YESNO: return {{kEnter, IDYES, "Yes"}, {kEscape, IDNO, "No"}};
+        case MB_YESNOCANCEL: return {{kEnter, IDYES, "Yes"}, {0, IDNO, "No"}, {kEscape, IDCANCEL, "Cancel"}};
+        default: return {{kEnter | kEscape, IDOK, "OK"}};
     }
 }
 
@@ -39,12 +35,9 @@ int DismissedAnswer(const std::vector<SDL_MessageBoxButtonData>& buttons)
 Uint32 IconFlags(UINT type)
 {
     switch (type & MB_ICONMASK) {
-    case MB_ICONERROR:
-        return SDL_MESSAGEBOX_ERROR;
-    case MB_ICONWARNING:
-        return SDL_MESSAGEBOX_WARNING;
-    default:
-        return SDL_MESSAGEBOX_INFORMATION;
+        case MB_ICONERROR: return SDL_MESSAGEBOX_ERROR;
+        case MB_ICONWARNING: return SDL_MESSAGEBOX_WARNING;
+        default: return SDL_MESSAGEBOX_INFORMATION;
     }
 }
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/system/Clock.h"
+#include "platform/system/Text.h"
 #include "platform/window/LastError.h"
 #include "platform/window/PumpSource.h"
-#include "platform/system/Text.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowInternal.h"
 
@@ -78,19 +78,15 @@ void PumpSdlEvents()
 wchar_t CharacterOfKey(WPARAM virtualKey, const InputState& state)
 {
     switch (virtualKey) {
-    case VK_BACK:
-        return 8;
-    case VK_TAB:
-        return 9;
-    case VK_RETURN:
-        return 13;
-    case VK_ESCAPE:
-        return 27;
-    default:
-        if (virtualKey >= 'A' && virtualKey <= 'Z' && state.control && !state.alt) {
-            return static_cast<wchar_t>(virtualKey - 'A' + 1);
-        }
-        return 0;
+        case VK_BACK: return 8;
+        case VK_TAB: return 9;
+        case VK_RETURN: return 13;
+        case VK_ESCAPE: return 27;
+        default:
+            if (virtualKey >= 'A' && virtualKey <= 'Z' && state.control && !state.alt) {
+                return static_cast<wchar_t>(virtualKey - 'A' + 1);
+            }
+            return 0;
     }
 }
 
@@ -159,7 +155,10 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return 1;
 }
 
-LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
 
 UINT RegisterWindowMessage(const wchar_t* name)
 {

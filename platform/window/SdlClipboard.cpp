@@ -1,5 +1,5 @@
-#include "platform/window/Clipboard.h"
 #include "platform/system/Text.h"
+#include "platform/window/Clipboard.h"
 #include "platform/window/WindowInternal.h"
 
 namespace platform {
@@ -24,6 +24,9 @@ SdlClipboard g_SdlClipboard;
 
 }  // namespace
 
-void UseSdlClipboard(bool use) { SetClipboardBackend(use ? &g_SdlClipboard : nullptr); }
+void UseSdlClipboard(bool use)
+{
+    SetClipboardBackend(use ? &g_SdlClipboard : nullptr);
+}
 
 }  // namespace platform

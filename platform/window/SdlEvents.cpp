@@ -1,8 +1,8 @@
 // SDL events into window messages.
 #include <algorithm>
 
-#include "platform/window/MessageQueue.h"
 #include "platform/system/Text.h"
+#include "platform/window/MessageQueue.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowInternal.h"
 
@@ -61,11 +61,11 @@ WinKey KeypadKey(SDL_Scancode code, bool numLock)
         int scanCode;
     };
     static const Pad pads[] = {
-        {SDL_SCANCODE_KP_1, VK_NUMPAD1, VK_END, 0x4F},      {SDL_SCANCODE_KP_2, VK_NUMPAD2, VK_DOWN, 0x50},
-        {SDL_SCANCODE_KP_3, VK_NUMPAD3, VK_NEXT, 0x51},     {SDL_SCANCODE_KP_4, VK_NUMPAD4, VK_LEFT, 0x4B},
-        {SDL_SCANCODE_KP_5, VK_NUMPAD5, VK_CLEAR, 0x4C},    {SDL_SCANCODE_KP_6, VK_NUMPAD6, VK_RIGHT, 0x4D},
-        {SDL_SCANCODE_KP_7, VK_NUMPAD7, VK_HOME, 0x47},     {SDL_SCANCODE_KP_8, VK_NUMPAD8, VK_UP, 0x48},
-        {SDL_SCANCODE_KP_9, VK_NUMPAD9, VK_PRIOR, 0x49},    {SDL_SCANCODE_KP_0, VK_NUMPAD0, VK_INSERT, 0x52},
+        {SDL_SCANCODE_KP_1, VK_NUMPAD1, VK_END, 0x4F},         {SDL_SCANCODE_KP_2, VK_NUMPAD2, VK_DOWN, 0x50},
+        {SDL_SCANCODE_KP_3, VK_NUMPAD3, VK_NEXT, 0x51},        {SDL_SCANCODE_KP_4, VK_NUMPAD4, VK_LEFT, 0x4B},
+        {SDL_SCANCODE_KP_5, VK_NUMPAD5, VK_CLEAR, 0x4C},       {SDL_SCANCODE_KP_6, VK_NUMPAD6, VK_RIGHT, 0x4D},
+        {SDL_SCANCODE_KP_7, VK_NUMPAD7, VK_HOME, 0x47},        {SDL_SCANCODE_KP_8, VK_NUMPAD8, VK_UP, 0x48},
+        {SDL_SCANCODE_KP_9, VK_NUMPAD9, VK_PRIOR, 0x49},       {SDL_SCANCODE_KP_0, VK_NUMPAD0, VK_INSERT, 0x52},
         {SDL_SCANCODE_KP_PERIOD, VK_DECIMAL, VK_DELETE, 0x53},
     };
     for (const Pad& pad : pads) {
@@ -224,20 +224,19 @@ void TranslateButton(const SDL_MouseButtonEvent& event)
     UINT downMessage = 0;
     bool* held = nullptr;
     switch (event.button) {
-    case SDL_BUTTON_LEFT:
-        downMessage = WM_LBUTTONDOWN;
-        held = &g_State.leftButton;
-        break;
-    case SDL_BUTTON_RIGHT:
-        downMessage = WM_RBUTTONDOWN;
-        held = &g_State.rightButton;
-        break;
-    case SDL_BUTTON_MIDDLE:
-        downMessage = WM_MBUTTONDOWN;
-        held = &g_State.middleButton;
-        break;
-    default:
-        return;
+        case SDL_BUTTON_LEFT:
+            downMessage = WM_LBUTTONDOWN;
+            held = &g_State.leftButton;
+            break;
+        case SDL_BUTTON_RIGHT:
+            downMessage = WM_RBUTTONDOWN;
+            held = &g_State.rightButton;
+            break;
+        case SDL_BUTTON_MIDDLE:
+            downMessage = WM_MBUTTONDOWN;
+            held = &g_State.middleButton;
+            break;
+        default: return;
     }
     const bool down = event.type == SDL_MOUSEBUTTONDOWN;
     *held = down;
@@ -269,32 +268,17 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
     const HWND window = WindowOfSdlId(event.windowID);
     if (!window) return;
     switch (event.event) {
-    case SDL_WINDOWEVENT_MINIMIZED:
-        ApplySizeChange(window, SizeChange::Minimized);
-        break;
-    case SDL_WINDOWEVENT_MAXIMIZED:
-        ApplySizeChange(window, SizeChange::Maximized);
-        break;
-    case SDL_WINDOWEVENT_RESTORED:
-        ApplySizeChange(window, SizeChange::Restored);
-        break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-        ApplySizeChange(window, SizeChange::Resized, event.data1, event.data2);
-        break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        PostMessage(window, WM_ACTIVATEAPP, 1, 0);
-        break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-        PostMessage(window, WM_ACTIVATEAPP, 0, 0);
-        break;
-    case SDL_WINDOWEVENT_EXPOSED:
-        PostPaintMessage(window);
-        break;
-    case SDL_WINDOWEVENT_CLOSE:
-        PostMessage(window, WM_CLOSE, 0, 0);
-        break;
-    default:
-        break;
+        case SDL_WINDOWEVENT_MINIMIZED: ApplySizeChange(window, SizeChange::Minimized); break;
+        case SDL_WINDOWEVENT_MAXIMIZED: ApplySizeChange(window, SizeChange::Maximized); break;
+        case SDL_WINDOWEVENT_RESTORED: ApplySizeChange(window, SizeChange::Restored); break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            ApplySizeChange(window, SizeChange::Resized, event.data1, event.data2);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: PostMessage(window, WM_ACTIVATEAPP, 1, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: PostMessage(window, WM_ACTIVATEAPP, 0, 0); break;
+        case SDL_WINDOWEVENT_EXPOSED: PostPaintMessage(window); break;
+        case SDL_WINDOWEVENT_CLOSE: PostMessage(window, WM_CLOSE, 0, 0); break;
+        default: break;
     }
 }
 
@@ -303,32 +287,23 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
 void TranslateSdlEvent(const SDL_Event& event)
 {
     switch (event.type) {
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        TranslateKey(event.key);
-        break;
-    case SDL_TEXTINPUT:
-        TranslateText(event.text);
-        break;
-    case SDL_MOUSEMOTION:
-        TranslateMotion(event.motion);
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        TranslateButton(event.button);
-        break;
-    case SDL_MOUSEWHEEL:
-        TranslateWheel(event.wheel);
-        break;
-    case SDL_WINDOWEVENT:
-        TranslateWindowEvent(event.window);
-        break;
-    default:
-        // SDL_QUIT among them: the close button arrives as the window's own event.
-        break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: TranslateKey(event.key); break;
+        case SDL_TEXTINPUT: TranslateText(event.text); break;
+        case SDL_MOUSEMOTION: TranslateMotion(event.motion); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: TranslateButton(event.button); break;
+        case SDL_MOUSEWHEEL: TranslateWheel(event.wheel); break;
+        case SDL_WINDOWEVENT: TranslateWindowEvent(event.window); break;
+        default:
+            // SDL_QUIT among them: the close button arrives as the window's own event.
+            break;
     }
 }
 
-void ResetTranslation() { g_State = InputState(); }
+void ResetTranslation()
+{
+    g_State = InputState();
+}
 
 }  // namespace platform

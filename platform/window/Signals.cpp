@@ -1,10 +1,10 @@
 #include "platform/window/Signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/window/MessageQueue.h"
 #include "platform/window/PumpSource.h"
@@ -99,8 +99,14 @@ SignalPipe g_Pipe;
 
 }  // namespace
 
-bool InstallCloseSignals() { return g_Pipe.Install(); }
+bool InstallCloseSignals()
+{
+    return g_Pipe.Install();
+}
 
-void RestoreCloseSignals() { g_Pipe.Restore(); }
+void RestoreCloseSignals()
+{
+    g_Pipe.Restore();
+}
 
 }  // namespace platform

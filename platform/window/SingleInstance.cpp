@@ -1,27 +1,30 @@
 #include "platform/window/SingleInstance.h"
 
-#include <cerrno>
-#include <cstdint>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdint>
 
 #include "platform/system/Folders.h"
-#include "platform/window/MessageQueue.h"
 #include "platform/system/Path.h"
 #include "platform/system/Process.h"
 #include "platform/system/Text.h"
+#include "platform/window/MessageQueue.h"
 
 namespace platform {
 
-SingleInstance::~SingleInstance() { Release(); }
+SingleInstance::~SingleInstance()
+{
+    Release();
+}
 
 std::string SingleInstance::ReducedProduct(const std::wstring& product)
 {
     std::string reduced;
     for (const wchar_t c : product) {
-        const bool kept = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
-                          c == L'-' || c == L'_';
+        const bool kept =
+            (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-' || c == L'_';
         if (kept && reduced.size() < 64) reduced += static_cast<char>(c);
     }
     if (!reduced.empty() || product.empty()) return reduced;

@@ -26,7 +26,10 @@ bool EnsureVideo()
     return true;
 }
 
-bool HasWindowSystem() { return EnsureVideo() && !IsHeadlessDriver(SDL_GetCurrentVideoDriver()); }
+bool HasWindowSystem()
+{
+    return EnsureVideo() && !IsHeadlessDriver(SDL_GetCurrentVideoDriver());
+}
 
 void ShutdownVideo()
 {

@@ -63,8 +63,14 @@ inline BOOL PtInRect(const RECT* rect, POINT pt)
     return rect && pt.x >= rect->left && pt.x < rect->right && pt.y >= rect->top && pt.y < rect->bottom;
 }
 
-constexpr WORD LOWORD(uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
-constexpr WORD HIWORD(uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr WORD LOWORD(uintptr_t value)
+{
+    return static_cast<WORD>(value & 0xFFFF);
+}
+constexpr WORD HIWORD(uintptr_t value)
+{
+    return static_cast<WORD>((value >> 16) & 0xFFFF);
+}
 // Both halves as 16-bit pieces; the result is the zero-extended 32-bit word.
 constexpr LPARAM MAKELPARAM(int low, int high)
 {
@@ -74,10 +80,22 @@ constexpr WPARAM MAKEWPARAM(int low, int high)
 {
     return static_cast<WPARAM>((static_cast<uint32_t>(static_cast<WORD>(high)) << 16) | static_cast<WORD>(low));
 }
-constexpr int GET_X_LPARAM(LPARAM lParam) { return static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lParam))); }
-constexpr int GET_Y_LPARAM(LPARAM lParam) { return static_cast<SHORT>(HIWORD(static_cast<uintptr_t>(lParam))); }
-constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wParam) { return static_cast<SHORT>(HIWORD(wParam)); }
-constexpr int GET_KEYSTATE_WPARAM(WPARAM wParam) { return LOWORD(wParam); }
+constexpr int GET_X_LPARAM(LPARAM lParam)
+{
+    return static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lParam)));
+}
+constexpr int GET_Y_LPARAM(LPARAM lParam)
+{
+    return static_cast<SHORT>(HIWORD(static_cast<uintptr_t>(lParam)));
+}
+constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM wParam)
+{
+    return static_cast<SHORT>(HIWORD(wParam));
+}
+constexpr int GET_KEYSTATE_WPARAM(WPARAM wParam)
+{
+    return LOWORD(wParam);
+}
 
 // Window messages.
 constexpr UINT WM_NULL = 0x0000;

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system/Text.h"
 #include "platform/window/Input.h"
 #include "platform/window/LastError.h"
 #include "platform/window/MessageQueue.h"
-#include "platform/system/Text.h"
 #include "platform/window/WindowInternal.h"
 
 namespace platform {
@@ -124,7 +124,10 @@ BOOL MoveByWindowOrigin(HWND window, POINT* point, int sign)
     });
 }
 
-bool HasFrame(DWORD style) { return (style & (WS_CAPTION | WS_THICKFRAME)) != 0; }
+bool HasFrame(DWORD style)
+{
+    return (style & (WS_CAPTION | WS_THICKFRAME)) != 0;
+}
 
 bool IsFullScreenStyle(DWORD style, DWORD exStyle)
 {
@@ -227,7 +230,10 @@ void ApplyFullScreen(WindowRecord& window, bool fullScreen)
 
 }  // namespace
 
-HINSTANCE GetModuleHandle(const wchar_t* moduleName) { return moduleName ? nullptr : kProgramInstance; }
+HINSTANCE GetModuleHandle(const wchar_t* moduleName)
+{
+    return moduleName ? nullptr : kProgramInstance;
+}
 
 ATOM RegisterClass(const WNDCLASS* windowClass)
 {
@@ -441,27 +447,21 @@ BOOL ShowWindow(HWND window, int command)
         if (!record) return 0;
         wasVisible = (record->style & WS_VISIBLE) != 0;
         switch (command) {
-        case SW_HIDE:
-            SetVisible(*record, false);
-            break;
-        case SW_SHOW:
-            SetVisible(*record, true);
-            break;
-        case SW_SHOWNORMAL:
-        case SW_RESTORE:
-            SetVisible(*record, true);
-            SDL_RestoreWindow(record->sdl);
-            sizeChanges = true;
-            break;
-        case SW_MINIMIZE:
-        case SW_SHOWMINIMIZED:
-            SDL_MinimizeWindow(record->sdl);
-            change = SizeChange::Minimized;
-            sizeChanges = true;
-            break;
-        default:
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return 0;
+            case SW_HIDE: SetVisible(*record, false); break;
+            case SW_SHOW: SetVisible(*record, true); break;
+            case SW_SHOWNORMAL:
+            case SW_RESTORE:
+                SetVisible(*record, true);
+                SDL_RestoreWindow(record->sdl);
+                sizeChanges = true;
+                break;
+            case SW_MINIMIZE:
+            case SW_SHOWMINIMIZED:
+                SDL_MinimizeWindow(record->sdl);
+                change = SizeChange::Minimized;
+                sizeChanges = true;
+                break;
+            default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
         }
     }
     if (sizeChanges) ApplySizeChange(window, change);
@@ -481,9 +481,7 @@ BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement)
             return 0;
         }
         placement->flags = 0;
-        placement->showCmd = record.minimized   ? SW_SHOWMINIMIZED
-                             : record.maximized ? SW_SHOWMAXIMIZED
-                                                : SW_SHOWNORMAL;
+        placement->showCmd = record.minimized ? SW_SHOWMINIMIZED : record.maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
         placement->ptMinPosition = POINT{-1, -1};
         placement->ptMaxPosition = POINT{-1, -1};
         placement->rcNormalPosition = OuterRect(record);
@@ -514,9 +512,15 @@ BOOL GetClientRect(HWND window, RECT* rect)
     });
 }
 
-BOOL ClientToScreen(HWND window, POINT* point) { return MoveByWindowOrigin(window, point, 1); }
+BOOL ClientToScreen(HWND window, POINT* point)
+{
+    return MoveByWindowOrigin(window, point, 1);
+}
 
-BOOL ScreenToClient(HWND window, POINT* point) { return MoveByWindowOrigin(window, point, -1); }
+BOOL ScreenToClient(HWND window, POINT* point)
+{
+    return MoveByWindowOrigin(window, point, -1);
+}
 
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL hasMenu)
 {
@@ -555,7 +559,10 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
     return kPaintContext;
 }
 
-BOOL EndPaint(HWND window, const PAINTSTRUCT* paint) { return paint && IsWindow(window); }
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint)
+{
+    return paint && IsWindow(window);
+}
 
 void ShutdownWindowSystem()
 {
@@ -570,7 +577,10 @@ SDL_Window* SdlWindowOf(HWND window)
     return Visit(window, static_cast<SDL_Window*>(nullptr), [](const WindowRecord& record) { return record.sdl; });
 }
 
-SDL_Rect ClientAreaInWindow(HWND window) { return Visit(window, SDL_Rect{0, 0, 0, 0}, FittedArea); }
+SDL_Rect ClientAreaInWindow(HWND window)
+{
+    return Visit(window, SDL_Rect{0, 0, 0, 0}, FittedArea);
+}
 
 HWND WindowOfSdlId(uint32_t sdlWindowId)
 {
@@ -641,19 +651,16 @@ void ApplySizeChange(HWND window, SizeChange change, int width, int height)
         WindowRecord* record = Find(registry, window);
         if (!record) return;
         switch (change) {
-        case SizeChange::Minimized:
-            record->minimized = true;
-            break;
-        case SizeChange::Maximized:
-            record->minimized = false;
-            record->maximized = true;
-            break;
-        case SizeChange::Restored:
-            record->minimized = false;
-            record->maximized = false;
-            break;
-        case SizeChange::Resized:
-            break;
+            case SizeChange::Minimized: record->minimized = true; break;
+            case SizeChange::Maximized:
+                record->minimized = false;
+                record->maximized = true;
+                break;
+            case SizeChange::Restored:
+                record->minimized = false;
+                record->maximized = false;
+                break;
+            case SizeChange::Resized: break;
         }
         if (record->minimized) {
             kind = SIZE_MINIMIZED;

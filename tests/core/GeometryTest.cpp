@@ -53,8 +53,8 @@ TEST(Vector, MixedIntFloatArithmeticKeepsTheLeftType)
     }
     EXPECT_EQ(FloatVector(1, 2) + IntVector(1, 1), FloatVector(2, 3));
 
-    EXPECT_EQ(IntVector(2, 3).Dot(FloatVector(0.5f, 0.4f)), 2);     // 2.2
-    EXPECT_EQ(IntVector(-3, 0).Dot(FloatVector(0.5f, 0.0f)), -1);   // -1.5 toward zero
+    EXPECT_EQ(IntVector(2, 3).Dot(FloatVector(0.5f, 0.4f)), 2);    // 2.2
+    EXPECT_EQ(IntVector(-3, 0).Dot(FloatVector(0.5f, 0.0f)), -1);  // -1.5 toward zero
     EXPECT_FLOAT_EQ(FloatVector(0.5f, 0.25f).Dot(IntVector(3, 2)), 2.0f);
     EXPECT_EQ(IntVector(2, 3).Dot(IntVector(4, -1)), 5);
     EXPECT_EQ(IntVector(3, -4).ModSqr(), 25);
@@ -92,7 +92,7 @@ TEST(Rect, ContainmentExcludesRightAndBottomEdges)
         int x, y;
         bool inside;
     };
-    const Case cases[] = {{10, 20, true}, {14, 23, true}, {15, 20, false}, {10, 24, false},
+    const Case cases[] = {{10, 20, true}, {14, 23, true},  {15, 20, false}, {10, 24, false},
                           {9, 20, false}, {10, 19, false}, {12, 22, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
@@ -162,8 +162,7 @@ TEST(Matrix, RotationDirectionAndProductOrder)
         SCOPED_TRACE(testing::Message() << c.tx << "," << c.ty);
         const FloatVector p(1, 1);
         // The left factor acts first.
-        ExpectNear(p * (MatrixTranslation(c.tx, c.ty) * MatrixScale(2, 2)),
-                   FloatVector(2 + 2 * c.tx, 2 + 2 * c.ty));
+        ExpectNear(p * (MatrixTranslation(c.tx, c.ty) * MatrixScale(2, 2)), FloatVector(2 + 2 * c.tx, 2 + 2 * c.ty));
         ExpectNear(p * (MatrixScale(2, 2) * MatrixTranslation(c.tx, c.ty)), FloatVector(2 + c.tx, 2 + c.ty));
         Matrix<float> m = MatrixTranslation(c.tx, c.ty);
         m *= MatrixScale(2, 2);
@@ -230,9 +229,8 @@ TEST(Poly, ContainmentTreatsEdgesAsOutside)
         float x, y;
         bool inside;
     };
-    const Case cases[] = {{5, 5, true},   {0, 5, false},    {10, 5, false}, {5, 0, false}, {5, 10, false},
-                          {0, 0, false},  {-1, 5, false},   {11, 5, false}, {0.01f, 9.99f, true},
-                          {9.9f, 0.1f, true}};
+    const Case cases[] = {{5, 5, true},  {0, 5, false},  {10, 5, false}, {5, 0, false},        {5, 10, false},
+                          {0, 0, false}, {-1, 5, false}, {11, 5, false}, {0.01f, 9.99f, true}, {9.9f, 0.1f, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         EXPECT_EQ(square.IsContains(c.x, c.y), c.inside);
@@ -365,8 +363,8 @@ TEST(Geometry, AngleSignAndDegenerateRays)
         {{0, 0}, {0, 0}, {1, 0}, false, 0},
         {{0, 0}, {1, 0}, {0, 0}, false, 0},
         {{0, 0}, {0.0005f, 0}, {1, 0}, false, 0},
-        {{0, 0}, {1, 0}, {0, 1}, true, -kPi / 2},   // downwards: clockwise on screen
-        {{0, 0}, {1, 0}, {0, -1}, true, kPi / 2},   // upwards: anticlockwise
+        {{0, 0}, {1, 0}, {0, 1}, true, -kPi / 2},  // downwards: clockwise on screen
+        {{0, 0}, {1, 0}, {0, -1}, true, kPi / 2},  // upwards: anticlockwise
         {{5, 5}, {6, 5}, {5, 4}, true, kPi / 2},
         {{0, 0}, {2, 0}, {5, 0}, true, 0},
         {{0, 0}, {1, 0}, {-3, 0}, true, kPi},

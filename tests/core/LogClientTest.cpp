@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <dirent.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <cstdlib>
 #include <thread>
 
 #include "core/LogClient.h"
@@ -32,7 +32,8 @@ std::wstring Utf16At(const std::string& b, size_t& at)
 {
     std::u16string units;
     while (at + 1 < b.size()) {
-        const char16_t u = static_cast<char16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+        const char16_t u =
+            static_cast<char16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
         at += 2;
         if (u == 0) break;
         units.push_back(u);
@@ -92,7 +93,8 @@ struct FakeService {
         if (!readEvent.Wait(timeoutMs)) return false;
         const std::string raw(reinterpret_cast<const char*>(block.Data()), 8);
         const uint32_t length = U32(raw, 0);
-        payload.assign(reinterpret_cast<const char*>(block.Data()) + 4, std::min<size_t>(length, CLogClient::kMaxPayload));
+        payload.assign(reinterpret_cast<const char*>(block.Data()) + 4,
+                       std::min<size_t>(length, CLogClient::kMaxPayload));
         writeEvent.Set();
         return true;
     }

@@ -8,7 +8,10 @@ using namespace vorn::core;
 
 namespace {
 
-SettingsGroupPtr Group(const std::wstring& name) { return std::make_shared<CSettingsGroup>(name); }
+SettingsGroupPtr Group(const std::wstring& name)
+{
+    return std::make_shared<CSettingsGroup>(name);
+}
 
 std::wstring Describe(const CSettingsGroup& g)
 {
@@ -111,9 +114,16 @@ TEST(SettingsGroup, AttributesFirstOneWins)
 TEST(SettingsGroup, TypedGetters)
 {
     CSettingsGroup g(L"g");
-    for (auto [name, value] : std::initializer_list<std::pair<const wchar_t*, const wchar_t*>>{
-             {L"int", L"-42"}, {L"empty", L""}, {L"spaced", L" 5"}, {L"trailing", L"5 "}, {L"float", L"1.5e1"},
-             {L"point", L"0x10 010"}, {L"one", L"10"}, {L"rect", L"1 2 3"}, {L"color", L"#128"}, {L"text", L"\u00e9"}}) {
+    for (auto [name, value] : std::initializer_list<std::pair<const wchar_t*, const wchar_t*>>{{L"int", L"-42"},
+                                                                                               {L"empty", L""},
+                                                                                               {L"spaced", L" 5"},
+                                                                                               {L"trailing", L"5 "},
+                                                                                               {L"float", L"1.5e1"},
+                                                                                               {L"point", L"0x10 010"},
+                                                                                               {L"one", L"10"},
+                                                                                               {L"rect", L"1 2 3"},
+                                                                                               {L"color", L"#128"},
+                                                                                               {L"text", L"\u00e9"}}) {
         g.AddAttribute(name, value);
     }
     int32_t i = 7;

@@ -11,7 +11,10 @@ namespace {
 
 const char kDecl[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 
-bool Parse(CSettings& s, const std::string& text) { return s.ParseXml(text.data(), text.size()); }
+bool Parse(CSettings& s, const std::string& text)
+{
+    return s.ParseXml(text.data(), text.size());
+}
 
 std::wstring Describe(const CSettingsGroup& g)
 {
@@ -40,17 +43,18 @@ TEST(SettingsXml, ScannerRules)
         std::string text;
         std::wstring tree;
     } cases[] = {
-        {"<a b=\"1\"/>", L"FAILED"},                                   // no declaration
-        {"<?hello?><a/>", L"FAILED"},                                  // declaration without "xml"
+        {"<a b=\"1\"/>", L"FAILED"},   // no declaration
+        {"<?hello?><a/>", L"FAILED"},  // declaration without "xml"
         {std::string(kDecl) + "<a b=\"1\" c='2'/>", L"a(b=1,c=2)"},
         {std::string(kDecl) + "<a/><a></a>text<a>x</a>", L"a()a()a()"},
         {std::string(kDecl) + "<a v=\"&lt;&gt;&amp;&quot;&apos;\"/>", L"a(v=<>&\"')"},
-        {std::string(kDecl) + "<a v=\"&#x41;&#x6a;\"/>", L"a(v=Aj)"},   // lower-case hex accepted
-        {std::string(kDecl) + "<a v=\"x&#\"/>", L"a(v=x&#)"},           // a lone reference stays as it is
-        {std::string(kDecl) + "<a v=\"it's\"/>", L"a(v=it)"},           // a value ends at either quote
-        {std::string(kDecl) + "<a-b c=\"1\"/>", L"a(b=1)"},             // names are runs of name characters
+        {std::string(kDecl) + "<a v=\"&#x41;&#x6a;\"/>", L"a(v=Aj)"},  // lower-case hex accepted
+        {std::string(kDecl) + "<a v=\"x&#\"/>", L"a(v=x&#)"},          // a lone reference stays as it is
+        {std::string(kDecl) + "<a v=\"it's\"/>", L"a(v=it)"},          // a value ends at either quote
+        {std::string(kDecl) + "<a-b c=\"1\"/>", L"a(b=1)"},            // names are runs of name characters
         {std::string(kDecl) + "<a><!-- <x v=\"1\"/> --><b/></a>", L"a()[b()]"},
-        {std::string(kDecl) + "<a><b/><c v=\"1\" / d=\"2\"/><e/></a>", L"a()[b()][c(v=1)]"},  // "/" not before ">" stops
+        {std::string(kDecl) + "<a><b/><c v=\"1\" / d=\"2\"/><e/></a>",
+         L"a()[b()][c(v=1)]"},  // "/" not before ">" stops
         {std::string(kDecl) + "<r><named_object name=\"X\"><image v=\"1\"/></named_object></r>", L"r()[image(v=1)]"},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><a v=\"\xC3\xA9\xE6\x97\xA5\"/>", L"a(v=\u00e9\u65e5)"},
         {"<?xml version=\"1.0\"?><a v=\"plain\"/>", L"a(v=plain)"},
@@ -65,8 +69,8 @@ TEST(SettingsXml, IllFormedUtf8InAValueKeepsTheValueAndTheLaterAttributes)
         std::wstring tree;
     } cases[] = {
         {"<a v=\"x\xFFy\" w=\"1\"/>", L"a(v=x\uFFFDy,w=1)"},
-        {"<a v=\"\xC3\" w=\"1\" x=\"2\"/>", L"a(v=\uFFFD,w=1,x=2)"},          // a lead byte before the quote
-        {"<a v='\xF0\x9F\x98' w='1'/><b/>", L"a(v=\uFFFD,w=1)b()"},             // a sequence cut short: one U+FFFD
+        {"<a v=\"\xC3\" w=\"1\" x=\"2\"/>", L"a(v=\uFFFD,w=1,x=2)"},  // a lead byte before the quote
+        {"<a v='\xF0\x9F\x98' w='1'/><b/>", L"a(v=\uFFFD,w=1)b()"},   // a sequence cut short: one U+FFFD
         {"<a v=\"\xE6\x97\xA5\xED\xA0\x80\" w=\"1\"/>", L"a(v=\u65e5\uFFFD\uFFFD\uFFFD,w=1)"},  // no surrogates
         {"<a v=\"\xF0\x9F\x98\x80&amp;\x80\" w=\"1\"/>", L"a(v=\U0001F600&\uFFFD,w=1)"},
     };
@@ -76,10 +80,11 @@ TEST(SettingsXml, IllFormedUtf8InAValueKeepsTheValueAndTheLaterAttributes)
 TEST(SettingsXml, NamedObjectsIndexTheirChildren)
 {
     CSettings s;
-    ASSERT_TRUE(Parse(s, std::string(kDecl) +
-                             "<G><named_object name=\"X\"><image id=\"1\"/></named_object>"
-                             "<named_object><image id=\"2\"/></named_object>"
-                             "<named_object NAME=\"Y\" other=\"ignored\"><sound/><image id=\"3\"/></named_object></G>"));
+    ASSERT_TRUE(
+        Parse(s, std::string(kDecl) +
+                     "<G><named_object name=\"X\"><image id=\"1\"/></named_object>"
+                     "<named_object><image id=\"2\"/></named_object>"
+                     "<named_object NAME=\"Y\" other=\"ignored\"><sound/><image id=\"3\"/></named_object></G>"));
     SettingsGroupPtr g = s.GetChild(L"G");
     EXPECT_EQ(g->EnumChildren(), 4u);
     EXPECT_EQ(g->GetNamedChild(L"X")->GetValue(L"id"), L"1");
@@ -95,8 +100,9 @@ TEST(SettingsXml, NamedObjectsIndexTheirChildren)
 
 TEST(SettingsXml, MalformedInputRunsCleanAndKeepsWhatWasRead)
 {
-    const std::string file = std::string(kDecl) +
-                             "<Root a=\"1\"><Child name=\"x&amp;y\" v='&#x41;'/><!-- c --><Other b=\"\xC3\xA9\"/></Root>";
+    const std::string file =
+        std::string(kDecl) +
+        "<Root a=\"1\"><Child name=\"x&amp;y\" v='&#x41;'/><!-- c --><Other b=\"\xC3\xA9\"/></Root>";
     for (size_t cut = 0; cut <= file.size(); ++cut) {
         CSettings s;
         s.ParseXml(file.data(), cut);  // must stay inside the buffer
@@ -121,10 +127,14 @@ TEST(SettingsXml, MalformedInputRunsCleanAndKeepsWhatWasRead)
     EXPECT_EQ(depth, 64);
     EXPECT_TRUE(s.GetChildRef(L"After"));
 
-    const std::string endings[] = {std::string(kDecl) + "<a v=\"open", std::string(kDecl) + "<a v=\"x&#4",
-                                   std::string(kDecl) + "<a v=\"\xF4", std::string(kDecl) + "</></x><a/",
-                                   std::string(kDecl) + "<!-- never closed <a/>", std::string(kDecl) + "<a v",
-                                   std::string(kDecl) + "<a v=\"&#x\xE0\"/>", std::string(kDecl) + "<"};
+    const std::string endings[] = {std::string(kDecl) + "<a v=\"open",
+                                   std::string(kDecl) + "<a v=\"x&#4",
+                                   std::string(kDecl) + "<a v=\"\xF4",
+                                   std::string(kDecl) + "</></x><a/",
+                                   std::string(kDecl) + "<!-- never closed <a/>",
+                                   std::string(kDecl) + "<a v",
+                                   std::string(kDecl) + "<a v=\"&#x\xE0\"/>",
+                                   std::string(kDecl) + "<"};
     for (const std::string& text : endings) {
         // Copied into an exact-size heap buffer so ASan sees any read past it.
         std::unique_ptr<char[]> exact(new char[text.size()]);
@@ -137,7 +147,8 @@ TEST(SettingsXml, MalformedInputRunsCleanAndKeepsWhatWasRead)
 TEST(SettingsXml, FilesPatternsAndMerging)
 {
     vorn::test::TempFolder tmp;
-    tmp.Write("properties/particles/b.xml", std::string(kDecl) + "<Particles><p id=\"b\"/></Particles><Other><q/></Other>");
+    tmp.Write("properties/particles/b.xml",
+              std::string(kDecl) + "<Particles><p id=\"b\"/></Particles><Other><q/></Other>");
     tmp.Write("properties/particles/a.xml", std::string(kDecl) + "<Particles><p id=\"a\"/><p id=\"a2\"/></Particles>");
     tmp.Write("properties/particle.xml", std::string(kDecl) + "<Particles><p id=\"single\"/></Particles>");
     tmp.Write("bad.xml", "");

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <filesystem>
 
 #include "core/LocalString.h"
@@ -34,7 +34,10 @@ std::wstring WriteStrings(const vorn::test::TempFolder& tmp, const std::string& 
     return FromUtf8(path);
 }
 
-std::wstring Miss(int32_t id) { return L"String \"$" + std::to_wstring(id) + L"\" has not found!"; }
+std::wstring Miss(int32_t id)
+{
+    return L"String \"$" + std::to_wstring(id) + L"\" has not found!";
+}
 
 }  // namespace
 
@@ -154,9 +157,10 @@ TEST(StringTable, FailedLoadsKeepTheTexts)
 TEST(StringTable, DeepNestingIsRefusedWithALogLine)
 {
     std::vector<std::wstring> lines;
-    vorn::core::CLogClient::Instance().SetObserver([&](const std::wstring& channel, int level, const std::wstring& text) {
-        lines.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
-    });
+    vorn::core::CLogClient::Instance().SetObserver(
+        [&](const std::wstring& channel, int level, const std::wstring& text) {
+            lines.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+        });
     vorn::test::TempFolder tmp;
     CStringTable table;
     ASSERT_TRUE(table.LoadFile(WriteStrings(tmp, "s.xml", "<string id=\"1\">kept</string>\n")));
@@ -169,7 +173,8 @@ TEST(StringTable, DeepNestingIsRefusedWithALogLine)
     };
     // As deep as allowed: the strings are found two levels down.
     const size_t deepest = CStringTable::kMaxNesting;
-    EXPECT_TRUE(table.LoadFile(FromUtf8(tmp.Write("deepest.xml", nested(deepest - 1, "<string id=\"2\">deep</string>")))));
+    EXPECT_TRUE(
+        table.LoadFile(FromUtf8(tmp.Write("deepest.xml", nested(deepest - 1, "<string id=\"2\">deep</string>")))));
     EXPECT_EQ(table.GetString(2), Miss(2));  // not a child of the root
     EXPECT_TRUE(table.LoadFile(FromUtf8(tmp.Write("ok.xml", nested(1, "<string id=\"3\">three</string>")))));
     EXPECT_EQ(table.GetString(3), L"three");
@@ -215,7 +220,8 @@ TEST(StringTable, DocumentsCutInsideACharacterStayInsideTheBuffer)
     // From memory the bytes need no terminator: documents that end right
     // before a page that cannot be read.
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    char* pages = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    char* pages =
+        static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(pages, MAP_FAILED);
     ASSERT_EQ(mprotect(pages + page, page, PROT_NONE), 0);
     auto atPageEnd = [&](const std::string& bytes) {
@@ -272,7 +278,8 @@ TEST(LocalString, FollowsTheTableThroughReloads)
 
     // A broken save keeps the texts; the file stays watched, so the fix is read.
     tmp.Write("strings.xml", "<strings><string id=\"1\">");
-    fs::last_write_time(tmp.File("strings.xml"), fs::last_write_time(tmp.File("strings.xml")) + std::chrono::seconds(5));
+    fs::last_write_time(tmp.File("strings.xml"),
+                        fs::last_write_time(tmp.File("strings.xml")) + std::chrono::seconds(5));
     clock.Set(20000);
     table.CheckChanges();
     EXPECT_STREQ(early.c_str(), L"Bye, moon!");

@@ -37,14 +37,14 @@ TEST(StringConversion, IllFormedUtf8BecomesReplacementCharacters)
         {"a", L"a", 1},
         {"\xC3\xA9", L"\u00e9", 2},
         {"\xF4\x8F\xBF\xBF", std::wstring(1, wchar_t(0x10FFFF)), 4},
-        {"\xC3", r, 0},                                 // cut at the end
+        {"\xC3", r, 0},  // cut at the end
         {"\xC3x", r + L"x", 0},
-        {"\xE6\x97x", r + L"x", 0},                      // one replacement for the cut sequence
-        {"\x80\xBF", r + r, 0},                          // lone continuation bytes
-        {"\xC0\xAF", r + r, 0},                          // overlong
+        {"\xE6\x97x", r + L"x", 0},  // one replacement for the cut sequence
+        {"\x80\xBF", r + r, 0},      // lone continuation bytes
+        {"\xC0\xAF", r + r, 0},      // overlong
         {"\xE0\x80\x80", r + r + r, 0},
-        {"\xED\xA0\x80", r + r + r, 0},                   // a surrogate
-        {"\xF4\x90\x80\x80", r + r + r + r, 0},            // above U+10FFFF
+        {"\xED\xA0\x80", r + r + r, 0},          // a surrogate
+        {"\xF4\x90\x80\x80", r + r + r + r, 0},  // above U+10FFFF
         {"\xF5\xFF", r + r, 0},
     };
     for (const Case& c : cases) {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
-#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
+#include <optional>
 
 #include "core/SystemServices.h"
 #include "platform/system/Folders.h"
@@ -21,7 +21,10 @@ using vorn::test::TempFolder;
 
 namespace {
 
-std::wstring W(const std::string& utf8) { return platform::Utf8ToWide(utf8); }
+std::wstring W(const std::string& utf8)
+{
+    return platform::Utf8ToWide(utf8);
+}
 
 // Sets an environment variable (nullopt: unsets it) for the scope.
 class ScopedEnv {
@@ -29,17 +32,13 @@ public:
     ScopedEnv(const char* name, std::optional<std::string> value) : m_Name(name)
     {
         if (const char* old = std::getenv(name)) m_Old = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
     }
     ~ScopedEnv()
     {
-        if (m_Old)
-            setenv(m_Name.c_str(), m_Old->c_str(), 1);
-        else
-            unsetenv(m_Name.c_str());
+        if (m_Old) setenv(m_Name.c_str(), m_Old->c_str(), 1);
+        else unsetenv(m_Name.c_str());
     }
 
 private:
@@ -122,12 +121,24 @@ TEST(SystemServices, OSVersionTable)
         uint32_t major, minor;
         int32_t code;
     } cases[] = {
-        {kPlatformWin32s, 3, 10, 1}, {kPlatformWindows, 4, 0, 2}, {kPlatformWindows, 4, 10, 3},
-        {kPlatformWindows, 4, 90, 4}, {kPlatformWindows, 4, 5, 0},  {kPlatformWindows, 5, 0, 0},
-        {kPlatformNT, 3, 51, 5},      {kPlatformNT, 4, 0, 5},       {kPlatformNT, 5, 0, 6},
-        {kPlatformNT, 5, 1, 7},       {kPlatformNT, 5, 2, 8},       {kPlatformNT, 5, 3, 0},
-        {kPlatformNT, 6, 0, 9},       {kPlatformNT, 6, 1, 10},      {kPlatformNT, 6, 3, 10},
-        {kPlatformNT, 10, 0, 10},     {3, 10, 0, 0},                {-1, 6, 1, 0},
+        {kPlatformWin32s, 3, 10, 1},
+        {kPlatformWindows, 4, 0, 2},
+        {kPlatformWindows, 4, 10, 3},
+        {kPlatformWindows, 4, 90, 4},
+        {kPlatformWindows, 4, 5, 0},
+        {kPlatformWindows, 5, 0, 0},
+        {kPlatformNT, 3, 51, 5},
+        {kPlatformNT, 4, 0, 5},
+        {kPlatformNT, 5, 0, 6},
+        {kPlatformNT, 5, 1, 7},
+        {kPlatformNT, 5, 2, 8},
+        {kPlatformNT, 5, 3, 0},
+        {kPlatformNT, 6, 0, 9},
+        {kPlatformNT, 6, 1, 10},
+        {kPlatformNT, 6, 3, 10},
+        {kPlatformNT, 10, 0, 10},
+        {3, 10, 0, 0},
+        {-1, 6, 1, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(OSVersionCode(c.platformId, c.major, c.minor), c.code)
@@ -209,7 +220,8 @@ TEST(SystemServices, AppendPathJoinsThenCanonicalises)
         {L"C:\\games", L"..\\..\\x", L"x"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AppendPath(c.base, c.part), c.joined) << platform::WideToUtf8(c.base) << " + " << platform::WideToUtf8(c.part);
+        EXPECT_EQ(AppendPath(c.base, c.part), c.joined)
+            << platform::WideToUtf8(c.base) << " + " << platform::WideToUtf8(c.part);
 
     // At most 511 characters; a longer result is no path at all.
     const std::wstring base = L"/" + std::wstring(500, L'b');
@@ -233,9 +245,14 @@ TEST(SystemServices, WriteFileTextForms)
     TempFolder tmp;
     const std::string path = tmp.File("text.txt");
     ASSERT_TRUE(WriteFile(W(path), L"A\u00e9", false, true));
-    EXPECT_EQ(ReadFileBytes(path), std::string("\xFF\xFE" "A\0\xE9\0", 6));
+    EXPECT_EQ(ReadFileBytes(path), std::string("\xFF\xFE"
+                                               "A\0\xE9\0",
+                                               6));
     ASSERT_TRUE(WriteFile(W(path), L"B", true, true));
-    EXPECT_EQ(ReadFileBytes(path), std::string("\xFF\xFE" "A\0\xE9\0" "B\0", 8));
+    EXPECT_EQ(ReadFileBytes(path), std::string("\xFF\xFE"
+                                               "A\0\xE9\0"
+                                               "B\0",
+                                               8));
     // Appending to a file that is not there yet still writes no byte-order mark.
     ASSERT_TRUE(WriteFile(W(tmp.File("new.txt")), L"C", true, true));
     EXPECT_EQ(ReadFileBytes(tmp.File("new.txt")), std::string("C\0", 2));
@@ -419,16 +436,11 @@ TEST(SystemServices, ProxyEntries)
         const wchar_t* host;
         int32_t port;
     } cases[] = {
-        {L"http=proxy:8080", true, L"http", L"proxy", 8080},
-        {L"proxy:3128", true, L"unchanged", L"proxy", 3128},
-        {L"proxy", true, L"unchanged", L"proxy", 1},
-        {L"proxy:", true, L"unchanged", L"proxy", 1},
-        {L"ftp=files", true, L"ftp", L"files", 1},
-        {L"=bare:7", true, L"", L"bare", 7},
-        {L"http=", false, L"unchanged", L"unchanged", 1},
-        {L":80", false, L"unchanged", L"unchanged", 1},
-        {L"", false, L"unchanged", L"unchanged", 1},
-        {L"http=:80", false, L"unchanged", L"unchanged", 1},
+        {L"http=proxy:8080", true, L"http", L"proxy", 8080}, {L"proxy:3128", true, L"unchanged", L"proxy", 3128},
+        {L"proxy", true, L"unchanged", L"proxy", 1},         {L"proxy:", true, L"unchanged", L"proxy", 1},
+        {L"ftp=files", true, L"ftp", L"files", 1},           {L"=bare:7", true, L"", L"bare", 7},
+        {L"http=", false, L"unchanged", L"unchanged", 1},    {L":80", false, L"unchanged", L"unchanged", 1},
+        {L"", false, L"unchanged", L"unchanged", 1},         {L"http=:80", false, L"unchanged", L"unchanged", 1},
     };
     for (const Case& c : cases) {
         std::wstring scheme = L"unchanged", host = L"unchanged";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <sys/resource.h>
+#include <csignal>
 
 #include "core/LogClient.h"
 #include "core/Settings.h"
@@ -68,7 +68,8 @@ TEST(XmlWriter, EscapingAndRoundTripThroughTheReader)
     writer.Write(L"&<>\"'\n");
     EXPECT_EQ(writer.GetText(), kDecl + "&amp;&lt;&gt;&quot;&apos;&#x0A;");
 
-    const std::wstring text = L"tab\there \"q\" & 'a' <b> \u00e9\u65e5" + std::wstring(1, wchar_t(0x1F600)) + L"\r\nend";
+    const std::wstring text =
+        L"tab\there \"q\" & 'a' <b> \u00e9\u65e5" + std::wstring(1, wchar_t(0x1F600)) + L"\r\nend";
     CXmlWriter doc;
     {
         CXmlElement root(doc, "Root");

@@ -53,28 +53,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<FormatArg> args;
     while (!input.Empty() && args.size() < kMaxArguments) {
         switch (input.Byte() % 9) {
-        case 0: args.emplace_back(input.Value<int64_t>()); break;
-        case 1: args.emplace_back(input.Value<uint64_t>()); break;
-        case 2: args.emplace_back(input.Value<double>()); break;
-        case 3: args.emplace_back(static_cast<wchar_t>(input.Value<uint32_t>())); break;
-        case 4: args.emplace_back(static_cast<char>(input.Byte())); break;
-        case 5: args.emplace_back(narrowTexts.emplace_back(input.TextUntil('\0'))); break;
-        case 6: args.emplace_back(wideTexts.emplace_back(Widen(input.TextUntil('\0')))); break;
-        case 7: args.emplace_back(reinterpret_cast<const void*>(input.Value<uintptr_t>())); break;
-        default:
-            if (input.Byte() & 1)
-                args.emplace_back(static_cast<const char*>(nullptr));
-            else
-                args.emplace_back(static_cast<const wchar_t*>(nullptr));
-            break;
+            case 0: args.emplace_back(input.Value<int64_t>()); break;
+            case 1: args.emplace_back(input.Value<uint64_t>()); break;
+            case 2: args.emplace_back(input.Value<double>()); break;
+            case 3: args.emplace_back(static_cast<wchar_t>(input.Value<uint32_t>())); break;
+            case 4: args.emplace_back(static_cast<char>(input.Byte())); break;
+            case 5: args.emplace_back(narrowTexts.emplace_back(input.TextUntil('\0'))); break;
+            case 6: args.emplace_back(wideTexts.emplace_back(Widen(input.TextUntil('\0')))); break;
+            case 7: args.emplace_back(reinterpret_cast<const void*>(input.Value<uintptr_t>())); break;
+            default:
+                if (input.Byte() & 1) args.emplace_back(static_cast<const char*>(nullptr));
+                else args.emplace_back(static_cast<const wchar_t*>(nullptr));
+                break;
         }
     }
     // Like the variadic forms: one spare argument past the end.
     args.emplace_back(0);
     bool ok = false;
-    if (wide)
-        platform::FormatWideArgs(Widen(format), args.data(), args.size() - 1, &ok);
-    else
-        platform::FormatNarrowArgs(format, args.data(), args.size() - 1, &ok);
+    if (wide) platform::FormatWideArgs(Widen(format), args.data(), args.size() - 1, &ok);
+    else platform::FormatNarrowArgs(format, args.data(), args.size() - 1, &ok);
     return 0;
 }

@@ -20,23 +20,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     Hello hello{L"computer", L"project"};
     switch (selector & 3) {
-    case 0: {
-        Registration registration;
-        DecodeRegistration(message, registration, error);
-        break;
-    }
-    case 1:
-        if (DecodeHello(message, hello, error)) FormatRecordLine(Record(), hello, 1);
-        break;
-    default: {
-        if ((selector & 4) && message.size() >= 4) {
-            const auto length = static_cast<uint32_t>(message.size());
-            for (int k = 0; k < 4; ++k) message[k] = static_cast<char>(length >> (8 * k));
+        case 0: {
+            Registration registration;
+            DecodeRegistration(message, registration, error);
+            break;
         }
-        Record record;
-        if (DecodeRecord(message, record, error)) FormatRecordLine(record, hello, 0xFFFFFFFFu);
-        break;
-    }
+        case 1:
+            if (DecodeHello(message, hello, error)) FormatRecordLine(Record(), hello, 1);
+            break;
+        default: {
+            if ((selector & 4) && message.size() >= 4) {
+                const auto length = static_cast<uint32_t>(message.size());
+                for (int k = 0; k < 4; ++k) message[k] = static_cast<char>(length >> (8 * k));
+            }
+            Record record;
+            if (DecodeRecord(message, record, error)) FormatRecordLine(record, hello, 0xFFFFFFFFu);
+            break;
+        }
     }
     return 0;
 }

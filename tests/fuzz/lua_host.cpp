@@ -93,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!lua->Run(std::string(kFence))) std::abort();
 
     g_Budget.allocate = lua_getallocf(L, &g_Budget.allocateData);
-    g_Budget.bytes = static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
+    g_Budget.bytes =
+        static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
     g_Budget.hooks = 0;
     lua_setallocf(L, &LimitedAllocate, &g_Budget);
     lua_sethook(L, &CountInstructions, LUA_MASKCOUNT, kHookInterval);

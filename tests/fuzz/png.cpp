@@ -1,10 +1,10 @@
 // A PNG file read by the platform's reader. Every chunk's CRC is set right
 // before the file is written: libpng drops a file with a bad CRC long before
 // anything of ours runs, and the fuzzer cannot learn CRCs by itself.
+#include <zlib.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <zlib.h>
 
 #include "platform/graphics/PngFile.h"
 #include "tests/fuzz/support/FuzzInput.h"

@@ -60,9 +60,7 @@ TEST(GameApp, OnlyAnExplicitFalseFromOnCloseKeepsTheWindowOpen)
         ASSERT_TRUE(game.app->Init()) << c.script;
         game.errors.clear();
         EXPECT_EQ(game.AskToClose(), c.closes) << c.script;
-        if (*c.report)
-            EXPECT_NE(game.errors.find(c.report), std::string::npos) << c.script << "\n" << game.errors;
-        else
-            EXPECT_EQ(game.errors, "") << c.script;
+        if (*c.report) EXPECT_NE(game.errors.find(c.report), std::string::npos) << c.script << "\n" << game.errors;
+        else EXPECT_EQ(game.errors, "") << c.script;
     }
 }

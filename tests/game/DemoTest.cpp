@@ -6,10 +6,10 @@
 #include "graphics/ImageLoader.h"
 #include "graphics/ResourceManager.h"
 #include "gui/BaseWindow.h"
-#include "platform/system/Clock.h"
 #include "platform/graphics/Image.h"
-#include "platform/system/Path.h"
 #include "platform/graphics/PngFile.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Path.h"
 #include "platform/system/Text.h"
 #include "tests/core/app/AppTestSupport.h"
 #include "tests/graphics/ImageFixtures.h"
@@ -24,8 +24,8 @@ const std::string kDemo = VORN_SOURCE_DIR "/demo/";
 // painted already, else stand-ins of the same kinds and sizes.
 void CopyDemo(const test::TempFolder& game)
 {
-    for (const char* file : {"game.xml", "properties/constants.xml", "properties/fonts.xml",
-                             "properties/resources.xml", "scripts/main.lua"})
+    for (const char* file : {"game.xml", "properties/constants.xml", "properties/fonts.xml", "properties/resources.xml",
+                             "scripts/main.lua"})
         game.Write(file, test::ReadFileBytes(kDemo + file));
     for (const char* file : {"fonts/white_font_16.png", "fonts/white_font_16.xml", "fonts/heading_font_32.png",
                              "fonts/heading_font_32.xml"})

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <csignal>
 
 #include "platform/system/Clock.h"
 #include "platform/system/Path.h"
@@ -36,7 +36,8 @@ int WaitExit(pid_t pid, int timeoutMs)
 {
     for (int waited = 0; waited < timeoutMs; waited += 10) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         platform::SleepMs(10);
     }
     kill(pid, SIGKILL);
@@ -61,8 +62,9 @@ protected:
     {
         setenv("XDG_RUNTIME_DIR", m_Runtime.Path().c_str(), 1);
         setenv("XDG_DATA_HOME", m_Data.Path().c_str(), 1);
-        m_Game.Write("game.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                 "<settings product=\"EndToEnd\" version=\"100\"/>\n");
+        m_Game.Write("game.xml",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<settings product=\"EndToEnd\" version=\"100\"/>\n");
         m_Service = Spawn(std::string(VORN_BIN_DIR) + "/tools/vorn-logservice", {"-o", Log()}, m_Game.Path());
         ASSERT_GT(m_Service, 0);
         const std::string socket = m_Runtime.File("vorn_logging_service_mailslot");
@@ -86,9 +88,13 @@ protected:
                      "local log = vorn.lua.GetLog()\n"
                      "function Init() log.LogString(vorn.core.CLogClient.Info, 'Init of the test game') end\n"
                      "quest = { OnClose = function()\n"
-                     "    log.LogString(vorn.core.CLogClient.Info, 'OnClose answers " + answer + "')\n"
-                     "    return " + answer + "\n"
-                     "end }\n");
+                     "    log.LogString(vorn.core.CLogClient.Info, 'OnClose answers " +
+                         answer +
+                         "')\n"
+                         "    return " +
+                         answer +
+                         "\n"
+                         "end }\n");
     }
     pid_t StartGame() { return Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path()); }
 
@@ -158,14 +164,16 @@ TEST(GameStartUp, FailureExitsNonZeroAndSaysWhyOnStandardError)
         vorn::test::TempFolder runtime, data, game;
         setenv("XDG_RUNTIME_DIR", runtime.Path().c_str(), 1);
         setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
-        game.Write("game.xml", std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings product=\"Broken\" ") +
-                                   c.settings + "/>\n");
+        game.Write("game.xml",
+                   std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings product=\"Broken\" ") +
+                       c.settings + "/>\n");
         const std::string errors = game.File("stderr.txt");
         const pid_t pid = Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, game.Path(), errors);
         ASSERT_GT(pid, 0);
         EXPECT_EQ(WaitExit(pid, 20000), 1) << c.settings;
         EXPECT_NE(vorn::test::ReadFileBytes(errors).find(c.said), std::string::npos)
-            << c.settings << "\n" << vorn::test::ReadFileBytes(errors);
+            << c.settings << "\n"
+            << vorn::test::ReadFileBytes(errors);
         unsetenv("XDG_RUNTIME_DIR");
         unsetenv("XDG_DATA_HOME");
     }

@@ -27,14 +27,10 @@ TEST(Color, FromStringForms)
         const wchar_t* text;
         Color expected;
     } cases[] = {
-        {L"#255 0 0 255", Color(0, 0, 255, 255)},
-        {L"#128", Color(255, 255, 255, 128)},
-        {L"#0x80 010 0 1", Color(8, 0, 1, 128)},
-        {L"-16777216", Color(0, 0, 0, 255)},
-        {L"16711680", Color(255, 0, 0, 0)},
-        {L"", Color(0, 0, 0, 0)},
-        {L"4278190080", Color(255, 255, 255, 127)},
-        {L"-99999999999", Color(0, 0, 0, 128)},
+        {L"#255 0 0 255", Color(0, 0, 255, 255)},   {L"#128", Color(255, 255, 255, 128)},
+        {L"#0x80 010 0 1", Color(8, 0, 1, 128)},    {L"-16777216", Color(0, 0, 0, 255)},
+        {L"16711680", Color(255, 0, 0, 0)},         {L"", Color(0, 0, 0, 0)},
+        {L"4278190080", Color(255, 255, 255, 127)}, {L"-99999999999", Color(0, 0, 0, 128)},
     };
     for (const Case& c : cases) EXPECT_EQ(Color::FromString(c.text), c.expected) << std::wstring(c.text).size();
 }

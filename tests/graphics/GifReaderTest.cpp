@@ -46,7 +46,10 @@ GifSpec ThreeByTwo()
 }
 
 // Where the image data begins in a file made by EncodeGif without a local table.
-size_t ImageDataStart(const std::string& file) { return file.find(',') + 10; }
+size_t ImageDataStart(const std::string& file)
+{
+    return file.find(',') + 10;
+}
 
 }  // namespace
 
@@ -115,9 +118,7 @@ TEST(GifReader, DamagedImageDataLeavesTheUndecodedPixelsZero)
     const GifSpec base = ThreeByTwo();
     const std::string intact = EncodeGif(base);
     const size_t data = ImageDataStart(intact);
-    auto withCodes = [&](const std::vector<int>& codes) {
-        return intact.substr(0, data) + PackCodes(codes, 2) + ";";
-    };
+    auto withCodes = [&](const std::vector<int>& codes) { return intact.substr(0, data) + PackCodes(codes, 2) + ";"; };
     std::string cut = intact.substr(0, data) + PackCodes(LzwCodes(base.indices, 2), 2);
     cut = cut.substr(0, data + 3);  // the size byte, the block length and one byte of codes
 

@@ -15,7 +15,10 @@ using vorn::test::TempFolder;
 
 namespace {
 
-std::wstring Wide(const std::string& s) { return platform::Utf8ToWide(s); }
+std::wstring Wide(const std::string& s)
+{
+    return platform::Utf8ToWide(s);
+}
 
 platform::FileStamp Stamp(const std::string& path)
 {
@@ -100,8 +103,8 @@ TEST(ImageCache, MirrorCopiesOnceKeepingModificationTimes)
 
     // A changed source is copied again.
     game.Write("images/a.png", "changed");
-    std::filesystem::last_write_time(game.File("images/a.png"),
-                                     std::filesystem::last_write_time(game.File("images/a.png")) + std::chrono::hours(1));
+    std::filesystem::last_write_time(
+        game.File("images/a.png"), std::filesystem::last_write_time(game.File("images/a.png")) + std::chrono::hours(1));
     CImageCache third(Wide(local.Path()));
     third.SwitchOn(Wide(root));
     EXPECT_EQ(vorn::test::ReadFileBytes(Copy(cache, root + "/images/a.png")), "changed");
@@ -117,9 +120,10 @@ TEST(ImageCache, FailedCopyIsLoggedAndTheRestStillMirrored)
     // A folder where the copy of a.png should go cannot be replaced by a file.
     platform::MakeFolders(Copy(cache, game.File("images/a.png")) + "/blocker");
     std::vector<std::wstring> lines;
-    vorn::core::CLogClient::Instance().SetObserver([&](const std::wstring& channel, int level, const std::wstring& text) {
-        if (channel == L"misc" && level == vorn::core::CLogClient::Error) lines.push_back(text);
-    });
+    vorn::core::CLogClient::Instance().SetObserver(
+        [&](const std::wstring& channel, int level, const std::wstring& text) {
+            if (channel == L"misc" && level == vorn::core::CLogClient::Error) lines.push_back(text);
+        });
     cache.SwitchOn(Wide(game.Path()));
     vorn::core::CLogClient::Instance().SetObserver(nullptr);
     ASSERT_EQ(lines.size(), 1u);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <png.h>
+#include <cstdlib>
 #include <sstream>
 
 #include "graphics/JPEGDecoder.h"
@@ -16,7 +16,10 @@ using vorn::test::PngSpec;
 
 namespace {
 
-const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); }
+const uint8_t* Bytes(const std::string& s)
+{
+    return reinterpret_cast<const uint8_t*>(s.data());
+}
 
 std::string Describe(const ImageBuffer& image)
 {
@@ -37,7 +40,8 @@ PngSpec PatternRgba(bool interlaced)
     spec.interlaced = interlaced;
     for (int y = 0; y < spec.height; ++y) {
         std::vector<uint8_t> row;
-        for (int x = 0; x < spec.width; ++x) row.insert(row.end(), {uint8_t(x * 20), uint8_t(y * 20), 7, uint8_t(x + y)});
+        for (int x = 0; x < spec.width; ++x)
+            row.insert(row.end(), {uint8_t(x * 20), uint8_t(y * 20), 7, uint8_t(x + y)});
         spec.rows.push_back(row);
     }
     return spec;
@@ -49,7 +53,8 @@ std::string PatternArgb()
     expected.Allocate(9, 10);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 9; ++x)
-            expected.Pixels[y * 9 + x] = (uint32_t(x + y) << 24) | (uint32_t(x * 20) << 16) | (uint32_t(y * 20) << 8) | 7;
+            expected.Pixels[y * 9 + x] =
+                (uint32_t(x + y) << 24) | (uint32_t(x * 20) << 16) | (uint32_t(y * 20) << 8) | 7;
     return Describe(expected);
 }
 
@@ -182,7 +187,8 @@ JpegSpec Blocks(int components, bool progressive)
         for (int x = 0; x < 16; ++x) {
             const uint8_t* c = kColours[(y / 8) * 2 + x / 8];
             if (components == 1) spec.samples.push_back(c[0]);
-            else for (int i = 0; i < components; ++i) spec.samples.push_back(c[i]);
+            else
+                for (int i = 0; i < components; ++i) spec.samples.push_back(c[i]);
         }
     return spec;
 }

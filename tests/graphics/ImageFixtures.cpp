@@ -1,10 +1,10 @@
 #include "tests/graphics/ImageFixtures.h"
 
+#include <png.h>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <png.h>
 #include <stdexcept>
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jpeglib.h>

@@ -24,7 +24,7 @@ std::string EncodePngArgb(int width, int height, const std::vector<uint32_t>& pi
 struct JpegSpec {
     int width = 8;
     int height = 8;
-    int components = 3;     // 1 grey, 3 RGB, 4 CMYK
+    int components = 3;  // 1 grey, 3 RGB, 4 CMYK
     bool progressive = false;
     std::vector<uint8_t> samples;  // width x height x components
 };
@@ -39,7 +39,7 @@ struct GifSpec {
     int transparent = -1;              // a graphic control extension when >= 0
     bool interlaced = false;
     int minimumCodeSize = 2;
-    std::vector<uint8_t> indices;      // in file order (pass order when interlaced)
+    std::vector<uint8_t> indices;  // in file order (pass order when interlaced)
 };
 // The colour tables must hold a power of two of at least two entries.
 std::string EncodeGif(const GifSpec& spec);

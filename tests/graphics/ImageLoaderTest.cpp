@@ -14,7 +14,10 @@ using vorn::test::TempFolder;
 
 namespace {
 
-std::wstring Wide(const std::string& s) { return platform::Utf8ToWide(s); }
+std::wstring Wide(const std::string& s)
+{
+    return platform::Utf8ToWide(s);
+}
 
 // Pictures that tell apart which file was read by their size.
 std::string Png(int width, int height, uint32_t colour = 0xFF102030)
@@ -53,10 +56,10 @@ class MiscErrors {
 public:
     MiscErrors()
     {
-        vorn::core::CLogClient::Instance().SetObserver([this](const std::wstring& channel, int level,
-                                                              const std::wstring& text) {
-            if (channel == L"misc" && level == vorn::core::CLogClient::Error) m_Lines.push_back(text);
-        });
+        vorn::core::CLogClient::Instance().SetObserver(
+            [this](const std::wstring& channel, int level, const std::wstring& text) {
+                if (channel == L"misc" && level == vorn::core::CLogClient::Error) m_Lines.push_back(text);
+            });
     }
     ~MiscErrors() { vorn::core::CLogClient::Instance().SetObserver(nullptr); }
     const std::vector<std::wstring>& Lines() const { return m_Lines; }
@@ -116,7 +119,8 @@ TEST(ImageLoader, AlphaComesFromTheMasksBlueChannel)
     const Case cases[] = {
         {"prefix mask", {{"bg.png", image}, {"_bg.png", Png(2, 2, 0xFF0000AB)}}, 0xAB},
         {"suffix mask", {{"bg.png", image}, {"bg_.png", Png(2, 2, 0xFFFFFF40)}}, 0x40},
-        {"prefix wins", {{"bg.png", image}, {"_bg.png", Png(2, 2, 0xFF000010)}, {"bg_.png", Png(2, 2, 0xFF000020)}},
+        {"prefix wins",
+         {{"bg.png", image}, {"_bg.png", Png(2, 2, 0xFF000010)}, {"bg_.png", Png(2, 2, 0xFF000020)}},
          0x10},
         {"gif mask of a jpeg", {{"bg.jpg", Jpeg(2, 2)}, {"_bg.gif", Gif(2, 2)}}, 0x06},
         {"mask of another size", {{"bg.png", image}, {"_bg.png", Png(3, 2, 0xFF000010)}}, 0xFF},
@@ -147,8 +151,8 @@ TEST(ImageLoader, SizeAloneForPngAndJpegOnly)
         const char* path;
         bool ok;
         int width, height;
-    } const cases[] = {{"a.png", true, 7, 3}, {"a", true, 7, 3}, {"b.jpg", true, 3, 7}, {"c.gif", false, 0, 0},
-                       {"d.tga", false, 0, 0}, {"e.png", false, 0, 0}};
+    } const cases[] = {{"a.png", true, 7, 3},  {"a", true, 7, 3},      {"b.jpg", true, 3, 7},
+                       {"c.gif", false, 0, 0}, {"d.tga", false, 0, 0}, {"e.png", false, 0, 0}};
     for (const Case& c : cases) {
         int width = 0, height = 0;
         EXPECT_EQ(GetImageSize(Wide(tmp.File(c.path)), width, height), c.ok) << c.path;

@@ -160,8 +160,8 @@ TEST(Image, LoadReadsEveryAttribute)
 {
     SpriteApp app;
     CImage image;
-    ASSERT_TRUE(image.Load(*app.Element(
-        R"(image_id="still" x="1" y="2" src_rect="5 6 7 8" scale="0.5" color="#128 255 0 0" angle="0")")));
+    ASSERT_TRUE(image.Load(
+        *app.Element(R"(image_id="still" x="1" y="2" src_rect="5 6 7 8" scale="0.5" color="#128 255 0 0" angle="0")")));
     EXPECT_EQ(image.GetTexture(), app.Texture(L"still"));
     EXPECT_EQ(image.GetRect(), (misc::Rect<float>(1, 2, 200, 100)));
     EXPECT_EQ(image.GetSourceRect(), (misc::Rect<int>(5, 6, 7, 8)));
@@ -189,10 +189,8 @@ TEST(Image, SourceRectangles)
         misc::Rect<int> expected;
     };
     const Case cases[] = {
-        {L"gem", {10, 10, 50, 50}, {0, 0, 0, 0}},
-        {L"gem", {0, 0, -1, -1}, {0, 0, 0, 0}},
-        {L"still", {0, 0, -1, -1}, {0, 0, 200, 100}},
-        {L"still", {3, 4, -1, 5}, {0, 0, 200, 100}},
+        {L"gem", {10, 10, 50, 50}, {0, 0, 0, 0}},       {L"gem", {0, 0, -1, -1}, {0, 0, 0, 0}},
+        {L"still", {0, 0, -1, -1}, {0, 0, 200, 100}},   {L"still", {3, 4, -1, 5}, {0, 0, 200, 100}},
         {L"still", {10, 10, 50, 50}, {10, 10, 50, 50}},
     };
     for (const Case& c : cases) {

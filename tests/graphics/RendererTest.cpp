@@ -36,7 +36,10 @@ struct Headless {
         platform::gfx::CaptureSurface(*renderer.GetBackSurface(), image);
         return image;
     }
-    std::vector<RecordingDevice::Record> Draws() const { return recorder->RecordsOf(RecordingDevice::Call::DrawPrimitive); }
+    std::vector<RecordingDevice::Record> Draws() const
+    {
+        return recorder->RecordsOf(RecordingDevice::Call::DrawPrimitive);
+    }
 };
 
 }  // namespace
@@ -49,8 +52,11 @@ std::string Describe(const std::vector<graphics::Vertex>& vertices)
     char buffer[96];
     for (size_t i = 0; i < vertices.size(); ++i) {
         const graphics::Vertex& v = vertices[i];
-        std::snprintf(buffer, sizeof buffer, "%s(%.2f,%.2f %.3f,%.3f)", i % 3 ? " " : i ? " | " : "", v.x + 0.0f,
-                      v.y + 0.0f, v.u + 0.0f, v.v + 0.0f);
+        std::snprintf(buffer, sizeof buffer, "%s(%.2f,%.2f %.3f,%.3f)",
+                      i % 3 ? " "
+                      : i   ? " | "
+                            : "",
+                      v.x + 0.0f, v.y + 0.0f, v.u + 0.0f, v.v + 0.0f);
         text += buffer;
     }
     return text;
@@ -125,7 +131,7 @@ TEST(Renderer, OfferedDisplayModes)
     struct Case {
         Mode mode;
         bool kept;
-    } cases[] = {{{1152, 864, 32}, true}, {{1280, 720, 16}, true}, {{1024, 768, 32}, true}, {{800, 600, 16}, true},
+    } cases[] = {{{1152, 864, 32}, true}, {{1280, 720, 16}, true}, {{1024, 768, 32}, true},  {{800, 600, 16}, true},
                  {{720, 480, 32}, false}, {{800, 480, 32}, false}, {{768, 1024, 32}, false}, {{1280, 1024, 24}, false}};
     for (const Case& c : cases) EXPECT_EQ(CRenderer::EnumDisplayModesFilter(c.mode), c.kept) << c.mode.width;
 }
@@ -181,7 +187,8 @@ TEST(Renderer, LostDeviceSkipsFramesAndRecoversTheSamePicture)
     Headless h;
     auto draw = [&] {
         if (!h.renderer.BeginScene()) return false;
-        h.renderer.RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(8, 8, 20, 16)), graphics::Color(200, 100, 50, 255));
+        h.renderer.RenderFilledPoly4(misc::Poly4FromRect(misc::Rect<float>(8, 8, 20, 16)),
+                                     graphics::Color(200, 100, 50, 255));
         h.renderer.RenderLine({0, 40}, {60, 40}, graphics::Color(0, 255, 0, 255));
         return h.renderer.EndScene();
     };

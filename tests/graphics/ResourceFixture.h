@@ -28,10 +28,11 @@ public:
         m_OldCwd = platform::CurrentFolder();
         setenv("XDG_CACHE_HOME", m_Cache.Path().c_str(), 1);
         platform::SetCurrentFolder(m_Game.Path());
-        core::CLogClient::Instance().SetObserver([this](const std::wstring& channel, int level, const std::wstring& text) {
-            std::lock_guard<std::mutex> lock(m_LogMutex);
-            m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
-        });
+        core::CLogClient::Instance().SetObserver(
+            [this](const std::wstring& channel, int level, const std::wstring& text) {
+                std::lock_guard<std::mutex> lock(m_LogMutex);
+                m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+            });
         core::SetApplication(this);
         m_ResourceManager = new core::CResourceManager;
         m_Renderer = new graphics::CRenderer(this);

@@ -56,8 +56,8 @@ TEST(ResourceManagerCollect, RemovingOneOfTwoTexturesOfOneFileKeepsTheSurface)
 TEST(ResourceManagerCollect, OneLinePerFreedSurface)
 {
     ResourceApp app;
-    for (const char* name : {"images/shared.png", "images/left.png", "images/right.png", "images/kept.png",
-                             "images/alone.png"})
+    for (const char* name :
+         {"images/shared.png", "images/left.png", "images/right.png", "images/kept.png", "images/alone.png"})
         app.WritePng(name, 4, 4, 0xFF000000);
     app.Resources().LoadResources(app.Load(R"(<Resources>
         <image id="wide">

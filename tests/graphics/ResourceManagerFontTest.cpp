@@ -15,17 +15,21 @@ using test::ResourceApp;
 
 namespace {
 
-std::wstring Line(const std::wstring& text, int level) { return L"core/" + std::to_wstring(level) + L": " + text; }
+std::wstring Line(const std::wstring& text, int level)
+{
+    return L"core/" + std::to_wstring(level) + L": " + text;
+}
 
 // A font property file of the letters A and B, 8 pixels wide each, side by side.
 void WriteFontFile(const ResourceApp& app, const std::string& name, const std::string& width = "8")
 {
-    app.Game().Write(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                           "<data><Font PixHeight=\"12\" Space=\"5\" Padding=\"0 1 0 1\"/>"
-                           "<Char Code=\"A\" Rect=\"0 0 8 9\" Width=\"" +
-                               width +
-                               "\"/>"
-                               "<Char Code=\"B\" Rect=\"8 0 16 9\" Width=\"8\"/></data>");
+    app.Game().Write(name,
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<data><Font PixHeight=\"12\" Space=\"5\" Padding=\"0 1 0 1\"/>"
+                     "<Char Code=\"A\" Rect=\"0 0 8 9\" Width=\"" +
+                         width +
+                         "\"/>"
+                         "<Char Code=\"B\" Rect=\"8 0 16 9\" Width=\"8\"/></data>");
 }
 
 }  // namespace
@@ -75,8 +79,7 @@ TEST(ResourceManagerFont, NumberThatIsNotAnIntegerSkipsTheFontAndLoadingGoesOn)
     </Resources>)"));
     EXPECT_EQ(app.Resources().GetFont(L"bad"), nullptr);
     EXPECT_NE(app.Resources().GetFont(L"fine"), nullptr);
-    EXPECT_EQ(app.Count(Line(L"Font \"bad\" skipped: an integer of its properties file is not a whole number", 30)),
-              1);
+    EXPECT_EQ(app.Count(Line(L"Font \"bad\" skipped: an integer of its properties file is not a whole number", 30)), 1);
     // The skipped font gave back the references it took.
     EXPECT_EQ(app.Resources().GetSurface(app.Full("fonts/glyphs.png"))->GetRefCount(), 2);
 }
@@ -126,18 +129,18 @@ TEST(ResourceManagerFont, LoaderLoadsFontsWhileTheMainThreadDraws)
         const std::string n = std::to_string(i);
         app.WritePng("fonts/g" + n + ".png", 16, 10, 0xFF000000u | uint32_t(i));
         images += "<image id=\"g" + n + "\" file=\"fonts/g" + n + ".png\"/>";
-        fonts += "<font id=\"f" + n + "\" file=\"fonts/" + (i % 4 == 3 ? "bad" : "plain") + ".xml\" image=\"g" + n +
-                 "\"/>";
+        fonts +=
+            "<font id=\"f" + n + "\" file=\"fonts/" + (i % 4 == 3 ? "bad" : "plain") + ".xml\" image=\"g" + n + "\"/>";
     }
-    const core::SettingsGroupPtr root =
-        app.Load("<Resources>" + images + "</group>" + fonts + "</group></Resources>");
+    const core::SettingsGroupPtr root = app.Load("<Resources>" + images + "</group>" + fonts + "</group></Resources>");
 
     core::StateWord state{core::AppStateInitializing};
     std::thread loader([&] {
         core::LoaderThreadProc(state, [&] {
             for (const core::SettingsGroupPtr& group : root->GetChildrenSnapshot())
-                core::LoadResourceGroup(state, *group,
-                                        [&](const core::SettingsGroupPtr& element) { app.Resources().LoadResource(element); });
+                core::LoadResourceGroup(state, *group, [&](const core::SettingsGroupPtr& element) {
+                    app.Resources().LoadResource(element);
+                });
         });
     });
 

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "core/LoaderThread.h"
-#include "platform/system/Clock.h"
 #include "platform/graphics/PngFile.h"
+#include "platform/system/Clock.h"
 #include "tests/graphics/ResourceFixture.h"
 
 using namespace vorn;

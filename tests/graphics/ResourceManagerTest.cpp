@@ -9,7 +9,10 @@ using test::ResourceApp;
 
 namespace {
 
-std::wstring Line(const std::wstring& text, int level = 20) { return L"core/" + std::to_wstring(level) + L": " + text; }
+std::wstring Line(const std::wstring& text, int level = 20)
+{
+    return L"core/" + std::to_wstring(level) + L": " + text;
+}
 
 }  // namespace
 
@@ -186,10 +189,10 @@ TEST(ResourceManager, FaultyElementsAreSaidAndSkipped)
     EXPECT_EQ(app.Count(Line(L"Cannot load surface '" + app.Full("images/none.png") + L"'", 30)), 1);
     EXPECT_EQ(app.Count(Line(L"Cannot load surface '" + app.Full("images/broken.png") + L"'", 30)), 1);
     for (const wchar_t* id : {L"cols", L"rows"})
-        EXPECT_EQ(app.Count(Line(L"Image \"" + std::wstring(id) +
-                                     L"\" skipped: its \"cols\" or \"rows\" is not a whole number",
-                                 30)),
-                  1)
+        EXPECT_EQ(
+            app.Count(Line(
+                L"Image \"" + std::wstring(id) + L"\" skipped: its \"cols\" or \"rows\" is not a whole number", 30)),
+            1)
             << id;
 }
 

@@ -47,7 +47,10 @@ struct Headless {
                 surface.GetBuffer()[size_t(y) * surface.GetWidth() + x] = pixel(x, y);
         surface.CommitBits();
     }
-    std::vector<RecordingDevice::Record> Draws() const { return recorder->RecordsOf(RecordingDevice::Call::DrawPrimitive); }
+    std::vector<RecordingDevice::Record> Draws() const
+    {
+        return recorder->RecordsOf(RecordingDevice::Call::DrawPrimitive);
+    }
     // Every drawn triangle as "(x,y u,v) ...", draws separated by " || ".
     std::string DrawnTriangles() const
     {
@@ -57,7 +60,10 @@ struct Headless {
             if (!text.empty()) text += " || ";
             for (size_t i = 0; i < draw.vertices.size(); ++i) {
                 const auto& v = draw.vertices[i];
-                std::snprintf(buffer, sizeof buffer, "%s(%.2f,%.2f %.3f,%.3f)", i % 3 ? " " : i ? " | " : "",
+                std::snprintf(buffer, sizeof buffer, "%s(%.2f,%.2f %.3f,%.3f)",
+                              i % 3 ? " "
+                              : i   ? " | "
+                                    : "",
                               v.x + 0.0f, v.y + 0.0f, v.u[0] + 0.0f, v.v[0] + 0.0f);
                 text += buffer;
             }
@@ -66,8 +72,14 @@ struct Headless {
     }
 };
 
-uint32_t Red(int x, int y) { return 0xFF000000u | uint32_t(128 + x * 4) << 16 | uint32_t(y * 8) << 8; }
-uint32_t Blue(int x, int y) { return 0xFF000000u | uint32_t(y * 8) << 8 | uint32_t(128 + x * 4); }
+uint32_t Red(int x, int y)
+{
+    return 0xFF000000u | uint32_t(128 + x * 4) << 16 | uint32_t(y * 8) << 8;
+}
+uint32_t Blue(int x, int y)
+{
+    return 0xFF000000u | uint32_t(y * 8) << 8 | uint32_t(128 + x * 4);
+}
 
 // The destination and source rectangle of each drawn quad (two triangles,
 // no clipping): "dest x,y wxh <- src x,y wxh" with the source in pixels of a
@@ -167,7 +179,8 @@ TEST(TextureDrawing, BoxPiecesTileAtTheirNaturalSize)
     // "destination <- source".
     auto band = [](const std::vector<std::string>& pieces, size_t from, size_t count, size_t step) {
         std::string text;
-        for (size_t i = from, n = 0; n < count && i < pieces.size(); i += step, ++n) text += (n ? " | " : "") + pieces[i];
+        for (size_t i = from, n = 0; n < count && i < pieces.size(); i += step, ++n)
+            text += (n ? " | " : "") + pieces[i];
         return text;
     };
     struct Case {
@@ -178,23 +191,41 @@ TEST(TextureDrawing, BoxPiecesTileAtTheirNaturalSize)
         const char* top;
         const char* left;
     } cases[] = {
-        {"100 x 50: eight middles, no leftover, three middle bands", {0, 0, 100, 50}, {0, 0, 30, 30}, 50, 10,
+        {"100 x 50: eight middles, no leftover, three middle bands",
+         {0, 0, 100, 50},
+         {0, 0, 30, 30},
+         50,
+         10,
          "0,0 10x10 <- 0,0 10x10 | 10,0 10x10 <- 10,0 10x10 | 20,0 10x10 <- 10,0 10x10 | "
          "30,0 10x10 <- 10,0 10x10 | 40,0 10x10 <- 10,0 10x10 | 50,0 10x10 <- 10,0 10x10 | "
          "60,0 10x10 <- 10,0 10x10 | 70,0 10x10 <- 10,0 10x10 | 80,0 10x10 <- 10,0 10x10 | "
          "90,0 10x10 <- 20,0 10x10",
          "0,0 10x10 <- 0,0 10x10 | 0,10 10x10 <- 0,10 10x10 | 0,20 10x10 <- 0,10 10x10 | "
          "0,30 10x10 <- 0,10 10x10 | 0,40 10x10 <- 0,20 10x10"},
-        {"95 x 45: partial piece and band of 5", {0, 0, 95, 45}, {0, 0, 30, 30}, 50, 10,
+        {"95 x 45: partial piece and band of 5",
+         {0, 0, 95, 45},
+         {0, 0, 30, 30},
+         50,
+         10,
          "0,0 10x10 <- 0,0 10x10 | 10,0 10x10 <- 10,0 10x10 | 20,0 10x10 <- 10,0 10x10 | "
          "30,0 10x10 <- 10,0 10x10 | 40,0 10x10 <- 10,0 10x10 | 50,0 10x10 <- 10,0 10x10 | "
          "60,0 10x10 <- 10,0 10x10 | 70,0 10x10 <- 10,0 10x10 | 80,0 5x10 <- 10,0 5x10 | "
          "85,0 10x10 <- 20,0 10x10",
          "0,0 10x10 <- 0,0 10x10 | 0,10 10x10 <- 0,10 10x10 | 0,20 10x10 <- 0,10 10x10 | "
          "0,30 10x5 <- 0,10 10x5 | 0,35 10x10 <- 0,20 10x10"},
-        {"source wider than the destination: stretched once", {4, 4, 20, 40}, {0, 0, 30, 30}, 1, 1,
-         "4,4 20x40 <- 0,0 30x30", "4,4 20x40 <- 0,0 30x30"},
-        {"same size: drawn once", {4, 4, 30, 30}, {0, 0, 30, 30}, 1, 1, "4,4 30x30 <- 0,0 30x30",
+        {"source wider than the destination: stretched once",
+         {4, 4, 20, 40},
+         {0, 0, 30, 30},
+         1,
+         1,
+         "4,4 20x40 <- 0,0 30x30",
+         "4,4 20x40 <- 0,0 30x30"},
+        {"same size: drawn once",
+         {4, 4, 30, 30},
+         {0, 0, 30, 30},
+         1,
+         1,
+         "4,4 30x30 <- 0,0 30x30",
          "4,4 30x30 <- 0,0 30x30"},
         {"source of no width", {0, 0, 100, 50}, {0, 0, 0, 30}, 0, 1, "", ""},
         {"source of no height", {0, 0, 100, 50}, {0, 0, 30, 0}, 0, 1, "", ""},
@@ -270,7 +301,8 @@ TEST(TextureDrawing, ManyTilesUnderAManyEdgedClip)
     h.Fill(surface, Red);
     CTexture grid;
     for (int row = 0; row < 5; ++row)
-        for (int col = 0; col < 6; ++col) grid.AddTile(CTextureTile(&surface, col * 8, row * 8, 8, 8, col * 8, row * 8));
+        for (int col = 0; col < 6; ++col)
+            grid.AddTile(CTextureTile(&surface, col * 8, row * 8, 8, 8, col * 8, row * 8));
     grid.SetRect(misc::Rect<int>(0, 0, 48, 40));
     CTexture whole;
     whole.AddTile(CTextureTile(&surface, 0, 0, 48, 40, 0, 0));
@@ -364,7 +396,8 @@ TEST(TextureDrawing, ClampValueTakesTheBoundsInEitherOrder)
 TEST(TextureDrawing, GoldenFrame)
 {
     Headless h(96, 64);
-    CSurface a(32, 16, graphics::PF_A8R8G8B8, 0), b(16, 16, graphics::PF_A8R8G8B8, 0), box(12, 12, graphics::PF_A8R8G8B8, 0);
+    CSurface a(32, 16, graphics::PF_A8R8G8B8, 0), b(16, 16, graphics::PF_A8R8G8B8, 0),
+        box(12, 12, graphics::PF_A8R8G8B8, 0);
     h.Fill(a, Red);
     h.Fill(b, Blue);
     h.Fill(box, [](int x, int y) -> uint32_t {

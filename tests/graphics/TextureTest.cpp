@@ -154,8 +154,7 @@ TEST(AnimatedTexture, FramesCutFromAPicture)
         core::SettingsGroupPtr element;
         const char* expected;
     } cases[] = {
-        {"no cols or rows: the whole picture", wide, Element({}),
-         "100x20 map; time 0; 0 ms [0,0 100x20 @0,0]"},
+        {"no cols or rows: the whole picture", wide, Element({}), "100x20 map; time 0; 0 ms [0,0 100x20 @0,0]"},
         {"cols 0 counts as 1", wide, Element({{L"cols", L"0"}, {L"rows", L""}}),
          "100x20 map; time 0; 0 ms [0,0 100x20 @0,0]"},
         {"none keeps one frame, frame size still cut", wide,
@@ -169,10 +168,12 @@ TEST(AnimatedTexture, FramesCutFromAPicture)
         {"empty and bad delays give 0", wide, Element({{L"cols", L"4"}, {L"frame_delay", L"40,,x,7ms"}}),
          "25x20 map 0 1 2 3; time 47; 40 ms [0,0 25x20 @0,0]; 0 ms [25,0 25x20 @0,0]; "
          "0 ms [50,0 25x20 @0,0]; 7 ms [75,0 25x20 @0,0]"},
-        {"map keeps valid entries", wide, Element({{L"cols", L"4"}, {L"frame_map", L"0,7,1,-1"}, {L"frame_delay", L"5"}}),
+        {"map keeps valid entries", wide,
+         Element({{L"cols", L"4"}, {L"frame_map", L"0,7,1,-1"}, {L"frame_delay", L"5"}}),
          "25x20 map 0 1; time 10; 5 ms [0,0 25x20 @0,0]; 5 ms [25,0 25x20 @0,0]; "
          "5 ms [50,0 25x20 @0,0]; 5 ms [75,0 25x20 @0,0]"},
-        {"backward pingpong", wide, Element({{L"cols", L"3"}, {L"anim_type", L"backward pingpong"}, {L"frame_delay", L"1"}}),
+        {"backward pingpong", wide,
+         Element({{L"cols", L"3"}, {L"anim_type", L"backward pingpong"}, {L"frame_delay", L"1"}}),
          "33x20 map 2 1 0 1; time 4; 1 ms [0,0 33x20 @0,0]; 1 ms [33,0 33x20 @0,0]; 1 ms [66,0 33x20 @0,0]"},
         {"pingpong of two stays", wide, Element({{L"cols", L"2"}, {L"anim_type", L"pingpong"}, {L"frame_delay", L"1"}}),
          "50x20 map 0 1; time 2; 1 ms [0,0 50x20 @0,0]; 1 ms [50,0 50x20 @0,0]"},
@@ -324,7 +325,9 @@ TEST(TextureTile, LeavesSurfacesAloneOnceTheApplicationIsGone)
     };
     {
         NoManager app;
-        { CTextureTile tile(&surface, 0, 0, 8, 8, 0, 0); }
+        {
+            CTextureTile tile(&surface, 0, 0, 8, 8, 0, 0);
+        }
         EXPECT_EQ(surface.GetRefCount(), 1);  // no resource manager: the count stays
     }
 }

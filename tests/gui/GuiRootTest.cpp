@@ -36,7 +36,10 @@ struct RootProbe : gui::CBaseWindow {
     std::vector<int> wheel;
 };
 
-platform::LPARAM Point(int x, int y) { return static_cast<platform::LPARAM>((x & 0xFFFF) | ((y & 0xFFFF) << 16)); }
+platform::LPARAM Point(int x, int y)
+{
+    return static_cast<platform::LPARAM>((x & 0xFFFF) | ((y & 0xFFFF) << 16));
+}
 
 }  // namespace
 

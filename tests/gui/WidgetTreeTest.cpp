@@ -12,7 +12,8 @@ namespace {
 
 // Records the events it receives; consumes mouse presses when asked to.
 struct Probe : CWidget {
-    Probe(const std::wstring& id, unsigned layer = 0, int mask = 0, float x = 0, float y = 0, float w = 10, float h = 10)
+    Probe(const std::wstring& id, unsigned layer = 0, int mask = 0, float x = 0, float y = 0, float w = 10,
+          float h = 10)
         : CWidget(id, layer, mask)
     {
         SetOffset(x, y);

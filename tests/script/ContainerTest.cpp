@@ -54,14 +54,17 @@ protected:
     // a const object of v (__const makes the record it is given const).
     void MakeTwo(const std::string& kind)
     {
-        Do("v = c." + kind + "() w = c." + kind + "()"
+        Do("v = c." + kind + "() w = c." + kind +
+           "()"
            " for i = 1, 3 do v.push_back(i * 10) w.push_back(i * 10 + 30) end"
-           " cv = __const(__cast(v, 'c." + kind + "'))");
+           " cv = __const(__cast(v, 'c." +
+           kind + "'))");
     }
 
     void ExpectAll(const std::string& kind, const std::vector<Case>& cases)
     {
-        for (const auto& [expression, expected] : cases) EXPECT_EQ(Eval(expression), expected) << kind << ": " << expression;
+        for (const auto& [expression, expected] : cases)
+            EXPECT_EQ(Eval(expression), expected) << kind << ": " << expression;
         EXPECT_TRUE(m_Errors.empty()) << kind << ": " << LastError();
     }
 
@@ -166,10 +169,8 @@ TEST_F(ContainerTest, ResizeAndCapacity)
 TEST_F(ContainerTest, HugeCountsAreReported)
 {
     const Case cases[] = {
-        {"x = c.KIND(1/0)", "constructor: "},
-        {"x = c.KIND(-1, 5)", "constructor: "},
-        {"v.assign(1e118, 5)", "assign: "},
-        {"v.resize(c.KIND().max_size() + 1, 5)", "resize: "},
+        {"x = c.KIND(1/0)", "constructor: "},       {"x = c.KIND(-1, 5)", "constructor: "},
+        {"v.assign(1e118, 5)", "assign: "},         {"v.resize(c.KIND().max_size() + 1, 5)", "resize: "},
         {"v.insert(v.begin(), -1, 5)", "insert: "},
     };
     for (const std::string kind : kKinds) {
@@ -242,21 +243,22 @@ TEST_F(ContainerTest, RandomAccessIterators)
 {
     for (const std::string kind : {"IntVector", "IntDeque"}) {
         MakeTwo(kind);
-        ExpectAll(kind, {
-                            {"v.begin() + 3 == v._end()", "true"},
-                            {"(function() local it = v.rbegin() for i = 1, 3 do it.inc() end return it == v.rend() end)()",
-                             "true"},
-                            {"v.begin() < v._end()", "true"},
-                            {"v.rbegin() < v.rend()", "true"},
-                            {"v._end() <= v._end()", "true"},
-                            {"v._end() > v.begin()", "true"},
-                            {"v.begin() >= v._end()", "false"},
-                            {"(v.begin() + true).value", "20"},
-                            {"(v.begin() + 2.9).value", "30"},
-                            {"(v._end() - 1).value", "30"},
-                            {"(v.rbegin() + 1).value", "20"},
-                            {"(v.rend() - 1).value", "10"},
-                        });
+        ExpectAll(
+            kind,
+            {
+                {"v.begin() + 3 == v._end()", "true"},
+                {"(function() local it = v.rbegin() for i = 1, 3 do it.inc() end return it == v.rend() end)()", "true"},
+                {"v.begin() < v._end()", "true"},
+                {"v.rbegin() < v.rend()", "true"},
+                {"v._end() <= v._end()", "true"},
+                {"v._end() > v.begin()", "true"},
+                {"v.begin() >= v._end()", "false"},
+                {"(v.begin() + true).value", "20"},
+                {"(v.begin() + 2.9).value", "30"},
+                {"(v._end() - 1).value", "30"},
+                {"(v.rbegin() + 1).value", "20"},
+                {"(v.rend() - 1).value", "10"},
+            });
         m_Errors.clear();
         Do("x = v.begin() + 'one'");
         EXPECT_NE(LastError().find("Caused by: no one can be used."), std::string::npos) << kind;
@@ -295,7 +297,8 @@ TEST_F(ContainerTest, ElementsOfClassAndPointerType)
                       .AddConstant(quillet::Constant("shape", &shape))
                       .AddConstant(quillet::Constant("other", &other)));
     Do("ss = c.ShapeDeque() ss.push_back(g.shape) ss.push_back(nil) it = ss.begin()");
-    ExpectAll("ShapeDeque", {{"ss.at(0).GetId()", "4"}, {"ss.at(1)", "nil"}, {"ss.size()", "2"}, {"it.value.GetId()", "4"}});
+    ExpectAll("ShapeDeque",
+              {{"ss.at(0).GetId()", "4"}, {"ss.at(1)", "nil"}, {"ss.size()", "2"}, {"it.value.GetId()", "4"}});
     Do("it.value = g.other");  // a pointer element takes the new pointer
     ExpectAll("ShapeDeque", {{"ss.front().GetId()", "9"}});
     EXPECT_EQ(shape.GetId(), 4);
@@ -309,7 +312,8 @@ TEST_F(ContainerTest, ElementsOfClassAndPointerType)
 TEST_F(ContainerTest, ContainersOfContainers)
 {
     Do("outer = c.Nested() outer.push_back(c.IntVector()) inner = outer.at(0) inner.push_back(5) inner.push_back(6)");
-    ExpectAll("Nested", {{"outer.at(0).size()", "2"}, {"dump(outer.front())", "5,6"}, {"outer.begin().value.at(1)", "6"}});
+    ExpectAll("Nested",
+              {{"outer.at(0).size()", "2"}, {"dump(outer.front())", "5,6"}, {"outer.begin().value.at(1)", "6"}});
 }
 
 TEST_F(ContainerTest, ListOperations)
@@ -318,7 +322,9 @@ TEST_F(ContainerTest, ListOperations)
     Do("v.push_front(5) v.pop_front() v.push_front(1) v.remove(20) v.reverse()");
     ExpectAll("IntList", {{"dump(v)", "30,10,1"}});
     Do("v.reverse() moved = w.begin() v.merge(w)");
-    ExpectAll("IntList", {{"dump(v)", "1,10,30,40,50,60"}, {"w.empty()", "true"}, {"moved.value", "40"},
+    ExpectAll("IntList", {{"dump(v)", "1,10,30,40,50,60"},
+                          {"w.empty()", "true"},
+                          {"moved.value", "40"},
                           {"(function() v.erase(moved) return dump(v) end)()", "1,10,30,50,60"}});
 }
 
@@ -359,7 +365,8 @@ TEST_F(ContainerTest, MisuseIsReported)
         ExpectMisuse(kind, "x = v.begin() - 1", "::__sub: the iterator would leave its container.");
         ExpectMisuse(kind, "x = v.rbegin() + -1", "::__add: the iterator would leave its container.");
         ExpectMisuse(kind, "x = v.begin() < w.begin()", "::__lt: iterators of different containers can't be compared.");
-        ExpectMisuse(kind, "x = v.begin() <= w.begin()", "::__le: iterators of different containers can't be compared.");
+        ExpectMisuse(kind, "x = v.begin() <= w.begin()",
+                     "::__le: iterators of different containers can't be compared.");
     }
     ExpectMisuse("IntList", "e = c.IntList() e.pop_front()", "list::pop_front: the container is empty.");
     // An iterator whose element was removed is no longer a position of its list.

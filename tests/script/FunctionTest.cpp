@@ -121,7 +121,8 @@ TEST_F(FunctionTest, FailedCallsListTheirCandidates)
 
 template <int N>
 void Numbered(int)
-{}
+{
+}
 
 template <int... N>
 void AddNumbered(Namespace& batch, std::integer_sequence<int, N...>)
@@ -198,10 +199,8 @@ TEST_F(FunctionTest, ABatchInstalledTwiceAddsNoOverloads)
 template <class N>
 std::string Passed(N value)
 {
-    if constexpr (std::is_enum_v<N>)
-        return std::to_string(static_cast<int>(value));
-    else
-        return std::to_string(value);
+    if constexpr (std::is_enum_v<N>) return std::to_string(static_cast<int>(value));
+    else return std::to_string(value);
 }
 
 template <class N>

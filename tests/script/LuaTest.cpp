@@ -325,7 +325,8 @@ TEST_F(LuaTest, StateGivenUpWhileRunningFinishesTheChunk)
     ASSERT_NE(busy, nullptr);
     g_Dropper = &Lua();
     quillet::Namespace batch("");
-    batch.AddFunction(quillet::Function("Drop", +[]() { return g_Dropper->Run(std::string("drop()")); }));
+    batch.AddFunction(quillet::Function(
+        "Drop", +[]() { return g_Dropper->Run(std::string("drop()")); }));
     busy->Install(batch);
     Do("ok = h.Run('assert(Drop()) local t = {} for i = 1, 100 do t[i] = {} end after = #t')");
     EXPECT_EQ(Eval("ok"), "true");

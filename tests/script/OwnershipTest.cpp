@@ -19,7 +19,10 @@ std::vector<std::unique_ptr<Shape>> g_StoredShapes;
 std::vector<std::unique_ptr<Token>> g_StoredTokens;
 Shape* g_Native = nullptr;
 
-int Alive() { return Shape::alive + model::Vec::alive + Token::alive; }
+int Alive()
+{
+    return Shape::alive + model::Vec::alive + Token::alive;
+}
 
 void InstallOwners(vorn::lua::CLua& lua)
 {

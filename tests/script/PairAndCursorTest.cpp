@@ -53,17 +53,20 @@ protected:
             .AddClass(quillet::DeclarePair<std::pair<const Shape*, const Shape*>>("ShapePairT"))
             .AddClass(quillet::DeclarePair<std::pair<bool, model::Vec*>>("BoolVecPair"))
             .AddClass(quillet::DeclarePair<std::pair<ShapePtr, ShapePtr>>(""))
-            .AddClass(quillet::Class<Bag>("Bag")
-                          .Constructor<>()
-                          .Method("GetShapes", quillet::Overload<vorn::misc::CGenericIterator<ShapeList>()>(&Bag::GetShapes))
-                          .Method("GetShapes",
-                                  quillet::Overload<vorn::misc::CConstGenericIterator<ShapeList>() const>(&Bag::GetShapes))
-                          .Method("EnumShapes", &Bag::EnumShapes)
-                          .Method("Fill", &Bag::Fill)
-                          .Method("DropFirst", &Bag::DropFirst))
+            .AddClass(
+                quillet::Class<Bag>("Bag")
+                    .Constructor<>()
+                    .Method("GetShapes", quillet::Overload<vorn::misc::CGenericIterator<ShapeList>()>(&Bag::GetShapes))
+                    .Method("GetShapes",
+                            quillet::Overload<vorn::misc::CConstGenericIterator<ShapeList>() const>(&Bag::GetShapes))
+                    .Method("EnumShapes", &Bag::EnumShapes)
+                    .Method("Fill", &Bag::Fill)
+                    .Method("DropFirst", &Bag::DropFirst))
             .Merge(bag)
-            .AddFunction(quillet::Function("HolderPair", +[]() { return std::pair<ShapePtr, ShapePtr>(); }))
-            .AddFunction(quillet::Function("Unattached", +[]() { return vorn::misc::CGenericIterator<ShapeList>(); }))
+            .AddFunction(quillet::Function(
+                "HolderPair", +[]() { return std::pair<ShapePtr, ShapePtr>(); }))
+            .AddFunction(quillet::Function(
+                "Unattached", +[]() { return vorn::misc::CGenericIterator<ShapeList>(); }))
             .AddConstant(quillet::Constant("bag", &m_Bag))
             .AddConstant(quillet::Constant("fixed", static_cast<const Bag*>(&m_Bag)));
         Lua().Install(batch);
@@ -114,8 +117,8 @@ TEST_F(PairAndCursorTest, PairsStartValueInitialised)
 
 TEST_F(PairAndCursorTest, AssigningPairMembers)
 {
-    const std::pair<const char*, const char*> booleans[] = {
-        {"0", "false"}, {"0.5", "false"}, {"1", "true"}, {"-2", "true"}, {"true", "true"}, {"false", "false"}};
+    const std::pair<const char*, const char*> booleans[] = {{"0", "false"}, {"0.5", "false"}, {"1", "true"},
+                                                            {"-2", "true"}, {"true", "true"}, {"false", "false"}};
     Do("b = p.BoolFloatPair()");
     for (const auto& [value, expected] : booleans) {
         Do(std::string("b.first = ") + value);

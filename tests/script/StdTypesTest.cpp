@@ -24,8 +24,9 @@ protected:
         ASSERT_TRUE(m_Errors.empty()) << LastError();
         quillet::Namespace batch("t");
         // How many temporaries exist while a function taking a string runs.
-        batch.AddFunction(quillet::Function(
-                              "Probe", +[](const std::string&) { return static_cast<double>(g_Host->GetImplicitHolderCount()); }))
+        batch
+            .AddFunction(quillet::Function(
+                "Probe", +[](const std::string&) { return static_cast<double>(g_Host->GetImplicitHolderCount()); }))
             .AddFunction(quillet::Function(
                 "WideSize", +[](const std::wstring& text) { return static_cast<double>(text.size()); }))
             .AddFunction(quillet::Function(
@@ -118,7 +119,8 @@ TEST_F(StdTypesTest, NarrowStringOperations)
         {"s.find_first_of(std.string('o'), 0) .. s.find_last_not_of('xo', 4, 1)", "44"},
         // A one-character string fits rfind's character and text forms alike:
         // the text form is taken, with the same answer.
-        {"s.rfind('l', s.npos) .. s.rfind('ll', s.npos) .. s.rfind('lo', s.npos, 1) .. s.rfind(std.string('h'), 9)", "3230"},
+        {"s.rfind('l', s.npos) .. s.rfind('ll', s.npos) .. s.rfind('lo', s.npos, 1) .. s.rfind(std.string('h'), 9)",
+         "3230"},
         {"s.substr(1, 3).c_str()", "ell"},
         {"__get_typeex(s.substr(1, 3))", "std.string owned"},
         {"__get_typeex(s.insert(0, '>'))", "std.string"},  // the string itself
@@ -131,7 +133,8 @@ TEST_F(StdTypesTest, NarrowStringOperations)
         {"(function() s.insert(s._end(), 2, '!') return s.c_str() end)()", "xhello!!"},
         {"s.erase(s.begin()).value", "h"},
         {"(function() s.erase(s._end() - 2, s._end()) return s.c_str() end)()", "hello"},
-        {"s.append('!').append('abc', 1).append(std.string('xyz'), 1, 2).append(std.string('.')).append(2, '?').c_str()",
+        {"s.append('!').append('abc', 1).append(std.string('xyz'), 1, 2).append(std.string('.')).append(2, "
+         "'?').c_str()",
          "hello!ayz.??"},
         {"s.assign('abc', 2).c_str()", "ab"},
         {"s.assign(std.string('xyz'), 1, 5).c_str()", "yz"},

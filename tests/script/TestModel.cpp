@@ -3,8 +3,14 @@
 namespace model {
 namespace {
 
-float Length2(const Vec& v) { return v.x * v.x + v.y * v.y; }
-int Sum8(int a, int b, int c, int d, int e, int f, int g, int h) { return a + b + c + d + e + f + g + h; }
+float Length2(const Vec& v)
+{
+    return v.x * v.x + v.y * v.y;
+}
+int Sum8(int a, int b, int c, int d, int e, int f, int g, int h)
+{
+    return a + b + c + d + e + f + g + h;
+}
 Shape* MakeShape(int a, int b, int c, int d, int e, int f, int g, int h)
 {
     return new Shape(Sum8(a, b, c, d, e, f, g, h));

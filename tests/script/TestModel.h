@@ -76,9 +76,18 @@ struct IVec {
     int x;
     int y;
 };
-inline bool operator==(const Vec& a, const IVec& b) { return a.x == b.x && a.y == b.y; }
-inline bool operator==(const IVec& a, const Vec& b) { return b == a; }
-inline bool operator==(const IVec& a, const IVec& b) { return a.x == b.x && a.y == b.y; }
+inline bool operator==(const Vec& a, const IVec& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+inline bool operator==(const IVec& a, const Vec& b)
+{
+    return b == a;
+}
+inline bool operator==(const IVec& a, const IVec& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
 
 struct Line {
     Vec start;

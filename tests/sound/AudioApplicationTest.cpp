@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <atomic>
 #include <thread>
 #include <vector>
 
@@ -126,9 +126,9 @@ TEST(AudioLoading, WithTheAbsentLibraryEverySoundElementLogsAndTheGameRunsSilent
     vorn::test::LogRecorder log;
     SoundApp app{std::make_unique<platform::audio::AbsentAudio>()};
     app.Game().Write("a.wav", "RIFF");
-    app.GetResourceManager()->LoadResources(app.Load(
-        "<Sounds><sound id=\"a\" file=\"a.wav\" max_concurrent_sound_play=\"-1\"/>"
-        "<sound id=\"b\" file=\"a.wav\" max_concurrent_sound_play=\"1\"/></Sounds>"));
+    app.GetResourceManager()->LoadResources(
+        app.Load("<Sounds><sound id=\"a\" file=\"a.wav\" max_concurrent_sound_play=\"-1\"/>"
+                 "<sound id=\"b\" file=\"a.wav\" max_concurrent_sound_play=\"1\"/></Sounds>"));
     EXPECT_EQ(log.Count(L"core/30: Cannot load sound 'a'"), 1);
     EXPECT_EQ(log.Count(L"core/30: Cannot load sound 'b'"), 1);
     EXPECT_EQ(app.Audio().Play(L"a", -2, -2, -2, -2, -2), 0u);
@@ -202,15 +202,15 @@ TEST(AudioScripts, ScriptPlaysReadsBackAndStopsASoundThroughTheApplication)
     {
         vorn::lua::CLua lua(L"", false);
         vorn::lua::RegisterFrameworkForLua(lua);
-        ASSERT_TRUE(lua.Run(
-            "local audio = vorn.core.g_Application.GetAudioManager()"
-            " id = audio.Play('tone', -2, 40, -2, 2, -2)"
-            " volume = audio.GetVolume(id)"
-            " repeats = audio.GetRepeatCount(id)"
-            " known = audio.IsSound('tone') and not audio.IsSound('nothing')"
-            " audio.SetGroupVolume('music', 50)"
-            " group = audio.GetGroupVolume('music')"
-            " stopped = audio.Stop(id, 0)"));
+        ASSERT_TRUE(
+            lua.Run("local audio = vorn.core.g_Application.GetAudioManager()"
+                    " id = audio.Play('tone', -2, 40, -2, 2, -2)"
+                    " volume = audio.GetVolume(id)"
+                    " repeats = audio.GetRepeatCount(id)"
+                    " known = audio.IsSound('tone') and not audio.IsSound('nothing')"
+                    " audio.SetGroupVolume('music', 50)"
+                    " group = audio.GetGroupVolume('music')"
+                    " stopped = audio.Stop(id, 0)"));
         lua_State* L = lua.GetLuaState();
         const auto number = [L](const char* name) {
             lua_getfield(L, LUA_GLOBALSINDEX, name);
@@ -269,10 +269,8 @@ TEST(AudioDevice, ClickPlayedThroughTheManagerShowsInTheDiskDriverFileAtItsLevel
     std::memcpy(samples.data(), raw.data(), samples.size() * sizeof(float));
     size_t atLevel = 0, other = 0;
     for (size_t k = 0; k + 1 < samples.size(); k += 2) {
-        if (samples[k] == 0.25f && samples[k + 1] == 0.25f)
-            ++atLevel;
-        else if (samples[k] != 0.0f || samples[k + 1] != 0.0f)
-            ++other;
+        if (samples[k] == 0.25f && samples[k + 1] == 0.25f) ++atLevel;
+        else if (samples[k] != 0.0f || samples[k + 1] != 0.0f) ++other;
     }
     EXPECT_EQ(atLevel, 4410u);
     EXPECT_EQ(other, 0u);

@@ -23,10 +23,11 @@ class LogRecorder {
 public:
     LogRecorder()
     {
-        core::CLogClient::Instance().SetObserver([this](const std::wstring& channel, int level, const std::wstring& text) {
-            std::lock_guard<std::mutex> lock(m_Mutex);
-            m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
-        });
+        core::CLogClient::Instance().SetObserver(
+            [this](const std::wstring& channel, int level, const std::wstring& text) {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+            });
     }
     ~LogRecorder() { core::CLogClient::Instance().SetObserver(nullptr); }
     int Count(const std::wstring& line) const

@@ -7,12 +7,12 @@
 #include "platform/audio/AbsentAudio.h"
 #include "tests/sound/AudioFixture.h"
 
-using vorn::sound::CAudioManager;
-using vorn::test::AudioTest;
 using platform::audio::kLoopFlag;
 using platform::audio::kPaused;
 using platform::audio::kPlaying;
 using platform::audio::kStopped;
+using vorn::sound::CAudioManager;
+using vorn::test::AudioTest;
 
 TEST_F(AudioTest, MaxConcurrentRefusesWhileThatManyPlayAndPausedOnesDoNotCount)
 {
@@ -116,7 +116,11 @@ TEST_F(AudioTest, TypeSettersKeepOnMinusTwoAndClamp)
         float want;
     };
     const Case cases[] = {
-        {"balance -2 keeps", [](CAudioManager& m) { m.SetBalance(L"tone", 0.5f, 0, 0); m.SetBalance(L"tone", -2, 0, 0); },
+        {"balance -2 keeps",
+         [](CAudioManager& m) {
+             m.SetBalance(L"tone", 0.5f, 0, 0);
+             m.SetBalance(L"tone", -2, 0, 0);
+         },
          [](CAudioManager& m, unsigned id) { return m.GetBalance(id); }, 0.5f},
         {"balance clamps", [](CAudioManager& m) { m.SetBalance(L"tone", 5, 0, 0); },
          [](CAudioManager& m, unsigned id) { return m.GetBalance(id); }, 1},
@@ -128,7 +132,11 @@ TEST_F(AudioTest, TypeSettersKeepOnMinusTwoAndClamp)
          [](CAudioManager& m, unsigned id) { return float(m.GetRepeatCount(id)); }, -1},
         {"speed clamps", [](CAudioManager& m) { m.SetSpeed(L"tone", 30); },
          [](CAudioManager& m, unsigned id) { return m.GetSpeed(id); }, 10},
-        {"speed -2 keeps", [](CAudioManager& m) { m.SetSpeed(L"tone", 2); m.SetSpeed(L"tone", -2); },
+        {"speed -2 keeps",
+         [](CAudioManager& m) {
+             m.SetSpeed(L"tone", 2);
+             m.SetSpeed(L"tone", -2);
+         },
          [](CAudioManager& m, unsigned id) { return m.GetSpeed(id); }, 2},
     };
     for (const Case& c : cases) {

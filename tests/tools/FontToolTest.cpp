@@ -20,16 +20,26 @@ namespace {
 
 const std::string kFontFolder = "/usr/share/fonts/truetype/dejavu/";
 
-std::string Tool() { return std::string(VORN_BIN_DIR) + "/tools/vorn-fontgen"; }
+std::string Tool()
+{
+    return std::string(VORN_BIN_DIR) + "/tools/vorn-fontgen";
+}
 
-bool HaveFont(const std::string& file) { return platform::PathExists(kFontFolder + file); }
+bool HaveFont(const std::string& file)
+{
+    return platform::PathExists(kFontFolder + file);
+}
 
-#define SKIP_WITHOUT_FONT(file)                                                                               \
-    if (!HaveFont(file))                                                                                      \
-    GTEST_SKIP() << "the fixture font " << kFontFolder << (file) << " is missing: install fonts-dejavu-core " \
+#define SKIP_WITHOUT_FONT(file)                                  \
+    if (!HaveFont(file))                                         \
+    GTEST_SKIP() << "the fixture font " << kFontFolder << (file) \
+                 << " is missing: install fonts-dejavu-core "    \
                     "(tools/install-deps.sh)"
 
-int RunTool(const std::string& arguments) { return std::system((Tool() + " " + arguments + " 2>/dev/null").c_str()); }
+int RunTool(const std::string& arguments)
+{
+    return std::system((Tool() + " " + arguments + " 2>/dev/null").c_str());
+}
 
 struct Cell {
     wchar_t code = 0;
@@ -103,7 +113,10 @@ Properties Reload(const std::string& file)
     return p;
 }
 
-uint32_t At(const ImageBuffer& image, int x, int y) { return image.Pixels[static_cast<size_t>(y) * image.Width + x]; }
+uint32_t At(const ImageBuffer& image, int x, int y)
+{
+    return image.Pixels[static_cast<size_t>(y) * image.Width + x];
+}
 
 const Cell* Find(const Properties& p, wchar_t code)
 {
@@ -152,7 +165,8 @@ TEST(FontTool, OutputReloadsWithEveryCharacterAndCell)
         int size;
         bool kernsAV;  // at small sizes the pair rounds to nothing
     };
-    const Case cases[] = {{"DejaVuSans.ttf", 16, true}, {"DejaVuSans-Bold.ttf", 32, true}, {"DejaVuSans.ttf", 9, false}};
+    const Case cases[] = {
+        {"DejaVuSans.ttf", 16, true}, {"DejaVuSans-Bold.ttf", 32, true}, {"DejaVuSans.ttf", 9, false}};
     vorn::test::TempFolder folder;
     for (const Case& c : cases) {
         const std::string name = std::string(c.font) + "_" + std::to_string(c.size);
@@ -178,7 +192,8 @@ TEST(FontTool, OutputReloadsWithEveryCharacterAndCell)
         }
 
         ImageBuffer picture;
-        ASSERT_TRUE(vorn::misc::imagelib::LoadImageFile(vorn::misc::FromUtf8(folder.File(name + ".png")), picture, true));
+        ASSERT_TRUE(
+            vorn::misc::imagelib::LoadImageFile(vorn::misc::FromUtf8(folder.File(name + ".png")), picture, true));
         std::vector<bool> inCell(size_t(picture.Width) * picture.Height, false);
         for (const Cell& cell : p.cells) {
             SCOPED_TRACE(std::string("U+") + std::to_string(int(cell.code)));

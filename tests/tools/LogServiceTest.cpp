@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <dirent.h>
-#include <spawn.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <cstdlib>
 
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
@@ -14,9 +14,9 @@
 #include "platform/system/DatagramSocket.h"
 #include "platform/system/NamedEvent.h"
 #include "platform/system/NamedObjects.h"
+#include "platform/system/Path.h"
 #include "platform/system/SharedMemory.h"
 #include "platform/system/SystemInfo.h"
-#include "platform/system/Path.h"
 #include "tests/support/TempFolder.h"
 #include "tools/vorn-logservice/LogRecord.h"
 
@@ -147,8 +147,8 @@ public:
         m_Names[Block] = uuid + "_file";
         m_Names[ReadEvent] = uuid + "_readevent";
         m_Names[WriteEvent] = uuid + "_writeevent";
-        if (!m_Block.Create(m_Names[Block], CLogClient::kSharedSize) || !m_ReadEvent.Create(m_Names[ReadEvent], false) ||
-            !m_WriteEvent.Create(m_Names[WriteEvent], true))
+        if (!m_Block.Create(m_Names[Block], CLogClient::kSharedSize) ||
+            !m_ReadEvent.Create(m_Names[ReadEvent], false) || !m_WriteEvent.Create(m_Names[WriteEvent], true))
             return false;
         // Kept open: the service removes the names once it holds the objects.
         for (int k = 0; k < 3; ++k) {

@@ -20,7 +20,10 @@ bool Load(const std::string& path, ImageBuffer& image)
     return LoadImageFile(vorn::misc::FromUtf8(path), image, false);
 }
 
-uint32_t At(const ImageBuffer& image, int x, int y) { return image.Pixels[static_cast<size_t>(y) * image.Width + x]; }
+uint32_t At(const ImageBuffer& image, int x, int y)
+{
+    return image.Pixels[static_cast<size_t>(y) * image.Width + x];
+}
 
 }  // namespace
 
@@ -44,7 +47,8 @@ TEST(PaintTool, WritesTheCommittedDemoPictures)
         EXPECT_EQ(image.Width, c.width);
         EXPECT_EQ(image.Height, c.height);
         const std::string made = vorn::test::ReadFileBytes(folder.File(c.name));
-        const std::string committed = vorn::test::ReadFileBytes(std::string(VORN_SOURCE_DIR) + "/demo/images/" + c.name);
+        const std::string committed =
+            vorn::test::ReadFileBytes(std::string(VORN_SOURCE_DIR) + "/demo/images/" + c.name);
         EXPECT_FALSE(made.empty());
         EXPECT_TRUE(made == committed) << "regenerate demo/images with: vorn-paint demo/images";
     }
@@ -96,7 +100,8 @@ TEST(GifWriter, EncodesWhatTheReaderDecodes)
         for (int i = 0; i < c.colours; ++i) source.palette.push_back(static_cast<uint32_t>(i) * 0x010203u + 0x102030u);
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
-                const int index = c.noise ? static_cast<int>(vorn::paint::Hash(x, y, 7) * c.colours) : (x / 7 + y) % c.colours;
+                const int index =
+                    c.noise ? static_cast<int>(vorn::paint::Hash(x, y, 7) * c.colours) : (x / 7 + y) % c.colours;
                 source.indices.push_back(static_cast<uint8_t>(index));
             }
         const std::vector<uint8_t> bytes = vorn::paint::EncodeGif(source);

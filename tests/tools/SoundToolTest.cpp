@@ -72,7 +72,8 @@ TEST(SoundTool, WritesTheCommittedDemoSounds)
         EXPECT_GT(energy, 0.01);
 
         const std::string made = vorn::test::ReadFileBytes(path);
-        const std::string committed = vorn::test::ReadFileBytes(std::string(VORN_SOURCE_DIR) + "/demo/sounds/" + c.name);
+        const std::string committed =
+            vorn::test::ReadFileBytes(std::string(VORN_SOURCE_DIR) + "/demo/sounds/" + c.name);
         EXPECT_FALSE(made.empty());
         EXPECT_TRUE(made == committed) << "regenerate demo/sounds with: vorn-sounds demo/sounds";
     }

@@ -14,11 +14,20 @@ constexpr int kMinPixelSize = 4, kMaxPixelSize = 256;
 constexpr uint32_t kClear = 0x00FFFFFFu;
 
 // FreeType measures in 64ths of a pixel.
-int RoundPixels(FT_Pos value) { return static_cast<int>(std::floor((static_cast<double>(value) + 32) / 64)); }
-int CeilPixels(FT_Pos value) { return static_cast<int>(std::ceil(static_cast<double>(value) / 64)); }
+int RoundPixels(FT_Pos value)
+{
+    return static_cast<int>(std::floor((static_cast<double>(value) + 32) / 64));
+}
+int CeilPixels(FT_Pos value)
+{
+    return static_cast<int>(std::ceil(static_cast<double>(value) / 64));
+}
 
 // The blanks stay out of the kerning pairs: the loader splits the pairs at blanks.
-bool IsBlank(wchar_t code) { return code == L' ' || code == 0xA0; }
+bool IsBlank(wchar_t code)
+{
+    return code == L' ' || code == 0xA0;
+}
 
 struct FreeType {
     FT_Library library = nullptr;
@@ -59,7 +68,10 @@ bool RenderGlyph(FT_Face face, wchar_t code, Glyph& glyph, std::string& error)
     return true;
 }
 
-bool HasInk(const Glyph& glyph) { return glyph.width > 0 && glyph.rows > 0; }
+bool HasInk(const Glyph& glyph)
+{
+    return glyph.width > 0 && glyph.rows > 0;
+}
 
 // Rows of cells left to right with a clear pixel between cells and around the
 // picture; the height it takes at this width.
@@ -82,7 +94,10 @@ int Pack(std::vector<GlyphCell>& cells, const std::vector<int>& widths, int atla
 
 }  // namespace
 
-bool IsAtlasCharacter(wchar_t code) { return (code >= 0x20 && code <= 0x7E) || (code >= 0xA0 && code <= 0xFF); }
+bool IsAtlasCharacter(wchar_t code)
+{
+    return (code >= 0x20 && code <= 0x7E) || (code >= 0xA0 && code <= 0xFF);
+}
 
 bool BuildGlyphAtlas(const std::string& fontFile, int pixelSize, GlyphAtlas& atlas, std::string& error)
 {

@@ -28,7 +28,7 @@ struct GlyphAtlas {
     int space = 0;
     int lineGap = 0;
     int paddingLeft = 0, paddingTop = 0, paddingRight = 0, paddingBottom = 0;
-    std::vector<GlyphCell> cells;  // by character code
+    std::vector<GlyphCell> cells;   // by character code
     std::vector<KernPair> kerning;  // by first, then second character
 };
 

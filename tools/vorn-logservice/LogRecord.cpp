@@ -77,7 +77,8 @@ bool DecodeHello(const std::string& payload, Hello& out, std::string& error)
         error = "hello without the vornlog1 tag";
         return false;
     }
-    if (!Utf16At(payload, at, payload.size(), out.computerName) || !Utf16At(payload, at, payload.size(), out.projectName)) {
+    if (!Utf16At(payload, at, payload.size(), out.computerName) ||
+        !Utf16At(payload, at, payload.size(), out.projectName)) {
         error = "hello names missing";
         return false;
     }
@@ -96,8 +97,8 @@ bool DecodeRecord(const std::string& payload, Record& out, std::string& error)
         error = "record length word " + std::to_string(length) + " does not match " + std::to_string(payload.size());
         return false;
     }
-    uint16_t* fields[] = {&out.time.year,   &out.time.month,  &out.time.dayOfWeek, &out.time.day,
-                          &out.time.hour,   &out.time.minute, &out.time.second,    &out.time.milliseconds};
+    uint16_t* fields[] = {&out.time.year, &out.time.month,  &out.time.dayOfWeek, &out.time.day,
+                          &out.time.hour, &out.time.minute, &out.time.second,    &out.time.milliseconds};
     for (size_t i = 0; i < 8; ++i) *fields[i] = U16(payload, 4 + 2 * i);
     size_t at = 20;
     if (!Utf16At(payload, at, payload.size(), out.channel) || at + 4 > payload.size()) {
@@ -116,13 +117,13 @@ bool DecodeRecord(const std::string& payload, Record& out, std::string& error)
 const char* LevelName(int32_t level)
 {
     switch (level) {
-    case 0: return "TRACE";
-    case 10: return "INFO";
-    case 20: return "WARNING";
-    case 30: return "ERROR";
-    case 40: return "CRITICAL";
-    case 50: return "FATAL";
-    default: return nullptr;
+        case 0: return "TRACE";
+        case 10: return "INFO";
+        case 20: return "WARNING";
+        case 30: return "ERROR";
+        case 40: return "CRITICAL";
+        case 50: return "FATAL";
+        default: return nullptr;
     }
 }
 

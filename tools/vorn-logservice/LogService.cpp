@@ -32,7 +32,10 @@ struct LogService::Client {
 
 LogService::LogService(Sink sink) : m_Sink(std::move(sink)) {}
 
-LogService::~LogService() { Reap(true); }
+LogService::~LogService()
+{
+    Reap(true);
+}
 
 bool LogService::Start()
 {

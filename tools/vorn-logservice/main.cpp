@@ -14,7 +14,10 @@ namespace {
 
 std::atomic<bool> g_Stop{false};
 
-void OnSignal(int) { g_Stop = true; }
+void OnSignal(int)
+{
+    g_Stop = true;
+}
 
 }  // namespace
 

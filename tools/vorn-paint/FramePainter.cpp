@@ -12,7 +12,7 @@ constexpr int kRubyFirst = kGoldFirst + kGoldShades, kRubyShades = 16;
 constexpr int kOutline = kRubyFirst + kRubyShades;
 constexpr int kColours = kOutline + 1;
 
-constexpr double kBand = 17;  // the moulding's width from the outer edge
+constexpr double kBand = 17;     // the moulding's width from the outer edge
 constexpr double kRosette = 11;  // the corner rosettes' radius, centred 12 px in
 constexpr double kRuby = 4.6;
 
@@ -61,7 +61,10 @@ Sample Height(double x, double y)
     return s;
 }
 
-uint32_t Pack(Rgb c) { return ToArgb(c) & 0xFFFFFFu; }
+uint32_t Pack(Rgb c)
+{
+    return ToArgb(c) & 0xFFFFFFu;
+}
 
 }  // namespace
 
@@ -76,12 +79,14 @@ IndexedImage PaintFrame()
     for (int i = 0; i < kGoldShades; ++i) {
         const double t = static_cast<double>(i) / (kGoldShades - 1);
         const Rgb dark{0.30, 0.18, 0.05}, middle{0.80, 0.60, 0.22}, light{1.00, 0.95, 0.70};
-        image.palette[kGoldFirst + i] = Pack(t < 0.6 ? Mix(dark, middle, t / 0.6) : Mix(middle, light, (t - 0.6) / 0.4));
+        image.palette[kGoldFirst + i] =
+            Pack(t < 0.6 ? Mix(dark, middle, t / 0.6) : Mix(middle, light, (t - 0.6) / 0.4));
     }
     for (int i = 0; i < kRubyShades; ++i) {
         const double t = static_cast<double>(i) / (kRubyShades - 1);
         const Rgb dark{0.30, 0.02, 0.06}, middle{0.85, 0.10, 0.22}, light{1.00, 0.80, 0.85};
-        image.palette[kRubyFirst + i] = Pack(t < 0.7 ? Mix(dark, middle, t / 0.7) : Mix(middle, light, (t - 0.7) / 0.3));
+        image.palette[kRubyFirst + i] =
+            Pack(t < 0.7 ? Mix(dark, middle, t / 0.7) : Mix(middle, light, (t - 0.7) / 0.3));
     }
     image.palette[kOutline] = 0x201008;
 

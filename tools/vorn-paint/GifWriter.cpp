@@ -63,9 +63,9 @@ void Compress(const std::vector<uint8_t>& indices, int minimum, std::vector<uint
     std::vector<uint16_t> child(static_cast<size_t>(kMaxCodes) * 256);
     CodeWriter codes;
     int width = minimum + 1;
-    int next = clear + 2;  // our next free code
+    int next = clear + 2;        // our next free code
     int readerNext = clear + 2;  // the reader's
-    bool first = true;  // the next code is the first after a clear
+    bool first = true;           // the next code is the first after a clear
     codes.Put(clear, width);
 
     auto emit = [&](int code) {

@@ -18,8 +18,9 @@ const Rgb kHaze{0.93, 0.78, 0.66};
 
 double Ridge(double x, double base, double scale, double phase, uint32_t seed)
 {
-    return base - scale * (0.55 * Sin(x * 0.0061 + phase) + 0.30 * Sin(x * 0.0157 + phase * 2.1) +
-                           0.15 * Sin(x * 0.041 + phase * 0.7)) -
+    return base -
+           scale * (0.55 * Sin(x * 0.0061 + phase) + 0.30 * Sin(x * 0.0157 + phase * 2.1) +
+                    0.15 * Sin(x * 0.041 + phase * 0.7)) -
            scale * 0.35 * Fractal(x * 0.02, 0.5, 3, seed);
 }
 
@@ -143,8 +144,8 @@ bool Tree(double x, double y, double cx, double baseY, double size, Rgb& colour)
     struct Ball {
         double dx, dy, r;
     };
-    static const Ball balls[] = {{0, -1.55, 0.62}, {-0.45, -1.15, 0.52}, {0.48, -1.10, 0.50},
-                                 {-0.12, -0.95, 0.55}, {0.20, -1.85, 0.42}};
+    static const Ball balls[] = {
+        {0, -1.55, 0.62}, {-0.45, -1.15, 0.52}, {0.48, -1.10, 0.50}, {-0.12, -0.95, 0.55}, {0.20, -1.85, 0.42}};
     bool hit = false;
     double best = -1;
     for (const Ball& ball : balls) {
@@ -243,7 +244,7 @@ Rgb Scene(double x, double y)
 
     // Shadows on the grass, then the trees and the house in front.
     static const double shadows[][4] = {{392, 691, 62, 9}, {484, 677, 34, 6}, {905, 736, 42, 7},
-                                        {975, 761, 36, 6}, {52, 701, 34, 6}, {230, 652, 105, 6}};
+                                        {975, 761, 36, 6}, {52, 701, 34, 6},  {230, 652, 105, 6}};
     for (const auto& s : shadows) {
         const double ux = (x - s[0]) / s[2], uy = (y - s[1]) / s[3];
         if (y > shore && ux * ux + uy * uy < 1) colour = colour * 0.78;

@@ -16,13 +16,31 @@ struct Rgb {
     double r = 0, g = 0, b = 0;
 };
 
-inline Rgb operator+(Rgb a, Rgb b) { return {a.r + b.r, a.g + b.g, a.b + b.b}; }
-inline Rgb operator*(Rgb a, double k) { return {a.r * k, a.g * k, a.b * k}; }
-inline Rgb operator*(Rgb a, Rgb b) { return {a.r * b.r, a.g * b.g, a.b * b.b}; }
+inline Rgb operator+(Rgb a, Rgb b)
+{
+    return {a.r + b.r, a.g + b.g, a.b + b.b};
+}
+inline Rgb operator*(Rgb a, double k)
+{
+    return {a.r * k, a.g * k, a.b * k};
+}
+inline Rgb operator*(Rgb a, Rgb b)
+{
+    return {a.r * b.r, a.g * b.g, a.b * b.b};
+}
 
-inline double Clamp01(double v) { return std::min(1.0, std::max(0.0, v)); }
-inline double Mix(double a, double b, double t) { return a + (b - a) * t; }
-inline Rgb Mix(Rgb a, Rgb b, double t) { return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)}; }
+inline double Clamp01(double v)
+{
+    return std::min(1.0, std::max(0.0, v));
+}
+inline double Mix(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
+inline Rgb Mix(Rgb a, Rgb b, double t)
+{
+    return {Mix(a.r, b.r, t), Mix(a.g, b.g, t), Mix(a.b, b.b, t)};
+}
 inline double SmoothStep(double edge0, double edge1, double v)
 {
     const double t = Clamp01((v - edge0) / (edge1 - edge0));
@@ -40,7 +58,10 @@ inline double Sin(double x)
     return r * (1 - r2 / 6 * (1 - r2 / 20 * (1 - r2 / 42 * (1 - r2 / 72 * (1 - r2 / 110 * (1 - r2 / 156))))));
 }
 
-inline double Cos(double x) { return Sin(x + kPi / 2); }
+inline double Cos(double x)
+{
+    return Sin(x + kPi / 2);
+}
 
 // A hash of a lattice point to [0, 1).
 inline double Hash(int32_t x, int32_t y, uint32_t seed)
@@ -99,7 +120,10 @@ bool InsidePolygon(const Point (&points)[N], double x, double y)
 }
 
 // A colour channel in [0, 1] to a byte, rounded.
-inline uint32_t ToByte(double v) { return static_cast<uint32_t>(std::floor(Clamp01(v) * 255.0 + 0.5)); }
+inline uint32_t ToByte(double v)
+{
+    return static_cast<uint32_t>(std::floor(Clamp01(v) * 255.0 + 0.5));
+}
 inline uint32_t ToArgb(Rgb c, double alpha = 1.0)
 {
     return ToByte(alpha) << 24 | ToByte(c.r) << 16 | ToByte(c.g) << 8 | ToByte(c.b);

@@ -16,9 +16,18 @@ constexpr size_t kLoopFrames = kBars * kBarFrames;
 constexpr size_t kEighthFrames = kBeatFrames / 2;
 constexpr double kPi = 3.14159265358979323846;
 
-double Seconds(size_t frames) { return double(frames) / kRate; }
-size_t Frames(double seconds) { return size_t(seconds * kRate + 0.5); }
-double NoteHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
+double Seconds(size_t frames)
+{
+    return double(frames) / kRate;
+}
+size_t Frames(double seconds)
+{
+    return size_t(seconds * kRate + 0.5);
+}
+double NoteHz(int note)
+{
+    return 440.0 * std::pow(2.0, (note - 69) / 12.0);
+}
 
 // The noise that excites the plucked strings: a fixed 32-bit LCG.
 class Noise {
@@ -59,7 +68,10 @@ void PanGains(double pan, double& left, double& right)
 }
 
 // A raised-cosine rise from 0 to 1 over the given frames.
-double Rise(size_t frame, size_t frames) { return frame >= frames ? 1.0 : 0.5 - 0.5 * std::cos(kPi * double(frame) / double(frames)); }
+double Rise(size_t frame, size_t frames)
+{
+    return frame >= frames ? 1.0 : 0.5 - 0.5 * std::cos(kPi * double(frame) / double(frames));
+}
 
 struct Chord {
     int bass;
@@ -76,14 +88,15 @@ const Chord kChords[kBars] = {
 
 // The melody in eighth notes, -1 a rest. The last note leads back into the first.
 const int kMelody[kBars * 8] = {
-    74, -1, 78, 81, 78, -1, 76, 74,
-    71, -1, 74, 78, 76, 74, -1, 71,
-    71, 74, 79, -1, 78, -1, 74, 71,
-    73, -1, 76, 81, -1, 78, 76, 73,
+    74, -1, 78, 81, 78, -1, 76, 74, 71, -1, 74, 78, 76, 74, -1, 71,
+    71, 74, 79, -1, 78, -1, 74, 71, 73, -1, 76, 81, -1, 78, 76, 73,
 };
 
 // A soft tone: the fundamental with a little of the second and third harmonic.
-double PadWave(double phase) { return std::sin(phase) + 0.25 * std::sin(2 * phase) + 0.08 * std::sin(3 * phase); }
+double PadWave(double phase)
+{
+    return std::sin(phase) + 0.25 * std::sin(2 * phase) + 0.08 * std::sin(3 * phase);
+}
 
 // Each chord swells in over the bar and fades out over the next one; three
 // slightly detuned oscillators per note spread it across the two sides.

@@ -1,8 +1,8 @@
 #include "tools/vorn-sounds/SoundEncoding.h"
 
+#include <sndfile.h>
 #include <algorithm>
 #include <cstring>
-#include <sndfile.h>
 
 namespace vorn::sounds {
 
@@ -14,7 +14,10 @@ struct MemoryFile {
     sf_count_t position = 0;
 };
 
-sf_count_t Length(void* user) { return sf_count_t(static_cast<MemoryFile*>(user)->bytes.size()); }
+sf_count_t Length(void* user)
+{
+    return sf_count_t(static_cast<MemoryFile*>(user)->bytes.size());
+}
 
 sf_count_t Seek(sf_count_t offset, int whence, void* user)
 {
@@ -45,7 +48,10 @@ sf_count_t Write(const void* data, sf_count_t count, void* user)
     return count;
 }
 
-sf_count_t Tell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+sf_count_t Tell(void* user)
+{
+    return static_cast<MemoryFile*>(user)->position;
+}
 
 std::vector<uint8_t> Encode(const SoundBuffer& sound, int format, const double* quality)
 {

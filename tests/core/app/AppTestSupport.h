@@ -1,6 +1,6 @@
 #pragma once
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,10 +28,11 @@ public:
         if (!gameXml.empty()) m_Game.Write("game.xml", gameXml);
         platform::SetCurrentFolder(m_Game.Path());
         // The loader thread logs too.
-        core::CLogClient::Instance().SetObserver([this](const std::wstring& channel, int level, const std::wstring& text) {
-            std::lock_guard<std::mutex> lock(m_LogMutex);
-            m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
-        });
+        core::CLogClient::Instance().SetObserver(
+            [this](const std::wstring& channel, int level, const std::wstring& text) {
+                std::lock_guard<std::mutex> lock(m_LogMutex);
+                m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+            });
     }
     ~AppFixture()
     {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "graphics/ResourceManager.h"
-#include "platform/system/Clock.h"
 #include "platform/graphics/PngFile.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Text.h"
 #include "tests/core/app/AppTestSupport.h"
 

@@ -4,11 +4,11 @@
 
 #include "core/StringTable.h"
 #include "gui/BaseWindow.h"
-#include "platform/system/Clock.h"
-#include "platform/window/MessageQueue.h"
 #include "platform/graphics/PngFile.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Path.h"
 #include "platform/system/Text.h"
+#include "platform/window/MessageQueue.h"
 #include "platform/window/Window.h"
 #include "sound/AudioManager.h"
 #include "tests/core/app/AppTestSupport.h"
@@ -59,7 +59,8 @@ TEST(Application, MissingGameXmlAndMalformedNumbers)
         TestApp app;
         EXPECT_FALSE(app.Init()) << bad;
         bool logged = false;
-        for (const std::wstring& line : fixture.m_Log) logged |= line.rfind(L"core/30: game.xml: the attribute", 0) == 0;
+        for (const std::wstring& line : fixture.m_Log)
+            logged |= line.rfind(L"core/30: game.xml: the attribute", 0) == 0;
         EXPECT_TRUE(logged) << bad;
         EXPECT_EQ(app.GetInitError().rfind(L"game.xml: the attribute", 0), 0u) << bad;
     }
@@ -78,15 +79,15 @@ TEST(Application, DataFolderUnderTheUsersDataHome)
 TEST(Application, ScreenModeValidation)
 {
     using Mode = core::CApplication::ScreenMode;
-    const std::vector<Mode> modes = {{true, false, 800, 600}, {true, true, 1024, 768}, {true, false, 1024, 768},
-                                     {true, true, 1280, 1024}};
+    const std::vector<Mode> modes = {
+        {true, false, 800, 600}, {true, true, 1024, 768}, {true, false, 1024, 768}, {true, true, 1280, 1024}};
     struct Case {
         Mode request, expected;
     } cases[] = {
-        {{true, true, 1024, 768}, {true, true, 1024, 768}},      // offered as asked
-        {{true, true, 800, 600}, {true, false, 800, 600}},       // size known at the other depth only
+        {{true, true, 1024, 768}, {true, true, 1024, 768}},  // offered as asked
+        {{true, true, 800, 600}, {true, false, 800, 600}},   // size known at the other depth only
         {{true, false, 1280, 1024}, {true, true, 1280, 1024}},
-        {{true, true, 1920, 1080}, {true, true, 1280, 1024}},    // unknown size: the last mode
+        {{true, true, 1920, 1080}, {true, true, 1280, 1024}},  // unknown size: the last mode
         {{false, true, 640, 360}, {true, true, 1280, 1024}},
     };
     for (const Case& c : cases) {

@@ -81,7 +81,8 @@ TEST_F(FrameworkLua, ScriptsMakeStatesOfTheirOwn)
     const std::string script = folder.Write("inner.lua", "loaded = 'yes'");
     Do("s = vorn.lua.CLua('scripted', false)"
        " ok = s.Run('x = 1') wide = s.Run(std.wstring('y = 2'))"
-       " s.LoadScript('" + script + "')");
+       " s.LoadScript('" +
+       script + "')");
     EXPECT_TRUE(m_Errors.empty()) << m_Errors.front();
     const std::pair<const char*, const char*> cases[] = {
         {"ok and wide", "true"},

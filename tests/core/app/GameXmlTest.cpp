@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <sys/stat.h>
+#include <filesystem>
 
 #include "platform/system/Path.h"
 #include "platform/system/Text.h"
@@ -19,12 +19,9 @@ TEST(Application, CompanyOrProductThatIsNoPlainNameGivesNoDataFolder)
         std::string settings;
         std::wstring named;
     } cases[] = {
-        {"company=\"..\" product=\"Prod\"", L".."},
-        {"company=\"Comp\" product=\"..\"", L".."},
-        {"company=\"Comp\" product=\".\"", L"."},
-        {"company=\"../../escape\" product=\"Prod\"", L"../../escape"},
-        {"company=\"Comp\" product=\"a/b\"", L"a/b"},
-        {"company=\"Comp\\..\" product=\"Prod\"", L"Comp\\.."},
+        {"company=\"..\" product=\"Prod\"", L".."},     {"company=\"Comp\" product=\"..\"", L".."},
+        {"company=\"Comp\" product=\".\"", L"."},       {"company=\"../../escape\" product=\"Prod\"", L"../../escape"},
+        {"company=\"Comp\" product=\"a/b\"", L"a/b"},   {"company=\"Comp\\..\" product=\"Prod\"", L"Comp\\.."},
         {"company=\"/abs\" product=\"Prod\"", L"/abs"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the fuzz targets share: a reader that splits one input into typed
 // pieces, and scratch files for readers that only take a path.
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +9,6 @@
 #include <cstring>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 namespace vorn::fuzz {
 
@@ -83,9 +83,9 @@ inline const std::string& ScratchFolder()
         return pattern;
     }();
     static const bool cleanupRegistered = std::atexit([] {
-        for (const std::string& path : ScratchFiles()) std::remove(path.c_str());
-        rmdir(folder.c_str());
-    }) == 0;
+                                              for (const std::string& path : ScratchFiles()) std::remove(path.c_str());
+                                              rmdir(folder.c_str());
+                                          }) == 0;
     (void)cleanupRegistered;
     return folder;
 }

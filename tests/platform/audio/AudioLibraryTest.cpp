@@ -52,9 +52,9 @@ TEST(RecordingAudio, RecordsEveryCallWithItsArguments)
     EXPECT_TRUE(audio.Free());
 
     const auto records = audio.Records();
-    const Call order[] = {Call::Init,  Call::CreateStream, Call::CreateStream, Call::SetAttributes,
-                          Call::SetFlags, Call::Play,      Call::Pause,        Call::Play,
-                          Call::StopChannel, Call::FreeStream, Call::Stop,     Call::Free};
+    const Call order[] = {Call::Init,        Call::CreateStream, Call::CreateStream, Call::SetAttributes,
+                          Call::SetFlags,    Call::Play,         Call::Pause,        Call::Play,
+                          Call::StopChannel, Call::FreeStream,   Call::Stop,         Call::Free};
     ASSERT_EQ(records.size(), std::size(order));
     for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].call, order[i]) << i;
     EXPECT_EQ(records[0].device, 1);

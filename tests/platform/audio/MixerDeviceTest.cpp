@@ -1,11 +1,11 @@
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <memory>
 
-#include "platform/system/Clock.h"
 #include "platform/audio/AbsentAudio.h"
 #include "platform/audio/Mixer.h"
+#include "platform/system/Clock.h"
 #include "tests/platform/audio/TestSounds.h"
 #include "tests/support/TempFolder.h"
 
@@ -63,10 +63,8 @@ TEST(MixerDevice, ClickPlayedThroughTheDiskDriverShowsInItsFileAtItsLevel)
     size_t atLevel = 0;
     size_t other = 0;
     for (size_t k = 0; k + 1 < samples.size(); k += 2) {
-        if (samples[k] == 0.25f && samples[k + 1] == 0.25f)
-            ++atLevel;
-        else if (samples[k] != 0.0f || samples[k + 1] != 0.0f)
-            ++other;
+        if (samples[k] == 0.25f && samples[k + 1] == 0.25f) ++atLevel;
+        else if (samples[k] != 0.0f || samples[k + 1] != 0.0f) ++other;
     }
     EXPECT_EQ(atLevel, 4410u);
     EXPECT_EQ(other, 0u);

@@ -1,6 +1,6 @@
+#include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <thread>
 
 #include "platform/audio/Mixer.h"
@@ -11,7 +11,10 @@ using namespace platform::audio;
 using namespace vorn::test;
 
 // libsndfile leaks its Vorbis header record when an Ogg file ends inside its headers.
-extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:vorbis_info_init\n";
+}
 
 namespace {
 
@@ -69,17 +72,17 @@ TEST_F(PulledMixer, GainIsLinearInVolumeAndPanLowersTheFarSide)
         float right;
     };
     const Case cases[] = {
-        {1, 100, 0, 0.5f, 0.5f},     {1, 50, 0, 0.25f, 0.25f},   {1, 0, 0, 0.0f, 0.0f},
-        {1, 100, 100, 0.0f, 0.5f},   {1, 100, -100, 0.5f, 0.0f}, {1, 100, -50, 0.5f, 0.25f},
-        {1, 50, 50, 0.125f, 0.25f},  {1, 250, 0, 0.5f, 0.5f},    {1, 100, 300, 0.0f, 0.5f},
-        {2, 100, 0, 0.5f, -0.25f},   {2, 100, 50, 0.25f, -0.25f}, {2, 50, -50, 0.25f, -0.0625f},
+        {1, 100, 0, 0.5f, 0.5f},    {1, 50, 0, 0.25f, 0.25f},    {1, 0, 0, 0.0f, 0.0f},
+        {1, 100, 100, 0.0f, 0.5f},  {1, 100, -100, 0.5f, 0.0f},  {1, 100, -50, 0.5f, 0.25f},
+        {1, 50, 50, 0.125f, 0.25f}, {1, 250, 0, 0.5f, 0.5f},     {1, 100, 300, 0.0f, 0.5f},
+        {2, 100, 0, 0.5f, -0.25f},  {2, 100, 50, 0.25f, -0.25f}, {2, 50, -50, 0.25f, -0.0625f},
     };
     const std::vector<float> stereo = {0.5f, -0.25f};
     std::vector<float> stereoSamples;
     for (int i = 0; i < 1000; ++i) stereoSamples.insert(stereoSamples.end(), stereo.begin(), stereo.end());
     for (const Case& c : cases) {
-        const Handle handle = c.channels == 1 ? Mono(Constant(1000, 0.5f))
-                                              : FromMemory(EncodeSound(kWavFloat, 44100, 2, stereoSamples));
+        const Handle handle =
+            c.channels == 1 ? Mono(Constant(1000, 0.5f)) : FromMemory(EncodeSound(kWavFloat, 44100, 2, stereoSamples));
         ASSERT_TRUE(mixer.SetAttributes(handle, kKeepFrequency, c.volume, c.pan));
         ASSERT_TRUE(mixer.Play(handle, true));
         const std::vector<float> out = Pull(100);
@@ -111,8 +114,8 @@ TEST_F(PulledMixer, FrequencySetsTheOutputLength)
         size_t frames;
     };
     const Case cases[] = {
-        {44100, 0, 4410},     {44100, 44100, 4410}, {44100, 88200, 2205}, {44100, 22050, 8820},
-        {22050, 0, 8820},     {22050, 44100, 4410}, {48000, 0, 4052},     {44100, 60417, 3219},
+        {44100, 0, 4410}, {44100, 44100, 4410}, {44100, 88200, 2205}, {44100, 22050, 8820},
+        {22050, 0, 8820}, {22050, 44100, 4410}, {48000, 0, 4052},     {44100, 60417, 3219},
     };
     for (const Case& c : cases) {
         const Handle handle = Mono(Constant(4410, 0.5f), c.rate);

@@ -1,7 +1,7 @@
 #include "tests/platform/audio/TestSounds.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 
 #include "tests/support/TempFolder.h"
 
@@ -23,7 +23,10 @@ std::string EncodeSound(int format, int rate, int channels, const std::vector<fl
     return ReadFileBytes(path);
 }
 
-std::vector<float> Constant(size_t frames, float level) { return std::vector<float>(frames, level); }
+std::vector<float> Constant(size_t frames, float level)
+{
+    return std::vector<float>(frames, level);
+}
 
 std::vector<float> Ramp(size_t frames, float step)
 {

@@ -198,8 +198,12 @@ TEST(GraphicsDevice, MipChainsHalveEachLevel)
     struct Case {
         uint32_t width, height, levels;
         Result result;
-    } cases[] = {{32, 32, 4, DD_OK},       {48, 24, 4, DD_OK},       {64, 64, 1, DD_OK},
-                 {20, 20, 4, DDERR_INVALIDPARAMS}, {4, 4, 4, DDERR_INVALIDPARAMS}, {64, 64, 0, DDERR_INVALIDPARAMS},
+    } cases[] = {{32, 32, 4, DD_OK},
+                 {48, 24, 4, DD_OK},
+                 {64, 64, 1, DD_OK},
+                 {20, 20, 4, DDERR_INVALIDPARAMS},
+                 {4, 4, 4, DDERR_INVALIDPARAMS},
+                 {64, 64, 0, DDERR_INVALIDPARAMS},
                  {64, 64, 17, DDERR_INVALIDPARAMS}};
     for (const Case& c : cases) {
         SurfaceDesc request = TextureDesc(c.width, c.height, SurfaceFormat::A8R8G8B8, 1);
@@ -247,7 +251,8 @@ TEST(GraphicsDevice, SixteenBitSurfacesKeepWhatIsWritten)
 {
     SoftwareDevice device({});
     const SurfaceFormat formats[] = {SurfaceFormat::R5G6B5, SurfaceFormat::A1R5G5B5, SurfaceFormat::A4R4G4B4};
-    const uint32_t masks[][4] = {{0xF800, 0x07E0, 0x001F, 0}, {0x7C00, 0x03E0, 0x001F, 0x8000}, {0x0F00, 0x00F0, 0x000F, 0xF000}};
+    const uint32_t masks[][4] = {
+        {0xF800, 0x07E0, 0x001F, 0}, {0x7C00, 0x03E0, 0x001F, 0x8000}, {0x0F00, 0x00F0, 0x000F, 0xF000}};
     for (int f = 0; f < 3; ++f) {
         DeviceSurfacePtr surface;
         ASSERT_EQ(device.CreateSurface(TextureDesc(5, 3, formats[f]), surface), DD_OK);
@@ -317,7 +322,7 @@ TEST(GraphicsDevice, LossFailsTheSceneAndCreationUntilRestored)
         ASSERT_EQ(device.CreateSurface(TextureDesc(8, 8, SurfaceFormat::A8R8G8B8), fresh), DD_OK);
         EXPECT_EQ(fresh->IsLost(), DD_OK);
         EXPECT_EQ(texture->IsLost(), DDERR_SURFACELOST);  // made before the loss: stays lost
-        EXPECT_EQ(d3d->BeginScene(), DDERR_SURFACELOST);   // its target too
+        EXPECT_EQ(d3d->BeginScene(), DDERR_SURFACELOST);  // its target too
         EXPECT_EQ(device.CreateDevice3D(back, d3d), DDERR_SURFACELOST);
         ASSERT_EQ(device.CreateSurface(PlainDesc(16, 16), back), DD_OK);
         ASSERT_EQ(device.CreateDevice3D(back, d3d), DD_OK);
@@ -339,10 +344,10 @@ TEST(GraphicsDevice, DeviceRefusesWhatItCannotDo)
                                                      {D3DRENDERSTATE_TEXTUREPERSPECTIVE, 1},
                                                      {200, 0}};
     for (const auto& [state, value] : refused) EXPECT_EQ(d3d.SetRenderState(state, value), DDERR_UNSUPPORTED) << state;
-    const uint32_t accepted[][2] = {{D3DRENDERSTATE_LIGHTING, 0},     {D3DRENDERSTATE_SPECULARENABLE, 0},
-                                    {D3DRENDERSTATE_ZWRITEENABLE, 0}, {D3DRENDERSTATE_ZENABLE, 0},
-                                    {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE}, {D3DRENDERSTATE_CLIPPING, 0},
-                                    {D3DRENDERSTATE_DITHERENABLE, 0}, {D3DRENDERSTATE_TEXTUREPERSPECTIVE, 0}};
+    const uint32_t accepted[][2] = {
+        {D3DRENDERSTATE_LIGHTING, 0},     {D3DRENDERSTATE_SPECULARENABLE, 0},      {D3DRENDERSTATE_ZWRITEENABLE, 0},
+        {D3DRENDERSTATE_ZENABLE, 0},      {D3DRENDERSTATE_CULLMODE, D3DCULL_NONE}, {D3DRENDERSTATE_CLIPPING, 0},
+        {D3DRENDERSTATE_DITHERENABLE, 0}, {D3DRENDERSTATE_TEXTUREPERSPECTIVE, 0}};
     for (const auto& pair : accepted) EXPECT_EQ(d3d.SetRenderState(pair[0], pair[1]), DD_OK) << pair[0];
     EXPECT_EQ(d3d.SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_DISABLE), DDERR_INVALIDPARAMS);
     EXPECT_EQ(d3d.SetTextureStageState(0, D3DTSS_COLOROP, 3), DDERR_UNSUPPORTED);
@@ -399,7 +404,8 @@ TEST(GraphicsDevice, LoaderThreadFillsSurfacesWhileTheMainThreadDraws)
             while (i == kCount / 2 && !lost.load()) std::this_thread::yield();
             for (;;) {
                 DeviceSurfacePtr texture;
-                const Result created = scene.device.CreateSurface(TextureDesc(16, 16, SurfaceFormat::A4R4G4B4), texture);
+                const Result created =
+                    scene.device.CreateSurface(TextureDesc(16, 16, SurfaceFormat::A4R4G4B4), texture);
                 if (created == DDERR_UNSUPPORTEDMODE) {
                     ++refused;
                     std::this_thread::yield();
@@ -408,7 +414,8 @@ TEST(GraphicsDevice, LoaderThreadFillsSurfacesWhileTheMainThreadDraws)
                 ASSERT_EQ(created, DD_OK);
                 SurfaceDesc desc;
                 ASSERT_EQ(texture->Lock(desc, DDLOCK_WAIT | DDLOCK_WRITEONLY), DD_OK);
-                for (uint32_t y = 0; y < 16; ++y) std::memset(static_cast<uint8_t*>(desc.surface) + desc.pitch * y, 0xFF, 32);
+                for (uint32_t y = 0; y < 16; ++y)
+                    std::memset(static_cast<uint8_t*>(desc.surface) + desc.pitch * y, 0xFF, 32);
                 ASSERT_EQ(texture->Unlock(), DD_OK);
                 made[i] = texture;
                 break;

@@ -83,18 +83,14 @@ void TestScene::Fill(DeviceSurface& surface, const std::vector<uint32_t>& argb)
             const uint32_t a = p >> 24, r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
             uint16_t value16 = 0;
             switch (format) {
-            case SurfaceFormat::R5G6B5:
-                value16 = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
-                break;
-            case SurfaceFormat::A1R5G5B5:
-                value16 = uint16_t((a ? 0x8000 : 0) | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
-                break;
-            case SurfaceFormat::A4R4G4B4:
-                value16 = uint16_t((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
-                break;
-            default:
-                std::memcpy(row + 4 * x, &p, 4);
-                continue;
+                case SurfaceFormat::R5G6B5: value16 = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3); break;
+                case SurfaceFormat::A1R5G5B5:
+                    value16 = uint16_t((a ? 0x8000 : 0) | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+                    break;
+                case SurfaceFormat::A4R4G4B4:
+                    value16 = uint16_t((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4);
+                    break;
+                default: std::memcpy(row + 4 * x, &p, 4); continue;
             }
             std::memcpy(row + 2 * x, &value16, 2);
         }
@@ -154,7 +150,10 @@ void ExpectGolden(const Image& image, const std::string& name)
     EXPECT_EQ(differing, 0) << name;
 }
 
-uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a << 24 | r << 16 | g << 8 | b; }
+uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    return a << 24 | r << 16 | g << 8 | b;
+}
 
 int ChannelDistance(uint32_t a, uint32_t b)
 {

@@ -41,9 +41,9 @@ public:
     // Cleared to opaque black, inside BeginScene, blending on as the renderer sets it.
     TestScene(uint32_t width, uint32_t height);
 
-    platform::gfx::DeviceSurfacePtr MakeTexture(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb,
-                                                platform::gfx::SurfaceFormat format =
-                                                    platform::gfx::SurfaceFormat::A8R8G8B8);
+    platform::gfx::DeviceSurfacePtr MakeTexture(
+        uint32_t width, uint32_t height, const std::vector<uint32_t>& argb,
+        platform::gfx::SurfaceFormat format = platform::gfx::SurfaceFormat::A8R8G8B8);
     // Writes 0xAARRGGBB pixels into a surface in its own format (the renderer's conversions).
     static void Fill(platform::gfx::DeviceSurface& surface, const std::vector<uint32_t>& argb);
 

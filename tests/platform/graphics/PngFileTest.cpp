@@ -10,7 +10,10 @@ using namespace vorn::test;
 
 // A reader that trusts a file's claimed size asks for gigabytes: under
 // AddressSanitizer such a request ends the program before memory is touched.
-extern "C" const char* __asan_default_options() { return "max_allocation_size_mb=1024"; }
+extern "C" const char* __asan_default_options()
+{
+    return "max_allocation_size_mb=1024";
+}
 
 namespace {
 

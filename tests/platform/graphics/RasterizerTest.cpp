@@ -28,7 +28,8 @@ std::vector<uint32_t> Disc(uint32_t side, uint32_t color)
     for (uint32_t y = 0; y < side; ++y) {
         for (uint32_t x = 0; x < side; ++x) {
             const double dx = x + 0.5 - side / 2.0, dy = y + 0.5 - side / 2.0;
-            pixels[y * side + x] = (std::sqrt(dx * dx + dy * dy) < side * 0.375 ? 0u : 0xFF000000u) | (color & 0xFFFFFF);
+            pixels[y * side + x] =
+                (std::sqrt(dx * dx + dy * dy) < side * 0.375 ? 0u : 0xFF000000u) | (color & 0xFFFFFF);
         }
     }
     return pixels;
@@ -48,7 +49,8 @@ uint32_t NormalBlend(uint32_t d, uint32_t s)
 TEST(Rasterizer, RoundedDivisionBy255IsExact)
 {
     for (uint32_t a = 0; a < 256; ++a) {
-        for (uint32_t b = 0; b < 256; ++b) ASSERT_EQ(Mul255(a, b), uint32_t(std::lround(a * b / 255.0))) << a << " " << b;
+        for (uint32_t b = 0; b < 256; ++b)
+            ASSERT_EQ(Mul255(a, b), uint32_t(std::lround(a * b / 255.0))) << a << " " << b;
     }
 }
 
@@ -62,7 +64,8 @@ TEST(Rasterizer, SharedEdgesAreNeitherBlendedTwiceNorLeftOpen)
     const float cx = 30.3f, cy = 20.6f, radius = 17.7f;
     TestVertex rim[9];
     for (int i = 0; i < 9; ++i)
-        rim[i] = MakeVertex(cx + radius * float(std::cos(i * 2 * M_PI / 9)), cy + radius * float(std::sin(i * 2 * M_PI / 9)), color);
+        rim[i] = MakeVertex(cx + radius * float(std::cos(i * 2 * M_PI / 9)),
+                            cy + radius * float(std::sin(i * 2 * M_PI / 9)), color);
     for (int i = 0; i < 9; ++i) vertices.insert(vertices.end(), {MakeVertex(cx, cy, color), rim[i], rim[(i + 1) % 9]});
     for (int i = 0; i < 5; ++i) AddQuad(vertices, 2.25f + i * 11.6f, 44.5f, 2.25f + (i + 1) * 11.6f, 58.7f, color);
     scene.Draw(vertices);
@@ -136,7 +139,8 @@ TEST(Rasterizer, BilinearAtOneAndAHalfMatchesReference)
     const auto ref = [&](int i) { return RefVertex{quad[i].x, quad[i].y, quad[i].diffuse, quad[i].u, quad[i].v}; };
     ReferenceTriangle(expected, state, ref(0), ref(1), ref(2));
     ReferenceTriangle(expected, state, ref(3), ref(4), ref(5));
-    for (uint32_t i = 0; i < image.pixels.size(); ++i) ASSERT_LE(ChannelDistance(image.pixels[i], expected.pixels[i]), 1) << i;
+    for (uint32_t i = 0; i < image.pixels.size(); ++i)
+        ASSERT_LE(ChannelDistance(image.pixels[i], expected.pixels[i]), 1) << i;
     ExpectGolden(image, "bilinear_1_5");
 }
 
@@ -250,15 +254,15 @@ TEST(Rasterizer, LinesLightPixelCentresAndCloseOutlines)
     const float x = 10, y = 10, w = 20, h = 10;
     const uint32_t color = Argb(128, 255, 255, 255);
     const auto v = [&](float px, float py) { return MakeVertex(px - 0.5f, py - 0.5f, color); };
-    std::vector<TestVertex> lines = {v(x, y), v(x, y + h), v(x + w, y), v(x, y), v(x + w, y + h), v(x + w, y),
-                                     v(x, y + h), v(x + w, y + h)};
+    std::vector<TestVertex> lines = {v(x, y),         v(x, y + h), v(x + w, y), v(x, y),
+                                     v(x + w, y + h), v(x + w, y), v(x, y + h), v(x + w, y + h)};
     scene.Draw(lines, D3DPT_LINELIST);
     const Image outline = scene.Capture();
     const uint32_t once = NormalBlend(0xFF000000, color) | 0xFF000000u;
     for (uint32_t py = 0; py < 48; ++py) {
         for (uint32_t px = 0; px < 48; ++px) {
-            const bool onEdge = (px >= 10 && px <= 30 && (py == 10 || py == 20)) ||
-                                (py >= 10 && py <= 20 && (px == 10 || px == 30));
+            const bool onEdge =
+                (px >= 10 && px <= 30 && (py == 10 || py == 20)) || (py >= 10 && py <= 20 && (px == 10 || px == 30));
             ASSERT_EQ(outline.At(px, py), onEdge ? once : 0xFF000000u) << px << "," << py;
         }
     }
@@ -267,8 +271,8 @@ TEST(Rasterizer, LinesLightPixelCentresAndCloseOutlines)
     for (int i = 0; i < 8; ++i) {
         const double angle = i * M_PI / 4 + 0.3;
         lines.push_back(MakeVertex(24, 36, Argb(255, 255, 0, 0)));
-        lines.push_back(MakeVertex(24 + 11 * float(std::cos(angle)), 36 + 11 * float(std::sin(angle)),
-                                   Argb(255, 0, 0, 255)));
+        lines.push_back(
+            MakeVertex(24 + 11 * float(std::cos(angle)), 36 + 11 * float(std::sin(angle)), Argb(255, 0, 0, 255)));
     }
     scene.Draw(lines, D3DPT_LINELIST);
     const Image image = scene.Capture();
@@ -282,14 +286,15 @@ TEST(Rasterizer, FarAndNonFinitePrimitivesAreClippedOrDropped)
     const float nan = std::nanf(""), inf = INFINITY;
     std::vector<TestVertex> vertices = {
         MakeVertex(1e6f, 1e6f, 0xFFFF0000), MakeVertex(2e6f, 1e6f, 0xFFFF0000), MakeVertex(1e6f, 3e6f, 0xFFFF0000),
-        MakeVertex(-5e7f, -10, 0xFFFF0000), MakeVertex(-4e7f, 40, 0xFFFF0000), MakeVertex(-6e7f, 40, 0xFFFF0000),
-        MakeVertex(2, 2, 0xFFFF0000), MakeVertex(nan, 2, 0xFFFF0000), MakeVertex(2, 30, 0xFFFF0000),
-        MakeVertex(2, 2, 0xFFFF0000), MakeVertex(30, 2, 0xFFFF0000, inf), MakeVertex(2, 30, 0xFFFF0000)};
+        MakeVertex(-5e7f, -10, 0xFFFF0000), MakeVertex(-4e7f, 40, 0xFFFF0000),  MakeVertex(-6e7f, 40, 0xFFFF0000),
+        MakeVertex(2, 2, 0xFFFF0000),       MakeVertex(nan, 2, 0xFFFF0000),     MakeVertex(2, 30, 0xFFFF0000),
+        MakeVertex(2, 2, 0xFFFF0000),       MakeVertex(30, 2, 0xFFFF0000, inf), MakeVertex(2, 30, 0xFFFF0000)};
     scene.Draw(vertices);
     std::vector<TestVertex> lines = {MakeVertex(0, 5, 0xFFFF0000), MakeVertex(nan, 5, 0xFFFF0000)};
     scene.Draw(lines, D3DPT_LINELIST);
     TestVertex2 z = {4, 4, nan, 1, 0xFFFF0000, 0, 0, 0, 0, 0};
-    const std::vector<TestVertex2> withNanDepth = {z, {28, 4, 0, 1, 0xFFFF0000, 0, 0, 0, 0, 0}, {4, 28, 0, 1, 0xFFFF0000, 0, 0, 0, 0, 0}};
+    const std::vector<TestVertex2> withNanDepth = {
+        z, {28, 4, 0, 1, 0xFFFF0000, 0, 0, 0, 0, 0}, {4, 28, 0, 1, 0xFFFF0000, 0, 0, 0, 0, 0}};
     EXPECT_EQ(scene.d3d->DrawPrimitive(D3DPT_TRIANGLELIST, kTestVertex2Format, withNanDepth.data(), 3, 0), DD_OK);
     for (uint32_t p : scene.Capture().pixels) ASSERT_EQ(p, 0xFF000000u);
 
@@ -334,7 +339,8 @@ TEST(Rasterizer, MipLevelsFollowTheScale)
     TestScene scene(64, 16);
     DeviceSurfacePtr texture;
     ASSERT_EQ(scene.device.CreateSurface(TextureDesc(32, 32, SurfaceFormat::A8R8G8B8, 4), texture), DD_OK);
-    const uint32_t colors[4] = {Argb(255, 200, 0, 0), Argb(255, 0, 200, 0), Argb(255, 0, 0, 200), Argb(255, 200, 200, 200)};
+    const uint32_t colors[4] = {Argb(255, 200, 0, 0), Argb(255, 0, 200, 0), Argb(255, 0, 0, 200),
+                                Argb(255, 200, 200, 200)};
     DeviceSurfacePtr level = texture;
     for (uint32_t i = 0; i < 4; ++i) {
         ASSERT_TRUE(level);
@@ -346,13 +352,13 @@ TEST(Rasterizer, MipLevelsFollowTheScale)
     scene.SetTexture(texture);
     scene.SetFilter(D3DTFG_LINEAR, D3DTFN_LINEAR, D3DTFP_LINEAR);
     std::vector<TestVertex> quads;
-    AddQuad(quads, -0.5f, -0.5f, 15.5f, 15.5f, 0xFFFFFFFF);        // half size: level 1
-    AddQuad(quads, 15.5f, -0.5f, 23.5f, 7.5f, 0xFFFFFFFF);         // quarter size: level 2
-    AddQuad(quads, 23.5f, -0.5f, 35.5f, 11.5f, 0xFFFFFFFF);        // 32 -> 12: between levels 1 and 2
+    AddQuad(quads, -0.5f, -0.5f, 15.5f, 15.5f, 0xFFFFFFFF);  // half size: level 1
+    AddQuad(quads, 15.5f, -0.5f, 23.5f, 7.5f, 0xFFFFFFFF);   // quarter size: level 2
+    AddQuad(quads, 23.5f, -0.5f, 35.5f, 11.5f, 0xFFFFFFFF);  // 32 -> 12: between levels 1 and 2
     scene.Draw(quads);
     scene.SetFilter(D3DTFG_LINEAR, D3DTFN_LINEAR, D3DTFP_POINT);
     quads.clear();
-    AddQuad(quads, 39.5f, -0.5f, 41.5f, 1.5f, 0xFFFFFFFF);         // 32 -> 2: the smallest level
+    AddQuad(quads, 39.5f, -0.5f, 41.5f, 1.5f, 0xFFFFFFFF);  // 32 -> 2: the smallest level
     scene.Draw(quads);
     const Image image = scene.Capture();
     EXPECT_EQ(image.At(8, 8), colors[1]);
@@ -437,8 +443,8 @@ TEST(Rasterizer, AgreesWithTheReferenceWithinOne)
     const uint32_t sizes[][2] = {{16, 16}, {13, 7}, {32, 8}, {5, 9}};
     for (int i = 0; i < 4; ++i) {
         Source source;
-        source.surface = scene.MakeTexture(sizes[i][0], sizes[i][1], Noise(sizes[i][0] * sizes[i][1], 10 + i, i == 1),
-                                           formats[i]);
+        source.surface =
+            scene.MakeTexture(sizes[i][0], sizes[i][1], Noise(sizes[i][0] * sizes[i][1], 10 + i, i == 1), formats[i]);
         ASSERT_EQ(CaptureSurface(*source.surface, source.sampled), DD_OK);
         textures.push_back(std::move(source));
     }
@@ -466,9 +472,11 @@ TEST(Rasterizer, AgreesWithTheReferenceWithinOne)
         EXPECT_EQ(scene.d3d->SetTextureStageState(0, D3DTSS_ALPHAOP, stage.alphaOp), DD_OK);
         // Sometimes a second stage that multiplies the alpha by the first texture again.
         const bool second = pick(4) == 0;
-        if (second) state.stages[1] = RefStage{D3DTOP_SELECTARG1, D3DTA_CURRENT, 1, D3DTOP_MODULATE, D3DTA_TEXTURE,
-                                               D3DTA_CURRENT, stage.texture, linear};
-        EXPECT_EQ(scene.d3d->SetTextureStageState(1, D3DTSS_COLOROP, second ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE), DD_OK);
+        if (second)
+            state.stages[1] = RefStage{D3DTOP_SELECTARG1, D3DTA_CURRENT, 1,     D3DTOP_MODULATE, D3DTA_TEXTURE,
+                                       D3DTA_CURRENT,     stage.texture, linear};
+        EXPECT_EQ(scene.d3d->SetTextureStageState(1, D3DTSS_COLOROP, second ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE),
+                  DD_OK);
         EXPECT_EQ(scene.d3d->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT), DD_OK);
         EXPECT_EQ(scene.d3d->SetTextureStageState(1, D3DTSS_ALPHAOP, second ? D3DTOP_MODULATE : D3DTOP_DISABLE), DD_OK);
         EXPECT_EQ(scene.d3d->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0), DD_OK);
@@ -488,11 +496,13 @@ TEST(Rasterizer, AgreesWithTheReferenceWithinOne)
         } else if (shape == 1) {
             // An axis-aligned quad, on the pixel grid and 1:1 or anywhere.
             const bool grid = pick(2) == 0 && source;
-            const float x0 = grid ? pick(70) - 0.5f : float(real(-10, 75)), y0 = grid ? pick(56) - 0.5f : float(real(-10, 60));
+            const float x0 = grid ? pick(70) - 0.5f : float(real(-10, 75)),
+                        y0 = grid ? pick(56) - 0.5f : float(real(-10, 60));
             const float w = grid ? float(source->sampled.width) : float(real(1, 40));
             const float h = grid ? float(source->sampled.height) : float(real(1, 40));
             AddQuad(vertices, x0, y0, x0 + w, y0 + h, color, grid ? 0 : float(real(-0.2, 0.5)),
-                    grid ? 0 : float(real(-0.2, 0.5)), grid ? 1 : float(real(0.5, 1.2)), grid ? 1 : float(real(0.5, 1.2)));
+                    grid ? 0 : float(real(-0.2, 0.5)), grid ? 1 : float(real(0.5, 1.2)),
+                    grid ? 1 : float(real(0.5, 1.2)));
         } else {
             // A rotated quad.
             const double angle = real(0, 2 * M_PI), cx = real(0, 80), cy = real(0, 64), r = real(3, 30);

@@ -23,7 +23,8 @@ TEST(RecordingDevice, RecordsEveryStateAndPrimitiveInOrder)
     AddQuad(quad, 1.5f, 2.5f, 3.5f, 4.5f, 0x80FF0000, 0.25f, 0.5f, 0.75f, 1.0f);
     quad[5].specular = 0x01020304;
     EXPECT_EQ(recorder.DrawPrimitive(D3DPT_TRIANGLELIST, kTestVertexFormat, quad.data(), 6, D3DDP_WAIT), DD_OK);
-    const TestVertex2 line[2] = {{0, 1, 0.5f, 1, 0xFF00FF00, 0, 1, 2, 3, 4}, {5, 6, 0, 0.5f, 0xFF0000FF, 7, 8, 9, 10, 11}};
+    const TestVertex2 line[2] = {{0, 1, 0.5f, 1, 0xFF00FF00, 0, 1, 2, 3, 4},
+                                 {5, 6, 0, 0.5f, 0xFF0000FF, 7, 8, 9, 10, 11}};
     EXPECT_EQ(recorder.DrawPrimitive(D3DPT_LINELIST, kTestVertex2Format, line, 2, 0), DD_OK);
     EXPECT_EQ(recorder.EndScene(), DD_OK);
     DeviceCaps caps;
@@ -32,9 +33,9 @@ TEST(RecordingDevice, RecordsEveryStateAndPrimitiveInOrder)
 
     const auto& records = recorder.Records();
     ASSERT_EQ(records.size(), 10u);
-    const Call order[] = {Call::BeginScene, Call::Clear, Call::SetRenderTarget, Call::SetRenderState,
-                          Call::SetTextureStageState, Call::SetTexture, Call::DrawPrimitive, Call::DrawPrimitive,
-                          Call::EndScene, Call::GetCaps};
+    const Call order[] = {
+        Call::BeginScene, Call::Clear,         Call::SetRenderTarget, Call::SetRenderState, Call::SetTextureStageState,
+        Call::SetTexture, Call::DrawPrimitive, Call::DrawPrimitive,   Call::EndScene,       Call::GetCaps};
     for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].call, order[i]) << i;
     EXPECT_EQ(records[1].value, 0xFF000000u);
     ASSERT_EQ(records[1].rects.size(), 1u);

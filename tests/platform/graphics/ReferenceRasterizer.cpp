@@ -10,7 +10,10 @@ namespace vorn::test {
 
 namespace {
 
-int Channel(uint32_t p, int i) { return int((p >> (8 * i)) & 255); }
+int Channel(uint32_t p, int i)
+{
+    return int((p >> (8 * i)) & 255);
+}
 
 uint32_t Pack(const int c[4])
 {
@@ -19,7 +22,10 @@ uint32_t Pack(const int c[4])
     return p;
 }
 
-int RoundedProduct(int a, int b) { return int(std::lround(a * b / 255.0)); }
+int RoundedProduct(int a, int b)
+{
+    return int(std::lround(a * b / 255.0));
+}
 
 uint32_t Modulate(uint32_t a, uint32_t b)
 {
@@ -46,7 +52,8 @@ uint32_t Sample(const Image& image, bool linear, double u, double v)
     const int fy = int(std::floor((t - j) * 256));
     int c[4];
     for (int k = 0; k < 4; ++k) {
-        const int left = (Channel(Texel(image, i, j), k) * (256 - fy) + Channel(Texel(image, i, j + 1), k) * fy + 128) / 256;
+        const int left =
+            (Channel(Texel(image, i, j), k) * (256 - fy) + Channel(Texel(image, i, j + 1), k) * fy + 128) / 256;
         const int right =
             (Channel(Texel(image, i + 1, j), k) * (256 - fy) + Channel(Texel(image, i + 1, j + 1), k) * fy + 128) / 256;
         c[k] = (left * (256 - fx) + right * fx + 128) / 256;
@@ -60,7 +67,8 @@ uint32_t Blend(BlendMode mode, uint32_t d, uint32_t s)
     int c[4];
     for (int i = 0; i < 4; ++i) {
         if (mode == BlendMode::Replace) c[i] = Channel(s, i);
-        else if (mode == BlendMode::Normal) c[i] = int(std::lround((Channel(s, i) * a + Channel(d, i) * (255 - a)) / 255.0));
+        else if (mode == BlendMode::Normal)
+            c[i] = int(std::lround((Channel(s, i) * a + Channel(d, i) * (255 - a)) / 255.0));
         else c[i] = std::min(255, Channel(d, i) + RoundedProduct(Channel(s, i), a));
     }
     return Pack(c);
@@ -73,8 +81,7 @@ double Edge(const double a[2], const double b[2], double px, double py)
 
 }  // namespace
 
-void ReferenceTriangle(Image& target, const RefState& state, const RefVertex& a, const RefVertex& b,
-                       const RefVertex& c)
+void ReferenceTriangle(Image& target, const RefState& state, const RefVertex& a, const RefVertex& b, const RefVertex& c)
 {
     const RefVertex* v[3] = {&a, &b, &c};
     double p[3][2];
@@ -105,7 +112,8 @@ void ReferenceTriangle(Image& target, const RefState& state, const RefVertex& a,
             const auto at = [&](double a0, double a1, double a2) { return (w[0] * a0 + w[1] * a1 + w[2] * a2) / area; };
             int color[4];
             for (int k = 0; k < 4; ++k)
-                color[k] = int(std::floor(at(Channel(v[0]->diffuse, k), Channel(v[1]->diffuse, k), Channel(v[2]->diffuse, k)) + 0.5));
+                color[k] = int(std::floor(
+                    at(Channel(v[0]->diffuse, k), Channel(v[1]->diffuse, k), Channel(v[2]->diffuse, k)) + 0.5));
             const uint32_t diffuse = Pack(color);
             const double u = at(v[0]->u, v[1]->u, v[2]->u);
             const double tv = at(v[0]->v, v[1]->v, v[2]->v);
@@ -118,7 +126,8 @@ void ReferenceTriangle(Image& target, const RefState& state, const RefVertex& a,
                     return which == 4 ? Modulate(arg(a1), arg(a2)) : arg(a1);
                 };
                 const uint32_t rgb = op(stage.colorOp, stage.colorArg1, stage.colorArg2);
-                const uint32_t alpha = stage.alphaOp == 1 ? current : op(stage.alphaOp, stage.alphaArg1, stage.alphaArg2);
+                const uint32_t alpha =
+                    stage.alphaOp == 1 ? current : op(stage.alphaOp, stage.alphaArg1, stage.alphaArg2);
                 current = (rgb & 0x00FFFFFF) | (alpha & 0xFF000000);
             }
             uint32_t& pixel = target.pixels[size_t(py) * target.width + px];

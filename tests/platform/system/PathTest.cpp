@@ -12,8 +12,10 @@ TEST(Path, BackslashesBecomeSlashesAndCaseIsFoundOnDisk)
     vorn::test::TempFolder tmp;
     tmp.Write("Properties/Particles/Fire.XML", "x");
     EXPECT_EQ(NormalizeSeparators("a\\b\\c"), "a/b/c");
-    EXPECT_EQ(ResolvePath(tmp.Path() + "\\properties\\particles\\fire.xml"), tmp.Path() + "/Properties/Particles/Fire.XML");
-    EXPECT_EQ(ResolvePath(tmp.Path() + "/Properties/Particles/Fire.XML"), tmp.Path() + "/Properties/Particles/Fire.XML");
+    EXPECT_EQ(ResolvePath(tmp.Path() + "\\properties\\particles\\fire.xml"),
+              tmp.Path() + "/Properties/Particles/Fire.XML");
+    EXPECT_EQ(ResolvePath(tmp.Path() + "/Properties/Particles/Fire.XML"),
+              tmp.Path() + "/Properties/Particles/Fire.XML");
     // What does not exist yet keeps its spelling below the folders found on disk.
     EXPECT_EQ(ResolvePath(tmp.Path() + "\\missing\\file"), tmp.Path() + "/missing/file");
     EXPECT_EQ(ResolvePath(tmp.Path() + "/properties/New/x.xml"), tmp.Path() + "/Properties/New/x.xml");
@@ -72,10 +74,10 @@ TEST(Path, StarsAndQuestionMarksInNamesMatchThePattern)
         const wchar_t* name;
         bool matches;
     } cases[] = {
-        {L"*.xml", L"*a.xml", true},    {L"*.xml", L"*.xml", true},   {L"*.xml", L"**", false},
-        {L"*", L"*", true},             {L"a*", L"a*", true},         {L"*b", L"*ab", true},
-        {L"?.xml", L"*.xml", true},     {L"*?", L"*", true},          {L"x*", L"*x", false},
-        {L"*.xml", L"?.XML", true},     {L"a*c", L"a*b*c", true},      {L"*.xml", L"a*.xm", false},
+        {L"*.xml", L"*a.xml", true}, {L"*.xml", L"*.xml", true}, {L"*.xml", L"**", false},
+        {L"*", L"*", true},          {L"a*", L"a*", true},       {L"*b", L"*ab", true},
+        {L"?.xml", L"*.xml", true},  {L"*?", L"*", true},        {L"x*", L"*x", false},
+        {L"*.xml", L"?.XML", true},  {L"a*c", L"a*b*c", true},   {L"*.xml", L"a*.xm", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.matches) << WideToUtf8(c.pattern) << " ~ " << WideToUtf8(c.name);

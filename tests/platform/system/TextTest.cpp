@@ -6,7 +6,8 @@ using namespace platform;
 
 TEST(Text, Utf8RoundTripsIncludingSupplementaryPlanes)
 {
-    const std::wstring samples[] = {L"", L"plain ascii", L"caf\u00e9 \u0416\u0438\u0437\u043d\u044c", L"\u65e5\u672c\u8a9e",
+    const std::wstring samples[] = {L"", L"plain ascii", L"caf\u00e9 \u0416\u0438\u0437\u043d\u044c",
+                                    L"\u65e5\u672c\u8a9e",
                                     std::wstring(1, wchar_t(0x1F600)) + L"x" + std::wstring(1, wchar_t(0x10FFFF))};
     for (const std::wstring& s : samples) {
         const std::string utf8 = WideToUtf8(s);

@@ -31,7 +31,8 @@ TEST(MessageBox, HeadlessPrintsOnceAndAnswersAsDismissed)
 
 TEST(OpenUrl, OnlyWebAndMailAddressesAreOpened)
 {
-    const wchar_t* const accepted[] = {L"http://example.org/", L"HTTPS://example.org/a?b=c", L"mailto:someone@example.org"};
+    const wchar_t* const accepted[] = {L"http://example.org/", L"HTTPS://example.org/a?b=c",
+                                       L"mailto:someone@example.org"};
     for (const wchar_t* url : accepted) EXPECT_TRUE(IsOpenableUrl(url)) << url;
     const wchar_t* const refused[] = {L"",
                                       L"http://",

@@ -200,7 +200,8 @@ TEST_F(SdlEvents, WheelGivesDeltaTimes120AndScreenPoint)
         int y;
         Uint32 direction;
         int delta;
-    } const cases[] = {{-1, SDL_MOUSEWHEEL_NORMAL, -120}, {2, SDL_MOUSEWHEEL_NORMAL, 240}, {2, SDL_MOUSEWHEEL_FLIPPED, -240}};
+    } const cases[] = {
+        {-1, SDL_MOUSEWHEEL_NORMAL, -120}, {2, SDL_MOUSEWHEEL_NORMAL, 240}, {2, SDL_MOUSEWHEEL_FLIPPED, -240}};
     for (const auto& c : cases) {
         SDL_Event event{};
         event.wheel.type = SDL_MOUSEWHEEL;

@@ -38,8 +38,7 @@ void WindowFixture::TearDown()
     EXPECT_TRUE(UnregisterClass(kClass, nullptr));
     EXPECT_TRUE(UnregisterClass(kPlainClass, nullptr));
     MSG msg;
-    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {}
 }
 
 HWND WindowFixture::Create(DWORD style, DWORD exStyle, int x, int y, int width, int height, const wchar_t* className)
@@ -77,9 +76,15 @@ std::vector<Received> WindowFixture::Take(UINT message)
     return kind;
 }
 
-uint32_t WindowFixture::SdlId(HWND window) { return SDL_GetWindowID(SdlWindowOf(window)); }
+uint32_t WindowFixture::SdlId(HWND window)
+{
+    return SDL_GetWindowID(SdlWindowOf(window));
+}
 
-void WindowFixture::Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError(); }
+void WindowFixture::Push(SDL_Event event)
+{
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
 
 void WindowFixture::PushKey(HWND window, bool down, SDL_Scancode code, SDL_Keycode sym, Uint16 mod, bool repeat)
 {

@@ -18,7 +18,7 @@ struct Received {
 
 class WindowFixture : public ::testing::Test {
 protected:
-    static constexpr const wchar_t* kClass = L"TestWindow";       // CS_DBLCLKS
+    static constexpr const wchar_t* kClass = L"TestWindow";        // CS_DBLCLKS
     static constexpr const wchar_t* kPlainClass = L"PlainWindow";  // no double clicks
 
     void SetUp() override;

@@ -17,7 +17,10 @@ constexpr DWORD kWindowed = WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS
 constexpr DWORD kResizable = kWindowed | WS_THICKFRAME | WS_MAXIMIZEBOX;
 constexpr DWORD kFullScreen = WS_POPUP | WS_VISIBLE;
 
-RECT Rect(LONG left, LONG top, LONG right, LONG bottom) { return RECT{left, top, right, bottom}; }
+RECT Rect(LONG left, LONG top, LONG right, LONG bottom)
+{
+    return RECT{left, top, right, bottom};
+}
 
 void ExpectRect(const RECT& actual, const RECT& expected)
 {

@@ -1,8 +1,8 @@
 // A second program for the single-instance tests: takes the product's
 // instance lock (or notifies the holder) and reports which it was.
 //   exit 0: first instance, 1: another instance holds the lock, 2: bad use
-#include "platform/window/SingleInstance.h"
 #include "platform/system/Text.h"
+#include "platform/window/SingleInstance.h"
 
 int main(int argc, char** argv)
 {
