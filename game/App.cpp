@@ -1,14 +1,19 @@
 #include "game/App.h"
 
 #include <cstdio>
+#include <cwchar>
 
+#include "core/BadCast.h"
 #include "core/StringConversion.h"
 #include "core/StringTable.h"
 #include "core/SystemServices.h"
 #include "core/Timer.h"
 #include "core/app/FrameworkLuaRegistration.h"
+#include "graphics/Font.h"
+#include "graphics/Image.h"
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
+#include "graphics/TextRender.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Path.h"
 #include "platform/window/MessageBox.h"
@@ -39,6 +44,9 @@ CApp::~CApp()
     std::fflush(stderr);
     m_Watcher.ClearWatches(true);
     m_Lua.reset();
+    m_DemoSprite.reset();
+    if (m_FpsTimer) m_FpsTimer->Destroy();
+    m_FpsTimer = nullptr;
     if (m_MainTimer) m_MainTimer->Destroy();
     m_MainTimer = nullptr;
     // Shut down while the integration, a member of this class, still exists.
@@ -90,6 +98,10 @@ bool CApp::Init()
 
     m_Lua->LoadScript(L"scripts/main.lua");
     m_Lua->CallLuaFunction("Init");
+
+    // Only the exact value "true" switches the overlay on.
+    const core::SettingsGroupPtr options = settings.GetChild(L"settings");
+    m_ShowFps = options && options->IsValue(L"show_fps") && options->GetValueCopy(L"show_fps") == L"true";
 
     settings.LoadXml(L"properties/fonts.xml");
     settings.LoadXml(L"properties\\resources.xml");
@@ -169,12 +181,44 @@ void CApp::DoRender(graphics::CRenderer& renderer)
 {
     DrawDemoPicturesStandIn(renderer);
     CApplication::DoRender(renderer);
+    DrawFrameRate(renderer);
+}
+
+void CApp::DrawFrameRate(graphics::CRenderer& renderer)
+{
+    core::CResourceManager* resources = GetResourceManager();
+    if (!m_FpsFontLookedUp) {
+        m_FpsFontLookedUp = true;
+        m_FpsFont = resources ? resources->GetFont(L"white_font_16") : nullptr;
+    }
+    if (GetDebugLevel() == core::DebugNone || !m_ShowFps) return;
+    // The font comes with the loader; until then nothing is drawn or counted.
+    if (!m_FpsFont) {
+        m_FpsFont = resources ? resources->GetFont(L"white_font_16") : nullptr;
+        return;
+    }
+    ++m_FpsFrames;
+    if (!m_FpsTimer) {
+        m_FpsTimer = GetTimeManager().AttachTimer(std::wstring(), nullptr);
+        m_FpsWindowStart = m_FpsTimer->GetTime();
+    }
+    const float now = m_FpsTimer->GetTime();
+    if (now - m_FpsWindowStart > 1000.0f) {
+        m_FpsShown = m_FpsFrames;
+        m_FpsWindowStart = now;
+        m_FpsFrames = 0;
+    }
+    wchar_t digits[16];
+    std::swprintf(digits, sizeof(digits) / sizeof(digits[0]), L"%u", m_FpsShown);
+    renderer.RenderString(m_FpsFont, digits, 0, 0, 2, 2, 0, graphics::Color(255, 255, 255, 255),
+                          graphics::Color(0, 0, 0, 0));
 }
 
 // ---- Temporary code: stand-ins until their owners come. ----
 // The game's options choose the screen mode (in Init); the loading window
 // starts the loader and calls StartGame (DriveLoadingStandIn); the scripts'
-// windows show the pictures (DrawDemoPicturesStandIn).
+// windows show the pictures and the texts (DrawDemoPicturesStandIn and
+// DrawDemoSceneStandIn, which reads the group "demo_scene" of the constants).
 
 void CApp::DriveLoadingStandIn()
 {
@@ -203,10 +247,53 @@ void CApp::DrawDemoPicturesStandIn(graphics::CRenderer& renderer)
     if (graphics::CAnimatedTexture* frame = resources->GetTexture(L"frame"))
         if (const graphics::CTexture* picture = frame->GetTexture(time))
             renderer.RenderTextureBox(picture, misc::Rect<float>(64, 448, 384, 256), picture->GetRect(), white);
-    if (graphics::CAnimatedTexture* strip = resources->GetTexture(L"strip"))
-        if (const graphics::CTexture* picture = strip->GetTexture(time))
-            renderer.RenderTexture(picture, 256.0f - picture->GetWidth() / 2.0f, 576.0f - picture->GetHeight() / 2.0f,
-                                   white);
+    DrawDemoSceneStandIn(renderer);
+}
+
+void CApp::DrawDemoSceneStandIn(graphics::CRenderer& renderer)
+{
+    core::CResourceManager* resources = GetResourceManager();
+    const core::SettingsGroupPtr constants = GetSettings().GetChild(L"Constants");
+    const core::SettingsGroupPtr scene = constants ? constants->GetChild(L"demo_scene") : nullptr;
+    if (!resources || !scene || m_DemoSceneBroken) return;
+    try {
+        DrawDemoScene(renderer, *resources, *scene);
+    } catch (const core::BadCast&) {
+        m_DemoSceneBroken = true;
+        GetLog().LogString(core::CLogClient::Error, L"demo_scene: a number does not convert; the scene is not drawn");
+    }
+}
+
+void CApp::DrawDemoScene(graphics::CRenderer& renderer, core::CResourceManager& resources,
+                         const core::CSettingsGroup& scene)
+{
+    // The sprite's picture comes with the loader: it is read once it is there.
+    if (!m_DemoSprite) {
+        const core::SettingsGroupPtr sprite = scene.GetChild(L"sprite");
+        if (sprite && resources.GetTexture(sprite->GetValueCopy(L"image_id"))) {
+            auto image = std::make_unique<graphics::CImage>();
+            if (image->Load(*sprite)) m_DemoSprite = std::move(image);
+        }
+    }
+    if (m_DemoSprite) m_DemoSprite->Draw(renderer);
+
+    const graphics::Color none(0, 0, 0, 0);
+    for (const wchar_t* name : {L"title", L"paragraph"}) {
+        const core::SettingsGroupPtr text = scene.GetChild(name);
+        if (!text) continue;
+        const graphics::CFont* font = resources.GetFont(text->GetValueCopy(L"font"));
+        if (!font) continue;
+        misc::Rect<int> box;
+        text->GetInt(L"x", box.X);
+        text->GetInt(L"y", box.Y);
+        text->GetInt(L"width", box.Width);
+        text->GetInt(L"height", box.Height);
+        const std::wstring words = text->GetValueCopy(L"text");
+        renderer.RenderText(font, words.c_str(), box,
+                            graphics::CTextRender::TextRenderWordWrap | graphics::CTextRender::TextRenderHCenter |
+                                graphics::CTextRender::TextRenderVCenter,
+                            0, graphics::Color(), none, graphics::Color(), none, -1, -1);
+    }
 }
 
 }  // namespace tesk

@@ -9,6 +9,10 @@
 namespace vorn::core {
 class CTimer;
 }
+namespace vorn::graphics {
+class CFont;
+class CImage;
+}  // namespace vorn::graphics
 namespace vorn::lua {
 class CLua;
 }
@@ -40,6 +44,8 @@ private:
     void ReloadChangedProperties();
     // Asks "quest.OnClose" whether the window may close; true only when it answers false.
     bool ScriptsRefuseClose();
+    // The frames-per-second overlay at the top left, when asked for.
+    void DrawFrameRate(vorn::graphics::CRenderer& renderer);
 
     vorn::core::CTimer* m_MainTimer = nullptr;
     std::unique_ptr<vorn::lua::CLua> m_Lua;
@@ -47,9 +53,24 @@ private:
     std::wstring m_StartFolder;
     std::unique_ptr<vorn::core::CStandaloneApplication> m_Integration;
 
+    // The overlay's state: the frames of the measuring window that runs now
+    // and the count of the last completed one, on a timer of its own.
+    bool m_ShowFps = false;
+    bool m_FpsFontLookedUp = false;
+    vorn::graphics::CFont* m_FpsFont = nullptr;
+    vorn::core::CTimer* m_FpsTimer = nullptr;
+    unsigned m_FpsFrames = 0;
+    unsigned m_FpsShown = 0;
+    float m_FpsWindowStart = 0;
+
     // Temporary: what the loading window and the scripts' own windows will do.
     void DriveLoadingStandIn();
     void DrawDemoPicturesStandIn(vorn::graphics::CRenderer& renderer);
+    void DrawDemoSceneStandIn(vorn::graphics::CRenderer& renderer);
+    void DrawDemoScene(vorn::graphics::CRenderer& renderer, vorn::core::CResourceManager& resources,
+                       const vorn::core::CSettingsGroup& scene);
+    bool m_DemoSceneBroken = false;
+    std::unique_ptr<vorn::graphics::CImage> m_DemoSprite;
     bool m_LoaderStarted = false;
     bool m_GameStarted = false;
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/FileWatcher.h"
 #include "game/App.h"
 #include "graphics/ImageBuffer.h"
@@ -58,6 +60,28 @@ uint32_t ImagePixel(const std::string& file, int x, int y)
     return image.Pixels[size_t(y) * image.Width + x];
 }
 
+platform::gfx::Image Frame(tesk::CApp& app)
+{
+    app.Render();
+    platform::gfx::Image frame;
+    EXPECT_EQ(platform::gfx::CaptureSurface(*app.GetRenderer()->GetBackSurface(), frame), platform::gfx::DD_OK);
+    // Set to a file name, the frame is kept there to be looked at.
+    if (const char* keep = std::getenv("VORN_KEEP_DEMO_FRAME")) platform::gfx::WritePng(keep, frame, false);
+    return frame;
+}
+
+// How many pixels of a part of the frame are not the landscape's.
+int DrawnOverLandscape(const platform::gfx::Image& frame, const std::string& landscape, int x0, int y0, int width,
+                       int height)
+{
+    misc::imagelib::ImageBuffer image;
+    if (!misc::imagelib::LoadImageFile(platform::Utf8ToWide(landscape), image, true)) return -1;
+    int drawn = 0;
+    for (int y = y0; y < y0 + height; ++y)
+        for (int x = x0; x < x0 + width; ++x) drawn += frame.At(x, y) != image.Pixels[size_t(y) * image.Width + x];
+    return drawn;
+}
+
 }  // namespace
 
 TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
@@ -69,6 +93,9 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         tesk::CApp app;
         ASSERT_TRUE(app.Init());
         app.SetFrameRate(0);
+        const std::string landscape = fixture.Game().File("images/landscape.jpg");
+        // Before the loader has brought the fonts, the frame rate is not shown.
+        EXPECT_EQ(DrawnOverLandscape(Frame(app), landscape, 0, 0, 40, 20), 0);
         core::CResourceManager& resources = *app.GetResourceManager();
         // The group "load" comes during start-up, the rest with the loader.
         EXPECT_NE(resources.GetTexture(L"landscape"), nullptr);
@@ -95,13 +122,17 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         // Three pictures, two glyph images, two fonts.
         EXPECT_EQ(resources.GetLoadedCount(), 7u);
 
-        app.Render();
-        platform::gfx::Image frame;
-        ASSERT_EQ(platform::gfx::CaptureSurface(*app.GetRenderer()->GetBackSurface(), frame), platform::gfx::DD_OK);
+        const platform::gfx::Image frame = Frame(app);
         ASSERT_EQ(frame.width, 1024u);
+        // The frame rate at the top left, the turned strip in the frame, the
+        // title and the paragraph.
+        EXPECT_GT(DrawnOverLandscape(frame, landscape, 0, 0, 40, 20), 10);
+        EXPECT_GT(DrawnOverLandscape(frame, landscape, 240, 560, 32, 32), 32 * 32 / 2);
+        EXPECT_GT(DrawnOverLandscape(frame, landscape, 300, 24, 424, 64), 500);
+        EXPECT_GT(DrawnOverLandscape(frame, landscape, 480, 448, 480, 256), 2000);
         const std::string images = fixture.Game().File("images/");
         // The landscape fills the window; the frame's corner lies at (64, 448).
-        for (auto [x, y] : {std::pair{900, 100}, std::pair{1000, 700}, std::pair{10, 10}})
+        for (auto [x, y] : {std::pair{900, 100}, std::pair{1000, 700}, std::pair{10, 200}})
             EXPECT_EQ(frame.At(x, y), ImagePixel(images + "landscape.jpg", x, y)) << x << "," << y;
         const uint32_t corner = ImagePixel(images + "frame.gif", 4, 4);
         if (corner >> 24 == 0xFF) EXPECT_EQ(frame.At(64 + 4, 448 + 4), corner);

@@ -14,7 +14,7 @@ TEST(SettingsTool, PrintsTheDemoTree)
     char buffer[4096];
     while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
     EXPECT_EQ(pclose(pipe), 0);
-    EXPECT_NE(out.find("settings debug=\"0\""), std::string::npos) << out;
+    EXPECT_NE(out.find("settings debug=\"1\" show_fps=\"true\""), std::string::npos) << out;
     EXPECT_NE(out.find("product=\"Vorn Demo\""), std::string::npos) << out;
     EXPECT_NE(out.find("Constants\n"), std::string::npos) << out;
 }
