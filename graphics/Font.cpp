@@ -71,6 +71,7 @@ CFont::CFont(const CFont& other)
       m_Color(other.m_Color)
 {
     for (CSurface* surface : other.m_Surfaces) HoldSurface(surface);
+    IndexGlyphs();
 }
 
 CFont& CFont::operator=(const CFont& other)
@@ -90,6 +91,7 @@ CFont& CFont::operator=(const CFont& other)
     m_BaselineOffset = other.m_BaselineOffset;
     m_Padding = other.m_Padding;
     m_Color = other.m_Color;
+    IndexGlyphs();
     return *this;
 }
 
@@ -111,8 +113,16 @@ void CFont::ReleaseSurfaces()
     m_Surfaces.clear();
 }
 
+void CFont::IndexGlyphs()
+{
+    m_Latin1.fill(nullptr);
+    for (const auto& [code, glyph] : m_Glyphs)
+        if (static_cast<uint32_t>(code) < m_Latin1.size()) m_Latin1[code] = &glyph;
+}
+
 const CFont::Glyph* CFont::GetGlyph(wchar_t c) const
 {
+    if (static_cast<uint32_t>(c) < m_Latin1.size()) return m_Latin1[c];
     const auto found = m_Glyphs.find(c);
     return found == m_Glyphs.end() ? nullptr : &found->second;
 }
@@ -153,6 +163,7 @@ bool CFont::Load(const core::CSettingsGroup& element, core::CResourceManager& re
         if (amounts != kerning.end()) glyph.Kerning = amounts->second;
         m_Glyphs[c] = glyph;
     }
+    IndexGlyphs();
 
     int left = m_Padding.Left, top = m_Padding.Top, right = m_Padding.Right, bottom = m_Padding.Bottom;
     std::swscanf(font->GetValueCopy(L"Padding").c_str(), L"%i %i %i %i", &left, &top, &right, &bottom);
@@ -206,6 +217,7 @@ bool CFont::BindGlyphs()
         CSurface* first = picture->GetTileSurface(0);
         m_Glyphs[L' '] = FixedGlyph(SpaceWidth, first);
         m_Glyphs[L'\n'] = FixedGlyph(0, first);
+        IndexGlyphs();
     }
 
     ReleaseSurfaces();

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,9 +83,13 @@ public:
 private:
     void HoldSurface(CSurface* surface);
     void ReleaseSurfaces();
+    // Refills the direct table after every change of the glyphs.
+    void IndexGlyphs();
 
     std::wstring m_Name;
     GlyphsT m_Glyphs;
+    // Text is mostly Latin-1: those glyphs are found without a map search.
+    std::array<const Glyph*, 256> m_Latin1{};
     int m_SymbolGap = 0;
     int m_BaselineOffset = 0;
     Padding m_Padding;
