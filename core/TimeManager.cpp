@@ -84,6 +84,16 @@ void CTimeManager::RemoveTimer(const CTimer* timer)
     delete removed;
 }
 
+bool CTimeManager::IsOwnedWithin(const CTimer* timer) const
+{
+    std::lock_guard<std::recursive_mutex> lock(m_Mutex);
+    if (!m_Timers.count(const_cast<CTimer*>(timer))) return false;
+    if (timer->IsOwned()) return true;
+    for (const CTimer* child : timer->m_Children)
+        if (IsOwnedWithin(child)) return true;
+    return false;
+}
+
 CTimer* CTimeManager::CloneTimer(CTimer* source, CTimer* newParent)
 {
     if (!source) return nullptr;

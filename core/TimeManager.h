@@ -38,6 +38,9 @@ public:
     // Removes the timer and its subtree; a timer this manager does not hold
     // is ignored.
     void RemoveTimer(const CTimer* timer);
+    // True when the timer or a timer below it is marked owned (the root
+    // always is); false for null and for a timer this manager does not hold.
+    bool IsOwnedWithin(const CTimer* timer) const;
     // A copy of source and its subtree, without ids, under newParent (the
     // source's parent when null); null when source is null.
     CTimer* CloneTimer(CTimer* source, CTimer* newParent);

@@ -15,6 +15,11 @@ class CTimeManager;
 // what it passes on to its children is what it added. Timers are made and
 // deleted only by their manager, which guards the shape of the tree; a timer's
 // own values are atomic so a timer may be read or set from any thread.
+//
+// A timer carries an owner mark: set, some owner (native code, a wrapper, the
+// manager for its root) deletes it, so nobody else may remove it. Timers are
+// marked from their creation; the script interface clears the mark of the
+// timers scripts attach, and a CTimerWrapper marks the timer it takes over.
 class CTimer {
 public:
     CTimer(const CTimer&) = delete;
@@ -36,6 +41,9 @@ public:
     bool IsPaused() const { return m_PauseCount.load(std::memory_order_relaxed) != 0; }
     // The pause counts summed from this timer up to the root.
     int GetTotalPauseCount() const;
+
+    bool IsOwned() const { return m_Owned.load(std::memory_order_relaxed); }
+    void SetOwned(bool owned) { m_Owned.store(owned, std::memory_order_relaxed); }
 
     // A new child of this timer; null when the id is taken.
     CTimer* AttachTimer(const std::wstring& id);
@@ -63,6 +71,7 @@ private:
     std::atomic<double> m_Time{0};
     std::atomic<double> m_FrameDelta{0};
     std::atomic<float> m_K{1.0f};
+    std::atomic<bool> m_Owned{true};
     CTimer* const m_Parent;
     CTimeManager* const m_Manager;
 };

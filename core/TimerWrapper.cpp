@@ -7,10 +7,13 @@
 
 namespace vorn::core {
 
-CTimerWrapper::CTimerWrapper(CTimer* timer) : m_Timer(timer) {}
+CTimerWrapper::CTimerWrapper(CTimer* timer) : m_Timer(timer)
+{
+    if (m_Timer) m_Timer->SetOwned(true);
+}
 
 CTimerWrapper::CTimerWrapper(const CTimerWrapper& other)
-    : m_Timer(other.m_Timer ? other.m_Timer->GetManager()->CloneTimer(other.m_Timer, nullptr) : nullptr)
+    : CTimerWrapper(other.m_Timer ? other.m_Timer->GetManager()->CloneTimer(other.m_Timer, nullptr) : nullptr)
 {
 }
 

@@ -8,7 +8,7 @@ class CTimer;
 // timer with its subtree, copying it clones them under the same parent.
 class CTimerWrapper {
 public:
-    // Takes the timer over; null is allowed.
+    // Takes the timer over and marks it owned; null is allowed.
     explicit CTimerWrapper(CTimer* timer);
     CTimerWrapper(const CTimerWrapper& other);
     CTimerWrapper& operator=(const CTimerWrapper& other);

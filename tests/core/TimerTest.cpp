@@ -331,3 +331,27 @@ TEST_F(TimerTest, AttachingAndRemovingWhileAnotherThreadUpdates)
     updater.join();
     EXPECT_EQ(m_Manager.GetTimer(L"AudioManager"), audio);
 }
+
+TEST(TimeManager, OwnerMarksCountForTheTimerAndItsSubtree)
+{
+    vorn::core::CTimeManager manager;
+    vorn::core::CTimer* native = manager.AttachTimer(L"native", nullptr);
+    EXPECT_TRUE(native->IsOwned());  // marked from creation
+    vorn::core::CTimer* loose = manager.AttachTimer(L"loose", nullptr);
+    loose->SetOwned(false);
+    EXPECT_FALSE(manager.IsOwnedWithin(loose));
+    EXPECT_TRUE(manager.IsOwnedWithin(native->GetManager()->GetTimer(L"native")));
+    vorn::core::CTimer* below = loose->AttachTimer(L"below");
+    EXPECT_TRUE(manager.IsOwnedWithin(loose));
+    below->SetOwned(false);
+    EXPECT_FALSE(manager.IsOwnedWithin(loose));
+    EXPECT_FALSE(manager.IsOwnedWithin(nullptr));
+    {
+        vorn::core::CTimerWrapper wrapper(loose);
+        EXPECT_TRUE(loose->IsOwned());
+        vorn::core::CTimerWrapper copy(wrapper);
+        EXPECT_TRUE(copy.Get()->IsOwned());
+    }
+    EXPECT_EQ(manager.GetTimer(L"loose"), nullptr);
+    EXPECT_FALSE(manager.IsOwnedWithin(loose));  // no longer held: not looked at
+}
