@@ -121,7 +121,7 @@ private:
 
     void UpdateEmitterRotation();
     void ResizePool(size_t size);
-    void EmitOne(Particle& p, float t, float age0, float phase);
+    void EmitOne(Particle& p, float t, float phase);
 
     std::vector<Particle> m_Pool;
     unsigned m_Count = 0;
