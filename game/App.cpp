@@ -7,6 +7,7 @@
 #include "core/SystemServices.h"
 #include "core/Timer.h"
 #include "core/app/FrameworkLuaRegistration.h"
+#include "graphics/ParticleDescriptions.h"
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
 #include "platform/system/Folders.h"
@@ -93,6 +94,7 @@ bool CApp::Init()
 
     settings.LoadXml(L"properties/fonts.xml");
     settings.LoadXml(L"properties\\resources.xml");
+    graphics::LoadParticles(settings, false);
     // The group "load" comes now, before any window shows; the loader thread
     // loads the rest while the loading window is up.
     if (core::CResourceManager* resources = GetResourceManager())

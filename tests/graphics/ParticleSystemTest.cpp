@@ -634,3 +634,21 @@ TEST(ParticleDescriptions, LoadParticlesMergesTheParticleFiles)
     EXPECT_EQ(ids, (std::vector<std::wstring>{L"sparks", L"smoke", L"rain"}));
     platform::SetCurrentFolder(old);
 }
+
+TEST(ParticleDescriptions, DemoDescriptionsLoadIntoSystemsWithPools)
+{
+    const std::string old = platform::CurrentFolder();
+    platform::SetCurrentFolder(std::string(VORN_SOURCE_DIR) + "/demo");
+    LogCapture log;
+    core::CSettings root;
+    EXPECT_TRUE(graphics::LoadParticles(root, false));
+    platform::SetCurrentFolder(old);
+    std::vector<std::wstring> ids;
+    for (const core::SettingsGroupPtr& description : root.GetChild(L"Particles")->GetChildren()) {
+        ids.push_back(description->GetValue(L"id"));
+        CParticleSystem system(nullptr);
+        system.Load(*description);
+        EXPECT_GT(system.GetPoolSize(), 0) << description->GetValue(L"id");
+    }
+    EXPECT_EQ(ids, (std::vector<std::wstring>{L"motes", L"halo", L"sparks"}));
+}
