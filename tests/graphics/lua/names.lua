@@ -17,6 +17,16 @@ local function sorted(list)
     return table.concat(list, " ")
 end
 
+-- The operators an object's metatable carries, past the binding's own entries.
+local function operators(object)
+    local list = {}
+    for k in pairs(getmetatable(object)) do
+        if type(k) == "string" and k ~= "__index" and k ~= "__newindex" and k ~= "__gc" then list[#list + 1] = k end
+    end
+    table.sort(list)
+    return table.concat(list, " ")
+end
+
 local function answers(object, names, class)
     for _, name in ipairs(names) do
         check(object[name] ~= nil, class .. "." .. name .. " missing")
@@ -31,6 +41,12 @@ eq(type(g.LoadParticles), "function", "LoadParticles")
 
 eq(keys(g.Color), "", "Color table")
 answers(g.Color(), {"Red", "Green", "Blue", "Alpha", "Clamp"}, "Color")
+eq(operators(g.Color()), "__add __eq __mul __sub", "Color operators")
+for name, object in pairs({CFont = test.font, CRenderer = test.renderer, CSurface = test.surface,
+    CTexture = g.CTexture(), CAnimatedTexture = g.CAnimatedTexture(), CParticleSystem = g.CParticleSystem(),
+    CImage = g.CImage("still")}) do
+    eq(operators(object), "", name .. " operators")
+end
 
 eq(keys(g.CFont), "", "CFont table")
 answers(test.font, {"PixHeight", "SpaceWidth", "LineSpacing", "Texture", "GetStringWidth"}, "CFont")
