@@ -11,6 +11,7 @@
 #include "core/app/FrameworkLuaRegistration.h"
 #include "graphics/Font.h"
 #include "graphics/Image.h"
+#include "graphics/ParticleDescriptions.h"
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/TextRender.h"
@@ -105,6 +106,7 @@ bool CApp::Init()
 
     settings.LoadXml(L"properties/fonts.xml");
     settings.LoadXml(L"properties\\resources.xml");
+    graphics::LoadParticles(settings, false);
     // The group "load" comes now, before any window shows; the loader thread
     // loads the rest while the loading window is up.
     if (core::CResourceManager* resources = GetResourceManager())

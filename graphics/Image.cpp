@@ -30,7 +30,7 @@ core::CTimer* NewTimer()
 
 }  // namespace
 
-CImage::CImage(CAnimatedTexture* texture) : m_Texture(texture), m_Matrix(misc::MatrixIdentity())
+CImage::CImage(const CAnimatedTexture* texture) : m_Texture(texture), m_Matrix(misc::MatrixIdentity())
 {
     Init();
 }
@@ -96,7 +96,7 @@ void CImage::Init()
     m_Flags = 0;
 }
 
-void CImage::SetTexture(CAnimatedTexture* texture, bool reset)
+void CImage::SetTexture(const CAnimatedTexture* texture, bool reset)
 {
     m_Texture = texture;
     if (reset) Init();

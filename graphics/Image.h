@@ -28,7 +28,7 @@ public:
 
     // From a texture, or from an image id of the resources (an unknown id
     // gives a sprite without texture).
-    explicit CImage(CAnimatedTexture* texture = nullptr);
+    explicit CImage(const CAnimatedTexture* texture = nullptr);
     explicit CImage(const std::wstring& imageId);
     CImage(const CImage& other);
     CImage& operator=(const CImage& other);
@@ -40,9 +40,9 @@ public:
 
     // With reset the sprite is initialised again; without it only a missing
     // timer is made for an animated texture.
-    void SetTexture(CAnimatedTexture* texture, bool reset);
+    void SetTexture(const CAnimatedTexture* texture, bool reset);
     void SetTexture(const std::wstring& imageId, bool reset);
-    CAnimatedTexture* GetTexture() const { return m_Texture; }
+    const CAnimatedTexture* GetTexture() const { return m_Texture; }
     // The texture's frame size; (0, 0) without texture.
     misc::Vector<int> GetTextureSize() const;
 
@@ -96,7 +96,7 @@ private:
     void DestroyTimer();
 
     core::CTimer* m_Timer = nullptr;
-    CAnimatedTexture* m_Texture = nullptr;
+    const CAnimatedTexture* m_Texture = nullptr;
     misc::Rect<float> m_Rect;
     misc::Rect<int> m_Source;
     misc::Matrix<float> m_Matrix;

@@ -66,6 +66,8 @@ public:
 
     bool BeginScene();
     bool EndScene();
+    // Between BeginScene and EndScene, when the renderer's lock is held.
+    bool IsSceneOpen() const { return m_LockHeld; }
     // An exclusive full-screen device is lost while the application is not the
     // active one, and comes back when it is.
     void SetFocusLost(bool lost);

@@ -1,8 +1,9 @@
 #include "core/app/FrameworkLuaRegistration.h"
 
 #include "core/app/CoreLuaRegistration.h"
+#include "core/app/MiscLuaRegistration.h"
+#include "graphics/GraphicsLuaRegistration.h"
 #include "script/LuaRegistration.h"
-#include "script/StdTypesRegistration.h"
 #include "sound/AudioLuaRegistration.h"
 
 namespace vorn::lua {
@@ -10,7 +11,8 @@ namespace vorn::lua {
 void RegisterFrameworkForLua(CLua& lua)
 {
     core::RegisterCoreForLua(lua);
-    RegisterStdTypesForLua(lua);
+    graphics::RegisterGraphicsForLua(lua);
+    misc::RegisterMiscForLua(lua);
     RegisterLuaForLua(lua);
     sound::RegisterAudioForLua(lua);
 }

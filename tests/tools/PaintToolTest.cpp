@@ -27,7 +27,7 @@ uint32_t At(const ImageBuffer& image, int x, int y)
 
 }  // namespace
 
-// The painter writes the three demo pictures; they decode at their sizes and
+// The painter writes the four demo pictures; they decode at their sizes and
 // match the committed files byte for byte.
 TEST(PaintTool, WritesTheCommittedDemoPictures)
 {
@@ -39,7 +39,8 @@ TEST(PaintTool, WritesTheCommittedDemoPictures)
         const char* name;
         int width, height;
     };
-    const Case cases[] = {{"landscape.jpg", 1024, 768}, {"strip.png", 256, 128}, {"frame.gif", 96, 96}};
+    const Case cases[] = {
+        {"landscape.jpg", 1024, 768}, {"strip.png", 256, 128}, {"frame.gif", 96, 96}, {"particle.png", 32, 32}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImageBuffer image;
@@ -66,6 +67,17 @@ TEST(PaintTool, WritesTheCommittedDemoPictures)
     EXPECT_EQ(At(frame, 48, 48), 0u);
     EXPECT_EQ(At(frame, 48, 2) >> 24, 255u);
     EXPECT_EQ(At(frame, 12, 12) >> 24, 255u);
+
+    // The particle is white, nearly opaque in the middle, fading outwards
+    // and clear in its corners.
+    ImageBuffer particle;
+    ASSERT_TRUE(Load(folder.File("particle.png"), particle));
+    EXPECT_EQ(At(particle, 16, 16) & 0xFFFFFFu, 0xFFFFFFu);
+    EXPECT_GE(At(particle, 16, 16) >> 24, 224u);
+    EXPECT_LT(At(particle, 24, 16) >> 24, At(particle, 20, 16) >> 24);
+    EXPECT_GT(At(particle, 24, 16) >> 24, 0u);
+    EXPECT_EQ(At(particle, 0, 0), 0u);
+    EXPECT_EQ(At(particle, 31, 31), 0u);
 }
 
 TEST(PaintTool, RefusesAMissingFolderArgument)

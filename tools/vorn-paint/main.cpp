@@ -2,7 +2,8 @@
 // files come out byte for byte the same on every run; demo/images/ holds
 // them as committed.
 //
-//   vorn-paint FOLDER    writes FOLDER/landscape.jpg, FOLDER/strip.png, FOLDER/frame.gif
+//   vorn-paint FOLDER    writes FOLDER/landscape.jpg, FOLDER/strip.png, FOLDER/frame.gif,
+//                        FOLDER/particle.png
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "tools/vorn-paint/GifWriter.h"
 #include "tools/vorn-paint/ImageEncoding.h"
 #include "tools/vorn-paint/LandscapePainter.h"
+#include "tools/vorn-paint/ParticlePainter.h"
 
 namespace {
 
@@ -45,5 +47,6 @@ int main(int argc, char** argv)
     bool ok = Save(folder + "/landscape.jpg", EncodeJpeg(PaintLandscape(1024, 768), 90));
     ok = Save(folder + "/strip.png", EncodePng(PaintGemStrip(), true)) && ok;
     ok = Save(folder + "/frame.gif", EncodeGif(PaintFrame())) && ok;
+    ok = Save(folder + "/particle.png", EncodePng(PaintParticle(), true)) && ok;
     return ok ? 0 : 1;
 }

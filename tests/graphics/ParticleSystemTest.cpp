@@ -1,0 +1,654 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/ApplicationBase.h"
+#include "core/ApplicationInstance.h"
+#include "core/LogClient.h"
+#include "core/Settings.h"
+#include "core/TimeManager.h"
+#include "core/Timer.h"
+#include "graphics/ParticleRandom.h"
+#include "graphics/ParticleSystem.h"
+#include "graphics/Renderer.h"
+#include "graphics/ResourceManager.h"
+#include "platform/graphics/RecordingDevice.h"
+#include "platform/system/Folders.h"
+#include "platform/system/Text.h"
+#include "tests/graphics/ImageFixtures.h"
+#include "tests/support/TempFolder.h"
+
+using namespace vorn;
+using graphics::CParticleSystem;
+using graphics::Particle;
+using graphics::ParticleRandom;
+using platform::gfx::RecordingDevice;
+
+namespace {
+
+// Every log line of the process while it lives, as "channel/level: text".
+class LogCapture {
+public:
+    LogCapture()
+    {
+        core::CLogClient::Instance().SetObserver(
+            [this](const std::wstring& channel, int level, const std::wstring& text) {
+                std::lock_guard<std::mutex> lock(m_Mutex);
+                m_Lines.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+            });
+    }
+    ~LogCapture() { core::CLogClient::Instance().SetObserver(nullptr); }
+    std::vector<std::wstring> Lines() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Lines;
+    }
+
+private:
+    mutable std::mutex m_Mutex;
+    std::vector<std::wstring> m_Lines;
+};
+
+// A "particle" description from its attributes.
+class Descriptions {
+public:
+    const core::CSettingsGroup& Make(const std::string& attributes)
+    {
+        const std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<particle " + attributes + "/>";
+        auto settings = std::make_shared<core::CSettings>();
+        EXPECT_TRUE(settings->ParseXml(xml.data(), xml.size()));
+        m_Trees.push_back(settings);
+        return *settings->GetFirstChild();
+    }
+
+private:
+    std::vector<std::shared_ptr<core::CSettings>> m_Trees;
+};
+
+// A system on a timer of a private timer tree, the generator at its start.
+struct Fixture {
+    LogCapture log;
+    Descriptions descriptions;
+    core::CTimeManager timers;
+    CParticleSystem system{timers.AttachTimer(std::wstring(), nullptr)};
+
+    explicit Fixture(const std::string& attributes = std::string())
+    {
+        ParticleRandom::SetState(ParticleRandom::kSeed);
+        if (!attributes.empty()) system.Load(descriptions.Make(attributes));
+    }
+    void Step(float dt)
+    {
+        system.UpdateParticles(dt);
+        system.Emit(dt);
+    }
+    const Particle& At(unsigned i) const { return system.GetPool()[i]; }
+};
+
+std::string Flags(uint32_t flags)
+{
+    return "flags=\"" + std::to_string(flags) + "\"";
+}
+
+}  // namespace
+
+TEST(ParticleRandom, FirstDrawsFollowTheMultiplicativeSequence)
+{
+    ParticleRandom::SetState(ParticleRandom::kSeed);
+    const struct {
+        uint32_t state;
+        uint32_t value;
+    } cases[] = {{117649u, 1u}, {1977326743u, 30171u}, {2768600449u, 9477u}, {192061479u, 2930u}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParticleRandom::NextValue(), c.value);
+        EXPECT_EQ(ParticleRandom::GetState(), c.state);
+    }
+    ParticleRandom::SetState(ParticleRandom::kSeed);
+    EXPECT_FLOAT_EQ(ParticleRandom::Next(), 1.0f / 32767.0f);
+}
+
+TEST(ParticleSystem, ContinuousEmissionCountsFramesWithTheAccumulator)
+{
+    const struct Case {
+        const char* name;
+        std::string attributes;
+        std::vector<unsigned> counts;  // after each frame of 30 ms
+        float accumulator;
+    } cases[] = {
+        {"ten per second",
+         "emission=\"10\" life_time_min=\"1000\" life_time_max=\"1000\" max_life_particles=\"100\" " +
+             Flags(CParticleSystem::IsContinuous),
+         {0, 0, 0, 1},
+         20},
+        {"no emission",
+         "emission=\"0\" life_time_max=\"1000\" max_life_particles=\"100\" " + Flags(CParticleSystem::IsContinuous),
+         {0, 0, 0, 0},
+         0},
+        {"stopped",
+         "emission=\"10\" life_time_max=\"1000\" max_life_particles=\"100\" " +
+             Flags(CParticleSystem::IsContinuous | CParticleSystem::IsStopEmit),
+         {0, 0, 0, 0},
+         0},
+        {"a tiny emission keeps its time",
+         "emission=\"1e-30\" life_time_max=\"1000\" max_life_particles=\"100\" " + Flags(CParticleSystem::IsContinuous),
+         {0, 0, 0, 0},
+         120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(c.attributes);
+        for (size_t frame = 0; frame < c.counts.size(); ++frame) {
+            f.Step(30);
+            EXPECT_EQ(f.system.GetLifeParticlesCount(), int(c.counts[frame])) << "frame " << frame + 1;
+        }
+        EXPECT_FLOAT_EQ(f.system.GetEmissionAccumulator(), c.accumulator);
+    }
+}
+
+TEST(ParticleSystem, BurstEmitsOnceAndAgainAfterReset)
+{
+    const struct Case {
+        int maxLife;
+        int expected;
+    } cases[] = {{100, 25}, {10, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.maxLife);
+        Fixture f("emission=\"25\" life_time_min=\"1000\" life_time_max=\"1000\" max_life_particles=\"" +
+                  std::to_string(c.maxLife) + "\" " + Flags(CParticleSystem::ParticleFlagBurst));
+        EXPECT_TRUE(f.system.IsDead()) << "a burst not yet emitted counts as dead";
+        f.Step(30);
+        EXPECT_EQ(f.system.GetLifeParticlesCount(), c.expected);
+        EXPECT_FALSE(f.system.IsDead());
+        f.Step(30);
+        EXPECT_EQ(f.system.GetLifeParticlesCount(), c.expected);
+        f.system.Reset();
+        EXPECT_EQ(f.system.GetLifeParticlesCount(), 0);
+        EXPECT_EQ(f.system.GetTimer()->GetTime(), 0.0f);
+        EXPECT_EQ(f.system.GetSystemAge(), 0.0f);
+        f.Step(30);
+        EXPECT_EQ(f.system.GetLifeParticlesCount(), c.expected);
+    }
+}
+
+TEST(ParticleSystem, TimedSystemStopsEmittingAndDiesWithItsLastParticle)
+{
+    Fixture f(
+        "emission=\"10\" life_time_min=\"200\" life_time_max=\"200\" system_life_time=\"1000\" "
+        "max_life_particles=\"100\"");
+    // Frames of 100 ms: one particle a frame while the age is below 1000,
+    // each living three frames.
+    const struct {
+        unsigned count;
+        bool dead;
+    } frames[] = {{1, false}, {2, false}, {3, false}, {3, false}, {3, false}, {3, false},
+                  {3, false}, {3, false}, {3, false}, {2, false}, {1, false}, {0, true}};
+    for (size_t i = 0; i < sizeof frames / sizeof frames[0]; ++i) {
+        f.Step(100);
+        EXPECT_EQ(f.system.GetLifeParticlesCount(), int(frames[i].count)) << "frame " << i + 1;
+        EXPECT_EQ(f.system.IsDead(), frames[i].dead) << "frame " << i + 1;
+    }
+}
+
+TEST(ParticleSystem, PoolIsSizedFromEmissionAndLifeAndGrowsWithEmission)
+{
+    const struct Case {
+        const char* name;
+        std::string attributes;
+        int pool;
+        float factor;
+        float newEmission;
+        int grownPool;
+    } cases[] = {
+        {"continuous",
+         "emission=\"20\" life_time_max=\"2000\" max_life_particles=\"100\" " + Flags(CParticleSystem::IsContinuous),
+         60, 3, 40, 120},
+        {"bounded",
+         "emission=\"20\" life_time_max=\"2000\" max_life_particles=\"50\" " + Flags(CParticleSystem::IsContinuous), 50,
+         -1, 40, 50},
+        {"timed uses the shorter life",
+         "emission=\"20\" life_time_max=\"2000\" system_life_time=\"1000\" "
+         "max_life_particles=\"100\"",
+         30, 1.5f, 40, 60},
+        {"burst",
+         "emission=\"25\" life_time_max=\"2000\" max_life_particles=\"100\" " +
+             Flags(CParticleSystem::ParticleFlagBurst),
+         25, 1, 10, 25},
+        {"no bound", "emission=\"20\" life_time_max=\"2000\" " + Flags(CParticleSystem::IsContinuous), 0, -1, 40, 0},
+        {"zero emission keeps the pool",
+         "emission=\"20\" life_time_max=\"2000\" max_life_particles=\"100\" " + Flags(CParticleSystem::IsContinuous),
+         60, 3, 0, 60},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(c.attributes);
+        EXPECT_EQ(f.system.GetPoolSize(), c.pool);
+        EXPECT_EQ(f.system.GetPool().size(), size_t(c.pool));
+        EXPECT_FLOAT_EQ(f.system.GetPoolFactor(), c.factor);
+        f.system.SetEmission(c.newEmission);
+        EXPECT_EQ(f.system.GetPoolSize(), c.grownPool);
+        EXPECT_EQ(f.system.GetPool().size(), size_t(c.grownPool));
+        EXPECT_EQ(f.system.GetEmission(), c.newEmission);
+    }
+}
+
+TEST(ParticleSystem, PoolTooLargeToAllocateIsLoggedAndStaysEmpty)
+{
+    Fixture f("emission=\"1e30\" life_time_max=\"2000\" max_life_particles=\"2147483647\" " +
+              Flags(CParticleSystem::IsContinuous));
+    EXPECT_EQ(f.system.GetPoolSize(), 0);
+    EXPECT_TRUE(f.system.GetPool().empty());
+    const std::vector<std::wstring> lines = f.log.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        L"graphics/30: Particle pool of 2147483647 records could not be allocated"),
+              lines.end());
+    f.Step(100);
+    EXPECT_EQ(f.system.GetLifeParticlesCount(), 0);
+}
+
+TEST(ParticleSystem, UnknownTextureIsLoggedAndLeavesNoTexture)
+{
+    Fixture f("tex_id=\"nowhere\" emission=\"1\"");
+    EXPECT_EQ(f.system.GetTexture(), nullptr);
+    const std::vector<std::wstring> lines = f.log.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"graphics/30: Error setting texture tex_id=nowhere"), lines.end());
+}
+
+TEST(ParticleSystem, ParticlesOfOneFrameSpreadAlongThePathWithTheirAge)
+{
+    Fixture f(
+        "emission=\"50\" life_time_min=\"1000\" life_time_max=\"1000\" emiter_type=\"2\" "
+        "max_life_particles=\"100\" " +
+        Flags(CParticleSystem::IsContinuous));
+    f.system.SetLocation(0, 0);
+    f.system.SetLocation(100, 40);
+    f.system.Emit(40);
+    ASSERT_EQ(f.system.GetLifeParticlesCount(), 2);
+    const struct {
+        float age, x, y;
+    } expected[] = {{0, 100, 40}, {20, 50, 20}};
+    for (unsigned i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(f.At(i).Age, expected[i].age);
+        EXPECT_FLOAT_EQ(f.At(i).X, expected[i].x);
+        EXPECT_FLOAT_EQ(f.At(i).Y, expected[i].y);
+        EXPECT_FLOAT_EQ(f.At(i).EmissionX, expected[i].x);
+    }
+    f.system.DropOldPos();
+    f.system.SetLocation(10, 10);
+    f.system.Emit(40);
+    ASSERT_EQ(f.system.GetLifeParticlesCount(), 4);
+    EXPECT_FLOAT_EQ(f.At(3).X, 10) << "after DropOldPos the move leaves no trail";
+    EXPECT_FLOAT_EQ(f.At(3).Y, 10);
+}
+
+TEST(ParticleSystem, ColourFollowsTheFirstHalfRatesThenTheSecond)
+{
+    Fixture f(
+        "emission=\"1\" life_time_min=\"1000\" life_time_max=\"1000\" emiter_type=\"2\" "
+        "start_color=\"#0 0 0 0\" mid_color=\"#0 100 0 0\" end_color=\"#0 300 0 0\" "
+        "max_life_particles=\"10\" " +
+        Flags(CParticleSystem::ParticleFlagBurst));
+    f.system.Emit(0);
+    ASSERT_EQ(f.system.GetLifeParticlesCount(), 1);
+    const struct {
+        float dt;
+        float red;
+        int count;
+    } steps[] = {{499, 99.8f, 1}, {1, 100.2f, 1}, {500, 300.2f, 1}, {1, 0, 0}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.dt);
+        f.system.UpdateParticles(s.dt);
+        ASSERT_EQ(f.system.GetLifeParticlesCount(), s.count);
+        if (s.count) EXPECT_NEAR(f.At(0).Red, s.red, 0.001f);
+    }
+}
+
+TEST(ParticleSystem, ZeroLifeTimeGivesZeroRates)
+{
+    Fixture f(
+        "emission=\"1\" emiter_type=\"2\" size=\"1 2 3 0 0\" spin=\"1 2 3 0 0\" start_color=\"#0 0 0 0\" "
+        "max_life_particles=\"10\" " +
+        Flags(CParticleSystem::ParticleFlagBurst));
+    f.system.Emit(0);
+    ASSERT_EQ(f.system.GetLifeParticlesCount(), 1);
+    const Particle& p = f.At(0);
+    for (int half = 0; half < 2; ++half) {
+        EXPECT_EQ(p.SizeRate[half], 0.0f);
+        EXPECT_EQ(p.SpinRate[half], 0.0f);
+        for (float rate : p.ColorRate[half]) EXPECT_EQ(rate, 0.0f);
+    }
+    f.system.UpdateParticles(0);
+    EXPECT_EQ(f.system.GetLifeParticlesCount(), 1);
+    EXPECT_EQ(f.At(0).Size, 1.0f);
+    EXPECT_TRUE(std::isfinite(f.At(0).Angle));
+    f.system.UpdateParticles(1);
+    EXPECT_EQ(f.system.GetLifeParticlesCount(), 0);
+}
+
+TEST(ParticleSystem, WindScalesWithSizeAndADivisionByZeroSizeGivesNone)
+{
+    const struct Case {
+        const char* name;
+        uint32_t flags;
+        const char* size;
+        float velocityX;
+    } cases[] = {
+        {"plain", CParticleSystem::ParticleFlagWind, "0 0 0 0 0", 10},
+        {"by size", CParticleSystem::ParticleFlagWind | CParticleSystem::ParticleFlagWindBySize, "2 2 2 0 0", 20},
+        {"divided by size",
+         CParticleSystem::ParticleFlagWind | CParticleSystem::ParticleFlagWindBySize |
+             CParticleSystem::ParticleFlagWindDivBySize,
+         "2 2 2 0 0", 5},
+        {"divided by a zero size",
+         CParticleSystem::ParticleFlagWind | CParticleSystem::ParticleFlagWindBySize |
+             CParticleSystem::ParticleFlagWindDivBySize,
+         "0 0 0 0 0", 0},
+        {"no wind flag", CParticleSystem::ParticleFlagWindBySize, "2 2 2 0 0", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(std::string("emission=\"1\" life_time_min=\"1000\" life_time_max=\"1000\" emiter_type=\"2\" "
+                              "wind_min=\"100\" wind_max=\"100\" max_life_particles=\"10\" size=\"") +
+                  c.size + "\" " + Flags(c.flags | CParticleSystem::ParticleFlagBurst));
+        f.system.Emit(0);
+        ASSERT_EQ(f.system.GetLifeParticlesCount(), 1);
+        f.system.UpdateParticles(100);
+        EXPECT_NEAR(f.At(0).VelocityX, c.velocityX, 1e-4f);
+        EXPECT_NEAR(f.At(0).VelocityY, 0, 1e-4f);
+    }
+}
+
+TEST(ParticleSystem, AdvanceRunsWholeStepsThenTheRest)
+{
+    const struct Case {
+        float total, step;
+        std::vector<float> ages;  // particles emitted one per 100 ms, in pool order
+        float systemAge;
+    } cases[] = {
+        {250, 100, {150, 50}, 250},
+        {200, 100, {100, 0}, 200},
+        {100, 250, {0}, 100},
+        {0, 100, {}, 0},
+        {100, 0, {}, 0},
+        {-5, 10, {}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.total) + " by " + std::to_string(c.step));
+        Fixture f(
+            "emission=\"10\" life_time_min=\"1000\" life_time_max=\"1000\" emiter_type=\"2\" "
+            "max_life_particles=\"100\" " +
+            Flags(CParticleSystem::IsContinuous));
+        f.system.GetTimer()->SetTime(1000);
+        f.system.Advance(c.total, c.step);
+        std::vector<float> ages;
+        for (int i = 0; i < f.system.GetLifeParticlesCount(); ++i) ages.push_back(f.At(i).Age);
+        EXPECT_EQ(ages, c.ages);
+        EXPECT_EQ(f.system.GetSystemAge(), c.systemAge);
+        EXPECT_EQ(f.system.GetTimer()->GetTime(), 1000 + (c.total > 0 && c.step > 0 ? c.total : 0));
+    }
+}
+
+TEST(ParticleSystem, OutlineEmittersPlaceParticlesOnTheShape)
+{
+    // Offsets are normalised with the quick reciprocal square root, which is
+    // off by up to about 0.2 %, so points lie on the outline to that ratio.
+    const struct Case {
+        const char* name;
+        int type;
+        // The point's relative distance from the outline of 100 x 50.
+        float (*distance)(float x, float y);
+    } cases[] = {
+        {"ellipse", 1, [](float x, float y) { return std::sqrt(x * x / (50 * 50) + y * y / (25 * 25)) - 1; }},
+        {"rectangle", 0,
+         [](float x, float y) {
+             const float outside = std::max(std::fabs(x) / 50, std::fabs(y) / 25);
+             return outside - 1;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f("emission=\"1000\" life_time_min=\"1000\" life_time_max=\"1000\" emiter_type=\"" +
+                  std::to_string(c.type) + "\" emiter_size=\"100 50\" pos=\"300 200\" max_life_particles=\"500\" " +
+                  Flags(CParticleSystem::IsContinuous | CParticleSystem::ParticleFlagOutline));
+        f.system.Emit(100);
+        ASSERT_EQ(f.system.GetLifeParticlesCount(), 100);
+        for (int i = 0; i < 100; ++i)
+            EXPECT_NEAR(c.distance(f.At(i).X - 300, f.At(i).Y - 200), 0, 2.5e-3f) << "particle " << i;
+    }
+}
+
+TEST(ParticleSystem, WithoutTimerNothingMovesOrDraws)
+{
+    LogCapture log;
+    Descriptions descriptions;
+    CParticleSystem system(nullptr);
+    system.Load(descriptions.Make("emission=\"5\" life_time_max=\"1000\" max_life_particles=\"10\" " +
+                                  Flags(CParticleSystem::ParticleFlagBurst)));
+    system.Update();
+    system.Emit(100);
+    system.Advance(100, 10);
+    system.Render(nullptr);
+    EXPECT_EQ(system.GetLifeParticlesCount(), 0);
+    EXPECT_EQ(system.GetSystemAge(), 0.0f);
+    system.Reset();
+    EXPECT_EQ(system.GetTimer(), nullptr);
+    EXPECT_EQ(CParticleSystem().GetTimer(), nullptr) << "no application, no timer";
+}
+
+namespace {
+
+// A game folder with a still picture "dot" (8 x 4), a renderer whose device
+// calls are recorded, and the resource manager and timers reached through
+// the process's application.
+class ParticleApp : public core::CApplicationBase {
+public:
+    ParticleApp()
+    {
+        m_OldCwd = platform::CurrentFolder();
+        setenv("XDG_CACHE_HOME", m_Cache.Path().c_str(), 1);
+        platform::SetCurrentFolder(m_Game.Path());
+        core::SetApplication(this);
+        m_ResourceManager = new core::CResourceManager;
+        m_Renderer = new graphics::CRenderer(this);
+        m_Renderer->SetDeviceWrapper([this](const platform::gfx::Device3DPtr& inner) {
+            m_Recorder = std::make_shared<RecordingDevice>(inner);
+            return m_Recorder;
+        });
+        m_Renderer->InitWindow(false, true, 128, 128);
+        m_Game.Write("dot.png", test::EncodePngArgb(8, 4, std::vector<uint32_t>(8 * 4, 0xFFFFFFFF)));
+        m_Game.Write("resources.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+            <Resources><image id="dot" file="dot.png"/></Resources>)");
+        m_Settings.LoadXml(platform::Utf8ToWide(m_Game.File("resources.xml")));
+        m_ResourceManager->LoadResources(m_Settings.GetFirstChild());
+    }
+    ~ParticleApp()
+    {
+        delete m_Renderer;
+        delete m_ResourceManager;
+        core::SetApplication(nullptr);
+        platform::SetCurrentFolder(m_OldCwd);
+    }
+
+    graphics::CRenderer& Renderer() { return *m_Renderer; }
+    RecordingDevice& Recorder() { return *m_Recorder; }
+
+private:
+    test::TempFolder m_Cache, m_Game;
+    std::string m_OldCwd;
+    std::shared_ptr<RecordingDevice> m_Recorder;
+};
+
+// Each drawn quad as "x,y wxh #AARRGGBB" and each line as "line x0,y0 x1,y1 #AARRGGBB".
+std::vector<std::string> Drawn(RecordingDevice& recorder)
+{
+    std::vector<std::string> drawn;
+    char text[120];
+    for (const RecordingDevice::Record& draw : recorder.RecordsOf(RecordingDevice::Call::DrawPrimitive)) {
+        const auto& v = draw.vertices;
+        if (draw.type == platform::gfx::D3DPT_LINELIST) {
+            for (size_t i = 0; i + 1 < v.size(); i += 2) {
+                std::snprintf(text, sizeof text, "line %g,%g %g,%g #%08X", v[i].x + 0.5f, v[i].y + 0.5f,
+                              v[i + 1].x + 0.5f, v[i + 1].y + 0.5f, v[i].diffuse);
+                drawn.push_back(text);
+            }
+            continue;
+        }
+        for (size_t i = 0; i + 5 < v.size(); i += 6) {
+            std::snprintf(text, sizeof text, "%g,%g %gx%g #%08X", v[i].x + 0.5f, v[i].y + 0.5f, v[i + 5].x - v[i].x,
+                          v[i + 5].y - v[i].y, v[i].diffuse);
+            drawn.push_back(text);
+        }
+    }
+    return drawn;
+}
+
+bool AdditiveBlendSet(RecordingDevice& recorder)
+{
+    for (const RecordingDevice::Record& r : recorder.RecordsOf(RecordingDevice::Call::SetRenderState))
+        if (r.type == platform::gfx::D3DRENDERSTATE_DESTBLEND && r.value == platform::gfx::D3DBLEND_ONE) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(ParticleSystemRender, QuadsLastToFirstWithSizeColourBlendAndEmitter)
+{
+    const struct Case {
+        const char* name;
+        uint32_t flags;
+        std::vector<std::string> drawn;
+        bool additive;
+    } cases[] = {
+        {"plain", 0, {"32,16 16x8 #C80A141E", "2,6 16x8 #C80A141E"}, false},
+        {"additive", CParticleSystem::ParticleFlagAdditive, {"32,16 16x8 #C80A141E", "2,6 16x8 #C80A141E"}, true},
+        {"with emitter",
+         CParticleSystem::ParticleFlagShowEmitter,
+         {"32,16 16x8 #C80A141E", "2,6 16x8 #C80A141E", "line 30,15 50,15 #FFFFFFFF", "line 50,15 50,25 #FFFFFFFF",
+          "line 50,25 30,25 #FFFFFFFF", "line 30,25 30,15 #FFFFFFFF"},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleApp app;
+        Descriptions descriptions;
+        CParticleSystem system;
+        ASSERT_NE(system.GetTimer(), nullptr);
+        system.Load(
+            descriptions.Make("tex_id=\"dot\" emission=\"10\" life_time_min=\"1000\" life_time_max=\"1000\" "
+                              "emiter_type=\"2\" emiter_size=\"20 10\" size=\"2 2 2 0 0\" "
+                              "start_color=\"#200 10 20 30\" mid_color=\"#200 10 20 30\" "
+                              "end_color=\"#200 10 20 30\" max_life_particles=\"10\" " +
+                              Flags(c.flags | CParticleSystem::IsContinuous)));
+        ASSERT_NE(system.GetTexture(), nullptr);
+        system.SetLocation(10, 10);
+        system.DropOldPos();
+        system.Emit(100);
+        system.SetLocation(40, 20);
+        system.DropOldPos();
+        system.Emit(100);
+        ASSERT_EQ(system.GetLifeParticlesCount(), 2);
+
+        app.Recorder().ClearRecords();
+        ASSERT_TRUE(app.Renderer().BeginScene());
+        system.Render(&app.Renderer());
+        EXPECT_EQ(app.Renderer().GetBlendMode(), graphics::CRenderer::BlendNormal) << "the state is restored";
+        app.Renderer().EndScene();
+        EXPECT_EQ(Drawn(app.Recorder()), c.drawn);
+        EXPECT_EQ(AdditiveBlendSet(app.Recorder()), c.additive);
+    }
+}
+
+TEST(ParticleSystemRender, ParticleRotatesAboutItsCentre)
+{
+    ParticleApp app;
+    Descriptions descriptions;
+    CParticleSystem system;
+    system.Load(
+        descriptions.Make("tex_id=\"dot\" emission=\"1\" life_time_min=\"1000\" life_time_max=\"1000\" "
+                          "emiter_type=\"2\" size=\"2 2 2 0 0\" spin=\"1.5707964 1.5707964 1.5707964 0 0\" "
+                          "pos=\"40 40\" start_color=\"#255 255 255 255\" mid_color=\"#255 255 255 255\" "
+                          "end_color=\"#255 255 255 255\" max_life_particles=\"1\" " +
+                          Flags(CParticleSystem::ParticleFlagBurst)));
+    system.Emit(0);
+    ASSERT_EQ(system.GetLifeParticlesCount(), 1);
+    app.Recorder().ClearRecords();
+    ASSERT_TRUE(app.Renderer().BeginScene());
+    system.Render(&app.Renderer());
+    app.Renderer().EndScene();
+    // A quarter turn makes the 16 x 8 quad 8 wide and 16 high about (40, 40).
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const RecordingDevice::Record& draw : app.Recorder().RecordsOf(RecordingDevice::Call::DrawPrimitive))
+        for (const auto& v : draw.vertices) {
+            x0 = std::min(x0, v.x + 0.5f);
+            y0 = std::min(y0, v.y + 0.5f);
+            x1 = std::max(x1, v.x + 0.5f);
+            y1 = std::max(y1, v.y + 0.5f);
+        }
+    EXPECT_NEAR(x0, 36, 0.01f);
+    EXPECT_NEAR(x1, 44, 0.01f);
+    EXPECT_NEAR(y0, 32, 0.01f);
+    EXPECT_NEAR(y1, 48, 0.01f);
+}
+
+TEST(ParticleSystem, CopyRunsOnItsOwnTimer)
+{
+    ParticleApp app;
+    Descriptions descriptions;
+    CParticleSystem system;
+    system.Load(descriptions.Make("emission=\"3\" life_time_max=\"1000\" max_life_particles=\"10\" " +
+                                  Flags(CParticleSystem::ParticleFlagBurst)));
+    system.Emit(10);
+    CParticleSystem copy(system);
+    ASSERT_NE(copy.GetTimer(), nullptr);
+    EXPECT_NE(copy.GetTimer(), system.GetTimer());
+    EXPECT_EQ(copy.GetLifeParticlesCount(), 3);
+    EXPECT_EQ(copy.GetPoolSize(), 3);
+    copy.Reset();
+    EXPECT_EQ(system.GetLifeParticlesCount(), 3);
+    system = copy;
+    EXPECT_EQ(system.GetLifeParticlesCount(), 0);
+    EXPECT_NE(copy.GetTimer(), system.GetTimer());
+}
+
+TEST(ParticleDescriptions, LoadParticlesMergesTheParticleFiles)
+{
+    test::TempFolder game;
+    const std::string old = platform::CurrentFolder();
+    platform::SetCurrentFolder(game.Path());
+    game.Write("properties/particles/a.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+        <Particles><particle id="sparks"/><particle id="smoke"/></Particles>)");
+    game.Write("properties/particles/b.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+        <Particles><particle id="rain"/></Particles>)");
+    core::CSettings root;
+    EXPECT_TRUE(graphics::LoadParticles(root, false));
+    core::SettingsGroupPtr merged = root.GetChildRef(L"Particles");
+    ASSERT_NE(merged, nullptr);
+    std::vector<std::wstring> ids;
+    for (const core::SettingsGroupPtr& p : merged->GetChildren()) ids.push_back(p->GetValue(L"id"));
+    EXPECT_EQ(ids, (std::vector<std::wstring>{L"sparks", L"smoke", L"rain"}));
+    platform::SetCurrentFolder(old);
+}
+
+TEST(ParticleDescriptions, DemoDescriptionsLoadIntoSystemsWithPools)
+{
+    const std::string old = platform::CurrentFolder();
+    platform::SetCurrentFolder(std::string(VORN_SOURCE_DIR) + "/demo");
+    LogCapture log;
+    core::CSettings root;
+    EXPECT_TRUE(graphics::LoadParticles(root, false));
+    platform::SetCurrentFolder(old);
+    std::vector<std::wstring> ids;
+    for (const core::SettingsGroupPtr& description : root.GetChild(L"Particles")->GetChildren()) {
+        ids.push_back(description->GetValue(L"id"));
+        CParticleSystem system(nullptr);
+        system.Load(*description);
+        EXPECT_GT(system.GetPoolSize(), 0) << description->GetValue(L"id");
+    }
+    EXPECT_EQ(ids, (std::vector<std::wstring>{L"motes", L"halo", L"sparks"}));
+}

@@ -1,0 +1,21 @@
+-- Particle systems made by scripts: the default one and copies.
+local g, m = vorn.graphics, vorn.misc
+local system = g.CParticleSystem()
+eq(__get_typeex(system), "vorn.graphics.CParticleSystem owned", "CParticleSystem()")
+system.SetFlags(g.CParticleSystem.IsContinuous)
+eq(system.GetFlags(), 2048, "SetFlags then GetFlags")
+system.SetEmiterSize(m.FloatVector(10, 20))
+system.SetLocation(5, 6)
+system.DropOldPos()
+system.Update()
+eq(system.GetLifeParticlesCount(), 0, "no description, no particles")
+local copy = g.CParticleSystem(system)
+eq(copy.GetFlags(), 2048, "the copy keeps the flags")
+copy.SetFlags(g.CParticleSystem.IsStopEmit)
+eq(system.GetFlags(), 2048, "the copy is a system of its own")
+copy.Reset()
+eq(type(copy.IsDead()), "boolean", "IsDead")
+local r = test.renderer
+check(r.BeginScene(), "scene")
+system.Render(r)
+check(r.EndScene(), "scene end")
