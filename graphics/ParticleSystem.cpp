@@ -410,8 +410,11 @@ void CParticleSystem::Emit(float dt)
     for (int i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(n);
         const float age0 = t * dt;
-        // Later particles of this call are older still.
-        if (age0 > m_LifeMax) break;
+        if (age0 > m_LifeMax) {
+            // With a forward step the later particles of this call are older still.
+            if (dt >= 0) break;
+            continue;
+        }
         if (m_Count >= static_cast<unsigned>(m_PoolSize) || m_Count >= m_Pool.size()) break;
         Particle& p = m_Pool[m_Count++];
         p.Age = age0;

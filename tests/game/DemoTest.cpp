@@ -34,8 +34,8 @@ void CopyDemo(const test::TempFolder& game)
         game.Write(file, test::ReadFileBytes(kDemo + file));
     const std::string images = kDemo + "images/";
     if (platform::PathExists(images + "landscape.jpg") && platform::PathExists(images + "strip.png") &&
-        platform::PathExists(images + "frame.gif")) {
-        for (const char* file : {"landscape.jpg", "strip.png", "frame.gif"})
+        platform::PathExists(images + "frame.gif") && platform::PathExists(images + "particle.png")) {
+        for (const char* file : {"landscape.jpg", "strip.png", "frame.gif", "particle.png"})
             game.Write(std::string("images/") + file, test::ReadFileBytes(images + file));
         return;
     }
@@ -51,6 +51,7 @@ void CopyDemo(const test::TempFolder& game)
     frame.globalTable = {0, 0, 0, 0, 255, 0};
     frame.indices.assign(96 * 96, 1);
     game.Write("images/frame.gif", test::EncodeGif(frame));
+    game.Write("images/particle.png", test::EncodePngArgb(32, 32, std::vector<uint32_t>(32 * 32, 0x80FFFFFF)));
 }
 
 uint32_t ImagePixel(const std::string& file, int x, int y)
@@ -119,8 +120,8 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         EXPECT_NE(resources.GetTexture(L"heading_font_32_glyphs"), nullptr);
         EXPECT_NE(resources.GetFont(L"white_font_16"), nullptr);
         EXPECT_NE(resources.GetFont(L"heading_font_32"), nullptr);
-        // Three pictures, two glyph images, two fonts.
-        EXPECT_EQ(resources.GetLoadedCount(), 7u);
+        // Four pictures, two glyph images, two fonts.
+        EXPECT_EQ(resources.GetLoadedCount(), 8u);
 
         const platform::gfx::Image frame = Frame(app);
         ASSERT_EQ(frame.width, 1024u);
