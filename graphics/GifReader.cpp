@@ -1,5 +1,6 @@
 #include "graphics/GifReader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -250,6 +251,9 @@ bool ReadGif(const uint8_t* data, size_t size, ImageBuffer& image)
         std::vector<uint32_t> localTable;
         if ((imageFlags & 0x80) && !ReadColorTable(bytes, imageFlags, localTable)) return false;
         if (!image.Allocate(width, height)) return false;
+        // Transparent pixels, indices past the table and whatever data that
+        // ends early leaves undecoded stay 0.
+        std::fill(image.Pixels.get(), image.Pixels.get() + size_t(width) * size_t(height), 0u);
         CPixelWriter pixels(image, (imageFlags & 0x80) ? localTable : globalTable, transparent,
                             (imageFlags & 0x40) != 0);
         DecodeLzw(bytes, pixels);

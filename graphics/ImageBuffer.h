@@ -17,10 +17,18 @@ struct ImageBuffer {
     std::unique_ptr<uint32_t[]> Pixels;
     int PixelFormat = graphics::PF_A8R8G8B8;
 
-    // Makes width x height pixels set to 0; false (and the buffer left empty)
-    // for a side outside 1..kMaxSide or when the memory cannot be had.
+    // Makes room for width x height pixels, reusing the block the buffer holds
+    // when it is large enough. The pixels are left as they are: a decoder
+    // writes every one of them. False (and the buffer left empty) for a side
+    // outside 1..kMaxSide or when the memory cannot be had.
     bool Allocate(int width, int height);
+    // 0 x 0, the block kept for the next Allocate.
+    void Empty();
+    // 0 x 0 without pixels.
     void Clear();
+
+    // Number of pixels the block holds.
+    size_t Capacity = 0;
 };
 
 }  // namespace vorn::misc::imagelib

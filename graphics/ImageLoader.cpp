@@ -77,11 +77,14 @@ void ApplyMask(ImageBuffer& image, const ImageBuffer& mask)
 
 bool LoadImageFile(const std::wstring& path, ImageBuffer& image, bool alphaMask)
 {
-    image.Clear();
+    // A buffer that already holds pixels lends its block to the decoder.
+    image.Empty();
     const ImagePath parts = Split(path);
     const std::wstring file = parts.File();
-    if (!WithDecoder(parts.extension, [&](CImageDecoder& decoder) { return decoder.DecodeFromFile(file, image); }))
+    if (!WithDecoder(parts.extension, [&](CImageDecoder& decoder) { return decoder.DecodeFromFile(file, image); })) {
+        image.Clear();
         return false;
+    }
     if (!alphaMask) return true;
 
     ImageBuffer mask;

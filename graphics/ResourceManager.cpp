@@ -51,13 +51,35 @@ bool Contains(const std::wstring& text, const wchar_t* word)
     return text.find(word) != std::wstring::npos;
 }
 
-// The decoded pixels into the surface's device surface, through a pixel copy
-// made here when the surface has none. A picture whose size differs from the
-// surface's (the file changed since) is cut to the surface.
+// Each thread decodes into a buffer of its own that it keeps between loads:
+// a fresh block of several megabytes per picture costs more in page faults
+// than the decoding itself. Blocks beyond kKeptDecodePixels go after use.
+constexpr size_t kKeptDecodePixels = size_t(2048) * 2048;
+
+misc::imagelib::ImageBuffer& DecodeBuffer()
+{
+    thread_local misc::imagelib::ImageBuffer buffer;
+    return buffer;
+}
+
+void ReleaseDecodeBuffer(misc::imagelib::ImageBuffer& buffer)
+{
+    if (buffer.Capacity > kKeptDecodePixels) buffer.Clear();
+    else buffer.Empty();
+}
+
+// The decoded pixels into the surface's device surface. A surface with a
+// pixel copy keeps the picture in it; one without is written straight from
+// the picture. A picture whose size differs from the surface's (the file
+// changed since) is cut to the surface through a pixel copy made here.
 bool CopyImageToSurface(const misc::imagelib::ImageBuffer& image, CSurface& surface)
 {
     if (!surface.IsValid() || !image.Pixels) return false;
     const bool madeHere = surface.GetBuffer() == nullptr;
+    if (madeHere && image.Width == surface.GetWidth() && image.Height == surface.GetHeight()) {
+        surface.CommitPixels(image.Pixels.get());
+        return true;
+    }
     if (madeHere) surface.CreateBuffer();
     uint32_t* pixels = surface.GetBuffer();
     const int width = std::min(image.Width, surface.GetWidth());
@@ -294,7 +316,7 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
         surface = AddSurface(width, height, flags);
         GetCoreLog().LogFormat(CLogClient::Trace, L"Load surface '%s' on demand, size %ix%i.", path, width, height);
     } else {
-        misc::imagelib::ImageBuffer image;
+        misc::imagelib::ImageBuffer& image = DecodeBuffer();
         if (!misc::imagelib::LoadImageFile(source, image, true)) {
             GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load surface '%s'", path);
             return nullptr;
@@ -302,7 +324,9 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
         surface = AddSurface(image.Width, image.Height, flags);
         // The renderer's lock covers the creation only; the pixels go in outside it.
         graphics::CRenderer* renderer = Renderer();
-        if (!renderer || !renderer->CreateSurface(*surface, true) || !CopyImageToSurface(image, *surface)) {
+        const bool written = renderer && renderer->CreateSurface(*surface, true) && CopyImageToSurface(image, *surface);
+        ReleaseDecodeBuffer(image);
+        if (!written) {
             // The record stays in the list, unregistered, until it is collected.
             GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load surface '%s'", path);
             return nullptr;
@@ -521,9 +545,11 @@ std::wstring CResourceManager::FindPath(const CSurface& surface)
 
 bool CResourceManager::DecodeInto(const std::wstring& path, CSurface& surface)
 {
-    misc::imagelib::ImageBuffer image;
-    if (misc::imagelib::LoadImageFile(m_ImageCache.GetPath(path), image, true) && CopyImageToSurface(image, surface))
-        return true;
+    misc::imagelib::ImageBuffer& image = DecodeBuffer();
+    const bool written =
+        misc::imagelib::LoadImageFile(m_ImageCache.GetPath(path), image, true) && CopyImageToSurface(image, surface);
+    ReleaseDecodeBuffer(image);
+    if (written) return true;
     GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load surface '%s'", path);
     return false;
 }

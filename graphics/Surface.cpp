@@ -199,8 +199,13 @@ void CSurface::CreateBuffer()
 void CSurface::CommitBits()
 {
     LoadOnFirstUse();
-    if (!m_DeviceSurface || !m_Pixels) return;
-    WritePixels(m_DeviceSurface, m_PixelFormat, m_Pixels.get(), m_Width, m_Height, size_t(m_Width) * 4);
+    CommitPixels(m_Pixels.get());
+}
+
+void CSurface::CommitPixels(const uint32_t* pixels)
+{
+    if (!m_DeviceSurface || !pixels) return;
+    WritePixels(m_DeviceSurface, m_PixelFormat, pixels, m_Width, m_Height, size_t(m_Width) * 4);
     if (m_MipLevels == 0) return;
     Result failure = DD_OK;
     {
@@ -209,7 +214,7 @@ void CSurface::CommitBits()
         // over the one before it, each written before the next overlays it.
         const int firstSide = m_Width / 2;
         uint32_t* scratch = MipScratch(firstSide);
-        const uint32_t* above = m_Pixels.get();
+        const uint32_t* above = pixels;
         size_t aboveStride = size_t(m_Width);
         DeviceSurfacePtr current = m_DeviceSurface;
         int side = m_Width;

@@ -35,6 +35,9 @@ public:
     void CreateBuffer();
     void DropBuffer() { m_Pixels.reset(); }
     void CommitBits();
+    // Writes width x height pixels from outside the surface into the device
+    // surface and its mip chain, as CommitBits writes the pixel copy.
+    void CommitPixels(const uint32_t* pixels);
     void LoadBuffer();
     void Invalidate() { m_DeviceSurface.reset(); }
     void Unload();

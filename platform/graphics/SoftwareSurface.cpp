@@ -172,12 +172,10 @@ void SoftwareSurface::RefreshSamples()
         const auto* row = m_Format == SurfaceFormat::A8R8G8B8
                               ? reinterpret_cast<const uint32_t*>(m_Pixels.data() + static_cast<size_t>(m_Pitch) * y)
                               : m_Samples.data() + static_cast<size_t>(m_Width) * y;
-        for (uint32_t x = 0; x < m_Width; ++x) {
-            if ((row[x] >> 24) != 0xFF) {
-                m_Opaque = false;
-                break;
-            }
-        }
+        // A whole row at a time: the loop without an exit vectorises.
+        uint32_t alpha = 0xFF000000u;
+        for (uint32_t x = 0; x < m_Width; ++x) alpha &= row[x];
+        m_Opaque = alpha == 0xFF000000u;
     }
 }
 

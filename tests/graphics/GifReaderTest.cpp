@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "graphics/GifReader.h"
@@ -31,6 +32,16 @@ bool Read(const std::string& file, ImageBuffer& image)
 std::string Decode(const std::string& file)
 {
     ImageBuffer image;
+    if (!Read(file, image)) return "failed";
+    return Describe(image);
+}
+
+// Decodes into a buffer whose block still holds another picture's pixels.
+std::string DecodeIntoUsedBuffer(const std::string& file)
+{
+    ImageBuffer image;
+    image.Allocate(8, 8);
+    std::fill(image.Pixels.get(), image.Pixels.get() + 64, 0xDEADBEEFu);
     if (!Read(file, image)) return "failed";
     return Describe(image);
 }
@@ -78,7 +89,10 @@ TEST(GifReader, VersionsAndColourTables)
         {"local table", local, "3x2\nff010101 ff020202 ff030303\nff040404 ff040404 ff010101"},
         {"transparent index", transparent, "3x2\nffff0000 ff00ff00 ff0000ff\n0 0 ffff0000"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Decode(EncodeGif(c.spec)), c.expected) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Decode(EncodeGif(c.spec)), c.expected) << c.name;
+        EXPECT_EQ(DecodeIntoUsedBuffer(EncodeGif(c.spec)), c.expected) << c.name << ", used buffer";
+    }
 
     ImageBuffer image;
     ASSERT_TRUE(Read(EncodeGif(wide), image));
@@ -138,7 +152,10 @@ TEST(GifReader, DamagedImageDataLeavesTheUndecodedPixelsZero)
         {"more pixels than the image", withCodes({4, 0, 1, 2, 3, 3, 0, 1, 2, 3, 5}),
          "3x2\nffff0000 ff00ff00 ff0000ff\nffffffff ffffffff ffff0000"},
     };
-    for (const Case& c : cases) EXPECT_EQ(Decode(c.file), c.expected) << c.name;
+    for (const Case& c : cases) {
+        EXPECT_EQ(Decode(c.file), c.expected) << c.name;
+        EXPECT_EQ(DecodeIntoUsedBuffer(c.file), c.expected) << c.name << ", used buffer";
+    }
 }
 
 TEST(GifReader, BrokenHeadersFail)

@@ -220,3 +220,45 @@ TEST(ResourceManager, LostSurfacesComeBackWithTheirPixels)
     EXPECT_EQ(DevicePixel(*fromFile, 0, 0), 0xFF405060u);
     EXPECT_EQ(fromFile->GetMipLevels(), 4);
 }
+
+TEST(ResourceManager, SurfacesLoadedOneAfterAnotherGetTheirOwnPixelsAndChains)
+{
+    ResourceApp app;
+    // Columns alternate black and blue: every reduced level is half blue.
+    std::vector<uint32_t> stripes(64 * 64);
+    for (size_t i = 0; i < stripes.size(); ++i) stripes[i] = i % 2 ? 0xFF0000FFu : 0xFF000000u;
+    app.Game().Write("images/stripes.png", test::EncodePngArgb(64, 64, stripes));
+    app.WritePng("images/small.png", 8, 4, 0xFF102030);
+    app.WritePng("images/wide.png", 40, 2, 0xFF405060);
+    core::CResourceManager& resources = app.Resources();
+
+    CSurface* striped = resources.LoadSurface(L"images/stripes.png", true, false);
+    ASSERT_NE(striped, nullptr);
+    EXPECT_EQ(striped->GetBuffer(), nullptr);
+    EXPECT_EQ(DevicePixel(*striped, 1, 63), 0xFF0000FFu);
+    platform::gfx::DeviceSurfacePtr level = striped->GetDDSurface();
+    for (int side = 32; side >= 8; side /= 2) {
+        platform::gfx::DeviceSurfacePtr next;
+        ASSERT_TRUE(platform::gfx::Succeeded(level->GetAttachedSurface(
+            platform::gfx::SurfaceCaps{platform::gfx::DDSCAPS_TEXTURE | platform::gfx::DDSCAPS_MIPMAP, 0}, next)))
+            << side;
+        std::vector<uint32_t> pixels(size_t(side) * side);
+        graphics::ReadPixels(next, graphics::PF_A8R8G8B8, pixels.data(), side, side);
+        EXPECT_EQ(pixels.front(), 0xFF00007Fu) << side;
+        EXPECT_EQ(pixels.back(), 0xFF00007Fu) << side;
+        level = next;
+    }
+
+    // Later pictures, smaller or of another shape, carry nothing of the earlier ones.
+    struct Case {
+        const char* file;
+        int width, height;
+        uint32_t colour;
+    } const cases[] = {{"images/small.png", 8, 4, 0xFF102030u}, {"images/wide.png", 40, 2, 0xFF405060u}};
+    for (const Case& c : cases) {
+        CSurface* surface = resources.LoadSurface(platform::Utf8ToWide(c.file), false, false);
+        ASSERT_NE(surface, nullptr) << c.file;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) ASSERT_EQ(DevicePixel(*surface, x, y), c.colour) << c.file;
+    }
+}

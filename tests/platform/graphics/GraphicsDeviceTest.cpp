@@ -9,6 +9,7 @@
 #include "platform/graphics/MemoryPresenter.h"
 #include "platform/graphics/PngFile.h"
 #include "platform/graphics/SdlPresenter.h"
+#include "platform/graphics/SoftwareSurface.h"
 #include "tests/platform/graphics/GraphicsTestScene.h"
 #include "tests/support/TempFolder.h"
 
@@ -499,4 +500,35 @@ TEST(GraphicsDevice, SdlPresenterUnderTheDummyDriver)
     }
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+TEST(GraphicsDevice, TextureIsOpaqueOnlyWhenEveryPixelIs)
+{
+    SoftwareDevice device({});
+    struct Case {
+        const char* name;
+        SurfaceFormat format;
+        int translucentAt;  // the pixel given alpha 0x80; -1: none
+        bool opaque;
+    } const cases[] = {
+        {"all opaque", SurfaceFormat::A8R8G8B8, -1, true},
+        {"first pixel", SurfaceFormat::A8R8G8B8, 0, false},
+        {"middle of a row", SurfaceFormat::A8R8G8B8, 2 * 7 + 3, false},
+        {"last pixel", SurfaceFormat::A8R8G8B8, 7 * 5 - 1, false},
+        {"no alpha channel", SurfaceFormat::X8R8G8B8, 0, true},
+    };
+    for (const Case& c : cases) {
+        DeviceSurfacePtr texture;
+        ASSERT_EQ(device.CreateSurface(TextureDesc(7, 5, c.format), texture), DD_OK) << c.name;
+        SurfaceDesc desc;
+        ASSERT_EQ(texture->Lock(desc, DDLOCK_WAIT | DDLOCK_WRITEONLY), DD_OK) << c.name;
+        for (int y = 0; y < 5; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(desc.surface) + y * desc.pitch);
+            for (int x = 0; x < 7; ++x) row[x] = y * 7 + x == c.translucentAt ? 0x80123456u : 0xFF123456u;
+        }
+        ASSERT_EQ(texture->Unlock(), DD_OK) << c.name;
+        RasterTexture sampled;
+        static_cast<SoftwareSurface&>(*texture).DescribeTexture(sampled);
+        EXPECT_EQ(sampled.opaque, c.opaque) << c.name;
+    }
 }
