@@ -79,7 +79,7 @@ end
 -- The path: a wide figure of eight in the sky, above the frame and the text.
 local function PathAt(time)
     local t = time / 1000
-    return 600 + 300 * math.sin(t * 0.7), 260 + 90 * math.sin(t * 1.4)
+    return 600 + 300 * math.sin(t * 0.7), 300 + 70 * math.sin(t * 1.4)
 end
 
 stage = {

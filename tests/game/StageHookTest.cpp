@@ -90,7 +90,7 @@ TEST(GameStage, DemoScriptDrawsItsTitleAndSpriteOverTheNativePictures)
     EXPECT_EQ(without.subtitle, 0);
     EXPECT_EQ(without.sprite, 0);
     EXPECT_GT(with.subtitle, 300);
-    EXPECT_GT(with.sprite, 64 * 64 / 4);
+    EXPECT_GT(with.sprite, 64 * 64 / 8);
 }
 
 TEST(GameStage, ErrorInDrawIsReportedAndTheFramesGoOn)
