@@ -177,11 +177,13 @@ void CApp::DoUpdate()
     ReloadChangedProperties();
     CApplication::DoUpdate();
     DriveLoadingStandIn();
+    CallStageHookStandIn("stage.DoUpdate");
 }
 
 void CApp::DoRender(graphics::CRenderer& renderer)
 {
     DrawDemoPicturesStandIn(renderer);
+    CallStageHookStandIn("stage.DoDraw", &renderer);
     CApplication::DoRender(renderer);
     DrawFrameRate(renderer);
 }
@@ -220,7 +222,30 @@ void CApp::DrawFrameRate(graphics::CRenderer& renderer)
 // The game's options choose the screen mode (in Init); the loading window
 // starts the loader and calls StartGame (DriveLoadingStandIn); the scripts'
 // windows show the pictures and the texts (DrawDemoPicturesStandIn and
-// DrawDemoSceneStandIn, which reads the group "demo_scene" of the constants).
+// DrawDemoSceneStandIn, which reads the group "demo_scene" of the constants);
+// a window's script hooks let a script update and draw (CallStageHookStandIn:
+// the table "stage" of main.lua plays the window's overload table).
+
+bool CApp::ScriptHasStageStandIn()
+{
+    if (!m_Lua) return false;
+    lua_State* L = m_Lua->GetLuaState();
+    if (!L) return false;
+    lua_pushliteral(L, "stage");
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    const bool table = lua_istable(L, -1);
+    lua_pop(L, 1);
+    return table;
+}
+
+void CApp::CallStageHookStandIn(const char* name, graphics::CRenderer* renderer)
+{
+    // Like a window's hook: only with an overload table; a missing function or
+    // an error is reported by the state and the frame goes on.
+    if (!ScriptHasStageStandIn()) return;
+    if (renderer) m_Lua->CallLuaFunction(name, renderer);
+    else m_Lua->CallLuaFunction(name);
+}
 
 void CApp::DriveLoadingStandIn()
 {

@@ -65,6 +65,10 @@ private:
 
     // Temporary: what the loading window and the scripts' own windows will do.
     void DriveLoadingStandIn();
+    // True when main.lua defines the table "stage".
+    bool ScriptHasStageStandIn();
+    // Calls "stage.DoUpdate"() or "stage.DoDraw"(renderer).
+    void CallStageHookStandIn(const char* name, vorn::graphics::CRenderer* renderer = nullptr);
     void DrawDemoPicturesStandIn(vorn::graphics::CRenderer& renderer);
     void DrawDemoSceneStandIn(vorn::graphics::CRenderer& renderer);
     void DrawDemoScene(vorn::graphics::CRenderer& renderer, vorn::core::CResourceManager& resources,

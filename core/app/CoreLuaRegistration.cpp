@@ -14,6 +14,7 @@
 #include "core/app/Application.h"
 #include "graphics/AnimatedTexture.h"
 #include "graphics/Font.h"
+#include "graphics/GraphicsLuaRegistration.h"
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Surface.h"
@@ -207,7 +208,14 @@ void DeclareApplication(quillet::Namespace& core)
                 std::make_unique<EmptyWindowIsNilPolicy>())
             .Method(
                 "GetTopWindow", +[](A& app) { return app.GetTopWindow(); }, std::make_unique<EmptyWindowIsNilPolicy>())
-            .Method("ChangeScreenMode", &A::ChangeScreenMode)
+            // Rebuilding the device inside a scene is refused, as for the renderer's own calls.
+            .Method(
+                "ChangeScreenMode",
+                +[](A& app, bool fullScreen, bool bpp32, unsigned width, unsigned height) {
+                    const CRenderer* renderer = app.GetRenderer();
+                    if (renderer && graphics::RefusedInScene(*renderer, "ChangeScreenMode")) return false;
+                    return app.ChangeScreenMode(fullScreen, bpp32, width, height);
+                })
             .Method("GetAppDataFolder", &A::GetAppDataFolder)
             .Method("Shutdown", &A::Shutdown)
             .Method(

@@ -25,3 +25,88 @@ end
 quest = {
     OnClose = function() return true end
 }
+
+-- What the demo draws from the script, over the native pictures: a glowing
+-- ring that follows a path across the sky, a burst of sparks where it is
+-- every few seconds, an animated sprite and a second title line.
+local g, m = vorn.graphics, vorn.misc
+local app = vorn.core.g_Application
+
+-- Emits along the way the emitter moved since the last frame, so the ring
+-- leaves no gaps at speed.
+local FOLLOW_MOTION = 0x2000
+local BURST_EVERY = 3000
+local SUBTITLE = "Funken über dem Fjord"
+
+local scene = nil
+-- Set when a particle description is missing: reported once, then nothing is drawn.
+local broken = false
+
+-- A system made from the particle description of that id, or nil.
+local function NewParticles(id)
+    local particles = app.GetSettings().GetChild("Particles", false)
+    local description = particles and particles.GetChildByAttribute("particle", "id", id, false)
+    if not description then
+        log.LogString(levels.Error, "main.lua: no particle description " .. id)
+        return nil
+    end
+    local system = g.CParticleSystem()
+    system.Load(description)
+    return system
+end
+
+-- The objects come once their pictures are loaded; until then nothing is drawn.
+local function Scene()
+    if scene or broken then return scene end
+    local resources = app.GetResourceManager()
+    local font = resources.GetFont("heading_font_32")
+    if not font or not resources.GetTexture("particle") or not resources.GetTexture("strip") then return nil end
+    local halo = NewParticles("halo")
+    local sparks = NewParticles("sparks")
+    if not halo or not sparks then
+        broken = true
+        return nil
+    end
+    halo.SetFlags(halo.GetFlags() + FOLLOW_MOTION)
+    local sprite = g.CImage("strip")
+    sprite.SetRect(m.FloatRect(900, 120, 64, 64))
+    local timer = app.GetTimeManager().GetTimer("main")
+    scene = { font = font, halo = halo, sparks = sparks, sprite = sprite, timer = timer,
+              nextBurst = timer.GetTime() + BURST_EVERY }
+    return scene
+end
+
+-- The path: a wide figure of eight in the sky, above the frame and the text.
+local function PathAt(time)
+    local t = time / 1000
+    return 600 + 300 * math.sin(t * 0.7), 300 + 70 * math.sin(t * 1.4)
+end
+
+stage = {
+    DoUpdate = function()
+        local s = Scene()
+        if not s then return end
+        local now = s.timer.GetTime()
+        local x, y = PathAt(now)
+        s.halo.SetLocation(x, y)
+        s.halo.Update()
+        if now >= s.nextBurst then
+            s.nextBurst = now + BURST_EVERY
+            s.sparks.SetLocation(x, y)
+            s.sparks.DropOldPos()
+            s.sparks.Reset()
+        end
+        s.sparks.Update()
+    end,
+
+    DoDraw = function(renderer)
+        local s = Scene()
+        if not s then return end
+        s.halo.Render(renderer)
+        s.sparks.Render(renderer)
+        s.sprite.Draw(renderer)
+        local width = renderer.GetSourceResolution().X
+        local x = (width - s.font.GetStringWidth(SUBTITLE)) / 2
+        renderer.RenderString(s.font, SUBTITLE, x, 100, 2, 2, 0, g.Color(255, 230, 160), g.Color(0, 0, 0, 0))
+    end,
+}

@@ -1,0 +1,93 @@
+#include "tests/game/DemoSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "game/App.h"
+#include "graphics/ImageBuffer.h"
+#include "graphics/ImageLoader.h"
+#include "graphics/Renderer.h"
+#include "platform/graphics/PngFile.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Path.h"
+#include "platform/system/Text.h"
+#include "tests/graphics/ImageFixtures.h"
+
+namespace vorn::test {
+
+namespace {
+
+const std::string kDemo = VORN_SOURCE_DIR "/demo/";
+
+}  // namespace
+
+void CopyDemo(const TempFolder& game)
+{
+    for (const char* file : {"game.xml", "properties/constants.xml", "properties/fonts.xml", "properties/resources.xml",
+                             "properties/particles/ambient.xml", "properties/particles/sparks.xml", "scripts/main.lua"})
+        game.Write(file, ReadFileBytes(kDemo + file));
+    for (const char* file : {"fonts/white_font_16.png", "fonts/white_font_16.xml", "fonts/heading_font_32.png",
+                             "fonts/heading_font_32.xml"})
+        game.Write(file, ReadFileBytes(kDemo + file));
+    const std::string images = kDemo + "images/";
+    if (platform::PathExists(images + "landscape.jpg") && platform::PathExists(images + "strip.png") &&
+        platform::PathExists(images + "frame.gif") && platform::PathExists(images + "particle.png")) {
+        for (const char* file : {"landscape.jpg", "strip.png", "frame.gif", "particle.png"})
+            game.Write(std::string("images/") + file, ReadFileBytes(images + file));
+        return;
+    }
+    JpegSpec landscape;
+    landscape.width = 1024;
+    landscape.height = 768;
+    landscape.samples.assign(size_t(1024) * 768 * 3, 0);
+    for (size_t i = 0; i < landscape.samples.size(); i += 3) landscape.samples[i + 2] = 200;
+    game.Write("images/landscape.jpg", EncodeJpeg(landscape));
+    game.Write("images/strip.png", EncodePngArgb(256, 128, std::vector<uint32_t>(256 * 128, 0xFFFF0000)));
+    GifSpec frame;
+    frame.width = frame.height = 96;
+    frame.globalTable = {0, 0, 0, 0, 255, 0};
+    frame.indices.assign(96 * 96, 1);
+    game.Write("images/frame.gif", EncodeGif(frame));
+    game.Write("images/particle.png", EncodePngArgb(32, 32, std::vector<uint32_t>(32 * 32, 0x80FFFFFF)));
+}
+
+uint32_t ImagePixel(const std::string& file, int x, int y)
+{
+    misc::imagelib::ImageBuffer image;
+    if (!misc::imagelib::LoadImageFile(platform::Utf8ToWide(file), image, true)) return 0;
+    return image.Pixels[size_t(y) * image.Width + x];
+}
+
+platform::gfx::Image Frame(tesk::CApp& app)
+{
+    app.Render();
+    platform::gfx::Image frame;
+    EXPECT_EQ(platform::gfx::CaptureSurface(*app.GetRenderer()->GetBackSurface(), frame), platform::gfx::DD_OK);
+    // Set to a file name, the frame is kept there to be looked at.
+    if (const char* keep = std::getenv("VORN_KEEP_DEMO_FRAME")) platform::gfx::WritePng(keep, frame, false);
+    return frame;
+}
+
+int DrawnOverLandscape(const platform::gfx::Image& frame, const std::string& landscape, int x0, int y0, int width,
+                       int height)
+{
+    misc::imagelib::ImageBuffer image;
+    if (!misc::imagelib::LoadImageFile(platform::Utf8ToWide(landscape), image, true)) return -1;
+    int drawn = 0;
+    for (int y = y0; y < y0 + height; ++y)
+        for (int x = x0; x < x0 + width; ++x) drawn += frame.At(x, y) != image.Pixels[size_t(y) * image.Width + x];
+    return drawn;
+}
+
+bool RunUntilStarted(tesk::CApp& app, const AppFixture& fixture)
+{
+    for (int pass = 0; pass < 5000 && !fixture.Logged(L"lua/10: Run ran"); ++pass) {
+        app.Tick();
+        app.Render();
+        platform::SleepMs(1);
+    }
+    return fixture.Logged(L"lua/10: Run ran");
+}
+
+}  // namespace vorn::test

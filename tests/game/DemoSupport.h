@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/graphics/Image.h"
+#include "tests/core/app/AppTestSupport.h"
+
+namespace tesk {
+class CApp;
+}
+
+namespace vorn::test {
+
+// The demo's game folder: its own files, and its pictures where they are
+// painted already, else stand-ins of the same kinds and sizes.
+void CopyDemo(const TempFolder& game);
+uint32_t ImagePixel(const std::string& file, int x, int y);
+// Renders a frame and captures the back buffer.
+platform::gfx::Image Frame(tesk::CApp& app);
+// How many pixels of a part of the frame are not the landscape's.
+int DrawnOverLandscape(const platform::gfx::Image& frame, const std::string& landscape, int x0, int y0, int width,
+                       int height);
+// Ticks and renders until the loader is done and "Run" has run (false if it never does).
+bool RunUntilStarted(tesk::CApp& app, const AppFixture& fixture);
+
+}  // namespace vorn::test
