@@ -18,9 +18,7 @@ const std::string kDemo = VORN_SOURCE_DIR "/demo/";
 
 int Lines(const test::AppFixture& fixture, const std::wstring& part)
 {
-    int n = 0;
-    for (const std::wstring& line : fixture.m_Log) n += line.find(part) != std::wstring::npos;
-    return n;
+    return fixture.CountContaining(part);
 }
 
 // The pixels the demo's script draws over the landscape after loading: the

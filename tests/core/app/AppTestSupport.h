@@ -53,6 +53,14 @@ public:
         for (const std::wstring& l : m_Log) n += l == line;
         return n;
     }
+    // Lines holding the text anywhere.
+    int CountContaining(const std::wstring& part) const
+    {
+        std::lock_guard<std::mutex> lock(m_LogMutex);
+        int n = 0;
+        for (const std::wstring& l : m_Log) n += l.find(part) != std::wstring::npos;
+        return n;
+    }
     const TempFolder& Game() const { return m_Game; }
     std::vector<std::wstring> m_Log;
 
