@@ -192,8 +192,9 @@ bool CFont::BindGlyphs()
 
     bool bound = true;
     for (auto& [code, glyph] : m_Glyphs) {
+        const misc::Rect<int>& rect = glyph.Rect;
         const auto tile = std::find_if(picture->GetTiles().begin(), picture->GetTiles().end(),
-                                       [&](const CTextureTile& t) { return t.GetDestRect().IsContains(glyph.Rect); });
+                                       [&](const CTextureTile& t) { return t.GetDestRect().IsContains(rect); });
         if (tile == picture->GetTiles().end()) {
             core::GetGraphicsLog().LogFormat(core::CLogClient::Error, L"Character '%c' do not found in font '%s'", code,
                                              m_Name);
