@@ -34,9 +34,9 @@ run_one() {
     -artifact_prefix="$findings/" "${dict[@]}" ${FUZZ_FLAGS:-} "$corpus" "${seeds[@]}") >"$log" 2>&1
   local status=$?
   local runs
-  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
+  runs=$(grep -a -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -1)
   # Fork mode prints no final stats; its progress lines start with the count.
-  [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*: cov' "$log" | tail -1 | tr -dc '0-9')
+  [ -n "$runs" ] || runs=$(grep -a -o '^#[0-9]*: cov' "$log" | tail -1 | tr -dc '0-9')
   if [ $status -eq 0 ]; then
     echo "$target: ok, ${runs:-?} runs"
   else
