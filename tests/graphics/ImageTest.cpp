@@ -17,6 +17,7 @@
 #include "platform/system/Folders.h"
 #include "platform/system/Text.h"
 #include "tests/graphics/ImageFixtures.h"
+#include "tests/graphics/TextFixture.h"
 #include "tests/support/TempFolder.h"
 
 using namespace vorn;
@@ -27,70 +28,40 @@ using platform::gfx::RecordingDevice;
 namespace {
 
 // A game folder with a still picture "still" (200 x 100) and a strip "gem"
-// of four 10 x 10 frames, 100 ms each, a renderer whose device calls are
-// recorded, and the resource manager and timers reached through the
-// process's application.
-class SpriteApp : public core::CApplicationBase {
+// of four 10 x 10 frames, 100 ms each, and a renderer whose device calls are
+// recorded.
+class SpriteApp : public test::TextApp {
 public:
-    SpriteApp()
+    SpriteApp() : TextApp(512, 512)
     {
-        m_OldCwd = platform::CurrentFolder();
-        setenv("XDG_CACHE_HOME", m_Cache.Path().c_str(), 1);
-        platform::SetCurrentFolder(m_Game.Path());
-        core::SetApplication(this);
-        m_ResourceManager = new core::CResourceManager;
-        m_Renderer = new graphics::CRenderer(this);
-        m_Renderer->SetDeviceWrapper([this](const platform::gfx::Device3DPtr& inner) {
-            m_Recorder = std::make_shared<RecordingDevice>(inner);
-            return m_Recorder;
-        });
-        m_Renderer->InitWindow(false, true, 512, 512);
-        m_Game.Write("still.png", test::EncodePngArgb(200, 100, std::vector<uint32_t>(200 * 100, 0xFF102030)));
-        m_Game.Write("gem.png", test::EncodePngArgb(40, 10, std::vector<uint32_t>(40 * 10, 0xFF405060)));
-        m_Game.Write("resources.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
-            <Resources>
+        WriteFile("still.png", test::EncodePngArgb(200, 100, std::vector<uint32_t>(200 * 100, 0xFF102030)));
+        WriteFile("gem.png", test::EncodePngArgb(40, 10, std::vector<uint32_t>(40 * 10, 0xFF405060)));
+        LoadResources(R"(<Resources>
                 <image id="still" file="still.png"/>
                 <image id="gem" file="gem.png" cols="4" frame_delay="100"/>
             </Resources>)");
-        m_Settings.LoadXml(platform::Utf8ToWide(m_Game.File("resources.xml")));
-        m_ResourceManager->LoadResources(m_Settings.GetFirstChild());
-    }
-    ~SpriteApp()
-    {
-        delete m_Renderer;
-        delete m_ResourceManager;
-        core::SetApplication(nullptr);
-        platform::SetCurrentFolder(m_OldCwd);
     }
 
-    graphics::CRenderer& Renderer() { return *m_Renderer; }
-    CAnimatedTexture* Texture(const wchar_t* id) { return m_ResourceManager->GetTexture(id); }
+    CAnimatedTexture* Texture(const wchar_t* id) { return Resources().GetTexture(id); }
 
     // A settings element from the attributes of an "image" element.
-    core::SettingsGroupPtr Element(const std::string& attributes)
-    {
-        m_Game.Write("sprite.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<image " + attributes + "/>");
-        auto settings = std::make_shared<core::CSettings>();
-        settings->LoadXml(platform::Utf8ToWide(m_Game.File("sprite.xml")));
-        m_Trees.push_back(settings);
-        return settings->GetFirstChild();
-    }
+    core::SettingsGroupPtr Element(const std::string& attributes) { return Parse("<image " + attributes + "/>"); }
 
     // The bounding box of the vertices drawn by one sprite draw, in whole
     // pixels, "x0,y0 x1,y1", and the number of quads; drawn between the
     // scene's begin and end under an outer transform.
     std::string Drawn(const CImage& image, const misc::Matrix<float>& outer, int* quads = nullptr)
     {
-        m_Recorder->ClearRecords();
-        EXPECT_TRUE(m_Renderer->BeginScene());
-        m_Renderer->PushState();
-        m_Renderer->ApplyMatrix(outer);
-        image.Draw(*m_Renderer);
-        m_Renderer->PopState();
-        m_Renderer->EndScene();
+        Recorder().ClearRecords();
+        EXPECT_TRUE(Renderer().BeginScene());
+        Renderer().PushState();
+        Renderer().ApplyMatrix(outer);
+        image.Draw(Renderer());
+        Renderer().PopState();
+        Renderer().EndScene();
         float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
         size_t vertices = 0;
-        for (const RecordingDevice::Record& draw : m_Recorder->RecordsOf(RecordingDevice::Call::DrawPrimitive))
+        for (const RecordingDevice::Record& draw : Recorder().RecordsOf(RecordingDevice::Call::DrawPrimitive))
             for (const auto& v : draw.vertices) {
                 x0 = std::min(x0, v.x + 0.5f);
                 y0 = std::min(y0, v.y + 0.5f);
@@ -104,12 +75,6 @@ public:
         std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0 + 0.0f, y0 + 0.0f, x1 + 0.0f, y1 + 0.0f);
         return text;
     }
-
-private:
-    test::TempFolder m_Cache, m_Game;
-    std::string m_OldCwd;
-    std::shared_ptr<RecordingDevice> m_Recorder;
-    std::vector<core::SettingsGroupPtr> m_Trees;
 };
 
 }  // namespace

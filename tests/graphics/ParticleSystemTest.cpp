@@ -22,6 +22,7 @@
 #include "platform/system/Folders.h"
 #include "platform/system/Text.h"
 #include "tests/graphics/ImageFixtures.h"
+#include "tests/graphics/TextFixture.h"
 #include "tests/support/TempFolder.h"
 
 using namespace vorn;
@@ -443,45 +444,15 @@ TEST(ParticleSystem, WithoutTimerNothingMovesOrDraws)
 
 namespace {
 
-// A game folder with a still picture "dot" (8 x 4), a renderer whose device
-// calls are recorded, and the resource manager and timers reached through
-// the process's application.
-class ParticleApp : public core::CApplicationBase {
+// A game folder with a still picture "dot" (8 x 4) and a renderer whose
+// device calls are recorded.
+class ParticleApp : public test::TextApp {
 public:
-    ParticleApp()
+    ParticleApp() : TextApp(128, 128)
     {
-        m_OldCwd = platform::CurrentFolder();
-        setenv("XDG_CACHE_HOME", m_Cache.Path().c_str(), 1);
-        platform::SetCurrentFolder(m_Game.Path());
-        core::SetApplication(this);
-        m_ResourceManager = new core::CResourceManager;
-        m_Renderer = new graphics::CRenderer(this);
-        m_Renderer->SetDeviceWrapper([this](const platform::gfx::Device3DPtr& inner) {
-            m_Recorder = std::make_shared<RecordingDevice>(inner);
-            return m_Recorder;
-        });
-        m_Renderer->InitWindow(false, true, 128, 128);
-        m_Game.Write("dot.png", test::EncodePngArgb(8, 4, std::vector<uint32_t>(8 * 4, 0xFFFFFFFF)));
-        m_Game.Write("resources.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
-            <Resources><image id="dot" file="dot.png"/></Resources>)");
-        m_Settings.LoadXml(platform::Utf8ToWide(m_Game.File("resources.xml")));
-        m_ResourceManager->LoadResources(m_Settings.GetFirstChild());
+        WriteFile("dot.png", test::EncodePngArgb(8, 4, std::vector<uint32_t>(8 * 4, 0xFFFFFFFF)));
+        LoadResources(R"(<Resources><image id="dot" file="dot.png"/></Resources>)");
     }
-    ~ParticleApp()
-    {
-        delete m_Renderer;
-        delete m_ResourceManager;
-        core::SetApplication(nullptr);
-        platform::SetCurrentFolder(m_OldCwd);
-    }
-
-    graphics::CRenderer& Renderer() { return *m_Renderer; }
-    RecordingDevice& Recorder() { return *m_Recorder; }
-
-private:
-    test::TempFolder m_Cache, m_Game;
-    std::string m_OldCwd;
-    std::shared_ptr<RecordingDevice> m_Recorder;
 };
 
 // Each drawn quad as "x,y wxh #AARRGGBB" and each line as "line x0,y0 x1,y1 #AARRGGBB".
