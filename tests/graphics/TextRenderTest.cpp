@@ -6,6 +6,7 @@
 #include "graphics/TextRender.h"
 #include "platform/graphics/PngFile.h"
 #include "tests/graphics/TextFixture.h"
+#include "tests/support/GoldenImage.h"
 
 using namespace vorn;
 using graphics::CFont;
@@ -405,22 +406,7 @@ TEST(TextRender, GoldenLine)
     platform::gfx::Image image;
     ASSERT_EQ(platform::gfx::CaptureSurface(*renderer.GetBackSurface(), image), platform::gfx::DD_OK);
 
-    const std::string path = std::string(VORN_TEST_DATA) + "/text_line.png";
-    if (std::getenv("VORN_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(platform::gfx::WritePng(path, image, false)) << path;
-        return;
-    }
-    platform::gfx::Image golden;
-    ASSERT_TRUE(platform::gfx::ReadPng(path, golden)) << "missing golden picture " << path;
-    ASSERT_EQ(golden.width, image.width);
-    ASSERT_EQ(golden.height, image.height);
-    int differing = 0;
-    for (uint32_t y = 0; y < image.height; ++y)
-        for (uint32_t x = 0; x < image.width; ++x)
-            if (golden.At(x, y) != image.At(x, y) && differing++ < 5)
-                ADD_FAILURE() << "differs at " << x << "," << y << ": " << std::hex << image.At(x, y) << " instead of "
-                              << golden.At(x, y);
-    EXPECT_EQ(differing, 0);
+    test::ExpectGoldenFile(image, std::string(VORN_TEST_DATA) + "/text_line.png");
 }
 
 // One text draws from at most sixteen surfaces: a glyph on a seventeenth is

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <set>
 #include <string>
@@ -14,6 +13,7 @@
 #include "graphics/Texture.h"
 #include "platform/graphics/PngFile.h"
 #include "platform/graphics/RecordingDevice.h"
+#include "tests/support/GoldenImage.h"
 
 using namespace vorn;
 using graphics::Color;
@@ -426,20 +426,5 @@ TEST(TextureDrawing, GoldenFrame)
     platform::gfx::Image image;
     ASSERT_EQ(platform::gfx::CaptureSurface(*h.renderer.GetBackSurface(), image), platform::gfx::DD_OK);
 
-    const std::string path = std::string(VORN_TEST_DATA) + "/texture_drawing.png";
-    if (std::getenv("VORN_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(platform::gfx::WritePng(path, image, false)) << path;
-        return;
-    }
-    platform::gfx::Image golden;
-    ASSERT_TRUE(platform::gfx::ReadPng(path, golden)) << "missing golden picture " << path;
-    ASSERT_EQ(golden.width, image.width);
-    ASSERT_EQ(golden.height, image.height);
-    int differing = 0;
-    for (uint32_t y = 0; y < image.height; ++y)
-        for (uint32_t x = 0; x < image.width; ++x)
-            if (golden.At(x, y) != image.At(x, y) && differing++ < 5)
-                ADD_FAILURE() << "differs at " << x << "," << y << ": " << std::hex << image.At(x, y) << " instead of "
-                              << golden.At(x, y);
-    EXPECT_EQ(differing, 0);
+    test::ExpectGoldenFile(image, std::string(VORN_TEST_DATA) + "/texture_drawing.png");
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/graphics/PngFile.h"
+#include "tests/support/GoldenImage.h"
 
 using namespace platform::gfx;
 
@@ -130,24 +131,7 @@ Image TestScene::Capture()
 
 void ExpectGolden(const Image& image, const std::string& name)
 {
-    const std::string path = std::string(VORN_TEST_DATA) + "/" + name + ".png";
-    if (std::getenv("VORN_UPDATE_GOLDEN")) {
-        ASSERT_TRUE(WritePng(path, image, false)) << path;
-        return;
-    }
-    Image golden;
-    ASSERT_TRUE(ReadPng(path, golden)) << "missing golden picture " << path;
-    ASSERT_EQ(golden.width, image.width);
-    ASSERT_EQ(golden.height, image.height);
-    int differing = 0;
-    for (uint32_t y = 0; y < image.height; ++y) {
-        for (uint32_t x = 0; x < image.width; ++x) {
-            if (golden.At(x, y) != image.At(x, y) && differing++ < 5)
-                ADD_FAILURE() << name << " differs at " << x << "," << y << ": " << std::hex << image.At(x, y)
-                              << " instead of " << golden.At(x, y);
-        }
-    }
-    EXPECT_EQ(differing, 0) << name;
+    ExpectGoldenFile(image, std::string(VORN_TEST_DATA) + "/" + name + ".png");
 }
 
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
