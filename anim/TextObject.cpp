@@ -40,9 +40,23 @@ graphics::CTextRender* Layout()
     return renderer ? &renderer->GetTextRender() : nullptr;
 }
 
+// A bound read from a file may hold any finite number: the layout's int box
+// takes it clamped (and NaN as 0) rather than overflowing.
+float ClampToInt(float v)
+{
+    if (std::isnan(v)) return 0;
+    return std::clamp(v, -2147483520.0f, 2147483520.0f);
+}
+
+// Half away from zero.
 int Round(float v)
 {
-    return static_cast<int>(std::lround(v));
+    return static_cast<int>(std::round(ClampToInt(v)));
+}
+
+int Truncate(float v)
+{
+    return static_cast<int>(ClampToInt(v));
 }
 
 Vector<float> ContourSize(const Poly<4>& contour)
@@ -225,8 +239,8 @@ void CTextObject::Draw(graphics::CRenderer& renderer)
     }
     if (m_Font) {
         const graphics::Color none(0, 0, 0, 0);
-        const Rect<int> box(static_cast<int>(m_Bound.X), static_cast<int>(m_Bound.Y), static_cast<int>(m_Bound.Width),
-                            static_cast<int>(m_Bound.Height));
+        const Rect<int> box(Truncate(m_Bound.X), Truncate(m_Bound.Y), Truncate(m_Bound.Width),
+                            Truncate(m_Bound.Height));
         renderer.RenderText(m_Font, m_Text.c_str(), box, GetLayoutFlags(), 0, m_Color, none, none, none, -1, -1);
     }
 }
