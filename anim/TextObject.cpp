@@ -32,12 +32,12 @@ core::CResourceManager* Resources()
     return application ? application->GetResourceManager() : nullptr;
 }
 
-// The renderer's layout, which measures as it draws; null without a renderer.
-graphics::CTextRender* Layout()
+// Measuring needs no renderer; a layout per thread keeps a clip loading away
+// from the main thread clear of the renderer's (not re-entrant) one.
+graphics::CTextRender& MeasuringLayout()
 {
-    core::CApplicationBase* application = core::GetApplication();
-    graphics::CRenderer* renderer = application ? application->GetRenderer() : nullptr;
-    return renderer ? &renderer->GetTextRender() : nullptr;
+    static thread_local graphics::CTextRender layout;
+    return layout;
 }
 
 // A bound read from a file may hold any finite number: the layout's int box
@@ -129,8 +129,8 @@ unsigned CTextObject::GetLayoutFlags() const
 
 void CTextObject::UpdateSize()
 {
-    graphics::CTextRender* layout = Layout();
-    if (!m_Font || !layout) return;
+    if (!m_Font) return;
+    graphics::CTextRender& layout = MeasuringLayout();
     const Rect<int> box(Round(m_Bound.X), Round(m_Bound.Y), Round(m_Bound.Width), Round(m_Bound.Height));
     int width = 0;
     int height = 0;
@@ -138,12 +138,12 @@ void CTextObject::UpdateSize()
         const int last = std::max(0, static_cast<int>(m_Text.size()) - 1);
         Rect<int> r;
         // A text the layout refuses has no last character: a zero rectangle.
-        if (!layout->GetCharPos(m_Font, m_Text.c_str(), box, GetLayoutFlags(), 0, last, r)) r = Rect<int>();
+        if (!layout.GetCharPos(m_Font, m_Text.c_str(), box, GetLayoutFlags(), 0, last, r)) r = Rect<int>();
         width = box.Width;
         height = r.Y + r.Height;
     } else {
         Vector<int> size;
-        if (!layout->MeasureText(m_Font, m_Text.c_str(), box, GetLayoutFlags(), 0, size)) size = Vector<int>();
+        if (!layout.MeasureText(m_Font, m_Text.c_str(), box, GetLayoutFlags(), 0, size)) size = Vector<int>();
         width = std::max(size.X, box.Width);
         height = size.Y;
     }
