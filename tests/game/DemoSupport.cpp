@@ -31,10 +31,12 @@ void CopyDemo(const TempFolder& game)
                              "fonts/heading_font_32.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
     const std::string images = kDemo + "images/";
-    if (platform::PathExists(images + "landscape.jpg") && platform::PathExists(images + "strip.png") &&
-        platform::PathExists(images + "frame.gif") && platform::PathExists(images + "particle.png")) {
-        for (const char* file : {"landscape.jpg", "strip.png", "frame.gif", "particle.png"})
-            game.Write(std::string("images/") + file, ReadFileBytes(images + file));
+    const char* const pictures[] = {"landscape.jpg", "strip.png",     "frame.gif",    "particle.png",
+                                    "lantern.png",   "butterfly.png", "signboard.png"};
+    bool painted = true;
+    for (const char* file : pictures) painted = painted && platform::PathExists(images + file);
+    if (painted) {
+        for (const char* file : pictures) game.Write(std::string("images/") + file, ReadFileBytes(images + file));
         return;
     }
     JpegSpec landscape;
@@ -50,6 +52,9 @@ void CopyDemo(const TempFolder& game)
     frame.indices.assign(96 * 96, 1);
     game.Write("images/frame.gif", EncodeGif(frame));
     game.Write("images/particle.png", EncodePngArgb(32, 32, std::vector<uint32_t>(32 * 32, 0x80FFFFFF)));
+    game.Write("images/lantern.png", EncodePngArgb(64, 96, std::vector<uint32_t>(64 * 96, 0xFFFFC040)));
+    game.Write("images/butterfly.png", EncodePngArgb(192, 48, std::vector<uint32_t>(192 * 48, 0xFFFF8000)));
+    game.Write("images/signboard.png", EncodePngArgb(200, 60, std::vector<uint32_t>(200 * 60, 0xFF804020)));
 }
 
 uint32_t ImagePixel(const std::string& file, int x, int y)

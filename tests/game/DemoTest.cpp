@@ -54,8 +54,8 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         EXPECT_NE(resources.GetTexture(L"heading_font_32_glyphs"), nullptr);
         EXPECT_NE(resources.GetFont(L"white_font_16"), nullptr);
         EXPECT_NE(resources.GetFont(L"heading_font_32"), nullptr);
-        // Four pictures, two glyph images, two fonts.
-        EXPECT_EQ(resources.GetLoadedCount(), 8u);
+        // Seven pictures, two glyph images, two fonts.
+        EXPECT_EQ(resources.GetLoadedCount(), 11u);
 
         const platform::gfx::Image frame = test::Frame(app);
         ASSERT_EQ(frame.width, 1024u);

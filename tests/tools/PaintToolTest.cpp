@@ -27,7 +27,7 @@ uint32_t At(const ImageBuffer& image, int x, int y)
 
 }  // namespace
 
-// The painter writes the four demo pictures; they decode at their sizes and
+// The painter writes the seven demo pictures; they decode at their sizes and
 // match the committed files byte for byte.
 TEST(PaintTool, WritesTheCommittedDemoPictures)
 {
@@ -39,8 +39,9 @@ TEST(PaintTool, WritesTheCommittedDemoPictures)
         const char* name;
         int width, height;
     };
-    const Case cases[] = {
-        {"landscape.jpg", 1024, 768}, {"strip.png", 256, 128}, {"frame.gif", 96, 96}, {"particle.png", 32, 32}};
+    const Case cases[] = {{"landscape.jpg", 1024, 768}, {"strip.png", 256, 128}, {"frame.gif", 96, 96},
+                          {"particle.png", 32, 32},     {"lantern.png", 64, 96}, {"butterfly.png", 192, 48},
+                          {"signboard.png", 200, 60}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImageBuffer image;
@@ -78,6 +79,37 @@ TEST(PaintTool, WritesTheCommittedDemoPictures)
     EXPECT_GT(At(particle, 24, 16) >> 24, 0u);
     EXPECT_EQ(At(particle, 0, 0), 0u);
     EXPECT_EQ(At(particle, 31, 31), 0u);
+
+    // The lantern hangs by an opaque ring with a hole, its flame is bright
+    // and its corners clear.
+    ImageBuffer lantern;
+    ASSERT_TRUE(Load(folder.File("lantern.png"), lantern));
+    EXPECT_EQ(At(lantern, 32, 2) >> 24, 255u);
+    EXPECT_EQ(At(lantern, 32, 7), 0u);
+    EXPECT_EQ(At(lantern, 32, 56) >> 24, 255u);
+    EXPECT_GE((At(lantern, 32, 56) >> 16) & 0xFFu, 240u);
+    EXPECT_EQ(At(lantern, 0, 0), 0u);
+    EXPECT_EQ(At(lantern, 63, 50), 0u);
+
+    // Every butterfly frame has its body in the middle; the wings reach
+    // further out in the open frame than in the nearly closed one.
+    ImageBuffer butterfly;
+    ASSERT_TRUE(Load(folder.File("butterfly.png"), butterfly));
+    for (int frame = 0; frame < 4; ++frame) {
+        EXPECT_EQ(At(butterfly, frame * 48 + 24, 26) >> 24, 255u);
+        EXPECT_EQ(At(butterfly, frame * 48, 0), 0u);
+    }
+    EXPECT_EQ(At(butterfly, 40, 18) >> 24, 255u);
+    EXPECT_EQ(At(butterfly, 2 * 48 + 40, 18), 0u);
+
+    // The board is opaque but for its rounded corners, and its middle column
+    // repeats every 68 pixels so that a stretched board tiles.
+    ImageBuffer board;
+    ASSERT_TRUE(Load(folder.File("signboard.png"), board));
+    EXPECT_EQ(At(board, 0, 0), 0u);
+    EXPECT_EQ(At(board, 199, 59), 0u);
+    EXPECT_EQ(At(board, 100, 30) >> 24, 255u);
+    for (int y = 0; y < 60; ++y) EXPECT_EQ(At(board, 66, y), At(board, 134, y)) << y;
 }
 
 TEST(PaintTool, RefusesAMissingFolderArgument)

@@ -3,18 +3,22 @@
 // them as committed.
 //
 //   vorn-paint FOLDER    writes FOLDER/landscape.jpg, FOLDER/strip.png, FOLDER/frame.gif,
-//                        FOLDER/particle.png
+//                        FOLDER/particle.png, FOLDER/lantern.png, FOLDER/butterfly.png,
+//                        FOLDER/signboard.png
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tools/vorn-paint/ButterflyPainter.h"
 #include "tools/vorn-paint/FramePainter.h"
 #include "tools/vorn-paint/GemStripPainter.h"
 #include "tools/vorn-paint/GifWriter.h"
 #include "tools/vorn-paint/ImageEncoding.h"
 #include "tools/vorn-paint/LandscapePainter.h"
+#include "tools/vorn-paint/LanternPainter.h"
 #include "tools/vorn-paint/ParticlePainter.h"
+#include "tools/vorn-paint/SignBoardPainter.h"
 
 namespace {
 
@@ -48,5 +52,8 @@ int main(int argc, char** argv)
     ok = Save(folder + "/strip.png", EncodePng(PaintGemStrip(), true)) && ok;
     ok = Save(folder + "/frame.gif", EncodeGif(PaintFrame())) && ok;
     ok = Save(folder + "/particle.png", EncodePng(PaintParticle(), true)) && ok;
+    ok = Save(folder + "/lantern.png", EncodePng(PaintLantern(), true)) && ok;
+    ok = Save(folder + "/butterfly.png", EncodePng(PaintButterfly(), true)) && ok;
+    ok = Save(folder + "/signboard.png", EncodePng(PaintSignBoard(), true)) && ok;
     return ok ? 0 : 1;
 }
