@@ -4,13 +4,17 @@
 // the update (the timer tree and 500 CClip::Update), the animated frame (the
 // update and 500 CClip::Draw in a scene, as the game loop does) and the floor:
 // the same texture drawn by RenderDistortedTexture at the same contours and
-// colours, no clips. The frame and the floor are also run on a device that
-// drops its primitives, to show the engine's own share. Before timing, one
-// frame is drawn both ways and the two pictures are compared, so the floor is
-// known to draw what the clips draw. The ratios against their targets are
-// printed last.
+// colours, no clips. Those three are taken in interleaved rounds on the
+// software device, and their ratios against the targets are printed last.
+// Before timing, one frame is drawn both ways and the two pictures are
+// compared, so the floor is known to draw what the clips draw. For reference,
+// the frame and the floor also run on a device that drops its primitives (the
+// engine's own share), and an empty scene shows a frame's fixed cost.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -258,6 +262,27 @@ Scene& Clips()
     return scene;
 }
 
+// One animated frame's drawing: the clips in a scene.
+void DrawClips(Scene& scene)
+{
+    graphics::CRenderer& renderer = App().Renderer();
+    renderer.BeginScene();
+    for (auto& clip : scene.clips) clip->Draw(renderer);
+    renderer.EndScene();
+}
+
+// One floor frame: the next frame of the recorded quads in a scene.
+void DrawFloor(Scene& scene)
+{
+    graphics::CRenderer& renderer = App().Renderer();
+    const graphics::CTexture* texture = App().Texture();
+    const Quad* quads = &scene.floor[size_t(scene.frame) * kClips];
+    scene.frame = (scene.frame + 1) % kFramesPerLoop;
+    renderer.BeginScene();
+    for (int i = 0; i < kClips; ++i) renderer.RenderDistortedTexture(texture, quads[i].poly, quads[i].color);
+    renderer.EndScene();
+}
+
 platform::gfx::Image Capture()
 {
     platform::gfx::Image image;
@@ -271,18 +296,11 @@ platform::gfx::Image Capture()
 void ComparePictures()
 {
     Scene& scene = Clips();
-    graphics::CRenderer& renderer = App().Renderer();
     App().Device().drop = false;
     Step(scene);
-    renderer.BeginScene();
-    for (auto& clip : scene.clips) clip->Draw(renderer);
-    renderer.EndScene();
+    DrawClips(scene);
     const platform::gfx::Image clips = Capture();
-    const Quad* quads = &scene.floor[size_t(scene.frame) * kClips];
-    scene.frame = (scene.frame + 1) % kFramesPerLoop;
-    renderer.BeginScene();
-    for (int i = 0; i < kClips; ++i) renderer.RenderDistortedTexture(App().Texture(), quads[i].poly, quads[i].color);
-    renderer.EndScene();
+    DrawFloor(scene);
     const platform::gfx::Image floor = Capture();
     size_t differing = 0, lit = 0;
     for (size_t i = 0; i < clips.pixels.size() && i < floor.pixels.size(); ++i) {
@@ -296,57 +314,70 @@ void ComparePictures()
     std::printf("one frame both ways: %zu lit pixels, %zu differ by more than 2 in a channel\n", lit, differing);
 }
 
-bool Ready(benchmark::State& state)
+double ThreadMicroseconds()
 {
-    if (!App().Texture()) {
-        state.SkipWithError("the disc did not load");
-        return false;
-    }
-    if (Clips().floor.size() != size_t(kFramesPerLoop) * kClips) {
-        state.SkipWithError("the clips did not load one image each");
-        return false;
-    }
-    return true;
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
-void ClipUpdate(benchmark::State& state)
+double Median(std::vector<double> values)
 {
-    if (!Ready(state)) return;
-    Scene& scene = Clips();
-    for (auto _ : state) Step(scene);
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
 }
 
-void ClipFrame(benchmark::State& state, bool rasterize)
+struct Figures {
+    double update = 0, frame = 0, floor = 0;
+};
+
+// The three figures on the software device, as medians of rounds that each
+// time one animated frame (its update timed on its own too) and then one
+// floor frame, in this thread's processor time: on a shared machine, load
+// that comes and goes then falls on both sides alike instead of on whichever
+// case runs while it lasts.
+Figures MeasureRounds(int rounds)
 {
-    if (!Ready(state)) return;
     Scene& scene = Clips();
-    graphics::CRenderer& renderer = App().Renderer();
-    App().Device().drop = !rasterize;
+    App().Device().drop = false;
+    std::vector<double> updates, frames, floors;
+    for (int round = -kFramesPerLoop / 5; round < rounds; ++round) {
+        const double start = ThreadMicroseconds();
+        Step(scene);
+        const double updated = ThreadMicroseconds();
+        DrawClips(scene);
+        const double drawn = ThreadMicroseconds();
+        DrawFloor(scene);
+        const double floorDrawn = ThreadMicroseconds();
+        // The first rounds only warm the caches.
+        if (round < 0) continue;
+        updates.push_back(updated - start);
+        frames.push_back(drawn - start);
+        floors.push_back(floorDrawn - drawn);
+    }
+    return {Median(updates), Median(frames), Median(floors)};
+}
+
+// --- The engine's own share, and a scene's fixed cost, for reference ---
+
+void AnimatedDropped(benchmark::State& state)
+{
+    Scene& scene = Clips();
+    App().Device().drop = true;
     for (auto _ : state) {
         Step(scene);
-        renderer.BeginScene();
-        for (auto& clip : scene.clips) clip->Draw(renderer);
-        renderer.EndScene();
+        DrawClips(scene);
     }
 }
 
-void Floor(benchmark::State& state, bool rasterize)
+void FloorDropped(benchmark::State& state)
 {
-    if (!Ready(state)) return;
     Scene& scene = Clips();
-    const graphics::CTexture* texture = App().Texture();
-    graphics::CRenderer& renderer = App().Renderer();
-    App().Device().drop = !rasterize;
-    for (auto _ : state) {
-        const Quad* quads = &scene.floor[size_t(scene.frame) * kClips];
-        scene.frame = (scene.frame + 1) % kFramesPerLoop;
-        renderer.BeginScene();
-        for (int i = 0; i < kClips; ++i) renderer.RenderDistortedTexture(texture, quads[i].poly, quads[i].color);
-        renderer.EndScene();
-    }
+    App().Device().drop = true;
+    for (auto _ : state) DrawFloor(scene);
 }
 
-// What a scene costs with nothing drawn: clearing and presenting the screen.
+// Clearing and presenting the screen with nothing drawn.
 void EmptyScene(benchmark::State& state)
 {
     graphics::CRenderer& renderer = App().Renderer();
@@ -357,41 +388,20 @@ void EmptyScene(benchmark::State& state)
     }
 }
 
-void AnimatedFrame(benchmark::State& state)
-{
-    ClipFrame(state, true);
-}
-void FloorFrame(benchmark::State& state)
-{
-    Floor(state, true);
-}
-void AnimatedDropped(benchmark::State& state)
-{
-    ClipFrame(state, false);
-}
-void FloorDropped(benchmark::State& state)
-{
-    Floor(state, false);
-}
-
-// Medians of five runs: a shared machine's noise is as large as the margins.
 #define CLIP_BENCHMARK(name) BENCHMARK(name)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
-CLIP_BENCHMARK(ClipUpdate);
-CLIP_BENCHMARK(AnimatedFrame);
-CLIP_BENCHMARK(FloorFrame);
 CLIP_BENCHMARK(AnimatedDropped);
 CLIP_BENCHMARK(FloorDropped);
 CLIP_BENCHMARK(EmptyScene);
 
 // Keeps each case's median time per iteration, in microseconds.
-class RatioReporter : public benchmark::ConsoleReporter {
+class MedianReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& reports) override
     {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports)
             if (!run.error_occurred && run.aggregate_name == "median")
-                m_Times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                m_Times[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
 
     double Time(const std::string& name) const
@@ -400,18 +410,16 @@ public:
         return found == m_Times.end() ? 0.0 : found->second;
     }
 
-    void PrintRatio(const char* label, const std::string& one, const std::string& other, double limit) const
-    {
-        const double ours = Time(one), them = Time(other);
-        if (ours <= 0 || them <= 0) return;
-        const double ratio = ours / them;
-        std::printf("%-28s %9.1f us / %9.1f us = %5.3f  (target <= %.2f)  %s\n", label, ours, them, ratio, limit,
-                    ratio <= limit ? "met" : "MISSED");
-    }
-
 private:
     std::map<std::string, double> m_Times;
 };
+
+void PrintRatio(const char* label, double ours, double floor, double limit)
+{
+    const double ratio = ours / floor;
+    std::printf("%-24s %9.1f us / %9.1f us = %5.3f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
+                ratio <= limit ? "met" : "MISSED");
+}
 
 }  // namespace
 
@@ -426,16 +434,18 @@ int main(int argc, char** argv)
         return 1;
     }
     ComparePictures();
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("%d clips, one %d x %d image each, %d ms a frame, 1024 x 768\n", kClips, kSide, kSide, kFrameMs);
-    std::printf("update %9.1f us   animated frame %9.1f us   floor %9.1f us   empty scene %9.1f us\n",
-                reporter.Time("ClipUpdate"), reporter.Time("AnimatedFrame"), reporter.Time("FloorFrame"),
-                reporter.Time("EmptyScene"));
-    reporter.PrintRatio("animated frame / floor", "AnimatedFrame", "FloorFrame", 1.15);
-    reporter.PrintRatio("update / floor", "ClipUpdate", "FloorFrame", 0.10);
-    std::printf("dropped draws: animated frame %9.1f us   floor %9.1f us   (engine work only)\n",
-                reporter.Time("AnimatedDropped"), reporter.Time("FloorDropped"));
+    std::printf("%d clips, one %d x %d image each, %d ms a frame, 1024 x 768, software device\n", kClips, kSide, kSide,
+                kFrameMs);
+    std::printf("dropped draws (engine work): animated frame %.1f us, floor %.1f us; empty scene %.1f us\n",
+                reporter.Time("AnimatedDropped"), reporter.Time("FloorDropped"), reporter.Time("EmptyScene"));
+    constexpr int kRounds = 3 * kFramesPerLoop;
+    const Figures figures = MeasureRounds(kRounds);
+    std::printf("medians of %d rounds: update %.1f us, animated frame %.1f us, floor %.1f us\n", kRounds,
+                figures.update, figures.frame, figures.floor);
+    PrintRatio("animated frame / floor", figures.frame, figures.floor, 1.15);
+    PrintRatio("update / floor", figures.update, figures.floor, 0.10);
     benchmark::Shutdown();
     return 0;
 }
