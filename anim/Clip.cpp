@@ -190,7 +190,7 @@ void CClip::Load(const core::CSettingsGroup& group, bool reset)
             continue;
         }
         if (!loadHidden && child->GetValue(L"vis") != L"true") continue;
-        std::unique_ptr<CClipObject> object(CreateClipObject(child->GetId(), id));
+        std::unique_ptr<CClipObject> object(CreateClipObject(child->GetId()));
         if (!object) continue;
         object->Load(*child, resolver);
         m_Objects.push_back(object.release());

@@ -2,7 +2,8 @@
 
 #include "anim/ClipViewObject.h"
 #include "anim/ImageObject.h"
-#include "core/SubSystemLogClient.h"
+#include "anim/ParticleObject.h"
+#include "anim/TextObject.h"
 
 namespace vorn::misc::anim {
 
@@ -16,29 +17,22 @@ CClipObject* Make()
 
 struct Kind {
     const wchar_t* element;
-    // Null while the kind is not part of the program yet.
     CClipObject* (*create)();
 };
 
 const Kind kKinds[] = {
     {L"image", Make<CImageObject>},
     {L"clip", Make<CClipViewObject>},
-    {L"text", nullptr},
-    {L"particle", nullptr},
+    {L"text", Make<CTextObject>},
+    {L"particle", Make<CParticleObject>},
 };
 
 }  // namespace
 
-CClipObject* CreateClipObject(const std::wstring& elementName, const std::wstring& clipId)
+CClipObject* CreateClipObject(const std::wstring& elementName)
 {
-    for (const Kind& kind : kKinds) {
-        if (elementName != kind.element) continue;
-        if (kind.create) return kind.create();
-        core::GetMiscLog().LogFormat(core::CLogClient::Warning,
-                                     L"Clip \"%s\": \"%s\" elements are not supported yet, skipped", clipId,
-                                     elementName);
-        return nullptr;
-    }
+    for (const Kind& kind : kKinds)
+        if (elementName == kind.element) return kind.create();
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 using namespace vorn;
 using misc::anim::CClip;
+using misc::anim::CClipObject;
 using misc::anim::CClipViewObject;
 using misc::anim::CImageObject;
 using test::ClipTest;
@@ -31,9 +32,11 @@ protected:
 TEST_F(ClipLibraryTest, GroupsPlaceClipsAndTheOthersFollowAtTopLevelByKey)
 {
     WriteDoorAndLamp();
-    app.WriteClip("groups", R"(<Groups any="1"><group name="lights" open="true"><Clip guid="b" x="9"/></group></Groups>)");
-    EXPECT_EQ(Tree(), L"Clips()[group(name=lights,open=true)[Clip(id=lamp,w=5,h=5)]]"
-                      L"[Clip(id=door,x=0,y=0,w=10,h=20)[image(i_id=,vis=true)]]");
+    app.WriteClip("groups",
+                  R"(<Groups any="1"><group name="lights" open="true"><Clip guid="b" x="9"/></group></Groups>)");
+    EXPECT_EQ(Tree(),
+              L"Clips()[group(name=lights,open=true)[Clip(id=lamp,w=5,h=5)]]"
+              L"[Clip(id=door,x=0,y=0,w=10,h=20)[image(i_id=,vis=true)]]");
     EXPECT_TRUE(LogOf(L"misc").empty()) << "groups.xml is no clip, and that needs no word";
 }
 
@@ -41,8 +44,9 @@ TEST_F(ClipLibraryTest, ClipNamedTwiceIsPlacedTwiceAndTheFirstIsFound)
 {
     WriteDoorAndLamp();
     app.WriteClip("groups", R"(<Groups><group name="g"><Clip guid="a"/></group><Clip guid="a"/></Groups>)");
-    EXPECT_EQ(Tree(), L"Clips()[group(name=g)[Clip(id=door,x=0,y=0,w=10,h=20)[image(i_id=,vis=true)]]]"
-                      L"[Clip(id=door,x=0,y=0,w=10,h=20)[image(i_id=,vis=true)]][Clip(id=lamp,w=5,h=5)]");
+    EXPECT_EQ(Tree(),
+              L"Clips()[group(name=g)[Clip(id=door,x=0,y=0,w=10,h=20)[image(i_id=,vis=true)]]]"
+              L"[Clip(id=door,x=0,y=0,w=10,h=20)[image(i_id=,vis=true)]][Clip(id=lamp,w=5,h=5)]");
     const core::SettingsGroupPtr door = Library().FindClip("door");
     ASSERT_NE(door->GetParent(), nullptr);
     EXPECT_EQ(door->GetParent()->GetId(), L"group");
@@ -72,11 +76,12 @@ TEST_F(ClipLibraryTest, SkippedFilesAreNamedInTheLog)
     app.WriteClip("other", R"(<Widget id="y"/>)");
     app.WriteClip("groups", R"(<Groups/>)");
     EXPECT_EQ(Tree(), L"Clips()[Clip(id=door,x=0,y=0,w=10,h=20)[image(i_id=,vis=true)]][Clip(id=lamp,w=5,h=5)]");
-    EXPECT_EQ(LogOf(L"misc"), (std::vector<std::wstring>{
-                                  L"misc/20: Clip library: skipped file \"clips/empty.xml\": it cannot be read or is empty",
-                                  L"misc/20: Clip library: skipped file \"clips/lower.xml\": its root element is not \"Clip\"",
-                                  L"misc/20: Clip library: skipped file \"clips/other.xml\": its root element is not \"Clip\"",
-                              }));
+    EXPECT_EQ(LogOf(L"misc"),
+              (std::vector<std::wstring>{
+                  L"misc/20: Clip library: skipped file \"clips/empty.xml\": it cannot be read or is empty",
+                  L"misc/20: Clip library: skipped file \"clips/lower.xml\": its root element is not \"Clip\"",
+                  L"misc/20: Clip library: skipped file \"clips/other.xml\": its root element is not \"Clip\"",
+              }));
     EXPECT_EQ(Library().FindClip("x"), core::CSettingsGroup::Empty()) << "a lower-case root is no clip";
 }
 
@@ -124,17 +129,15 @@ TEST_F(ClipLibraryTest, HiddenElementSwitchDecidesWhichElementsAreMade)
     }
 }
 
-TEST_F(ClipLibraryTest, KindsNotBuiltYetAreSkippedWithALogLine)
+TEST_F(ClipLibraryTest, ElementNamesMakeTheirKindsAndOtherNamesAreSkipped)
 {
-    app.WriteClip("a", R"(<Clip id="door"><text id="t"/><image id="i"/><particle id="p"/><widget/></Clip>)");
+    app.WriteClip("a",
+                  R"(<Clip id="door"><text id="t"/><image id="i"/><particle id="p"/><widget/><clip id="c"/></Clip>)");
     CClip clip;
     clip.Load("door");
-    ASSERT_EQ(clip.GetObjects().size(), 1u);
-    EXPECT_STREQ(clip.GetObjects()[0]->GetType(), "image");
-    EXPECT_EQ(LogOf(L"misc"), (std::vector<std::wstring>{
-                                  L"misc/20: Clip \"door\": \"text\" elements are not supported yet, skipped",
-                                  L"misc/20: Clip \"door\": \"particle\" elements are not supported yet, skipped",
-                              }));
+    std::vector<std::string> types;
+    for (const CClipObject* object : clip.GetObjects()) types.push_back(object->GetType());
+    EXPECT_EQ(types, (std::vector<std::string>{"text", "image", "particle", "clip"}));
 }
 
 TEST_F(ClipLibraryTest, ClipNestingItselfOrAnEnclosingClipStaysEmpty)

@@ -70,7 +70,9 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         for (auto [x, y] : {std::pair{900, 100}, std::pair{1000, 700}, std::pair{10, 200}})
             EXPECT_EQ(frame.At(x, y), test::ImagePixel(images + "landscape.jpg", x, y)) << x << "," << y;
         const uint32_t corner = test::ImagePixel(images + "frame.gif", 4, 4);
-        if (corner >> 24 == 0xFF) EXPECT_EQ(frame.At(64 + 4, 448 + 4), corner);
+        if (corner >> 24 == 0xFF) {
+            EXPECT_EQ(frame.At(64 + 4, 448 + 4), corner);
+        }
     }
     misc::SetFileWatchingDisabled(false);
 }

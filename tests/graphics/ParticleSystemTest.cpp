@@ -306,7 +306,9 @@ TEST(ParticleSystem, ColourFollowsTheFirstHalfRatesThenTheSecond)
         SCOPED_TRACE(s.dt);
         f.system.UpdateParticles(s.dt);
         ASSERT_EQ(f.system.GetLifeParticlesCount(), s.count);
-        if (s.count) EXPECT_NEAR(f.At(0).Red, s.red, 0.001f);
+        if (s.count) {
+            EXPECT_NEAR(f.At(0).Red, s.red, 0.001f);
+        }
     }
 }
 
@@ -439,9 +441,10 @@ TEST(ParticleSystem, AngleShiftTurnsDirectionSpinAndEmitterShape)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f("emission=\"1000\" life_time_min=\"1000\" life_time_max=\"1000\" emiter_size=\"100 0\" "
-                  "start_speed_min=\"100\" start_speed_max=\"100\" max_life_particles=\"100\" " +
-                  Flags(CParticleSystem::IsContinuous));
+        Fixture f(
+            "emission=\"1000\" life_time_min=\"1000\" life_time_max=\"1000\" emiter_size=\"100 0\" "
+            "start_speed_min=\"100\" start_speed_max=\"100\" max_life_particles=\"100\" " +
+            Flags(CParticleSystem::IsContinuous));
         f.system.SetAngleShift(c.shift);
         EXPECT_EQ(f.system.GetAngleShift(), c.shift);
         f.system.Emit(20);
