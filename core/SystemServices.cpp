@@ -196,6 +196,16 @@ bool CheckExistPath(const std::wstring& path)
     return platform::PathExists(platform::NativePath(path));
 }
 
+std::wstring GetCurrentDirectory()
+{
+    return platform::Utf8ToWide(platform::CurrentFolder());
+}
+
+bool SetCurrentDirectory(const std::wstring& path)
+{
+    return platform::SetCurrentFolder(platform::WideToUtf8(path));
+}
+
 std::wstring AppendPath(const std::wstring& base, const std::wstring& part)
 {
     std::wstring joined = base;

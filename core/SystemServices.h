@@ -45,6 +45,12 @@ void SetNamedFullAccess(const std::wstring& path, bool inherit);
 
 bool CheckExistPath(const std::wstring& path);
 
+// The process's current folder, whole however long it is; empty when it is
+// unknown (removed under the process).
+std::wstring GetCurrentDirectory();
+// Makes the folder the process's current one; false when it cannot be entered.
+bool SetCurrentDirectory(const std::wstring& path);
+
 // Joins a base path and a part, then makes the result canonical: "\" and
 // "/" are both separators and a run of them becomes one "/", "." is dropped,
 // ".." takes back the name before it and never climbs above the root (nor

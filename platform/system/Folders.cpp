@@ -62,8 +62,12 @@ std::string RuntimeFolder()
 
 std::string CurrentFolder()
 {
-    char buffer[PATH_MAX];
-    return getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+    // Sized by the C library, so a path of any length comes back whole.
+    char* path = getcwd(nullptr, 0);
+    if (!path) return {};
+    std::string result(path);
+    std::free(path);
+    return result;
 }
 
 bool SetCurrentFolder(const std::string& path)

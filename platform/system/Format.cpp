@@ -102,7 +102,8 @@ uint64_t MaskToBits(uint64_t v, int bits)
 }
 
 template <class Ch>
-std::basic_string<Ch> FormatImpl(std::basic_string_view<Ch> format, const FormatArg* args, size_t count, bool* okOut)
+std::basic_string<Ch> FormatImpl(std::basic_string_view<Ch> format, const FormatArg* args, size_t count, bool* okOut,
+                                 size_t maxLength)
 {
     using String = std::basic_string<Ch>;
     String out;
@@ -111,7 +112,7 @@ std::basic_string<Ch> FormatImpl(std::basic_string_view<Ch> format, const Format
     auto take = [&]() -> const FormatArg* { return next < count ? &args[next++] : nullptr; };
 
     size_t i = 0;
-    while (i < format.size()) {
+    while (i < format.size() && out.size() < maxLength) {
         const Ch c = format[i];
         if (c != '%') {
             out.push_back(c);
@@ -297,20 +298,23 @@ std::basic_string<Ch> FormatImpl(std::basic_string_view<Ch> format, const Format
                 break;
         }
     }
+    if (out.size() > maxLength) out.resize(maxLength);
     if (okOut) *okOut = ok;
     return out;
 }
 
 }  // namespace
 
-std::wstring FormatWideArgs(std::wstring_view format, const FormatArg* args, size_t count, bool* ok)
+std::wstring FormatWideArgs(std::wstring_view format, const FormatArg* args, size_t count, bool* ok,
+                            size_t maxLength)
 {
-    return FormatImpl<wchar_t>(format, args, count, ok);
+    return FormatImpl<wchar_t>(format, args, count, ok, maxLength);
 }
 
-std::string FormatNarrowArgs(std::string_view format, const FormatArg* args, size_t count, bool* ok)
+std::string FormatNarrowArgs(std::string_view format, const FormatArg* args, size_t count, bool* ok,
+                             size_t maxLength)
 {
-    return FormatImpl<char>(format, args, count, ok);
+    return FormatImpl<char>(format, args, count, ok, maxLength);
 }
 
 }  // namespace platform

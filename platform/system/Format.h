@@ -16,8 +16,13 @@ namespace platform {
 // Widths and precisions above this are cut to it.
 constexpr int kMaxFormatWidth = 65535;
 
-std::wstring FormatWideArgs(std::wstring_view format, const FormatArg* args, size_t count, bool* ok = nullptr);
-std::string FormatNarrowArgs(std::string_view format, const FormatArg* args, size_t count, bool* ok = nullptr);
+// A result would grow past maxLength characters stops there: formatting ends
+// and the text is cut to it, so a format of many wide fields never builds
+// more than it keeps.
+std::wstring FormatWideArgs(std::wstring_view format, const FormatArg* args, size_t count, bool* ok = nullptr,
+                            size_t maxLength = std::wstring::npos);
+std::string FormatNarrowArgs(std::string_view format, const FormatArg* args, size_t count, bool* ok = nullptr,
+                             size_t maxLength = std::string::npos);
 
 template <class... A>
 std::wstring FormatWide(std::wstring_view format, const A&... args)

@@ -177,6 +177,25 @@ TEST(SystemServices, FileCrc)
     EXPECT_EQ(static_cast<uint32_t>(CalcFileCRC(W(tmp.Path() + "\\sub\\all.BIN"))), expected);
 }
 
+TEST(SystemServices, CurrentDirectoryIsSetAndReadWhole)
+{
+    TempFolder tmp;
+    const std::wstring start = GetCurrentDirectory();
+    ASSERT_FALSE(start.empty());
+    // Longer than the 259 characters of a classic path buffer.
+    const std::string deep = tmp.File(std::string(120, 'a') + "/" + std::string(120, 'b') + "/" + std::string(30, 'c'));
+    tmp.Write(deep.substr(tmp.Path().size() + 1) + "/file", "x");
+    EXPECT_TRUE(SetCurrentDirectory(W(deep)));
+    const std::wstring inside = GetCurrentDirectory();
+    EXPECT_TRUE(SetCurrentDirectory(start));
+    EXPECT_EQ(inside, W(platform::CanonicalPath(deep)));
+    EXPECT_GT(inside.size(), 259u);
+    EXPECT_EQ(GetCurrentDirectory(), start);
+    EXPECT_FALSE(SetCurrentDirectory(W(tmp.File("missing"))));
+    EXPECT_FALSE(SetCurrentDirectory(L""));
+    EXPECT_EQ(GetCurrentDirectory(), start);
+}
+
 TEST(SystemServices, AppendPathJoinsThenCanonicalises)
 {
     struct Case {

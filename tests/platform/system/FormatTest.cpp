@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/system/Format.h"
 
@@ -91,4 +93,17 @@ TEST(Format, MismatchedOrMissingArgumentsNeverCrash)
     bool ok = false;
     EXPECT_EQ(FormatWideArgs(L"%99999999999s", &arg, 1, &ok).size(), size_t(kMaxFormatWidth));
     EXPECT_TRUE(ok);
+}
+
+TEST(Format, ResultStopsAtTheLengthLimit)
+{
+    const FormatArg args[] = {FormatArg(L"abc"), FormatArg(42)};
+    EXPECT_EQ(FormatWideArgs(L"%s-%i", args, 2, nullptr, 5), L"abc-4");
+    EXPECT_EQ(FormatNarrowArgs("%s-%i", args, 2, nullptr, 3), "abc");
+    EXPECT_EQ(FormatWideArgs(L"%s-%i", args, 2, nullptr, 100), L"abc-42");
+    // Formatting ends at the limit rather than building every wide field first.
+    std::wstring many;
+    for (int i = 0; i < 2000; ++i) many += L"%65535i";
+    const std::vector<FormatArg> numbers(2000, FormatArg(1));
+    EXPECT_EQ(FormatWideArgs(many, numbers.data(), numbers.size(), nullptr, 70000).size(), 70000u);
 }

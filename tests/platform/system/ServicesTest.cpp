@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <climits>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -287,4 +288,34 @@ TEST(RuntimeFolder, EmptyWhenNoFolderCanBeMade)
     tmp.Write("vorn-runtime-" + std::to_string(getuid()), "x");
     env.Set("TMPDIR", &tmp.Path());
     EXPECT_EQ(RuntimeFolder(), "");
+}
+
+TEST(CurrentFolder, DeeperThanPathMaxComesBackWhole)
+{
+    vorn::test::TempFolder tmp;
+    const std::string start = CurrentFolder();
+    const std::string name(200, 'd');
+    int depth = 0;
+    struct Restore {
+        const std::string& start;
+        const std::string& name;
+        int& depth;
+        ~Restore()
+        {
+            for (; depth > 0; --depth) {
+                if (chdir("..") != 0 || rmdir(name.c_str()) != 0) break;
+            }
+            if (chdir(start.c_str()) != 0) ADD_FAILURE() << "cannot return to " << start;
+        }
+    } restore{start, name, depth};
+    ASSERT_EQ(chdir(tmp.Path().c_str()), 0);
+    std::string expected = CurrentFolder();
+    ASSERT_FALSE(expected.empty());
+    while (expected.size() <= PATH_MAX) {
+        ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+        ASSERT_EQ(chdir(name.c_str()), 0);
+        ++depth;
+        expected += "/" + name;
+    }
+    EXPECT_EQ(CurrentFolder(), expected);
 }
