@@ -29,9 +29,9 @@ public:
     using ConstKeyStateIterator = CConstGenericIterator<KeyStates>;
 
     // The names are those scripts know.
-    enum AnimationStates { AnimationStatePlaying = 0, AnimationStatePaused = 1, AnimationStateStoped = 2 };
-    enum AnimationTypes { AnimationTypeOnce = 0, AnimationTypeLoop = 1, AnimationTypePingPong = 2 };
-    enum AnimationDirections { AnimationDirectionForward = 0, AnimationDirectionBackward = 1 };
+    enum AnimationStates : int { AnimationStatePlaying = 0, AnimationStatePaused = 1, AnimationStateStoped = 2 };
+    enum AnimationTypes : int { AnimationTypeOnce = 0, AnimationTypeLoop = 1, AnimationTypePingPong = 2 };
+    enum AnimationDirections : int { AnimationDirectionForward = 0, AnimationDirectionBackward = 1 };
 
     // The timer hangs under parent, or under the root of the application's
     // time manager when parent is null; it starts paused at 0. Without an

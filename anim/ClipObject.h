@@ -125,8 +125,12 @@ public:
     // on an open path, else the shorter way round, passing the end.
     float InterpolateCoef(float from, float to, float coef) const;
 
+protected:
+    // The "kp" and "sd" children of the object's element.
+    void SaveKeyStates(CXmlElement& element) const;
+
 private:
-    void PlayKeySounds();
+    void PlayKeySounds(bool restarted);
     void StartSound(const std::string& name);
     void PruneSounds();
     void StopSounds();
