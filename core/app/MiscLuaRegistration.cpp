@@ -1,5 +1,6 @@
 #include "core/app/MiscLuaRegistration.h"
 
+#include "anim/AnimLuaRegistration.h"
 #include "core/Location.h"
 #include "core/Matrix.h"
 #include "core/Poly.h"
@@ -131,6 +132,7 @@ void RegisterMiscForLua(lua::CLua& lua)
     DeclarePoly4(misc);
     DeclareMatrix(misc);
     DeclareLocation(misc);
+    anim::DeclareAnimForLua(misc);
     quillet::Namespace vornBatch("vorn");
     vornBatch.Merge(misc);
     lua.Install(vornBatch);
