@@ -211,6 +211,12 @@ void CParticleSystem::SetDirection(float emitterAngle)
     UpdateEmitterRotation();
 }
 
+void CParticleSystem::SetAngleShift(float shift)
+{
+    m_AngleShift = shift;
+    UpdateEmitterRotation();
+}
+
 bool CParticleSystem::SetTexture(const std::wstring& imageId)
 {
     core::CApplicationBase* app = core::GetApplication();

@@ -71,6 +71,7 @@ public:
         m_EmitterWidth = size.X;
         m_EmitterHeight = size.Y;
     }
+    misc::Vector<float> GetEmiterSize() const { return misc::Vector<float>(m_EmitterWidth, m_EmitterHeight); }
     int GetLifeParticlesCount() const { return static_cast<int>(m_Count); }
 
     // Pre-simulates total ms in steps of step ms.
@@ -100,11 +101,17 @@ public:
     misc::Vector<float> GetPosition() const { return misc::Vector<float>(m_X, m_Y); }
     // x, y, width, height of the live particles after the last update.
     const float* GetBoundingBox() const { return m_Bounds; }
+    // Copied into every new particle: it stretches the quad drawn for it.
     void SetParticleScale(float x, float y)
     {
         m_ScaleX = x;
         m_ScaleY = y;
     }
+    misc::Vector<float> GetParticleScale() const { return misc::Vector<float>(m_ScaleX, m_ScaleY); }
+    // Turns the emission direction, the spin of new particles and the
+    // emitter shape by the angle, in radians.
+    void SetAngleShift(float shift);
+    float GetAngleShift() const { return m_AngleShift; }
 
 private:
     struct Curve {

@@ -424,6 +424,59 @@ TEST(ParticleSystem, OutlineEmittersPlaceParticlesOnTheShape)
     }
 }
 
+TEST(ParticleSystem, AngleShiftTurnsDirectionSpinAndEmitterShape)
+{
+    // A flat emitter 100 wide shooting up: a quarter turn makes it stand
+    // upright and shoot to the right, and every particle starts turned.
+    const struct Case {
+        const char* name;
+        float shift;
+        bool upright;
+        float velocityX, velocityY;
+    } cases[] = {
+        {"none", 0, false, 0, -100},
+        {"quarter turn", 1.5707964f, true, 100, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f("emission=\"1000\" life_time_min=\"1000\" life_time_max=\"1000\" emiter_size=\"100 0\" "
+                  "start_speed_min=\"100\" start_speed_max=\"100\" max_life_particles=\"100\" " +
+                  Flags(CParticleSystem::IsContinuous));
+        f.system.SetAngleShift(c.shift);
+        EXPECT_EQ(f.system.GetAngleShift(), c.shift);
+        f.system.Emit(20);
+        ASSERT_EQ(f.system.GetLifeParticlesCount(), 20);
+        float spreadX = 0, spreadY = 0;
+        for (int i = 0; i < 20; ++i) {
+            spreadX = std::max(spreadX, std::fabs(f.At(i).X));
+            spreadY = std::max(spreadY, std::fabs(f.At(i).Y));
+            EXPECT_NEAR(f.At(i).VelocityX, c.velocityX, 1e-3f);
+            EXPECT_NEAR(f.At(i).VelocityY, c.velocityY, 1e-3f);
+            EXPECT_NEAR(f.At(i).Angle, c.shift, 1e-6f);
+        }
+        EXPECT_GT(c.upright ? spreadY : spreadX, 20.0f);
+        EXPECT_LT(c.upright ? spreadX : spreadY, 0.2f);
+    }
+}
+
+TEST(ParticleSystem, EmitterSizeAndParticleScaleReadBack)
+{
+    Fixture f("emission=\"1000\" life_time_max=\"1000\" emiter_size=\"30 20\" max_life_particles=\"10\" " +
+              Flags(CParticleSystem::IsContinuous));
+    EXPECT_EQ(f.system.GetEmiterSize(), misc::Vector<float>(30, 20));
+    f.system.SetEmiterSize(misc::Vector<float>(60, 5));
+    EXPECT_EQ(f.system.GetEmiterSize(), misc::Vector<float>(60, 5));
+    EXPECT_EQ(f.system.GetParticleScale(), misc::Vector<float>(1, 1));
+    f.system.Emit(1);
+    f.system.SetParticleScale(2, 3);
+    EXPECT_EQ(f.system.GetParticleScale(), misc::Vector<float>(2, 3));
+    f.system.Emit(1);
+    ASSERT_EQ(f.system.GetLifeParticlesCount(), 2);
+    EXPECT_EQ(f.At(0).ScaleX, 1.0f) << "a particle keeps the scale it was born with";
+    EXPECT_EQ(f.At(1).ScaleX, 2.0f);
+    EXPECT_EQ(f.At(1).ScaleY, 3.0f);
+}
+
 TEST(ParticleSystem, WithoutTimerNothingMovesOrDraws)
 {
     LogCapture log;
