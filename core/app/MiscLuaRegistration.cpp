@@ -1,122 +1,103 @@
 #include "core/app/MiscLuaRegistration.h"
 
+#include <memory>
+#include <string>
+
 #include "anim/AnimLuaRegistration.h"
-#include "core/Location.h"
-#include "core/Matrix.h"
-#include "core/Poly.h"
-#include "core/Rect.h"
-#include "core/Vector.h"
+#include "core/FileWatcher.h"
+#include "core/LocalString.h"
+#include "core/ProxySettings.h"
+#include "core/RefCountedObj.h"
+#include "core/StringTable.h"
+#include "core/SystemServices.h"
+#include "core/XmlElement.h"
+#include "core/XmlWriter.h"
+#include "core/app/GeometryLuaRegistration.h"
+#include "core/app/MiscFunctionsLuaRegistration.h"
 #include "script/Lua.h"
+#include "script/ObjectRecord.h"
 #include "script/Quillet.h"
 #include "script/StdTypesRegistration.h"
 
 namespace vorn::misc {
 namespace {
 
-using quillet::Overload;
+// An element writes into its writer until it is flushed or collected, so the
+// writer (or the element it was opened in, which keeps the writer) lives on
+// with it however the script drops its own references.
+class KeepsWriterAlivePolicy : public quillet::impl::GenericMethodPolicy {
+public:
+    int AfterCall(const quillet::impl::PolicyContext& context, int resultCount) override
+    {
+        if (resultCount == 1) quillet::impl::KeepSourceAlive(context.L, context.first);
+        return resultCount;
+    }
+};
 
-// FloatVector and IntVector: mixed arithmetic keeps the left operand's type.
-template <typename T>
-void DeclareVector(quillet::Namespace& misc, const char* name)
+void DeclareXml(quillet::Namespace& misc)
 {
-    using V = Vector<T>;
-    using Other = Vector<OtherComponent<T>>;
-    misc.AddClass(quillet::Class<V>(name)
-                      .template Constructor<T, T>()
-                      .template ExplicitConstructor<const V&>()
-                      .template Constructor<const Other&>()
-                      .Member("X", &V::X)
-                      .Member("Y", &V::Y)
-                      .UnaryMinus()
-                      .template BinaryOperator<quillet::OpAdd, V>()
-                      .template BinaryOperator<quillet::OpAdd, Other>()
-                      .template BinaryOperator<quillet::OpSub, V>()
-                      .template BinaryOperator<quillet::OpSub, Other>()
-                      .template BinaryOperator<quillet::OpMul, Matrix<float>>()
-                      .template BinaryOperator<quillet::OpMul, T>()
-                      .template BinaryOperator<quillet::OpDiv, T>()
-                      .template BinaryOperator<quillet::OpEq, Vector<float>>()
-                      .template BinaryOperator<quillet::OpEq, Vector<int>>()
-                      .Method("Dot", Overload<T(const V&) const>(&V::Dot))
-                      .Method("Dot", Overload<T(const Other&) const>(&V::Dot))
-                      .Method("ModSqr", &V::ModSqr));
-}
-
-// FloatRect and IntRect.
-template <typename T>
-void DeclareRect(quillet::Namespace& misc, const char* name)
-{
-    using R = Rect<T>;
-    misc.AddClass(quillet::Class<R>(name)
-                      .template Constructor<T, T, T, T>()
-                      .template ExplicitConstructor<const R&>()
-                      .template Constructor<const Rect<OtherComponent<T>>&>()
-                      .template Constructor<const Vector<T>&, const Vector<T>&>()
-                      .Member("X", &R::X)
-                      .Member("Y", &R::Y)
-                      .Member("Width", &R::Width)
-                      .Member("Height", &R::Height)
-                      .template BinaryOperator<quillet::OpEq, R>()
-                      .Method("IsContains", static_cast<bool (R::*)(T, T) const>(&R::IsContains))
-                      .Method("IsContains", static_cast<bool (R::*)(const R&) const>(&R::IsContains))
-                      .Method("GetUnion", &R::GetUnion)
-                      .Method("GetIntersection", &R::GetIntersection)
-                      .Method("IsIntersects", &R::IsIntersects));
-}
-
-void DeclarePoly4(quillet::Namespace& misc)
-{
-    using P = Poly<4>;
-    misc.AddClass(quillet::Class<P>("Poly4")
+    using W = CXmlWriter;
+    // The one-flag writer is explicit: a flag given where an element wants its
+    // writer would make a temporary writer that dies under the element.
+    misc.AddClass(quillet::Class<W>("CXmlWriter")
                       .Constructor<>()
-                      .ExplicitConstructor<const P&>()
-                      .BinaryOperator<quillet::OpAdd, Vector<float>>()
-                      .BinaryOperator<quillet::OpAdd, Vector<int>>()
-                      .BinaryOperator<quillet::OpSub, Vector<float>>()
-                      .BinaryOperator<quillet::OpSub, Vector<int>>()
-                      .BinaryOperator<quillet::OpMul, Matrix<float>>()
-                      .BinaryOperator<quillet::OpMul, float>()
-                      .BinaryOperator<quillet::OpEq, P>()
-                      .Method("Scale", &P::Scale)
-                      .Method("IsIntersects", &P::IsIntersects)
-                      .Method("GetBoundingRect", &P::GetBoundingRect)
-                      .Method("Point", Overload<Vector<float>&(int)>(&P::Point))
-                      .Method("Point", Overload<const Vector<float>&(int) const>(&P::Point))
-                      .Method("IsContains", Overload<bool(float, float) const>(&P::IsContains)));
+                      .ExplicitConstructor<bool>()
+                      .Constructor<bool, bool>()
+                      .Method(
+                          "Write", +[](W& writer, const char* text) { writer.Write(text); })
+                      .Method(
+                          "Write", +[](W& writer, const std::wstring& text) { writer.Write(text.c_str()); })
+                      .Method("SaveToFile", &W::SaveToFile));
+    using E = CXmlElement;
+    misc.AddClass(quillet::Class<E>("CXmlElement")
+                      .Constructor<W&, const char*>(std::make_unique<KeepsWriterAlivePolicy>())
+                      .Constructor<E&, const char*>(std::make_unique<KeepsWriterAlivePolicy>())
+                      .Method("Attr", quillet::Overload<void(const char*, const char*)>(&E::Attr))
+                      .Method("Flush", &E::Flush));
 }
 
-void DeclareMatrix(quillet::Namespace& misc)
+void DeclareStrings(quillet::Namespace& misc)
 {
-    using M = Matrix<float>;
-    misc.AddClass(quillet::Class<M>("FloatMatrix")
+    misc.AddClass(quillet::Class<CLocalString>("CLocalString")
                       .Constructor<>()
-                      .Constructor<float, float, float, float, float, float, float, float, float>()
-                      .ExplicitConstructor<const M&>()
-                      .UnaryMinus()
-                      .BinaryOperator<quillet::OpAdd, M>()
-                      .BinaryOperator<quillet::OpSub, M>()
-                      .BinaryOperator<quillet::OpMul, M>()
-                      .BinaryOperator<quillet::OpMul, float>()
-                      .BinaryOperator<quillet::OpDiv, float>()
-                      .BinaryOperator<quillet::OpEq, M>()
-                      .Method("Elem", Overload<float(int, int) const>(&M::Elem)));
+                      .Constructor<const std::wstring&>()
+                      .ExplicitConstructor<const CLocalString&>()
+                      .Method("c_str", &CLocalString::c_str));
+    using T = CStringTable;
+    misc.AddClass(quillet::Class<T>("CStringTable")
+                      .Constructor<>()
+                      .Method("FormatByStringsID", &T::FormatByStringsID)
+                      .Method("GetString", &T::GetString)
+                      .Method("CheckChanges", &T::CheckChanges)
+                      .Method("SetFileName", &T::SetFileName));
+    quillet::Namespace table("g_StringTable");
+    table.AddFunction(quillet::Function(
+        "Instance", +[]() -> T& { return T::Instance(); }));
+    misc.Merge(table);
 }
 
-void DeclareLocation(quillet::Namespace& misc)
+void DeclareFileWatcher(quillet::Namespace& misc)
 {
-    misc.AddClass(quillet::Class<Location>("Location")
+    using F = CFileWatcher;
+    // GetChangedFiles gives a list of wide strings, a class scripts are not
+    // given: the binding reports that and the call yields nothing.
+    misc.AddClass(quillet::Class<F>("CFileWatcher")
+                      .Constructor<bool, unsigned>()
+                      .Method("ResetChanges", &F::ResetChanges)
+                      .Method("GetChangedFiles", &F::GetChangedFiles)
+                      .Method("IsFilesChanged", &F::IsFilesChanged)
+                      .Method("ClearWatches", &F::ClearWatches)
+                      .Method("WatchFile", &F::WatchFile));
+}
+
+void DeclareProxySettings(quillet::Namespace& misc)
+{
+    misc.AddClass(quillet::Class<ProxySettings>("ProxySettings")
                       .Constructor<>()
-                      .Constructor<const Vector<float>&, const Poly<4>&, float>()
-                      .ExplicitConstructor<const Location&>()
-                      .Constructor<const Poly<4>&>()
-                      .Member("Pos", &Location::Pos)
-                      .Member("Contour", &Location::Contour)
-                      .Member("Angle", &Location::Angle)
-                      .Method("GetPoly", &Location::GetPoly)
-                      .Method("GetAbsPos", &Location::GetAbsPos)
-                      .Method("GetPolyPos", &Location::GetPolyPos)
-                      .Method("Scale", &Location::Scale)
-                      .Method("IsContains", &Location::IsContains));
+                      .Member("Enable", &ProxySettings::Enable)
+                      .Member("Host", &ProxySettings::Host)
+                      .Member("Port", &ProxySettings::Port));
+    misc.AddFunction(quillet::Function("GetProxySettings", &GetProxySettings));
 }
 
 }  // namespace
@@ -124,14 +105,19 @@ void DeclareLocation(quillet::Namespace& misc)
 void RegisterMiscForLua(lua::CLua& lua)
 {
     lua::RegisterStdTypesForLua(lua);
+
+    quillet::Namespace globals;
+    DeclareTextFunctionsForLua(globals);
+    lua.Install(globals);
+
     quillet::Namespace misc("misc");
-    DeclareVector<float>(misc, "FloatVector");
-    DeclareVector<int>(misc, "IntVector");
-    DeclareRect<float>(misc, "FloatRect");
-    DeclareRect<int>(misc, "IntRect");
-    DeclarePoly4(misc);
-    DeclareMatrix(misc);
-    DeclareLocation(misc);
+    DeclareXml(misc);
+    misc.AddClass(quillet::Class<CRefCountedObj>("CRefCountedObj"));
+    DeclareStrings(misc);
+    DeclareFileWatcher(misc);
+    DeclareProxySettings(misc);
+    DeclareGeometryForLua(misc);
+    DeclareMiscFunctionsForLua(misc);
     anim::DeclareAnimForLua(misc);
     quillet::Namespace vornBatch("vorn");
     vornBatch.Merge(misc);

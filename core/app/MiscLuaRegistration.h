@@ -6,8 +6,9 @@ class CLua;
 
 namespace vorn::misc {
 
-// The namespace "std", then vorn.misc with the geometry classes: FloatVector,
-// IntVector, FloatRect, IntRect, Poly4, FloatMatrix and Location.
+// The namespace "std"; the global text functions FormatString, _T and T_;
+// then vorn.misc: the XML writer, string table, file watcher and proxy
+// classes, the geometry classes and the utility functions.
 void RegisterMiscForLua(lua::CLua& lua);
 
 }  // namespace vorn::misc
