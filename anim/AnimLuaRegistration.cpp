@@ -2,16 +2,25 @@
 
 #include <string>
 
+#include "anim/Clip.h"
+#include "anim/ClipLibrary.h"
 #include "anim/ClipObject.h"
 #include "anim/ClipObjectState.h"
+#include "anim/ClipViewObject.h"
+#include "anim/ImageObject.h"
+#include "anim/ParticleObject.h"
 #include "anim/Path.h"
 #include "anim/PathObject.h"
+#include "anim/TextObject.h"
 #include "core/Location.h"
 #include "core/Rect.h"
+#include "core/Settings.h"
 #include "core/SettingsGroup.h"
 #include "core/Vector.h"
 #include "core/XmlElement.h"
+#include "graphics/AnimatedTexture.h"
 #include "graphics/Color.h"
+#include "graphics/Font.h"
 #include "graphics/Renderer.h"
 #include "script/IteratorDeclarations.h"
 #include "script/Misuse.h"
@@ -225,6 +234,166 @@ void DeclarePathObject(quillet::Namespace& anim)
     DeclareClassType<P>(anim, "CPathObject");
 }
 
+void DeclareImageObject(quillet::Namespace& anim)
+{
+    using I = CImageObject;
+    anim.AddClass(quillet::Class<I>("CImageObject")
+                      .Base<CClipObject>()
+                      .Constructor<>()
+                      .Constructor<const std::string&>()
+                      .Method(
+                          "GetImageId", +[](const I& i) { return i.GetImageId(); })
+                      .Method("SetImage", &I::SetImage));
+    DeclareClassType<I>(anim, "CImageObject");
+}
+
+void DeclareClipViewObject(quillet::Namespace& anim)
+{
+    using C = CClipViewObject;
+    anim.AddClass(quillet::Class<C>("CClipViewObject")
+                      .Base<CClipObject>()
+                      .Constructor<>()
+                      .Constructor<const std::string&>()
+                      .Method(
+                          "GetClipId", +[](const C& c) { return c.GetClipId(); })
+                      .Method("SetClip", &C::SetClip));
+    DeclareClassType<C>(anim, "CClipViewObject");
+}
+
+void DeclareTextObject(quillet::Namespace& anim)
+{
+    using T = CTextObject;
+    using graphics::CAnimatedTexture;
+    using graphics::CFont;
+    // The getters hand out copies: what a script keeps outlives the object.
+    anim.AddClass(
+        quillet::Class<T>("CTextObject")
+            .Base<CClipObject>()
+            .Constructor<>()
+            .Constant("TextFlagJustificationLeft", T::TextFlagJustificationLeft)
+            .Constant("TextFlagJustificationHCenter", T::TextFlagJustificationHCenter)
+            .Constant("TextFlagJustificationRight", T::TextFlagJustificationRight)
+            .Constant("TextFlagJustificationTop", T::TextFlagJustificationTop)
+            .Constant("TextFlagJustificationVCenter", T::TextFlagJustificationVCenter)
+            .Constant("TextFlagJustificationBottom", T::TextFlagJustificationBottom)
+            .Constant("TextFlagAnchorLeft", T::TextFlagAnchorLeft)
+            .Constant("TextFlagAnchorHCenter", T::TextFlagAnchorHCenter)
+            .Constant("TextFlagAnchorRight", T::TextFlagAnchorRight)
+            .Constant("TextFlagAnchorTop", T::TextFlagAnchorTop)
+            .Constant("TextFlagAnchorVCenter", T::TextFlagAnchorVCenter)
+            .Constant("TextFlagAnchorBottom", T::TextFlagAnchorBottom)
+            .Constant("TextFlagWordBreak", T::TextFlagWordBreak)
+            .Method("SetText", &T::SetText)
+            .Method(
+                "GetText", +[](const T& t) { return t.GetText(); })
+            .Method(
+                "GetInitialText", +[](const T& t) { return t.GetInitialText(); })
+            .Method("SetFont", Overload<void(CFont*)>(&T::SetFont))
+            .Method("SetFont", Overload<CFont*(const std::wstring&)>(&T::SetFont))
+            .Method("GetFont", &T::GetFont)
+            .Method("GetFontId", &T::GetFontId)
+            .Method("SetBackImage", Overload<void(CAnimatedTexture*)>(&T::SetBackImage))
+            .Method("SetBackImage", Overload<void(const std::string&)>(&T::SetBackImage))
+            .Method("GetBackImage", &T::GetBackImage)
+            .Method(
+                "GetBackImageId", +[](const T& t) { return t.GetBackImageId(); })
+            .Method("SetBackColor", &T::SetBackColor)
+            .Method(
+                "GetBackColor", +[](const T& t) { return t.GetBackColor(); })
+            .Method("SetBoundRect", &T::SetBoundRect)
+            .Method(
+                "GetBoundRect", +[](const T& t) { return t.GetBoundRect(); })
+            .Method("SetInsets", &T::SetInsets)
+            .Method(
+                "GetInsets", +[](const T& t) { return t.GetInsets(); })
+            .Method("SetTextFlags", &T::SetTextFlags)
+            .Method("GetTextFlags", &T::GetTextFlags)
+            .Method("AddTextFlags", &T::AddTextFlags)
+            .Method("RemTextFlags", &T::RemTextFlags)
+            .Method("UpdateSize", &T::UpdateSize));
+
+    quillet::Namespace nested("CTextObject");
+    nested.AddClass(quillet::Class<T::Insets>("Insets")
+                        .Constructor<>()
+                        .Constructor<float, float, float, float>()
+                        .ExplicitConstructor<float>()
+                        .Member("Left", &T::Insets::Left)
+                        .Member("Top", &T::Insets::Top)
+                        .Member("Right", &T::Insets::Right)
+                        .Member("Bottom", &T::Insets::Bottom));
+    nested.AddFunction(quillet::Function("GetClassType", &T::GetClassType));
+    nested.AddFunction(quillet::Function("Scale", &T::Scale));
+    anim.Merge(nested);
+}
+
+void DeclareParticleObject(quillet::Namespace& anim)
+{
+    using P = CParticleObject;
+    anim.AddClass(quillet::Class<P>("CParticleObject")
+                      .Base<CClipObject>()
+                      .Constructor<>()
+                      .Constructor<const std::string&>()
+                      .Method("SetParticle", &P::SetParticle)
+                      .Method(
+                          "GetParticleId", +[](const P& p) { return p.GetParticleId(); })
+                      .Method("SetFixEmitter", &P::SetFixEmitter)
+                      .Method("IsFixEmitter", &P::IsFixEmitter)
+                      .Method("SetAdvanceTime", &P::SetAdvanceTime)
+                      .Method("GetAdvanceTime", &P::GetAdvanceTime)
+                      .Method("SetScaleParticles", &P::SetScaleParticles)
+                      .Method("IsScaleParticles", &P::IsScaleParticles));
+    DeclareClassType<P>(anim, "CParticleObject");
+}
+
+// The one-argument forms reset the placement, as a fresh load does.
+void LoadClipFromGroup(CClip& clip, const core::CSettingsGroup& group)
+{
+    clip.Load(group, true);
+}
+void LoadClipById(CClip& clip, const std::string& id)
+{
+    clip.Load(id, true);
+}
+
+void DeclareClip(quillet::Namespace& anim)
+{
+    using C = CClip;
+    using V = Vector<float>;
+    anim.AddClass(quillet::Class<C>("CClip")
+                      .Constructor<>()
+                      .Constant("FlipHorizontal", FlipHorizontal)
+                      .Constant("FlipVertical", FlipVertical)
+                      .Method("Load", &LoadClipFromGroup)
+                      .Method("Load", &LoadClipById)
+                      .Method("Load", Overload<void(const core::CSettingsGroup&, bool)>(&C::Load))
+                      .Method("Load", Overload<void(const std::string&, bool)>(&C::Load))
+                      .Method("Update", &C::Update)
+                      .Method("Draw", &C::Draw)
+                      .Method("Play", &C::Play)
+                      .Method("Stop", &C::Stop)
+                      .Method("SetTime", &C::SetTime)
+                      .Method("SetPos", &C::SetPos)
+                      // Copies: the clip's members would dangle once it is collected.
+                      .Method(
+                          "GetPos", +[](const C& c) { return c.GetPos(); })
+                      .Method("SetSize", Overload<void(const V&)>(&C::SetSize))
+                      .Method(
+                          "GetSize", +[](const C& c) { return c.GetSize(); })
+                      .Method("SetAngle", &C::SetAngle)
+                      .Method("GetAngle", &C::GetAngle)
+                      .Method("SetColor", &C::SetColor)
+                      .Method(
+                          "GetColor", +[](const C& c) { return c.GetColor(); })
+                      .Method("GetViewSize", &C::GetViewSize));
+
+    quillet::Namespace nested("CClip");
+    nested.AddFunction(quillet::Function(
+        "GetClipsInfo", +[]() -> core::CSettings& { return CClipLibrary::Instance().GetClipsInfo(); }));
+    nested.AddFunction(quillet::Function(
+        "ReloadClips", +[]() { CClipLibrary::Instance().Reload(); }));
+    anim.Merge(nested);
+}
+
 }  // namespace
 
 void DeclareAnimForLua(quillet::Namespace& misc)
@@ -234,6 +403,11 @@ void DeclareAnimForLua(quillet::Namespace& misc)
     DeclareClipObject(anim);
     DeclarePath(anim);
     DeclarePathObject(anim);
+    DeclareImageObject(anim);
+    DeclareClipViewObject(anim);
+    DeclareTextObject(anim);
+    DeclareParticleObject(anim);
+    DeclareClip(anim);
     misc.Merge(anim);
 }
 
