@@ -77,6 +77,8 @@ public:
     Vector<float> GetViewPos() const { return Vector<float>(m_X, m_Y); }
 
     const Objects& GetObjects() const { return m_Objects; }
+    // For owners that build clips themselves: an object appended here belongs to the clip.
+    Objects& GetObjects() { return m_Objects; }
     const PathObjects& GetPathObjects() const { return m_PathObjects; }
     PathObjects& GetPathObjects() { return m_PathObjects; }
 
