@@ -32,17 +32,31 @@ core::CResourceManager* Resources()
     return application ? application->GetResourceManager() : nullptr;
 }
 
-// The renderer's layout, which measures as it draws; null without a renderer.
-graphics::CTextRender* Layout()
+// Measuring needs no renderer; a layout per thread keeps a clip loading away
+// from the main thread clear of the renderer's (not re-entrant) one.
+graphics::CTextRender& MeasuringLayout()
 {
-    core::CApplicationBase* application = core::GetApplication();
-    graphics::CRenderer* renderer = application ? application->GetRenderer() : nullptr;
-    return renderer ? &renderer->GetTextRender() : nullptr;
+    static thread_local graphics::CTextRender layout;
+    return layout;
 }
 
+// A bound read from a file may hold any finite number: the layout's int box
+// takes it clamped (and NaN as 0) rather than overflowing.
+float ClampToInt(float v)
+{
+    if (std::isnan(v)) return 0;
+    return std::clamp(v, -2147483520.0f, 2147483520.0f);
+}
+
+// Half away from zero.
 int Round(float v)
 {
-    return static_cast<int>(std::lround(v));
+    return static_cast<int>(std::round(ClampToInt(v)));
+}
+
+int Truncate(float v)
+{
+    return static_cast<int>(ClampToInt(v));
 }
 
 Vector<float> ContourSize(const Poly<4>& contour)
@@ -115,8 +129,8 @@ unsigned CTextObject::GetLayoutFlags() const
 
 void CTextObject::UpdateSize()
 {
-    graphics::CTextRender* layout = Layout();
-    if (!m_Font || !layout) return;
+    if (!m_Font) return;
+    graphics::CTextRender& layout = MeasuringLayout();
     const Rect<int> box(Round(m_Bound.X), Round(m_Bound.Y), Round(m_Bound.Width), Round(m_Bound.Height));
     int width = 0;
     int height = 0;
@@ -124,12 +138,12 @@ void CTextObject::UpdateSize()
         const int last = std::max(0, static_cast<int>(m_Text.size()) - 1);
         Rect<int> r;
         // A text the layout refuses has no last character: a zero rectangle.
-        if (!layout->GetCharPos(m_Font, m_Text.c_str(), box, GetLayoutFlags(), 0, last, r)) r = Rect<int>();
+        if (!layout.GetCharPos(m_Font, m_Text.c_str(), box, GetLayoutFlags(), 0, last, r)) r = Rect<int>();
         width = box.Width;
         height = r.Y + r.Height;
     } else {
         Vector<int> size;
-        if (!layout->MeasureText(m_Font, m_Text.c_str(), box, GetLayoutFlags(), 0, size)) size = Vector<int>();
+        if (!layout.MeasureText(m_Font, m_Text.c_str(), box, GetLayoutFlags(), 0, size)) size = Vector<int>();
         width = std::max(size.X, box.Width);
         height = size.Y;
     }
@@ -225,8 +239,8 @@ void CTextObject::Draw(graphics::CRenderer& renderer)
     }
     if (m_Font) {
         const graphics::Color none(0, 0, 0, 0);
-        const Rect<int> box(static_cast<int>(m_Bound.X), static_cast<int>(m_Bound.Y), static_cast<int>(m_Bound.Width),
-                            static_cast<int>(m_Bound.Height));
+        const Rect<int> box(Truncate(m_Bound.X), Truncate(m_Bound.Y), Truncate(m_Bound.Width),
+                            Truncate(m_Bound.Height));
         renderer.RenderText(m_Font, m_Text.c_str(), box, GetLayoutFlags(), 0, m_Color, none, none, none, -1, -1);
     }
 }

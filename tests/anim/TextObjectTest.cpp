@@ -530,3 +530,16 @@ TEST(TextObject, HorizontalFlipMirrorsTheTextInsideItsContour)
         EXPECT_EQ(Describe(text.GetLocation()), "x 35.00..65.00 y 40.00..60.00 at 50.00,50.00");
     }
 }
+
+TEST(TextObject, HugeBoundFromAFileIsClampedForTheLayout)
+{
+    TextScene scene;
+    const core::SettingsGroupPtr element =
+        scene.app.Parse(R"(<text id="t" ft="f" bk="back" bk_c="-1" tx_fl="4096" bnd="-3e38 0 3e38 3e38" p="50 50")"
+                        R"( py="-15 -10 15 -10 15 10 -15 10" tx="abc"/>)");
+    CTextObject text;
+    text.Load(*element, NoPaths());
+    EXPECT_EQ(Describe(text.GetBoundRect()), "0,0 2.14748e+09x2.14748e+09");
+    scene.Draws(text);
+    EXPECT_TRUE(scene.app.Log().empty());
+}
