@@ -10,6 +10,11 @@
 //   unverified;
 // - vorn.lua.CLua keeps only GetLua: a state made by a script opens the full
 //   libraries without any of these fences;
+// - vorn.misc loses what reads or writes files and folders, changes the
+//   current folder, shows a message box, starts watcher threads or changes the
+//   process-wide string table: the file, folder and message-box functions,
+//   CXmlWriter (the only way to a writer, which saves files), CFileWatcher,
+//   CStringTable and g_StringTable;
 // - __cast_unsafe, which takes any pointer as any class by design, is gone;
 // - the log client finds no log service (its runtime folder is a scratch one).
 #include <cstddef>
@@ -51,6 +56,11 @@ _G.os = {time = os.time, clock = os.clock, difftime = os.difftime}
 io, lfs, package, require, module, dofile, loadfile, debug = nil
 __cast_unsafe = nil
 vorn.lua.CLua = {GetLua = vorn.lua.CLua.GetLua}
+for _, name in ipairs({"WriteFile", "SetCurrentDirectory", "GetCurrentDirectory", "ShDeleteFile", "Compress",
+                       "Uncompress", "SetNamedFullAccess", "CalcFileCRC", "CheckExistPath", "MessageBox",
+                       "CXmlWriter", "CFileWatcher", "CStringTable", "g_StringTable"}) do
+  vorn.misc[name] = nil
+end
 )lua";
 
 struct Budget {
