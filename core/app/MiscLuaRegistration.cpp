@@ -37,6 +37,12 @@ public:
 void DeclareXml(quillet::Namespace& misc)
 {
     using W = CXmlWriter;
+    using E = CXmlElement;
+    misc.AddClass(quillet::Class<E>("CXmlElement")
+                      .Constructor<W&, const char*>(std::make_unique<KeepsWriterAlivePolicy>())
+                      .Constructor<E&, const char*>(std::make_unique<KeepsWriterAlivePolicy>())
+                      .Method("Attr", quillet::Overload<void(const char*, const char*)>(&E::Attr))
+                      .Method("Flush", &E::Flush));
     // The one-flag writer is explicit: a flag given where an element wants its
     // writer would make a temporary writer that dies under the element.
     misc.AddClass(quillet::Class<W>("CXmlWriter")
@@ -48,12 +54,6 @@ void DeclareXml(quillet::Namespace& misc)
                       .Method(
                           "Write", +[](W& writer, const std::wstring& text) { writer.Write(text.c_str()); })
                       .Method("SaveToFile", &W::SaveToFile));
-    using E = CXmlElement;
-    misc.AddClass(quillet::Class<E>("CXmlElement")
-                      .Constructor<W&, const char*>(std::make_unique<KeepsWriterAlivePolicy>())
-                      .Constructor<E&, const char*>(std::make_unique<KeepsWriterAlivePolicy>())
-                      .Method("Attr", quillet::Overload<void(const char*, const char*)>(&E::Attr))
-                      .Method("Flush", &E::Flush));
 }
 
 void DeclareStrings(quillet::Namespace& misc)

@@ -27,9 +27,9 @@ local function answers(object, names, class)
     end
 end
 
-eq(keys(m), "FloatMatrix FloatRect FloatVector IntRect IntVector Location Poly4", "vorn.misc")
+-- vorn.misc holds more than geometry; each geometry class table holds nothing but its tag.
 for _, class in ipairs({"FloatMatrix", "FloatRect", "FloatVector", "IntRect", "IntVector", "Location", "Poly4"}) do
-    eq(keys(m[class]), "", class .. " table")
+    eq(type(m[class]) == "table" and keys(m[class]), "", class .. " table")
 end
 
 local fv, iv = m.FloatVector(1.5, 2), m.IntVector(3, 4)
