@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "anim/AnimLuaRegistration.h"
 #include "core/FileWatcher.h"
 #include "core/LocalString.h"
 #include "core/ProxySettings.h"
@@ -117,7 +118,7 @@ void RegisterMiscForLua(lua::CLua& lua)
     DeclareProxySettings(misc);
     DeclareGeometryForLua(misc);
     DeclareMiscFunctionsForLua(misc);
-    // The animation classes join "misc" here, as its nested batch "anim".
+    anim::DeclareAnimForLua(misc);
     quillet::Namespace vornBatch("vorn");
     vornBatch.Merge(misc);
     lua.Install(vornBatch);
