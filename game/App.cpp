@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "anim/Clip.h"
 #include "core/BadCast.h"
 #include "core/StringConversion.h"
 #include "core/StringTable.h"
@@ -46,6 +47,7 @@ CApp::~CApp()
     m_Watcher.ClearWatches(true);
     m_Lua.reset();
     m_DemoSprite.reset();
+    m_DemoClip.reset();
     if (m_FpsTimer) m_FpsTimer->Destroy();
     m_FpsTimer = nullptr;
     if (m_MainTimer) m_MainTimer->Destroy();
@@ -177,6 +179,7 @@ void CApp::DoUpdate()
     ReloadChangedProperties();
     CApplication::DoUpdate();
     DriveLoadingStandIn();
+    if (m_DemoClip) m_DemoClip->Update();
     CallStageHookStandIn("stage.DoUpdate");
 }
 
@@ -224,7 +227,9 @@ void CApp::DrawFrameRate(graphics::CRenderer& renderer)
 // windows show the pictures and the texts (DrawDemoPicturesStandIn and
 // DrawDemoSceneStandIn, which reads the group "demo_scene" of the constants);
 // a window's script hooks let a script update and draw (CallStageHookStandIn:
-// the table "stage" of main.lua plays the window's overload table).
+// the table "stage" of main.lua plays the window's overload table); the start
+// window's clip widget plays the clip "demo_scene" beside the stage
+// (StartDemoClipStandIn, updated in DoUpdate, drawn with the pictures).
 
 bool CApp::ScriptHasStageStandIn()
 {
@@ -256,8 +261,16 @@ void CApp::DriveLoadingStandIn()
     }
     if (!m_GameStarted && GetState() == core::AppStateLoaded) {
         m_GameStarted = true;
+        StartDemoClipStandIn();
         StartGame();
     }
+}
+
+void CApp::StartDemoClipStandIn()
+{
+    m_DemoClip = std::make_unique<misc::anim::CClip>();
+    m_DemoClip->Load("demo_scene");
+    m_DemoClip->SetPos(misc::Vector<float>(250, 290));
 }
 
 void CApp::DrawDemoPicturesStandIn(graphics::CRenderer& renderer)
@@ -275,6 +288,7 @@ void CApp::DrawDemoPicturesStandIn(graphics::CRenderer& renderer)
         if (const graphics::CTexture* picture = frame->GetTexture(time))
             renderer.RenderTextureBox(picture, misc::Rect<float>(64, 448, 384, 256), picture->GetRect(), white);
     DrawDemoSceneStandIn(renderer);
+    if (m_DemoClip) m_DemoClip->Draw(renderer);
 }
 
 void CApp::DrawDemoSceneStandIn(graphics::CRenderer& renderer)

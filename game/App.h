@@ -16,6 +16,9 @@ class CImage;
 namespace vorn::lua {
 class CLua;
 }
+namespace vorn::misc::anim {
+class CClip;
+}
 
 namespace tesk {
 
@@ -75,6 +78,9 @@ private:
                        const vorn::core::CSettingsGroup& scene);
     bool m_DemoSceneBroken = false;
     std::unique_ptr<vorn::graphics::CImage> m_DemoSprite;
+    // The start window's clip, loaded by id once the game starts.
+    void StartDemoClipStandIn();
+    std::unique_ptr<vorn::misc::anim::CClip> m_DemoClip;
     bool m_LoaderStarted = false;
     bool m_GameStarted = false;
 };

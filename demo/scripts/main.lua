@@ -11,9 +11,22 @@ end
 -- Keeps a sound type's own setting (balance, volume, priority, repeat, speed).
 local KEEP = -2
 
+-- Writes the id of every clip of the clip library to the log, walking its groups.
+local function LogClipIds(group)
+    local child = group.GetFirstChildRef()
+    while child do
+        if child.GetId().c_str() == "Clip" then
+            log.LogString(levels.Info, FormatString(_T("clip library: %s"), child.GetValue(_T("id"))))
+        end
+        LogClipIds(child)
+        child = child.GetNextSiblingRef()
+    end
+end
+
 -- Called once every resource is loaded: from here on the scripts drive the game.
 function Run()
     log.LogString(levels.Info, "Run ran")
+    LogClipIds(vorn.misc.anim.CClip.GetClipsInfo())
     local audio = vorn.core.g_Application.GetAudioManager()
     -- The music starts silent and fades in to its own level over three seconds.
     local music = audio.Play("music", KEEP, 0, KEEP, KEEP, KEEP)
@@ -28,8 +41,10 @@ quest = {
 
 -- What the demo draws from the script, over the native pictures: a glowing
 -- ring that follows a path across the sky, a burst of sparks where it is
--- every few seconds, an animated sprite and a second title line.
+-- every few seconds, an animated sprite, a second title line over a glowing
+-- clip, and a line of text drifting along the bottom edge.
 local g, m = vorn.graphics, vorn.misc
+local anim = m.anim
 local app = vorn.core.g_Application
 
 -- Emits along the way the emitter moved since the last frame, so the ring
@@ -55,6 +70,32 @@ local function NewParticles(id)
     return system
 end
 
+-- A text object animated by its own keys: it drifts along the bottom edge
+-- and back, fading in towards the middle. Nil without its font.
+local function NewBanner()
+    local banner = anim.CTextObject()
+    if not banner.SetFont(_T("white_font_16")) then return nil end
+    -- Word breaks fit the text to the bound's width: the line gets room first.
+    banner.SetBoundRect(m.FloatRect(0, 0, 320, 24), false)
+    banner.SetText(_T("$2"))
+    -- The contour the bound is drawn onto, centred on the position: 1:1.
+    local contour = m.Poly4()
+    for i, corner in ipairs({ { -160, -12 }, { 160, -12 }, { 160, 12 }, { -160, 12 } }) do
+        local point = contour.Point(i - 1)
+        point.X, point.Y = corner[1], corner[2]
+    end
+    local state = anim.CClipObjectState()
+    state.Poly = contour
+    for _, key in ipairs({ { 0, 300, 0 }, { 2000, 512, 255 }, { 4000, 724, 0 } }) do
+        state.Pos = m.FloatVector(key[2], 740)
+        state.Color = g.Color(255, 255, 255, key[3])
+        banner.InsertKeyState(key[1], true, state, false)
+    end
+    banner.SetAnimationType(anim.CClipObject.AnimationTypePingPong)
+    banner.Play()
+    return banner
+end
+
 -- The objects come once their pictures are loaded; until then nothing is drawn.
 local function Scene()
     if scene or broken then return scene end
@@ -71,8 +112,12 @@ local function Scene()
     local sprite = g.CImage("strip")
     sprite.SetRect(m.FloatRect(900, 120, 64, 64))
     local timer = app.GetTimeManager().GetTimer("main")
-    scene = { font = font, halo = halo, sparks = sparks, sprite = sprite, timer = timer,
-              nextBurst = timer.GetTime() + BURST_EVERY }
+    -- The clip library finds the clip by its id; the glow sits behind the title line.
+    local glow = anim.CClip()
+    glow.Load("title_glow")
+    glow.SetPos(m.FloatVector(512, 116))
+    scene = { font = font, halo = halo, sparks = sparks, sprite = sprite, timer = timer, glow = glow,
+              banner = NewBanner(), nextBurst = timer.GetTime() + BURST_EVERY }
     return scene
 end
 
@@ -97,6 +142,8 @@ stage = {
             s.sparks.Reset()
         end
         s.sparks.Update()
+        s.glow.Update()
+        if s.banner then s.banner.UpdateState() end
     end,
 
     DoDraw = function(renderer)
@@ -105,6 +152,8 @@ stage = {
         s.halo.Render(renderer)
         s.sparks.Render(renderer)
         s.sprite.Draw(renderer)
+        s.glow.Draw(renderer)
+        if s.banner then s.banner.Draw(renderer) end
         local width = renderer.GetSourceResolution().X
         local x = (width - s.font.GetStringWidth(SUBTITLE)) / 2
         renderer.RenderString(s.font, SUBTITLE, x, 100, 2, 2, 0, g.Color(255, 230, 160), g.Color(0, 0, 0, 0))

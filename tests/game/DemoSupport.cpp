@@ -25,7 +25,9 @@ const std::string kDemo = VORN_SOURCE_DIR "/demo/";
 void CopyDemo(const TempFolder& game)
 {
     for (const char* file : {"game.xml", "properties/constants.xml", "properties/fonts.xml", "properties/resources.xml",
-                             "properties/particles/ambient.xml", "properties/particles/sparks.xml", "scripts/main.lua"})
+                             "properties/particles/ambient.xml", "properties/particles/sparks.xml",
+                             "properties/strings.xml", "scripts/main.lua", "clips/groups.xml", "clips/lantern.xml",
+                             "clips/flight.xml", "clips/demo_scene.xml", "clips/title_glow.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
     for (const char* file : {"fonts/white_font_16.png", "fonts/white_font_16.xml", "fonts/heading_font_32.png",
                              "fonts/heading_font_32.xml"})

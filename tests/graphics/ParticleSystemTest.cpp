@@ -677,5 +677,5 @@ TEST(ParticleDescriptions, DemoDescriptionsLoadIntoSystemsWithPools)
         system.Load(*description);
         EXPECT_GT(system.GetPoolSize(), 0) << description->GetValue(L"id");
     }
-    EXPECT_EQ(ids, (std::vector<std::wstring>{L"motes", L"halo", L"sparks"}));
+    EXPECT_EQ(ids, (std::vector<std::wstring>{L"motes", L"halo", L"sparks", L"embers"}));
 }
