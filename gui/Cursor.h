@@ -1,16 +1,22 @@
 #pragma once
+#include <map>
+
 #include "core/Vector.h"
+#include "graphics/Image.h"
 
 namespace vorn::graphics {
+class CAnimatedTexture;
 class CRenderer;
-}
+}  // namespace vorn::graphics
 
 namespace vorn::gui {
 
 // The process-wide mouse cursor of the GUI. Widgets choose a kind while they
-// handle mouse moves; Update then shows the matching system cursor.
+// handle mouse moves; Update then shows the matching system cursor or, with
+// drawn cursors on, hides it and picks a picture that Draw puts on the frame.
 class CCursor {
 public:
+    // Any other value acts as CursorNone.
     enum Kinds {
         CursorPointer = 0,
         CursorHand = 1,
@@ -24,20 +30,34 @@ public:
 
     void SetCursor(int kind) { m_Kind = kind; }
     int GetCursor() const { return m_Kind; }
+    // Asks for CursorCustom showing the texture (not owned).
+    void SetCustomCursor(const graphics::CAnimatedTexture* texture);
     // Stores the position and falls back to the pointer: a widget under the
     // mouse asks for its own kind while it handles the move.
     void MoveTo(const misc::Vector<int>& position);
     const misc::Vector<int>& GetPosition() const { return m_Position; }
 
-    // Shows the system cursor of the kind (none for CursorCustom and CursorNone).
+    // Switching on, also when already on, loads the pictures anew from the
+    // resources; switching off keeps them.
+    void EnableCustomCursors(bool on);
+    bool IsCustomCursorsEnabled() const { return m_CustomCursors; }
+
+    // Applies the kind: the system cursor of the kind (none for CursorCustom
+    // and CursorNone), or with drawn cursors no system cursor and the kind's picture.
     void Update();
-    // Draws a drawn cursor; the system cursor draws itself.
+    // Draws the picture chosen by the last Update centred on the position.
     void Draw(graphics::CRenderer& renderer);
 
 private:
     CCursor() = default;
 
+    void LoadImages();
+
     int m_Kind = CursorNone;
+    graphics::CImage* m_CurrentImage = nullptr;
+    bool m_CustomCursors = false;
+    std::map<int, graphics::CImage> m_Images;
+    const graphics::CAnimatedTexture* m_CustomTexture = nullptr;
     misc::Vector<int> m_Position;
 };
 
