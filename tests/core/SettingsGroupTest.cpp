@@ -235,7 +235,9 @@ TEST(SettingsGroup, CopyIntoItselfOrItsSubtreeCopiesTheGroupAsItWas)
         }
         src->CopyTo(*target);
         EXPECT_EQ(Describe(*src), c.tree) << c.target;
-        if (target == src) EXPECT_TRUE(src->GetNamedChildRef(L"nx"));
+        if (target == src) {
+            EXPECT_TRUE(src->GetNamedChildRef(L"nx"));
+        }
     }
 }
 
