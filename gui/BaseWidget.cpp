@@ -208,7 +208,20 @@ void CBaseWidget::Draw(graphics::CRenderer& renderer)
     renderer.ApplyMatrix(m_Matrix * misc::MatrixTranslation(x, y));
     renderer.SetColor(renderer.GetColor() * m_Color);
     if (HasFlags(FlagClipDraw)) renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(0, 0, m_Size.X, m_Size.Y)));
+    // A hook may change the list: walk a snapshot, skip an effect taken off
+    // the list before its turn, and give the after-draw hook to exactly the
+    // effects whose before-draw hook ran.
+    std::vector<EffectPtr> effects = m_Effects;
+    for (EffectPtr& effect : effects) {
+        if (HasEffect(effect)) {
+            effect->OnBeforeDraw(*this, renderer);
+        } else {
+            effect.reset();
+        }
+    }
     DoDraw(renderer);
+    for (const EffectPtr& effect : effects)
+        if (effect) effect->OnAfterDraw(*this, renderer);
 }
 
 void CBaseWidget::SetFlags(int flags)
@@ -313,9 +326,34 @@ void CBaseWidget::SortChildren()
     m_ChildOrderDirty = false;
 }
 
+void CBaseWidget::AddEffect(const EffectPtr& effect)
+{
+    if (!effect) return;
+    const EffectPtr keep = effect;
+    m_Effects.push_back(keep);
+    keep->InitWidget(*this);
+}
+
+void CBaseWidget::UpdateEffects()
+{
+    m_Effects.erase(std::remove_if(m_Effects.begin(), m_Effects.end(), [](const EffectPtr& e) { return e->IsDead(); }),
+                    m_Effects.end());
+    // A hook may add effects, end others or clear the list: walk a snapshot,
+    // skipping an effect that was taken off the list or ended meanwhile.
+    const std::vector<EffectPtr> snapshot = m_Effects;
+    for (const EffectPtr& effect : snapshot)
+        if (!effect->IsDead() && HasEffect(effect)) effect->UpdateWidget(*this);
+}
+
+bool CBaseWidget::HasEffect(const EffectPtr& effect) const
+{
+    return std::find(m_Effects.begin(), m_Effects.end(), effect) != m_Effects.end();
+}
+
 void CBaseWidget::Update()
 {
     RemoveDeadChildren();
+    UpdateEffects();
     const std::vector<WidgetPtr> snapshot = m_Children;
     for (const WidgetPtr& child : snapshot) child->Update();
     if (!HasFlags(FlagDisabled)) DoUpdate();

@@ -8,6 +8,7 @@
 #include "core/RefCountedObj.h"
 #include "core/Vector.h"
 #include "graphics/Color.h"
+#include "gui/Effect.h"
 #include "gui/Insets.h"
 
 namespace vorn::graphics {
@@ -83,6 +84,13 @@ public:
     const std::vector<WidgetPtr>& GetWidgets() const { return m_Children; }
     void LayChildWidgetInFront(CWidget* child, CWidget* other);
 
+    // Effects run in the order added; one marked dead is dropped at the next
+    // Update. Adding calls the effect's InitWidget; a null effect is ignored.
+    void AddEffect(const EffectPtr& effect);
+    // Drops every effect without calling any of its hooks.
+    void RemoveAllEffects() { m_Effects.clear(); }
+    const std::vector<EffectPtr>& GetEffects() const { return m_Effects; }
+
     misc::Poly<4> GetPoly() const;
     misc::Vector<int> AdaptPos(const misc::Vector<int>& point) const;
 
@@ -101,6 +109,8 @@ public:
 protected:
     void RemoveDeadChildren();
     void SortChildren();
+    void UpdateEffects();
+    bool HasEffect(const EffectPtr& effect) const;
 
     std::wstring m_Id;
     misc::Vector<float> m_Offset;
@@ -111,6 +121,7 @@ protected:
     Insets<float> m_Insets;
     std::vector<WidgetPtr> m_Children;
     bool m_ChildOrderDirty = false;
+    std::vector<EffectPtr> m_Effects;
 };
 
 }  // namespace vorn::gui
