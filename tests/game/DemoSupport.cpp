@@ -24,10 +24,11 @@ const std::string kDemo = VORN_SOURCE_DIR "/demo/";
 
 void CopyDemo(const TempFolder& game)
 {
-    for (const char* file : {"game.xml", "properties/constants.xml", "properties/fonts.xml", "properties/resources.xml",
-                             "properties/particles/ambient.xml", "properties/particles/sparks.xml",
-                             "properties/strings.xml", "scripts/main.lua", "clips/groups.xml", "clips/lantern.xml",
-                             "clips/flight.xml", "clips/demo_scene.xml", "clips/title_glow.xml"})
+    for (const char* file :
+         {"game.xml", "properties/constants.xml", "properties/fonts.xml", "properties/resources.xml",
+          "properties/guitemplates.xml", "properties/gui.xml", "properties/particles/ambient.xml",
+          "properties/particles/sparks.xml", "properties/strings.xml", "scripts/main.lua", "clips/groups.xml",
+          "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml", "clips/title_glow.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
     for (const char* file : {"fonts/white_font_16.png", "fonts/white_font_16.xml", "fonts/heading_font_32.png",
                              "fonts/heading_font_32.xml"})
@@ -35,12 +36,28 @@ void CopyDemo(const TempFolder& game)
     const std::string images = kDemo + "images/";
     const char* const pictures[] = {"landscape.jpg", "strip.png",     "frame.gif",    "particle.png",
                                     "lantern.png",   "butterfly.png", "signboard.png"};
+    // The GUI's pictures, with the sizes of their plain stand-ins.
+    struct GuiPicture {
+        const char* name;
+        int width, height;
+    };
+    const GuiPicture guiPictures[] = {
+        {"gui_button.png", 640, 48},     {"gui_window.png", 240, 180},    {"gui_tool_tip.png", 48, 24},
+        {"gui_bar_frame.png", 160, 24},  {"gui_bar_fill.png", 160, 24},   {"gui_cursor_pointer.png", 48, 48},
+        {"gui_cursor_hand.png", 48, 48}, {"gui_cursor_text.png", 48, 48}, {"gui_cursor_hourglass.png", 48, 48}};
     bool painted = true;
     for (const char* file : pictures) painted = painted && platform::PathExists(images + file);
+    for (const GuiPicture& picture : guiPictures) painted = painted && platform::PathExists(images + picture.name);
     if (painted) {
         for (const char* file : pictures) game.Write(std::string("images/") + file, ReadFileBytes(images + file));
+        for (const GuiPicture& picture : guiPictures)
+            game.Write(std::string("images/") + picture.name, ReadFileBytes(images + picture.name));
         return;
     }
+    for (const GuiPicture& picture : guiPictures)
+        game.Write(std::string("images/") + picture.name,
+                   EncodePngArgb(picture.width, picture.height,
+                                 std::vector<uint32_t>(size_t(picture.width) * picture.height, 0xFFC09040)));
     JpegSpec landscape;
     landscape.width = 1024;
     landscape.height = 768;

@@ -27,8 +27,8 @@ uint32_t At(const ImageBuffer& image, int x, int y)
 
 }  // namespace
 
-// The painter writes the seven demo pictures; they decode at their sizes and
-// match the committed files byte for byte.
+// The painter writes the demo pictures; they decode at their sizes and match
+// the committed files byte for byte.
 TEST(PaintTool, WritesTheCommittedDemoPictures)
 {
     vorn::test::TempFolder folder;
@@ -39,9 +39,22 @@ TEST(PaintTool, WritesTheCommittedDemoPictures)
         const char* name;
         int width, height;
     };
-    const Case cases[] = {{"landscape.jpg", 1024, 768}, {"strip.png", 256, 128}, {"frame.gif", 96, 96},
-                          {"particle.png", 32, 32},     {"lantern.png", 64, 96}, {"butterfly.png", 192, 48},
-                          {"signboard.png", 200, 60}};
+    const Case cases[] = {{"landscape.jpg", 1024, 768},
+                          {"strip.png", 256, 128},
+                          {"frame.gif", 96, 96},
+                          {"particle.png", 32, 32},
+                          {"lantern.png", 64, 96},
+                          {"butterfly.png", 192, 48},
+                          {"signboard.png", 200, 60},
+                          {"gui_button.png", 640, 48},
+                          {"gui_window.png", 240, 180},
+                          {"gui_tool_tip.png", 48, 24},
+                          {"gui_bar_frame.png", 160, 24},
+                          {"gui_bar_fill.png", 160, 24},
+                          {"gui_cursor_pointer.png", 48, 48},
+                          {"gui_cursor_hand.png", 48, 48},
+                          {"gui_cursor_text.png", 48, 48},
+                          {"gui_cursor_hourglass.png", 48, 48}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImageBuffer image;
@@ -110,6 +123,69 @@ TEST(PaintTool, WritesTheCommittedDemoPictures)
     EXPECT_EQ(At(board, 199, 59), 0u);
     EXPECT_EQ(At(board, 100, 30) >> 24, 255u);
     for (int y = 0; y < 60; ++y) EXPECT_EQ(At(board, 66, y), At(board, 134, y)) << y;
+
+    // Four button states of 160 x 48: clear corners, an opaque plank but for
+    // the faded disabled one, and a middle column that repeats every 54
+    // pixels, so that a wider button tiles.
+    ImageBuffer button;
+    ASSERT_TRUE(Load(folder.File("gui_button.png"), button));
+    for (int state = 0; state < 4; ++state) {
+        SCOPED_TRACE(state);
+        const int left = state * 160;
+        EXPECT_EQ(At(button, left, 0), 0u);
+        EXPECT_EQ(At(button, left + 159, 47), 0u);
+        if (state < 3) {
+            EXPECT_EQ(At(button, left + 80, 24) >> 24, 255u);
+        } else {
+            EXPECT_LT(At(button, left + 80, 24) >> 24, 255u);
+        }
+        for (int y = 0; y < 48; ++y) EXPECT_EQ(At(button, left + 53, y), At(button, left + 107, y)) << y;
+    }
+    EXPECT_NE(At(button, 80, 24), At(button, 160 + 80, 24));
+
+    // The window's background tiles across its middle column and band.
+    ImageBuffer window;
+    ASSERT_TRUE(Load(folder.File("gui_window.png"), window));
+    EXPECT_EQ(At(window, 0, 0), 0u);
+    EXPECT_GE(At(window, 120, 90) >> 24, 230u);
+    for (int y = 0; y < 180; ++y) EXPECT_EQ(At(window, 80, y), At(window, 160, y)) << y;
+    for (int x = 0; x < 240; ++x) EXPECT_EQ(At(window, x, 60), At(window, x, 120)) << x;
+
+    // The tool tip is see-through in its middle; the bar's fill leaves its
+    // frame's rim in sight.
+    ImageBuffer tip, barFrame, barFill;
+    ASSERT_TRUE(Load(folder.File("gui_tool_tip.png"), tip));
+    EXPECT_EQ(At(tip, 0, 0), 0u);
+    EXPECT_GT(At(tip, 24, 12) >> 24, 192u);
+    EXPECT_LT(At(tip, 24, 12) >> 24, 255u);
+    ASSERT_TRUE(Load(folder.File("gui_bar_frame.png"), barFrame));
+    ASSERT_TRUE(Load(folder.File("gui_bar_fill.png"), barFill));
+    EXPECT_EQ(At(barFrame, 80, 1) >> 24, 255u);
+    EXPECT_EQ(At(barFrame, 80, 12) >> 24, 255u);
+    EXPECT_EQ(At(barFill, 80, 1), 0u);
+    EXPECT_EQ(At(barFill, 80, 12) >> 24, 255u);
+
+    // A drawn cursor is centred on the mouse: the arrow's tip and the hand's
+    // fingertip lie at the centre, with nothing above or left of them.
+    struct Cursor {
+        const char* name;
+        int x, y;
+        bool clearUpLeft;
+    };
+    const Cursor cursors[] = {{"gui_cursor_pointer.png", 25, 28, true},
+                              {"gui_cursor_hand.png", 24, 27, true},
+                              {"gui_cursor_text.png", 24, 24, false},
+                              {"gui_cursor_hourglass.png", 24, 11, false}};
+    for (const Cursor& c : cursors) {
+        SCOPED_TRACE(c.name);
+        ImageBuffer cursor;
+        ASSERT_TRUE(Load(folder.File(c.name), cursor));
+        EXPECT_EQ(At(cursor, 0, 0), 0u);
+        EXPECT_EQ(At(cursor, c.x, c.y) >> 24, 255u);
+        if (c.clearUpLeft) {
+            EXPECT_EQ(At(cursor, 21, 21), 0u);
+        }
+    }
 }
 
 TEST(PaintTool, RefusesAMissingFolderArgument)

@@ -119,6 +119,35 @@ bool InsidePolygon(const Point (&points)[N], double x, double y)
     return inside;
 }
 
+// Distance inwards from the outline of a w x h box with corners rounded by
+// radius r (negative outside).
+inline double InsideRoundedBox(double x, double y, double w, double h, double r)
+{
+    const double cx = std::min(std::max(x, r), w - r);
+    const double cy = std::min(std::max(y, r), h - r);
+    if (cx == x || cy == y) return std::min(std::min(x, w - x), std::min(y, h - y));
+    return r - std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+}
+
+// Distance from (x, y) to the segment from a to b.
+inline double SegmentDistance(Point a, Point b, double x, double y)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length2 = dx * dx + dy * dy;
+    const double t = length2 > 0 ? Clamp01(((x - a.x) * dx + (y - a.y) * dy) / length2) : 0;
+    const double px = a.x + t * dx - x, py = a.y + t * dy - y;
+    return std::sqrt(px * px + py * py);
+}
+
+// Signed distance to a polygon's outline: negative inside.
+template <size_t N>
+double PolygonDistance(const Point (&points)[N], double x, double y)
+{
+    double nearest = SegmentDistance(points[N - 1], points[0], x, y);
+    for (size_t i = 1; i < N; ++i) nearest = std::min(nearest, SegmentDistance(points[i - 1], points[i], x, y));
+    return InsidePolygon(points, x, y) ? -nearest : nearest;
+}
+
 // A colour channel in [0, 1] to a byte, rounded.
 inline uint32_t ToByte(double v)
 {

@@ -4,13 +4,19 @@
 //
 //   vorn-paint FOLDER    writes FOLDER/landscape.jpg, FOLDER/strip.png, FOLDER/frame.gif,
 //                        FOLDER/particle.png, FOLDER/lantern.png, FOLDER/butterfly.png,
-//                        FOLDER/signboard.png
+//                        FOLDER/signboard.png, and the GUI's pictures FOLDER/gui_button.png,
+//                        FOLDER/gui_window.png, FOLDER/gui_tool_tip.png, FOLDER/gui_bar_frame.png,
+//                        FOLDER/gui_bar_fill.png and FOLDER/gui_cursor_pointer.png, _hand.png,
+//                        _text.png, _hourglass.png
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/vorn-paint/ButterflyPainter.h"
+#include "tools/vorn-paint/ButtonStripPainter.h"
+#include "tools/vorn-paint/CursorPainter.h"
 #include "tools/vorn-paint/FramePainter.h"
 #include "tools/vorn-paint/GemStripPainter.h"
 #include "tools/vorn-paint/GifWriter.h"
@@ -18,7 +24,10 @@
 #include "tools/vorn-paint/LandscapePainter.h"
 #include "tools/vorn-paint/LanternPainter.h"
 #include "tools/vorn-paint/ParticlePainter.h"
+#include "tools/vorn-paint/ProgressBarPainter.h"
 #include "tools/vorn-paint/SignBoardPainter.h"
+#include "tools/vorn-paint/ToolTipPainter.h"
+#include "tools/vorn-paint/WindowBackgroundPainter.h"
 
 namespace {
 
@@ -55,5 +64,16 @@ int main(int argc, char** argv)
     ok = Save(folder + "/lantern.png", EncodePng(PaintLantern(), true)) && ok;
     ok = Save(folder + "/butterfly.png", EncodePng(PaintButterfly(), true)) && ok;
     ok = Save(folder + "/signboard.png", EncodePng(PaintSignBoard(), true)) && ok;
+    ok = Save(folder + "/gui_button.png", EncodePng(PaintButtonStrip(), true)) && ok;
+    ok = Save(folder + "/gui_window.png", EncodePng(PaintWindowBackground(), true)) && ok;
+    ok = Save(folder + "/gui_tool_tip.png", EncodePng(PaintToolTip(), true)) && ok;
+    ok = Save(folder + "/gui_bar_frame.png", EncodePng(PaintProgressFrame(), true)) && ok;
+    ok = Save(folder + "/gui_bar_fill.png", EncodePng(PaintProgressFill(), true)) && ok;
+    const std::pair<const char*, CursorShape> cursors[] = {{"pointer", CursorShape::Pointer},
+                                                           {"hand", CursorShape::Hand},
+                                                           {"text", CursorShape::Text},
+                                                           {"hourglass", CursorShape::Hourglass}};
+    for (const auto& [name, shape] : cursors)
+        ok = Save(folder + "/gui_cursor_" + name + ".png", EncodePng(PaintCursor(shape), true)) && ok;
     return ok ? 0 : 1;
 }
