@@ -17,7 +17,7 @@ class CRenderer;
 namespace vorn::core {
 class CSettingsGroup;
 using SettingsGroupPtr = std::shared_ptr<CSettingsGroup>;
-}
+}  // namespace vorn::core
 
 namespace vorn::gui {
 

@@ -31,9 +31,7 @@ float ToFloat(double value)
 
 }  // namespace
 
-CBaseWidget::CLayoutBox::CLayoutBox(CBaseWidget* owner, bool horizontal) : m_Owner(owner), m_Horizontal(horizontal)
-{
-}
+CBaseWidget::CLayoutBox::CLayoutBox(CBaseWidget* owner, bool horizontal) : m_Owner(owner), m_Horizontal(horizontal) {}
 
 misc::Vector<float> CBaseWidget::CLayoutBox::CurrentSize() const
 {
@@ -298,8 +296,7 @@ misc::Vector<float> CBaseWidget::CLayoutBox::GetPreferredSize() const
         size_t i = 0;
         for (const LayoutBoxPtr& item : m_Items) {
             if (item->m_Absolute) continue;
-            if (item->m_Flex > 0)
-                maxUnit = std::max(maxUnit, ToFloat(Main(sizes[i]) * flexSum / item->m_Flex));
+            if (item->m_Flex > 0) maxUnit = std::max(maxUnit, ToFloat(Main(sizes[i]) * flexSum / item->m_Flex));
             ++i;
         }
         const Insets<float> in = CurrentInsets();

@@ -43,8 +43,7 @@ bool CWidgetLoadPath::Admits(const core::CSettingsGroup& element, bool widget)
     const wchar_t* reason = nullptr;
     if (std::any_of(path.entries.begin(), path.entries.end(), [&](const Entry& e) { return e.element == &element; }))
         reason = L"it is already being loaded";
-    else if (widget && path.widgets >= kMaxWidgetDepth)
-        reason = L"widgets nest deeper than 64 levels";
+    else if (widget && path.widgets >= kMaxWidgetDepth) reason = L"widgets nest deeper than 64 levels";
     else if (static_cast<int>(path.entries.size()) >= kMaxElementDepth)
         reason = L"elements nest deeper than 256 levels";
     if (!reason) return true;
@@ -81,9 +80,10 @@ void CWidgetLoadPath::RethrowBadCast(const core::BadCast& error, const core::CSe
                                      const CBaseWidget& widget)
 {
     if (dynamic_cast<const LoggedBadCast*>(&error)) throw;
-    core::GetGuiLog().LogFormat(core::CLogClient::Error,
-                                L"Element \"%s\" (id \"%s\") loading into widget \"%s\": a value is no number (bad cast)",
-                                element.GetId().c_str(), element.GetValue(L"id").c_str(), widget.GetId().c_str());
+    core::GetGuiLog().LogFormat(
+        core::CLogClient::Error,
+        L"Element \"%s\" (id \"%s\") loading into widget \"%s\": a value is no number (bad cast)",
+        element.GetId().c_str(), element.GetValue(L"id").c_str(), widget.GetId().c_str());
     throw LoggedBadCast(error.source_type(), error.target_type());
 }
 
