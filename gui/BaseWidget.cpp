@@ -5,9 +5,15 @@
 
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
+#include "core/BadCast.h"
 #include "core/Geometry.h"
+#include "core/LogClient.h"
+#include "core/SettingsGroup.h"
+#include "core/SubSystemLogClient.h"
 #include "graphics/Renderer.h"
+#include "gui/LayoutBox.h"
 #include "gui/Widget.h"
+#include "gui/WidgetLoadPath.h"
 
 namespace vorn::gui {
 namespace {
@@ -86,6 +92,7 @@ CBaseWidget::~CBaseWidget()
 {
     // Children referenced elsewhere must not reach this widget any more.
     for (const WidgetPtr& child : m_Children) child->ResetParent();
+    DropLayoutBox();
 }
 
 void CBaseWidget::SetOffset(float x, float y)
@@ -97,6 +104,12 @@ void CBaseWidget::SetSize(float width, float height)
 {
     const misc::Vector<float> old = m_Size;
     m_Size = misc::Vector<float>(width, height);
+    if (m_LayoutBox) {
+        // Held: a pass may replace the box.
+        const LayoutBoxPtr box = m_LayoutBox;
+        box->Arrange();
+        box->Place(0, 0, true);
+    }
     if (old.X == width && old.Y == height) return;
     const std::vector<WidgetPtr> snapshot = m_Children;
     for (const WidgetPtr& child : snapshot) child->OnParentResized(old.X, old.Y);
@@ -188,6 +201,61 @@ bool CBaseWidget::OnMouseWheel(const misc::Vector<int>& pos, int delta, int modi
         [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnMouseWheel(p, delta, modifiers, true); });
 }
 
+void CBaseWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
+{
+    const CWidgetLoadPath path(element, this);
+    if (path.IsRefused()) return;
+    try {
+        element.GetString(L"id", m_Id);
+        if (element.IsValue(L"x") || element.IsValue(L"y")) {
+            float x = m_Offset.X, y = m_Offset.Y;
+            element.GetFloat(L"x", x);
+            element.GetFloat(L"y", y);
+            SetOffset(x, y);
+        }
+        if (element.IsValue(L"color")) {
+            graphics::Color color = m_Color;
+            element.GetColor(L"color", color);
+            SetColor(color);
+        }
+    } catch (const core::BadCast& e) {
+        CWidgetLoadPath::RethrowBadCast(e, element, *this);
+    }
+    DropLayoutBox();
+    m_LayoutBox = std::make_shared<CLayoutBox>(this, true);
+    const LayoutBoxPtr box = m_LayoutBox;
+    box->Load(element, templates, this);
+}
+
+core::SettingsGroupPtr CBaseWidget::GetTemplate(const core::CSettingsGroup& element,
+                                                const core::CSettingsGroup& templates, const std::wstring& attribute)
+{
+    return templates.GetChildByAttribute(attribute, L"id", element.GetValue(attribute), false);
+}
+
+void CBaseWidget::UpdateLayout()
+{
+    if (!m_LayoutBox) return;
+    const LayoutBoxPtr box = m_LayoutBox;
+    box->Measure();
+    box->Place(0, 0, true);
+}
+
+void CBaseWidget::UpdateLayoutOffsets()
+{
+    if (!m_LayoutBox) return;
+    const LayoutBoxPtr box = m_LayoutBox;
+    box->Place(0, 0, true);
+}
+
+void CBaseWidget::DropLayoutBox()
+{
+    // The box may stay an item of a parent's box: it must stop reaching this
+    // widget and its children's boxes.
+    if (m_LayoutBox) m_LayoutBox->Detach();
+    m_LayoutBox.reset();
+}
+
 void CBaseWidget::DoUpdate() {}
 
 void CBaseWidget::DoDraw(graphics::CRenderer& renderer)
@@ -225,6 +293,17 @@ void CBaseWidget::SetFlags(int flags)
 void CBaseWidget::AddWidget(const WidgetPtr& widget)
 {
     if (!widget || std::find(m_Children.begin(), m_Children.end(), widget) != m_Children.end()) return;
+    // A widget below itself would recurse forever in Update and Draw.
+    for (const CBaseWidget* up = this; up;) {
+        if (up == widget.get()) {
+            core::GetGuiLog().LogFormat(core::CLogClient::Error,
+                                        L"AddWidget refused: widget \"%s\" is \"%s\" or one of its ancestors",
+                                        widget->GetId().c_str(), m_Id.c_str());
+            return;
+        }
+        const CWidget* inner = dynamic_cast<const CWidget*>(up);
+        up = inner ? inner->GetParentWidget() : nullptr;
+    }
     if (widget->GetLayer() == CWidget::LayerTop) {
         unsigned layer = 1;
         for (const WidgetPtr& child : m_Children) {
@@ -255,6 +334,7 @@ void CBaseWidget::RemoveAllWidgets()
     for (const WidgetPtr& child : m_Children) child->ResetParent();
     m_Children.clear();
     ChildListChanged();
+    DropLayoutBox();
 }
 
 WidgetPtr CBaseWidget::GetWidget(const std::wstring& id, bool recursive) const
@@ -305,6 +385,7 @@ void CBaseWidget::RemoveDeadChildren()
     for (auto it = m_Children.begin(); it != m_Children.end();) {
         if ((*it)->HasFlags(FlagDead)) {
             (*it)->ResetParent();
+            if (m_LayoutBox) m_LayoutBox->RemoveItem((*it)->GetLayoutBox());
             it = m_Children.erase(it);
             ChildListChanged();
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 #include <boost/intrusive_ptr.hpp>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,18 +15,27 @@
 namespace vorn::graphics {
 class CRenderer;
 }
+namespace vorn::core {
+class CSettingsGroup;
+using SettingsGroupPtr = std::shared_ptr<CSettingsGroup>;
+}
 
 namespace vorn::gui {
 
 class CWidget;
 using WidgetPtr = boost::intrusive_ptr<CWidget>;
 
-// A node of the widget tree: identity, geometry, colour, flags and the
-// ordered child list (front = frontmost). Input enters at the root and is
-// routed down by the base input operations: a hit pass to the children under
-// the point, then a broadcast pass to every subtree that asked for the event.
+// A node of the widget tree: identity, geometry, colour, flags, the ordered
+// child list (front = frontmost) and the layout box made by Load. Input enters
+// at the root and is routed down by the base input operations: a hit pass to
+// the children under the point, then a broadcast pass to every subtree that
+// asked for the event.
 class CBaseWidget : public misc::CRefCountedObj {
 public:
+    // Box layout of loaded widgets; defined in gui/LayoutBox.h.
+    class CLayoutBox;
+    using LayoutBoxPtr = std::shared_ptr<CLayoutBox>;
+
     enum Flags {
         FlagHidden = 1,
         FlagDisabled = 2,
@@ -59,6 +69,10 @@ public:
     virtual bool OnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast);
     virtual bool OnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast);
     virtual bool OnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast);
+    // Reads the common keys from the element, then makes a new layout box and
+    // loads the child widgets and boxes into it. A value that is no number
+    // raises the settings' conversion error ("bad cast").
+    virtual void Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates);
     virtual void DoDraw(graphics::CRenderer& renderer);
     virtual void DoUpdate();
 
@@ -93,7 +107,16 @@ public:
 
     // Measures and places the widget's layout box; a widget that was not
     // loaded from XML has no box and nothing to lay out.
-    void UpdateLayout() {}
+    void UpdateLayout();
+    // Places the box's items again without measuring.
+    void UpdateLayoutOffsets();
+    const LayoutBoxPtr& GetLayoutBox() const { return m_LayoutBox; }
+
+    // The template of a widget kind: the first direct child of the templates
+    // named after the attribute (such as "button_template") whose "id" is the
+    // element's value of that attribute; the shared empty group when none is.
+    static core::SettingsGroupPtr GetTemplate(const core::CSettingsGroup& element,
+                                              const core::CSettingsGroup& templates, const std::wstring& attribute);
 
     // True when the point (in this widget's parent coordinates) lies inside
     // the widget's outline; a point on an edge is outside.
@@ -105,6 +128,9 @@ private:
 protected:
     void RemoveDeadChildren();
     void SortChildren();
+    // Makes the box stop standing for this widget (the box may live on in a
+    // parent's box, where it must not reach this widget any more).
+    void DropLayoutBox();
 
     // Counts the changes of every child list (additions and removals, not
     // reorderings); a subtree mask cached under another count may be stale.
@@ -120,6 +146,7 @@ protected:
     int m_Flags = 0;
     Insets<float> m_Insets;
     std::vector<WidgetPtr> m_Children;
+    LayoutBoxPtr m_LayoutBox;
     bool m_ChildOrderDirty = false;
 };
 

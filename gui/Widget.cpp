@@ -1,5 +1,9 @@
 #include "gui/Widget.h"
 
+#include "core/BadCast.h"
+#include "core/SettingsGroup.h"
+#include "gui/WidgetLoadPath.h"
+
 namespace vorn::gui {
 
 CWidget::CWidget(const std::wstring& id, unsigned layer, int broadcastMask)
@@ -20,6 +24,21 @@ void CWidget::SetChildFocused(CWidget* widget)
 void CWidget::OnChildAction(const std::wstring& action, CWidget* sender)
 {
     if (m_Parent) m_Parent->OnChildAction(action, sender);
+}
+
+void CWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
+{
+    const CWidgetLoadPath path(element, this);
+    if (path.IsRefused()) return;
+    CBaseWidget::Load(element, templates);
+    if (!element.IsValue(L"layer")) return;
+    try {
+        int32_t layer = 0;
+        element.GetInt(L"layer", layer);
+        m_Layer = static_cast<unsigned>(layer);
+    } catch (const core::BadCast& e) {
+        CWidgetLoadPath::RethrowBadCast(e, element, *this);
+    }
 }
 
 void CWidget::SetParent(CBaseWidget* parent)

@@ -26,6 +26,9 @@ public:
     misc::Vector<float> GetAbsPos(bool absolute) const override;
     void SetChildFocused(CWidget* widget) override;
     void OnChildAction(const std::wstring& action, CWidget* sender) override;
+    // The common keys, then "layer" when present (stored as is; a widget being
+    // loaded is not yet in its parent's list).
+    void Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates) override;
 
     virtual void SetParent(CBaseWidget* parent);
     virtual void ResetParent();

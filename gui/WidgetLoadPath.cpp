@@ -1,0 +1,90 @@
+#include "gui/WidgetLoadPath.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/BadCast.h"
+#include "core/LogClient.h"
+#include "core/SettingsGroup.h"
+#include "core/SubSystemLogClient.h"
+#include "gui/BaseWidget.h"
+
+namespace vorn::gui {
+namespace {
+
+struct Entry {
+    const core::CSettingsGroup* element;
+    const CBaseWidget* widget;
+};
+
+struct Path {
+    std::vector<Entry> entries;
+    int widgets = 0;
+};
+
+// Loading runs on the main thread only.
+Path& ThePath()
+{
+    static Path* path = new Path;
+    return *path;
+}
+
+// The error once it has been logged, so outer handlers pass it on silently.
+class LoggedBadCast : public core::BadCast {
+public:
+    using core::BadCast::BadCast;
+};
+
+}  // namespace
+
+bool CWidgetLoadPath::Admits(const core::CSettingsGroup& element, bool widget)
+{
+    const Path& path = ThePath();
+    const wchar_t* reason = nullptr;
+    if (std::any_of(path.entries.begin(), path.entries.end(), [&](const Entry& e) { return e.element == &element; }))
+        reason = L"it is already being loaded";
+    else if (widget && path.widgets >= kMaxWidgetDepth)
+        reason = L"widgets nest deeper than 64 levels";
+    else if (static_cast<int>(path.entries.size()) >= kMaxElementDepth)
+        reason = L"elements nest deeper than 256 levels";
+    if (!reason) return true;
+    core::GetGuiLog().LogFormat(core::CLogClient::Error, L"Element \"%s\" (id \"%s\") skipped: %s",
+                                element.GetId().c_str(), element.GetValue(L"id").c_str(), reason);
+    return false;
+}
+
+CWidgetLoadPath::CWidgetLoadPath(const core::CSettingsGroup& element, const CBaseWidget* widget)
+{
+    Path& path = ThePath();
+    if (widget && !path.entries.empty() && path.entries.back().element == &element &&
+        path.entries.back().widget == widget)
+        return;
+    if (!Admits(element, widget != nullptr)) {
+        m_Refused = true;
+        return;
+    }
+    path.entries.push_back({&element, widget});
+    if (widget) ++path.widgets;
+    m_Entered = true;
+    m_Widget = widget != nullptr;
+}
+
+CWidgetLoadPath::~CWidgetLoadPath()
+{
+    if (!m_Entered) return;
+    Path& path = ThePath();
+    path.entries.pop_back();
+    if (m_Widget) --path.widgets;
+}
+
+void CWidgetLoadPath::RethrowBadCast(const core::BadCast& error, const core::CSettingsGroup& element,
+                                     const CBaseWidget& widget)
+{
+    if (dynamic_cast<const LoggedBadCast*>(&error)) throw;
+    core::GetGuiLog().LogFormat(core::CLogClient::Error,
+                                L"Element \"%s\" (id \"%s\") loading into widget \"%s\": a value is no number (bad cast)",
+                                element.GetId().c_str(), element.GetValue(L"id").c_str(), widget.GetId().c_str());
+    throw LoggedBadCast(error.source_type(), error.target_type());
+}
+
+}  // namespace vorn::gui
