@@ -1,18 +1,27 @@
-// Mouse moves routed through a deep widget tree, both passes as the GUI root
-// makes them, against the floor of a depth-first walk that visits every
-// widget once with the same geometry (IsHit and AdaptPos) and nothing else:
-// no virtual calls, no snapshots, no masks. Each figure is the median of
-// rounds that time one case and then its floor in this thread's processor
-// time, so load from other processes falls on both sides alike.
+// Two costs of the widget tree against their floors.
+// Loading: a generated window of 300 widgets in 30 rows of boxes is parsed,
+// loaded and laid out, against parsing the same file into settings alone.
+// Routing: mouse moves through a deep widget tree, both passes as the GUI root
+// makes them, against a depth-first walk that visits every widget once with
+// the same geometry (IsHit and AdaptPos) and nothing else: no virtual calls,
+// no snapshots, no masks.
+// Each figure is the median of rounds that time one case and then its floor
+// in this thread's processor time, so load from other processes falls on both
+// sides alike.
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/Settings.h"
 #include "gui/BaseWindow.h"
 #include "gui/Widget.h"
+#include "gui/WidgetFactory.h"
 
 using namespace vorn;
 using gui::CBaseWidget;
@@ -23,7 +32,136 @@ namespace {
 
 constexpr int kMoves = 10000;
 constexpr int kRounds = 31;
+constexpr int kLoadRounds = 101;
+constexpr int kRows = 30, kWidgetsPerRow = 10;
 constexpr float kRootWidth = 800, kRootHeight = 600;
+
+double ThreadMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+void PrintRatio(const char* label, double ours, double floor, double limit)
+{
+    const double ratio = ours / floor;
+    std::printf("%-28s %8.3f ms / %8.3f ms = %5.2f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
+                ratio <= limit ? "met" : "MISSED");
+}
+
+// Sink for the results, so that no side is optimised away.
+volatile long g_Sink;
+
+// --- Loading ---
+
+// The widget the generated window is made of, under a name of its own.
+class BenchWidget : public CWidget {
+public:
+    BenchWidget() : CWidget(L"", 0, 0) {}
+};
+
+// A vertical window with insets (a named child, as in GUI files) holding 30
+// rows; each row an "hbox" with its own align, pack and insets, holding 10 widgets with id, colour, width,
+// height and flex, and a spacer after every fourth widget.
+std::string WindowXml()
+{
+    static const char* const aligns[] = {"stretch", "start", "center", "end"};
+    static const char* const packs[] = {"start", "center", "end"};
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<window id=\"bench\" orient=\"vertical\" width=\"1024\" height=\"768\">\n"
+        "  <named_object name=\"insets\"><insets left=\"8\" right=\"8\" top=\"6\" bottom=\"6\"/></named_object>\n";
+    char line[256];
+    for (int row = 0; row < kRows; ++row) {
+        std::snprintf(line, sizeof line, "  <hbox align=\"%s\" pack=\"%s\" flex=\"1\" height=\"20\">\n",
+                      aligns[row % 4], packs[row % 3]);
+        xml += line;
+        xml +=
+            "    <named_object name=\"insets\"><insets left=\"2\" right=\"2\" top=\"1\" "
+            "bottom=\"1\"/></named_object>\n";
+        for (int i = 0; i < kWidgetsPerRow; ++i) {
+            std::snprintf(line, sizeof line,
+                          "    <bench_widget id=\"row%d_item%d\" color=\"#255 %d %d %d\" width=\"%d\" height=\"%d\" "
+                          "flex=\"%d\"/>\n",
+                          row, i, (row * 8) % 256, (i * 25) % 256, 128, 20 + i * 3, 12 + row % 5, i % 3);
+            xml += line;
+            if (i % 4 == 3) xml += "    <spacer flex=\"1\"/>\n";
+        }
+        xml += "  </hbox>\n";
+    }
+    return xml + "</window>\n";
+}
+
+// The generated window in a file of a fresh folder, removed at the end.
+class WindowFile {
+public:
+    WindowFile()
+    {
+        char folder[] = "/tmp/vorn-gui-bench-XXXXXX";
+        if (mkdtemp(folder)) m_Folder = folder;
+        m_Path = m_Folder + "/window.xml";
+        const std::string xml = WindowXml();
+        std::ofstream(m_Path, std::ios::binary).write(xml.data(), std::streamsize(xml.size()));
+    }
+    ~WindowFile()
+    {
+        std::remove(m_Path.c_str());
+        rmdir(m_Folder.c_str());
+    }
+    std::wstring Path() const { return std::wstring(m_Path.begin(), m_Path.end()); }
+
+private:
+    std::string m_Folder;
+    std::string m_Path;
+};
+
+size_t CountWidgets(const CBaseWidget& widget)
+{
+    size_t count = widget.GetWidgets().size();
+    for (const WidgetPtr& child : widget.GetWidgets()) count += CountWidgets(*child);
+    return count;
+}
+
+void LoadCase()
+{
+    gui::WidgetFactory::Instance().Register(L"bench_widget", [] { return static_cast<CWidget*>(new BenchWidget); });
+    const WindowFile file;
+    const auto templates = std::make_shared<core::CSettingsGroup>();
+    std::vector<double> loaded, parsed;
+    size_t widgets = 0;
+    for (int round = -5; round < kLoadRounds; ++round) {
+        auto settings = std::make_unique<core::CSettings>();
+        gui::BaseWindowPtr window(new gui::CBaseWindow(L""));
+        const double start = ThreadMilliseconds();
+        if (settings->LoadXml(file.Path())) window->Load(*settings->GetFirstChild(), *templates);
+        window->UpdateLayout();
+        const double end = ThreadMilliseconds();
+        widgets = CountWidgets(*window);
+        settings.reset();
+        window.reset();
+
+        auto floor = std::make_unique<core::CSettings>();
+        const double floorStart = ThreadMilliseconds();
+        g_Sink = floor->LoadXml(file.Path());
+        const double floorEnd = ThreadMilliseconds();
+        floor.reset();
+        if (round < 0) continue;
+        loaded.push_back(end - start);
+        parsed.push_back(floorEnd - floorStart);
+    }
+    std::printf("window of %zu widgets in %d rows; medians of %d rounds, thread time\n", widgets, kRows, kLoadRounds);
+    if (widgets != size_t(kRows * kWidgetsPerRow)) std::printf("the window did not load whole\n");
+    PrintRatio("parse + Load + UpdateLayout", Median(loaded), Median(parsed), 3.0);
+}
+
+// --- Routing ---
 
 // Asks for every mouse move, as buttons do, and passes it on to its children.
 class MoveWatcher : public CWidget {
@@ -55,8 +193,7 @@ CBaseWidget* BuildChain(CBaseWidget& root, int depth)
     CBaseWidget* level = &root;
     for (int i = 0; i < depth; ++i) {
         const misc::Vector<float> size = level->GetSize();
-        const WidgetPtr chain =
-            Child(new CWidget(L"chain", 0, 0), 3, 2, size.X - 6, size.Y - 4);
+        const WidgetPtr chain = Child(new CWidget(L"chain", 0, 0), 3, 2, size.X - 6, size.Y - 4);
         level->AddWidget(chain);
         level->AddWidget(Child(new MoveWatcher, 0, 0, 10, 1));
         level->AddWidget(Child(new CWidget(L"plain", 0, 0), 12, 0, 10, 1));
@@ -113,29 +250,6 @@ long WalkMoves(const CBaseWidget& root, const std::vector<misc::Vector<int>>& mo
     return hits;
 }
 
-double ThreadMilliseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
-
-void PrintRatio(const char* label, double ours, double floor, double limit)
-{
-    const double ratio = ours / floor;
-    std::printf("%-28s %8.2f ms / %8.2f ms = %5.2f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
-                ratio <= limit ? "met" : "MISSED");
-}
-
-// Sink for the results, so that no side is optimised away.
-volatile long g_Sink;
-
 void RoutingCase(int depth)
 {
     gui::BaseWindowPtr root(new gui::CBaseWindow(L"root"));
@@ -163,6 +277,7 @@ void RoutingCase(int depth)
 
 int main()
 {
+    LoadCase();
     std::printf("%d mouse moves inside the deepest widget, 4 children a level; medians of %d rounds, thread time\n",
                 kMoves, kRounds);
     RoutingCase(60);

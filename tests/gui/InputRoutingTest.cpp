@@ -19,8 +19,7 @@ using Log = std::vector<std::wstring>;
 // Logs every mouse event and key press it gets, then routes it on as the base
 // does; a hook may run before the routing.
 struct Recorder : CWidget {
-    Recorder(Log& log, const std::wstring& id, int mask, float x = 0, float y = 0)
-        : CWidget(id, 0, mask), log(log)
+    Recorder(Log& log, const std::wstring& id, int mask, float x = 0, float y = 0) : CWidget(id, 0, mask), log(log)
     {
         SetOffset(x, y);
         SetSize(100, 100);
@@ -87,9 +86,7 @@ const MouseEvent kMouseEvents[] = {
          return w.OnMouseDown(p, CBaseWidget::LeftButton, 0, b);
      }},
     {L"up", CWidget::BroadcastOnMouseUp,
-     [](CBaseWidget& w, const misc::Vector<int>& p, bool b) {
-         return w.OnMouseUp(p, CBaseWidget::RightButton, 0, b);
-     }},
+     [](CBaseWidget& w, const misc::Vector<int>& p, bool b) { return w.OnMouseUp(p, CBaseWidget::RightButton, 0, b); }},
     {L"double", CWidget::BroadcastOnDoubleClick,
      [](CBaseWidget& w, const misc::Vector<int>& p, bool b) { return w.OnDoubleClick(p, 0, b); }},
     {L"wheel", CWidget::BroadcastOnMouseWheel,
