@@ -1,6 +1,7 @@
 #include "gui/BaseWidget.h"
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
 
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
@@ -33,13 +34,16 @@ bool Eligible(const CWidget& child)
     return !child.HasFlags(CBaseWidget::FlagDisabled | CBaseWidget::FlagDead);
 }
 
+// A handler may add or remove children: routing walks a copy of the list,
+// which stays off the heap for the usual handful of children.
+using ChildSnapshot = boost::container::small_vector<WidgetPtr, 8>;
+
 // Key routing: every enabled, live child whose subtree asked for the key gets
 // it with broadcast set; the base never consumes a key.
 template <class Call>
 bool RouteKey(const std::vector<WidgetPtr>& children, int bit, const Call& call)
 {
-    // A handler may add or remove children: walk a snapshot.
-    const std::vector<WidgetPtr> snapshot = children;
+    const ChildSnapshot snapshot(children.begin(), children.end());
     for (const WidgetPtr& child : snapshot)
         if (Eligible(*child) && (child->GetChildrenBroadcastMask() & bit)) call(*child);
     return false;
@@ -53,7 +57,7 @@ template <class Virtual, class Base>
 bool RouteMouse(const std::vector<WidgetPtr>& children, int bit, const misc::Vector<int>& pos, bool broadcast,
                 const Virtual& call, const Base& callBase)
 {
-    const std::vector<WidgetPtr> snapshot = children;
+    const ChildSnapshot snapshot(children.begin(), children.end());
     if (!broadcast) {
         for (const WidgetPtr& child : snapshot) {
             if (!Eligible(*child) || !child->IsHit(pos)) continue;
@@ -327,6 +331,7 @@ void CBaseWidget::AddWidget(const WidgetPtr& widget)
     const auto at = std::partition_point(m_Children.begin(), m_Children.end(),
                                          [layer](const WidgetPtr& c) { return InFrontOf(c->GetLayer(), layer); });
     m_Children.insert(at, widget);
+    ChildListChanged();
     widget->SetParent(this);
 }
 
@@ -341,6 +346,7 @@ void CBaseWidget::RemoveAllWidgets()
 {
     for (const WidgetPtr& child : m_Children) child->ResetParent();
     m_Children.clear();
+    ChildListChanged();
     DropLayoutBox();
 }
 
@@ -394,6 +400,7 @@ void CBaseWidget::RemoveDeadChildren()
             (*it)->ResetParent();
             if (m_LayoutBox) m_LayoutBox->RemoveItem((*it)->GetLayoutBox());
             it = m_Children.erase(it);
+            ChildListChanged();
         } else {
             ++it;
         }

@@ -1,5 +1,6 @@
 #pragma once
 #include <boost/intrusive_ptr.hpp>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,9 @@ public:
     // the widget's outline; a point on an edge is outside.
     bool IsHit(const misc::Vector<int>& point) const;
 
+private:
+    inline static std::uint64_t s_ChildListsVersion = 1;
+
 protected:
     void RemoveDeadChildren();
     void SortChildren();
@@ -137,6 +141,12 @@ protected:
     // Makes the box stop standing for this widget (the box may live on in a
     // parent's box, where it must not reach this widget any more).
     void DropLayoutBox();
+
+    // Counts the changes of every child list (additions and removals, not
+    // reorderings); a subtree mask cached under another count may be stale.
+    // Code that adds to or takes from m_Children calls ChildListChanged.
+    static std::uint64_t ChildListsVersion() { return s_ChildListsVersion; }
+    static void ChildListChanged() { ++s_ChildListsVersion; }
 
     std::wstring m_Id;
     misc::Vector<float> m_Offset;

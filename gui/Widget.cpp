@@ -69,9 +69,17 @@ void CWidget::LayInFront(CWidget* other)
 
 int CWidget::GetChildrenBroadcastMask() const
 {
-    int mask = m_BroadcastMask;
-    for (const WidgetPtr& child : m_Children) mask |= child->GetChildrenBroadcastMask();
-    return mask;
+    // Masks are fixed at construction, so only a change of some child list
+    // can change the answer. Any change anywhere counts: a widget removed from
+    // one parent and added to another before the first one's next update sits
+    // in both lists, and its parent link names only one of them.
+    if (m_SubtreeMaskVersion != ChildListsVersion()) {
+        int mask = m_BroadcastMask;
+        for (const WidgetPtr& child : m_Children) mask |= child->GetChildrenBroadcastMask();
+        m_SubtreeMask = mask;
+        m_SubtreeMaskVersion = ChildListsVersion();
+    }
+    return m_SubtreeMask;
 }
 
 void CWidget::OnParentResized(float oldWidth, float oldHeight)

@@ -44,6 +44,8 @@ public:
     int GetAnchors() const { return m_Anchors; }
     void SetAnchors(int anchors) { m_Anchors = anchors; }
     int GetBroadcastMask() const { return m_BroadcastMask; }
+    // The own mask OR the subtree masks of all children, whatever their
+    // flags; cached until a child list anywhere changes.
     int GetChildrenBroadcastMask() const;
 
 private:
@@ -52,6 +54,8 @@ private:
     int m_BroadcastMask;
     int m_Anchors = AnchorLeft | AnchorTop;
     bool m_Focused = false;
+    mutable int m_SubtreeMask = 0;
+    mutable std::uint64_t m_SubtreeMaskVersion = 0;
 };
 
 }  // namespace vorn::gui

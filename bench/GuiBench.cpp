@@ -1,0 +1,286 @@
+// Two costs of the widget tree against their floors.
+// Loading: a generated window of 300 widgets in 30 rows of boxes is parsed,
+// loaded and laid out, against parsing the same file into settings alone.
+// Routing: mouse moves through a deep widget tree, both passes as the GUI root
+// makes them, against a depth-first walk that visits every widget once with
+// the same geometry (IsHit and AdaptPos) and nothing else: no virtual calls,
+// no snapshots, no masks.
+// Each figure is the median of rounds that time one case and then its floor
+// in this thread's processor time, so load from other processes falls on both
+// sides alike.
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Settings.h"
+#include "gui/BaseWindow.h"
+#include "gui/Widget.h"
+#include "gui/WidgetFactory.h"
+
+using namespace vorn;
+using gui::CBaseWidget;
+using gui::CWidget;
+using gui::WidgetPtr;
+
+namespace {
+
+constexpr int kMoves = 10000;
+constexpr int kRounds = 31;
+constexpr int kLoadRounds = 101;
+constexpr int kRows = 30, kWidgetsPerRow = 10;
+constexpr float kRootWidth = 800, kRootHeight = 600;
+
+double ThreadMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+void PrintRatio(const char* label, double ours, double floor, double limit)
+{
+    const double ratio = ours / floor;
+    std::printf("%-28s %8.3f ms / %8.3f ms = %5.2f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
+                ratio <= limit ? "met" : "MISSED");
+}
+
+// Sink for the results, so that no side is optimised away.
+volatile long g_Sink;
+
+// --- Loading ---
+
+// The widget the generated window is made of, under a name of its own.
+class BenchWidget : public CWidget {
+public:
+    BenchWidget() : CWidget(L"", 0, 0) {}
+};
+
+// A vertical window with insets (a named child, as in GUI files) holding 30
+// rows; each row an "hbox" with its own align, pack and insets, holding 10 widgets with id, colour, width,
+// height and flex, and a spacer after every fourth widget.
+std::string WindowXml()
+{
+    static const char* const aligns[] = {"stretch", "start", "center", "end"};
+    static const char* const packs[] = {"start", "center", "end"};
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<window id=\"bench\" orient=\"vertical\" width=\"1024\" height=\"768\">\n"
+        "  <named_object name=\"insets\"><insets left=\"8\" right=\"8\" top=\"6\" bottom=\"6\"/></named_object>\n";
+    char line[256];
+    for (int row = 0; row < kRows; ++row) {
+        std::snprintf(line, sizeof line, "  <hbox align=\"%s\" pack=\"%s\" flex=\"1\" height=\"20\">\n",
+                      aligns[row % 4], packs[row % 3]);
+        xml += line;
+        xml +=
+            "    <named_object name=\"insets\"><insets left=\"2\" right=\"2\" top=\"1\" "
+            "bottom=\"1\"/></named_object>\n";
+        for (int i = 0; i < kWidgetsPerRow; ++i) {
+            std::snprintf(line, sizeof line,
+                          "    <bench_widget id=\"row%d_item%d\" color=\"#255 %d %d %d\" width=\"%d\" height=\"%d\" "
+                          "flex=\"%d\"/>\n",
+                          row, i, (row * 8) % 256, (i * 25) % 256, 128, 20 + i * 3, 12 + row % 5, i % 3);
+            xml += line;
+            if (i % 4 == 3) xml += "    <spacer flex=\"1\"/>\n";
+        }
+        xml += "  </hbox>\n";
+    }
+    return xml + "</window>\n";
+}
+
+// The generated window in a file of a fresh folder, removed at the end.
+class WindowFile {
+public:
+    WindowFile()
+    {
+        char folder[] = "/tmp/vorn-gui-bench-XXXXXX";
+        if (mkdtemp(folder)) m_Folder = folder;
+        m_Path = m_Folder + "/window.xml";
+        const std::string xml = WindowXml();
+        std::ofstream(m_Path, std::ios::binary).write(xml.data(), std::streamsize(xml.size()));
+    }
+    ~WindowFile()
+    {
+        std::remove(m_Path.c_str());
+        rmdir(m_Folder.c_str());
+    }
+    std::wstring Path() const { return std::wstring(m_Path.begin(), m_Path.end()); }
+
+private:
+    std::string m_Folder;
+    std::string m_Path;
+};
+
+size_t CountWidgets(const CBaseWidget& widget)
+{
+    size_t count = widget.GetWidgets().size();
+    for (const WidgetPtr& child : widget.GetWidgets()) count += CountWidgets(*child);
+    return count;
+}
+
+void LoadCase()
+{
+    gui::WidgetFactory::Instance().Register(L"bench_widget", [] { return static_cast<CWidget*>(new BenchWidget); });
+    const WindowFile file;
+    const auto templates = std::make_shared<core::CSettingsGroup>();
+    std::vector<double> loaded, parsed;
+    size_t widgets = 0;
+    for (int round = -5; round < kLoadRounds; ++round) {
+        auto settings = std::make_unique<core::CSettings>();
+        gui::BaseWindowPtr window(new gui::CBaseWindow(L""));
+        const double start = ThreadMilliseconds();
+        if (settings->LoadXml(file.Path())) window->Load(*settings->GetFirstChild(), *templates);
+        window->UpdateLayout();
+        const double end = ThreadMilliseconds();
+        widgets = CountWidgets(*window);
+        settings.reset();
+        window.reset();
+
+        auto floor = std::make_unique<core::CSettings>();
+        const double floorStart = ThreadMilliseconds();
+        g_Sink = floor->LoadXml(file.Path());
+        const double floorEnd = ThreadMilliseconds();
+        floor.reset();
+        if (round < 0) continue;
+        loaded.push_back(end - start);
+        parsed.push_back(floorEnd - floorStart);
+    }
+    std::printf("window of %zu widgets in %d rows; medians of %d rounds, thread time\n", widgets, kRows, kLoadRounds);
+    if (widgets != size_t(kRows * kWidgetsPerRow)) std::printf("the window did not load whole\n");
+    PrintRatio("parse + Load + UpdateLayout", Median(loaded), Median(parsed), 3.0);
+}
+
+// --- Routing ---
+
+// Asks for every mouse move, as buttons do, and passes it on to its children.
+class MoveWatcher : public CWidget {
+public:
+    MoveWatcher() : CWidget(L"watcher", 0, BroadcastOnMouseMove) {}
+    bool OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast) override
+    {
+        ++moves;
+        last = pos;
+        return CWidget::OnMouseMove(pos, modifiers, broadcast);
+    }
+    long moves = 0;
+    misc::Vector<int> last;
+};
+
+WidgetPtr Child(CWidget* widget, float x, float y, float width, float height)
+{
+    widget->SetOffset(x, y);
+    widget->SetSize(width, height);
+    return WidgetPtr(widget);
+}
+
+// A chain of the given depth below a window: every level holds the widget
+// that continues the chain (inset by 3 and 2 on each side), a move watcher
+// and two plain widgets, the last three in the top margin, away from the
+// chain. Returns the deepest widget.
+CBaseWidget* BuildChain(CBaseWidget& root, int depth)
+{
+    CBaseWidget* level = &root;
+    for (int i = 0; i < depth; ++i) {
+        const misc::Vector<float> size = level->GetSize();
+        const WidgetPtr chain = Child(new CWidget(L"chain", 0, 0), 3, 2, size.X - 6, size.Y - 4);
+        level->AddWidget(chain);
+        level->AddWidget(Child(new MoveWatcher, 0, 0, 10, 1));
+        level->AddWidget(Child(new CWidget(L"plain", 0, 0), 12, 0, 10, 1));
+        level->AddWidget(Child(new CWidget(L"plain", 0, 0), 24, 0, 10, 1));
+        level = chain.get();
+    }
+    return level;
+}
+
+// Points in the root's coordinates spread over the inside of the deepest
+// widget, away from its edges.
+std::vector<misc::Vector<int>> MovesInside(const CBaseWidget& deepest, int depth)
+{
+    const int left = 3 * depth, top = 2 * depth;
+    const int width = int(deepest.GetSize().X), height = int(deepest.GetSize().Y);
+    std::vector<misc::Vector<int>> moves;
+    for (int i = 0; i < kMoves; ++i)
+        moves.emplace_back(left + 1 + (i * 37) % (width - 2), top + 1 + (i * 53) % (height - 2));
+    return moves;
+}
+
+bool TakesInput(const CBaseWidget& root)
+{
+    return !root.HasFlags(CBaseWidget::FlagDisabled | CBaseWidget::FlagDead);
+}
+
+// What the GUI root does with a move once it has the point in GUI
+// coordinates: the hit pass and then the broadcast pass, each with the
+// root-local point computed anew.
+long RouteMoves(CBaseWidget& root, const std::vector<misc::Vector<int>>& moves)
+{
+    long consumed = 0;
+    for (const misc::Vector<int>& move : moves)
+        for (bool broadcast : {false, true})
+            if (TakesInput(root)) consumed += root.OnMouseMove(root.AdaptPos(move), 0, broadcast);
+    return consumed;
+}
+
+long Walk(const CBaseWidget& widget, const misc::Vector<int>& pos)
+{
+    long hits = 0;
+    for (const WidgetPtr& child : widget.GetWidgets()) {
+        hits += child->IsHit(pos);
+        hits += Walk(*child, child->AdaptPos(pos));
+    }
+    return hits;
+}
+
+long WalkMoves(const CBaseWidget& root, const std::vector<misc::Vector<int>>& moves)
+{
+    long hits = 0;
+    for (const misc::Vector<int>& move : moves)
+        if (TakesInput(root)) hits += Walk(root, root.AdaptPos(move));
+    return hits;
+}
+
+void RoutingCase(int depth)
+{
+    gui::BaseWindowPtr root(new gui::CBaseWindow(L"root"));
+    root->SetSize(kRootWidth, kRootHeight);
+    const CBaseWidget* deepest = BuildChain(*root, depth);
+    const std::vector<misc::Vector<int>> moves = MovesInside(*deepest, depth);
+    std::vector<double> routed, walked;
+    // The first rounds only warm the caches.
+    for (int round = -3; round < kRounds; ++round) {
+        const double start = ThreadMilliseconds();
+        g_Sink = RouteMoves(*root, moves);
+        const double middle = ThreadMilliseconds();
+        g_Sink = WalkMoves(*root, moves);
+        const double end = ThreadMilliseconds();
+        if (round < 0) continue;
+        routed.push_back(middle - start);
+        walked.push_back(end - middle);
+    }
+    char label[64];
+    std::snprintf(label, sizeof label, "routing, depth %d", depth);
+    PrintRatio(label, Median(routed), Median(walked), 2.0);
+}
+
+}  // namespace
+
+int main()
+{
+    LoadCase();
+    std::printf("%d mouse moves inside the deepest widget, 4 children a level; medians of %d rounds, thread time\n",
+                kMoves, kRounds);
+    RoutingCase(60);
+    RoutingCase(15);
+    return 0;
+}
