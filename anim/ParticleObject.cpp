@@ -58,6 +58,20 @@ void CParticleObject::SetParticle(const std::string& particleId)
     m_BaseEmitterSize = m_System.GetEmiterSize();
 }
 
+int CParticleObject::LimitAdvanceTime(int ms, const std::string& owner)
+{
+    if (ms <= kMaxAdvanceTime) return ms;
+    core::GetMiscLog().LogFormat(core::CLogClient::Warning,
+                                 L"Advance time %d ms of particle object \"%s\" is above %d ms; %d ms is used", ms,
+                                 ToWide(owner, kSystemCodePage), kMaxAdvanceTime, kMaxAdvanceTime);
+    return kMaxAdvanceTime;
+}
+
+void CParticleObject::SetAdvanceTime(int ms)
+{
+    m_AdvanceTime = LimitAdvanceTime(ms, GetId());
+}
+
 void CParticleObject::SetFixEmitter(bool fix)
 {
     m_FixEmitter = fix;
@@ -141,7 +155,8 @@ void CParticleObject::Load(const core::CSettingsGroup& group, const LoadPathHelp
     const CClipValueReader reader(L"particle object \"" + ToWide(owner, kSystemCodePage) + L"\"");
     std::wstring particleId = ToWide(m_ParticleId, kSystemCodePage);
     if (group.IsValue(L"p_id")) particleId = group.GetValue(L"p_id");
-    reader.GetInt(group, L"adv_time", m_AdvanceTime);
+    int advanceTime = m_AdvanceTime;
+    if (reader.GetInt(group, L"adv_time", advanceTime)) m_AdvanceTime = LimitAdvanceTime(advanceTime, owner);
     SetParticle(ToNarrow(particleId, kSystemCodePage));
     SetFixEmitter(group.GetValue(L"fix_emit") == L"true");
     m_ScaleParticles = group.GetValue(L"scale") == L"true";

@@ -36,8 +36,12 @@ public:
     const std::string& GetParticleId() const { return m_ParticleId; }
     void SetFixEmitter(bool fix);
     bool IsFixEmitter() const { return m_FixEmitter; }
-    // Milliseconds the effect is simulated ahead when it (re)starts.
-    void SetAdvanceTime(int ms) { m_AdvanceTime = ms; }
+    // The longest pre-simulation: each 20 ms of it is a step of the system,
+    // so a bigger time (e.g. from a clip file) is cut to this, with a log line.
+    static constexpr int kMaxAdvanceTime = 60000;
+
+    // Milliseconds the effect is simulated ahead when it (re)starts, at most kMaxAdvanceTime.
+    void SetAdvanceTime(int ms);
     int GetAdvanceTime() const { return m_AdvanceTime; }
     void SetScaleParticles(bool scale);
     bool IsScaleParticles() const { return m_ScaleParticles; }
@@ -75,6 +79,7 @@ public:
 
 private:
     Vector<float> BaseSize() const;
+    static int LimitAdvanceTime(int ms, const std::string& owner);
 
     graphics::CParticleSystem m_System;
     std::string m_ParticleId;

@@ -133,6 +133,14 @@ protected:
 
     core::SettingsGroupPtr Parse(const std::string& xml) { return app.Parse(xml); }
 
+    std::vector<std::wstring> MiscLog() const
+    {
+        std::vector<std::wstring> lines;
+        for (const std::wstring& line : app.Log())
+            if (line.rfind(L"misc/", 0) == 0) lines.push_back(line);
+        return lines;
+    }
+
     std::vector<std::wstring> MiscErrors() const
     {
         std::vector<std::wstring> lines;
@@ -472,6 +480,42 @@ TEST_F(ParticleObjectTest, AbsentParticleAttributesKeepOrReset)
     EXPECT_FALSE(object.IsScaleParticles());
     EXPECT_EQ(object.GetSizeRatio(), Vector<float>(1, 1));
     EXPECT_FLOAT_EQ(object.GetParticleSystem().GetEmission(), 30);
+}
+
+TEST_F(ParticleObjectTest, AdvanceTimeAboveAMinuteIsCutWithALogLine)
+{
+    // Every 20 ms of advance time is a step of the system: a clip file must
+    // not make loading or playing run for hours.
+    const std::wstring kCut = L"misc/20: Advance time 600000 ms of particle object \"p\" is above 60000 ms; "
+                              L"60000 ms is used";
+    const struct Case {
+        const char* loaded;
+        int advanceTime;
+        std::vector<std::wstring> log;
+    } cases[] = {
+        {"60000", 60000, {}},
+        {"600000", 60000, {kCut}},
+        {"-5", -5, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loaded);
+        app.ClearLog();
+        CParticleObject object;
+        object.Load(*Parse(std::string(R"(<particle id="p" p_id="steady" adv_time=")") + c.loaded + "\"/>"),
+                    NoPaths());
+        EXPECT_EQ(object.GetAdvanceTime(), c.advanceTime);
+        EXPECT_EQ(object.GetParticleSystem().GetSystemAge(), std::max(0.0f, float(c.advanceTime)));
+        EXPECT_EQ(MiscLog(), c.log);
+    }
+
+    app.ClearLog();
+    CParticleObject object("steady");
+    object.SetId("p");
+    object.SetAdvanceTime(600000);
+    EXPECT_EQ(object.GetAdvanceTime(), 60000);
+    EXPECT_EQ(MiscLog(), std::vector<std::wstring>{kCut});
+    object.Play();
+    EXPECT_EQ(object.GetParticleSystem().GetSystemAge(), 60000.0f);
 }
 
 TEST_F(ParticleObjectTest, BadValuesAreLoggedAndCountAsAbsent)
