@@ -1,5 +1,6 @@
 #include "script/Host.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -25,6 +26,10 @@ struct InstallJob {
 
 CHost::CHost(lua_State* L) : m_State(L)
 {
+    // Lua counts its bytes exactly; the count takes over from there, so that
+    // what was allocated before the host came is freed from the same count.
+    m_MemoryUse =
+        static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
     lua_setallocf(L, &CHost::Allocate, this);
     const lua_CFunction services[] = {
         &impl::Guarded<&impl::LuaGetRttiType>, &impl::Guarded<&impl::LuaGetType>, &impl::Guarded<&impl::LuaGetTypeEx>,
@@ -62,13 +67,23 @@ void CHost::ReportError(const std::string& text)
     lua_error(m_State);
 }
 
-void* CHost::Allocate(void*, void* ptr, size_t, size_t newSize)
+void* CHost::Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize)
 {
+    auto* host = static_cast<CHost*>(ud);
+    if (!ptr) oldSize = 0;
     if (newSize == 0) {
         std::free(ptr);
+        if (host) host->m_MemoryUse -= oldSize;
         return nullptr;
     }
-    return std::realloc(ptr, newSize);
+    // Only growth is refused: Lua expects shrinking and freeing to succeed.
+    if (host && host->m_MemoryLimit != 0 && newSize > oldSize &&
+        newSize - oldSize > host->m_MemoryLimit - std::min(host->m_MemoryUse, host->m_MemoryLimit)) {
+        return nullptr;
+    }
+    void* block = std::realloc(ptr, newSize);
+    if (block && host) host->m_MemoryUse = host->m_MemoryUse - oldSize + newSize;
+    return block;
 }
 
 impl::GenericClass* CHost::FindClassByName(std::string_view fullName) const

@@ -53,6 +53,14 @@ public:
     // The standard allocator, which also carries the host to every C function.
     static void* Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize);
 
+    // Caps the memory of the state at a number of bytes (0: no cap). Growth
+    // past the cap is refused, which Lua raises as its memory error; what the
+    // state already holds is kept.
+    void SetMemoryLimit(size_t bytes) { m_MemoryLimit = bytes; }
+    size_t GetMemoryLimit() const { return m_MemoryLimit; }
+    // The bytes the state holds, as its allocator counts them.
+    size_t GetMemoryUse() const { return m_MemoryUse; }
+
     impl::GenericClass* FindClass(impl::TypeKey key) const
     {
         return key->index < m_ClassesByKey.size() ? m_ClassesByKey[key->index] : nullptr;
@@ -95,6 +103,8 @@ private:
     void InstallConstant(lua_State* L, std::unique_ptr<impl::GenericConstant> constant);
 
     lua_State* m_State;
+    size_t m_MemoryUse = 0;
+    size_t m_MemoryLimit = 0;
     // Every class record ever installed: a record replaced by a later
     // installation stays alive for the objects that still point at it.
     std::vector<std::unique_ptr<impl::GenericClass>> m_Classes;

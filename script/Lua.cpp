@@ -66,6 +66,12 @@ int OpenLibraries(lua_State* L)
     return 0;
 }
 
+int CollectGarbage(lua_State* L)
+{
+    lua_gc(L, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
 int LookupFunction(lua_State* L)
 {
     if (!quillet::FindLuaFunction(L, lua_tostring(L, 1), LUA_GLOBALSINDEX)) lua_pushnil(L);
@@ -89,6 +95,8 @@ CLua::CLua(const std::wstring& name, bool watchFiles) : CHost(OpenState()), m_Na
     lua_State* L = GetLuaState();
     if (m_WatchFiles) m_FileWatcher = std::make_shared<misc::CFileWatcher>(true, kWatchIntervalMs);
     if (lua_cpcall(L, &OpenLibraries, nullptr) != 0) ReportLuaError();
+    lua_pushcfunction(L, &CollectGarbage);
+    m_CollectorRef = luaL_ref(L, LUA_REGISTRYINDEX);
     m_LuaState = L;
     // The first state of a name keeps it.
     if (!m_Name.empty()) Registry().emplace(m_Name, this);
@@ -165,6 +173,7 @@ bool CLua::Run(const std::string& text)
     if (status == 0) return true;
     ReportLuaError();
     lua_settop(L, top);
+    CollectAfterMemoryError(status);
     return false;
 }
 
@@ -185,6 +194,7 @@ void CLua::LoadScript(const std::wstring& path)
     if (status != 0) {
         ReportLuaError();
         lua_settop(L, top);
+        CollectAfterMemoryError(status);
     }
     if (!m_FileWatcher || misc::IsFileWatchingDisabled()) return;
     // The watcher never reports a file that was missing when watched, so a
@@ -262,8 +272,10 @@ bool CLua::PushFunctionForCall(const std::string& name, int argumentCount)
     // The lookup runs protected: a metamethod on the path may raise an error.
     lua_pushcfunction(L, &LookupFunction);
     lua_pushlstring(L, name.data(), name.size());
-    if (lua_pcall(L, 1, 1, 0) != 0) {
+    const int status = lua_pcall(L, 1, 1, 0);
+    if (status != 0) {
         ReportLuaError();
+        CollectAfterMemoryError(status);
         return false;
     }
     if (!lua_isnil(L, -1)) return true;
@@ -274,9 +286,19 @@ bool CLua::PushFunctionForCall(const std::string& name, int argumentCount)
 
 bool CLua::CallProtected(int argumentCount, int resultCount)
 {
-    if (lua_pcall(GetLuaState(), argumentCount, resultCount, 0) == 0) return true;
+    const int status = lua_pcall(GetLuaState(), argumentCount, resultCount, 0);
+    if (status == 0) return true;
     ReportLuaError();
+    CollectAfterMemoryError(status);
     return false;
+}
+
+void CLua::CollectAfterMemoryError(int status)
+{
+    lua_State* L = GetLuaState();
+    if (status != LUA_ERRMEM || !L) return;
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_CollectorRef);
+    if (lua_pcall(L, 0, 0, 0) != 0) ReportLuaError();
 }
 
 }  // namespace vorn::lua

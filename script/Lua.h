@@ -95,8 +95,14 @@ private:
     bool PushFunctionForCall(const std::string& name, int argumentCount);
     // Calls it in protected mode; false (reported, stack restored) after an error.
     bool CallProtected(int argumentCount, int resultCount);
+    // After a memory error the garbage of the failed chunk can keep a state
+    // with a memory limit at it, and Lua 5.1 collects only at its own pace:
+    // a full collection frees it. It runs protected (finalizers may raise
+    // errors) through a closure made beforehand, as a new one may not fit.
+    void CollectAfterMemoryError(int status);
 
     lua_State* m_LuaState = nullptr;
+    int m_CollectorRef = LUA_NOREF;
     std::wstring m_Name;
     bool m_WatchFiles;
     std::shared_ptr<misc::CFileWatcher> m_FileWatcher;

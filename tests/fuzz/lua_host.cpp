@@ -2,7 +2,8 @@
 // as game scripts run. The fuzzer must stay safe and repeatable, so the state
 // is fenced before the chunk runs:
 // - every chunk, coroutine included, stops with an error after a budget of
-//   instructions, and the state's memory is capped;
+//   instructions, and the state's memory is capped by the host's own limit
+//   (the binding finds its host through the allocator, which stays);
 // - what reaches the file system, other processes or the clock is gone: io,
 //   os (but os.time, os.clock and os.difftime), lfs, package and require,
 //   dofile and loadfile, and the debug library (which could lift the budget);
@@ -17,8 +18,12 @@
 //   CStringTable and g_StringTable;
 // - __cast_unsafe, which takes any pointer as any class by design, is gone;
 // - the log client finds no log service (its runtime folder is a scratch one).
+// The first run checks that a binding call gives its object under these
+// fences and aborts otherwise: a fuzzer that never reaches the binding finds
+// nothing and would not say so.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -63,27 +68,25 @@ for _, name in ipairs({"WriteFile", "SetCurrentDirectory", "GetCurrentDirectory"
 end
 )lua";
 
-struct Budget {
-    lua_Alloc allocate = nullptr;
-    void* allocateData = nullptr;
-    size_t bytes = 0;
-    int hooks = 0;
-};
+const char* const kBindingProbe = "return type(vorn.misc.FloatVector(1, 2))";
 
-Budget g_Budget;
-
-void* LimitedAllocate(void* data, void* block, size_t oldSize, size_t newSize)
-{
-    Budget& budget = *static_cast<Budget*>(data);
-    if (newSize > oldSize && budget.bytes + (newSize - oldSize) > kMemoryLimit) return nullptr;
-    void* result = budget.allocate(budget.allocateData, block, oldSize, newSize);
-    if (result || newSize == 0) budget.bytes = budget.bytes - oldSize + newSize;
-    return result;
-}
+int g_Hooks = 0;
 
 void CountInstructions(lua_State* L, lua_Debug*)
 {
-    if (++g_Budget.hooks > kInstructionBudget) luaL_error(L, "instruction budget spent");
+    if (++g_Hooks > kInstructionBudget) luaL_error(L, "instruction budget spent");
+}
+
+void AbortUnlessBindingAnswers(lua_State* L)
+{
+    const int top = lua_gettop(L);
+    std::string answer = "<error> ";
+    if (luaL_loadstring(L, kBindingProbe) == 0 && lua_pcall(L, 0, 1, 0) == 0) answer.clear();
+    if (const char* text = lua_tostring(L, -1)) answer += text;
+    lua_settop(L, top);
+    if (answer == "userdata") return;
+    std::fprintf(stderr, "lua_host: the binding is out of reach: '%s' gave '%s'\n", kBindingProbe, answer.c_str());
+    std::abort();
 }
 
 }  // namespace
@@ -102,18 +105,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vorn::lua::RegisterFrameworkForLua(*lua);
     if (!lua->Run(std::string(kFence))) std::abort();
 
-    g_Budget.allocate = lua_getallocf(L, &g_Budget.allocateData);
-    g_Budget.bytes =
-        static_cast<size_t>(lua_gc(L, LUA_GCCOUNT, 0)) * 1024 + static_cast<size_t>(lua_gc(L, LUA_GCCOUNTB, 0));
-    g_Budget.hooks = 0;
-    lua_setallocf(L, &LimitedAllocate, &g_Budget);
+    lua->SetMemoryLimit(kMemoryLimit);
+    g_Hooks = 0;
     lua_sethook(L, &CountInstructions, LUA_MASKCOUNT, kHookInterval);
+    static bool checked = false;
+    if (!checked) {
+        AbortUnlessBindingAnswers(L);
+        checked = true;
+        g_Hooks = 0;
+    }
 
     const std::string chunk(reinterpret_cast<const char*>(data), size);
     if (!chunk.empty() && chunk[0] == '\x1b') return 0;
     lua->Run(chunk);
     // Closing collects what the chunk made; the budget still applies to finalizers.
-    g_Budget.hooks = 0;
+    g_Hooks = 0;
     lua.reset();
     return 0;
 }
