@@ -1,5 +1,8 @@
 #include "gui/WidgetFactory.h"
 
+#include "gui/ClipWidget.h"
+#include "gui/ImageBoxWidget.h"
+
 namespace vorn::gui {
 
 WidgetFactory& WidgetFactory::Instance()
@@ -18,6 +21,11 @@ WidgetPtr WidgetFactory::Create(const std::wstring& name)
     return WidgetPtr(m_Factory.CreateObject(name));
 }
 
-void RegisterWidgetCreators() {}
+void RegisterWidgetCreators()
+{
+    WidgetFactory& factory = WidgetFactory::Instance();
+    factory.Register(L"image_box_widget", [] { return static_cast<CWidget*>(new CImageBoxWidget(L"", L"", 0, 0)); });
+    factory.Register(L"clip_widget", [] { return static_cast<CWidget*>(new CClipWidget(L"", 0, 0)); });
+}
 
 }  // namespace vorn::gui
