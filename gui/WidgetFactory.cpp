@@ -1,9 +1,15 @@
 #include "gui/WidgetFactory.h"
 
+#include "graphics/Image.h"
+#include "gui/ButtonWidget.h"
 #include "gui/ClipWidget.h"
 #include "gui/ImageBoxWidget.h"
+#include "gui/ImageWidget.h"
+#include "gui/LabelWidget.h"
 
 namespace vorn::gui {
+
+using graphics::CImage;
 
 WidgetFactory& WidgetFactory::Instance()
 {
@@ -21,11 +27,15 @@ WidgetPtr WidgetFactory::Create(const std::wstring& name)
     return WidgetPtr(m_Factory.CreateObject(name));
 }
 
+// In the order of the framework's table of names, one line per name.
 void RegisterWidgetCreators()
 {
-    WidgetFactory& factory = WidgetFactory::Instance();
-    factory.Register(L"image_box_widget", [] { return static_cast<CWidget*>(new CImageBoxWidget(L"", L"", 0, 0)); });
-    factory.Register(L"clip_widget", [] { return static_cast<CWidget*>(new CClipWidget(L"", 0, 0)); });
+    WidgetFactory& f = WidgetFactory::Instance();
+    f.Register(L"label_widget", [] { return static_cast<CWidget*>(new CLabelWidget); });
+    f.Register(L"image_widget", [] { return static_cast<CWidget*>(new CImageWidget(L"", L"", 0, 0)); });
+    f.Register(L"button_widget", [] { return static_cast<CWidget*>(new CButtonWidget(CImage(), nullptr, L"", 0, 0)); });
+    f.Register(L"image_box_widget", [] { return static_cast<CWidget*>(new CImageBoxWidget(L"", L"", 0, 0)); });
+    f.Register(L"clip_widget", [] { return static_cast<CWidget*>(new CClipWidget(L"", 0, 0)); });
 }
 
 }  // namespace vorn::gui
