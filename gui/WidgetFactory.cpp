@@ -6,6 +6,7 @@
 #include "gui/ImageBoxWidget.h"
 #include "gui/ImageWidget.h"
 #include "gui/LabelWidget.h"
+#include "gui/ProgressBarWidget.h"
 
 namespace vorn::gui {
 
@@ -35,6 +36,7 @@ void RegisterWidgetCreators()
     f.Register(L"image_widget", [] { return static_cast<CWidget*>(new CImageWidget(L"", L"", 0, 0)); });
     f.Register(L"button_widget", [] { return static_cast<CWidget*>(new CButtonWidget(CImage(), nullptr, L"", 0, 0)); });
     f.Register(L"image_box_widget", [] { return static_cast<CWidget*>(new CImageBoxWidget(L"", L"", 0, 0)); });
+    f.Register(L"progress_bar_widget", [] { return static_cast<CWidget*>(new CProgressBarWidget(L"", 0, 0)); });
     f.Register(L"clip_widget", [] { return static_cast<CWidget*>(new CClipWidget(L"", 0, 0)); });
 }
 
