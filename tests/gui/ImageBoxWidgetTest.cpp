@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "graphics/AnimatedTexture.h"
 #include "gui/BaseWindow.h"
 #include "gui/ImageBoxWidget.h"
+#include "gui/ImageWidget.h"
 #include "gui/WidgetFactory.h"
 #include "tests/anim/ClipFixture.h"
 
@@ -130,6 +132,40 @@ TEST_F(ImageBoxTest, SendsOnMouseDownToItsParentAndSwallowsMovesAndWheels)
         ASSERT_EQ(log.size(), 2u);
         EXPECT_EQ(log[1].rfind(L"behind:", 0), 0u);
     }
+}
+
+TEST_F(ImageBoxTest, DrawsItsChildrenFirstAndTheFrameOverThem)
+{
+    app.AddImage("dot", 8, 8, 0xFFFF0000);
+    const boost::intrusive_ptr<CImageBoxWidget> box(new CImageBoxWidget(L"frame", L"box", 0, 0));
+    const gui::WidgetPtr child(new gui::CImageWidget(L"dot", L"child", 0, 0));
+    child->SetOffset(5, 5);
+    box->AddWidget(child);
+    box->SetSize(60, 30);
+
+    ASSERT_TRUE(app.Renderer().BeginScene());
+    app.Device().ClearRecords();
+    box->Draw(app.Renderer());
+    app.Renderer().GetStateCache().Flush();
+    std::vector<misc::Rect<float>> draws;
+    for (const auto& draw : app.Device().RecordsOf(platform::gfx::RecordingDevice::Call::DrawPrimitive)) {
+        misc::Vector<float> low(1e9f, 1e9f), high(-1e9f, -1e9f);
+        for (const auto& v : draw.vertices) {
+            low = misc::Vector<float>(std::min(low.X, v.x + 0.5f), std::min(low.Y, v.y + 0.5f));
+            high = misc::Vector<float>(std::max(high.X, v.x + 0.5f), std::max(high.Y, v.y + 0.5f));
+        }
+        draws.push_back(misc::Rect<float>::FromCorners(low, high));
+    }
+    app.Renderer().EndScene();
+    ASSERT_GE(draws.size(), 2u);
+    EXPECT_EQ(draws.front(), misc::Rect<float>(5, 5, 8, 8));
+    misc::Rect<float> frame = draws[1];
+    for (size_t i = 2; i < draws.size(); ++i)
+        frame = misc::Rect<float>::FromCorners(
+            misc::Vector<float>(std::min(frame.X, draws[i].X), std::min(frame.Y, draws[i].Y)),
+            misc::Vector<float>(std::max(frame.X + frame.Width, draws[i].X + draws[i].Width),
+                                std::max(frame.Y + frame.Height, draws[i].Y + draws[i].Height)));
+    EXPECT_EQ(frame, misc::Rect<float>(0, 0, 60, 30));
 }
 
 TEST_F(ImageBoxTest, APressWithoutParentIsStillTaken)
