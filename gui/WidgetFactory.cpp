@@ -1,6 +1,16 @@
 #include "gui/WidgetFactory.h"
 
+#include "graphics/Image.h"
+#include "gui/ButtonWidget.h"
+#include "gui/ClipWidget.h"
+#include "gui/ImageBoxWidget.h"
+#include "gui/ImageWidget.h"
+#include "gui/LabelWidget.h"
+#include "gui/ProgressBarWidget.h"
+
 namespace vorn::gui {
+
+using graphics::CImage;
 
 WidgetFactory& WidgetFactory::Instance()
 {
@@ -18,6 +28,16 @@ WidgetPtr WidgetFactory::Create(const std::wstring& name)
     return WidgetPtr(m_Factory.CreateObject(name));
 }
 
-void RegisterWidgetCreators() {}
+// In the order of the framework's table of names, one line per name.
+void RegisterWidgetCreators()
+{
+    WidgetFactory& f = WidgetFactory::Instance();
+    f.Register(L"label_widget", [] { return static_cast<CWidget*>(new CLabelWidget); });
+    f.Register(L"image_widget", [] { return static_cast<CWidget*>(new CImageWidget(L"", L"", 0, 0)); });
+    f.Register(L"button_widget", [] { return static_cast<CWidget*>(new CButtonWidget(CImage(), nullptr, L"", 0, 0)); });
+    f.Register(L"image_box_widget", [] { return static_cast<CWidget*>(new CImageBoxWidget(L"", L"", 0, 0)); });
+    f.Register(L"progress_bar_widget", [] { return static_cast<CWidget*>(new CProgressBarWidget(L"", 0, 0)); });
+    f.Register(L"clip_widget", [] { return static_cast<CWidget*>(new CClipWidget(L"", 0, 0)); });
+}
 
 }  // namespace vorn::gui
