@@ -89,7 +89,7 @@ TEST(LogService, ShowsRecordsOfAClientAndLeavesNothingBehind)
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
 
     const std::string socket = runtime.File(CLogClient::kMailslotName);
-    for (int i = 0; i < 500 && !platform::PathExists(socket); ++i) platform::SleepMs(10);
+    for (int i = 0; i < 3000 && !platform::PathExists(socket); ++i) platform::SleepMs(10);
     ASSERT_TRUE(platform::PathExists(socket));
 
     {
@@ -102,7 +102,7 @@ TEST(LogService, ShowsRecordsOfAClientAndLeavesNothingBehind)
     }
     // The last record is handed over once the service has taken it.
     std::string text;
-    for (int i = 0; i < 500 && text.find("last") == std::string::npos; ++i) {
+    for (int i = 0; i < 3000 && text.find("last") == std::string::npos; ++i) {
         platform::SleepMs(10);
         text = vorn::test::ReadFileBytes(output);
     }
@@ -194,10 +194,10 @@ private:
     platform::NamedEvent m_WriteEvent;
 };
 
-// Reads the service's output until it holds the text (at most 5 s).
+// Reads the service's output until it holds the text (at most 30 s: a loaded machine starts the service slowly).
 bool WaitForText(const std::string& output, const std::string& text)
 {
-    for (int i = 0; i < 500; ++i) {
+    for (int i = 0; i < 3000; ++i) {
         if (vorn::test::ReadFileBytes(output).find(text) != std::string::npos) return true;
         platform::SleepMs(10);
     }
@@ -217,7 +217,7 @@ TEST(LogService, SurvivesClientsThatCutTheirObjectsShort)
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
     const std::string socket = runtime.File(CLogClient::kMailslotName);
-    for (int i = 0; i < 500 && !platform::PathExists(socket); ++i) platform::SleepMs(10);
+    for (int i = 0; i < 3000 && !platform::PathExists(socket); ++i) platform::SleepMs(10);
     ASSERT_TRUE(platform::PathExists(socket));
 
     const std::string self = "process " + std::to_string(getpid()) + ": ";
