@@ -170,7 +170,8 @@ bool CButtonWidget::OnMouseUp(const misc::Vector<int>& pos, int button, int modi
     CWidget::OnMouseUp(pos, button, modifiers, broadcast);
     const bool inside = pos.X >= 0 && float(pos.X) < m_Size.X && pos.Y >= 0 && float(pos.Y) < m_Size.Y;
     if (m_State == StateDisabled) {
-        if (inside) PlaySound(m_DisabledPressSound);
+        // Every release comes in both passes: the click on the button is the hit pass.
+        if (inside && !broadcast) PlaySound(m_DisabledPressSound);
         return false;
     }
     const bool wasPressed = m_State == StatePressed;

@@ -58,6 +58,8 @@ public:
     // Null when the image had no texture.
     const ImageWidgetPtr& GetStateImage(int state) const { return m_StateImages[state]; }
     float GetFadeTime() const { return m_FadeTime; }
+    // Null when there is no application timer tree.
+    core::CTimer* GetFadeTimer() const { return m_FadeTimer.Get(); }
 
 private:
     // False, changing nothing, for an image without texture.

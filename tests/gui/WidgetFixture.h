@@ -1,0 +1,199 @@
+#pragma once
+// The process's application for widget tests: the recording renderer and
+// resource manager of the text tests, an audio manager over the recording
+// library with sound types the test adds, a time manager on a manual clock,
+// a 10-wide test font "f" and a root widget that records the child actions
+// reaching it. Mouse events go to the root in both passes, as the GUI root
+// sends them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/SettingsGroup.h"
+#include "core/TimeManager.h"
+#include "graphics/Font.h"
+#include "gui/Cursor.h"
+#include "gui/Widget.h"
+#include "platform/audio/RecordingAudio.h"
+#include "platform/graphics/RecordingDevice.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Text.h"
+#include "sound/AudioManager.h"
+#include "tests/graphics/TextFixture.h"
+#include "tests/support/TempFolder.h"
+
+namespace vorn::test {
+
+class WidgetApp : public TextApp {
+public:
+    WidgetApp() : TextApp(400, 300), m_Audio(new platform::audio::RecordingAudio)
+    {
+        m_AudioManager = new sound::CAudioManager(m_TimeManager.AttachTimer(L"AudioManager", nullptr),
+                                                  std::unique_ptr<platform::audio::AudioLibrary>(m_Audio));
+    }
+    ~WidgetApp()
+    {
+        delete m_AudioManager;
+        m_AudioManager = nullptr;
+    }
+
+    sound::CAudioManager& Audio() { return *m_AudioManager; }
+    platform::audio::RecordingAudio& AudioRecorder() { return *m_Audio; }
+
+private:
+    platform::audio::RecordingAudio* m_Audio;  // owned by the audio manager
+};
+
+// The root of a test's widgets: it records the actions its children send.
+struct ActionRoot : gui::CWidget {
+    ActionRoot() : CWidget(L"root", 0, 0) { SetSize(400, 300); }
+    void OnChildAction(const std::wstring& action, gui::CWidget* sender) override
+    {
+        actions.push_back(sender->GetId() + L":" + action);
+    }
+    std::vector<std::wstring> actions;
+};
+
+class WidgetTest : public ::testing::Test {
+protected:
+    using Call = platform::audio::RecordingAudio::Call;
+
+    WidgetTest() : root(new ActionRoot)
+    {
+        app.WritePng("images/glyphs.png", 64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFFFF));
+        std::string body = R"(<Font PixHeight="20" LineGap="4" Space="10" Baseline="16"/>)";
+        for (char c : std::string("abcdefghijklmnopqrstuvwxyzPQ.")) {
+            body += "<Char Code=\"";
+            body += c;
+            body += R"(" Rect="0 0 10 19" Width="10"/>)";
+        }
+        app.WriteFile("fonts/font.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>" + body + "</data>");
+        app.LoadResources(R"(<Resources><image id="glyphs" file="images/glyphs.png"/>)"
+                          R"(<font id="f" file="fonts/font.xml" image="glyphs"/></Resources>)");
+        app.ClearLog();
+    }
+    ~WidgetTest() override
+    {
+        root->RemoveAllWidgets();
+        gui::CCursor::Instance().SetCursor(gui::CCursor::CursorNone);
+    }
+
+    const graphics::CFont* Font() { return app.Resources().GetFont(L"f"); }
+
+    // A picture of width x height whose quarters from the left have the
+    // colours given, declared in the resources under the id.
+    void Strip(const std::string& id, int width, int height, const std::vector<uint32_t>& quarters)
+    {
+        std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[size_t(y) * size_t(width) + size_t(x)] = quarters[size_t(std::min(3, x * 4 / width))];
+        app.WritePng("images/" + id + ".png", width, height, pixels);
+        app.LoadResources("<Resources><image id=\"" + id + "\" file=\"images/" + id + ".png\"/></Resources>");
+    }
+
+    // A sound type whose file the recording library accepts.
+    void AddSound(const std::string& name)
+    {
+        const std::string file = m_Files.Write(name + ".wav", "RIFF-bytes-of-" + name);
+        ASSERT_TRUE(app.Audio().AddSound(platform::Utf8ToWide(name), L"", platform::Utf8ToWide(file), -1, false));
+        m_TypeBytes[app.AudioRecorder().RecordsOf(Call::CreateStream).back().data] = name;
+    }
+
+    // The sound types started since the last call, in order.
+    std::vector<std::string> TakeStarted()
+    {
+        std::map<platform::audio::Handle, const void*> streams;
+        std::set<platform::audio::Handle> played;
+        std::vector<std::string> started;
+        for (const auto& record : app.AudioRecorder().Records()) {
+            if (record.call == Call::CreateStream) streams[record.handle] = record.data;
+            if (record.call == Call::Play && played.insert(record.handle).second)
+                started.push_back(m_TypeBytes[streams[record.handle]]);
+        }
+        std::vector<std::string> fresh(started.begin() + std::min(m_Taken, started.size()), started.end());
+        m_Taken = started.size();
+        return fresh;
+    }
+
+    // One frame: the clock, the timer tree, the audio manager and the widgets.
+    void Frame(double ms)
+    {
+        clock.Advance(ms);
+        app.GetTimeManager().Update();
+        app.Audio().Update();
+        root->Update();
+    }
+
+    // Mouse events at a point of the root, hit pass then broadcast pass.
+    void Move(int x, int y)
+    {
+        gui::CCursor::Instance().MoveTo({x, y});
+        for (bool broadcast : {false, true}) root->OnMouseMove({x, y}, 0, broadcast);
+    }
+    void Down(int x, int y)
+    {
+        for (bool broadcast : {false, true}) root->OnMouseDown({x, y}, gui::CBaseWidget::LeftButton, 0, broadcast);
+    }
+    void Up(int x, int y)
+    {
+        for (bool broadcast : {false, true}) root->OnMouseUp({x, y}, gui::CBaseWidget::LeftButton, 0, broadcast);
+    }
+    void DoubleClick(int x, int y)
+    {
+        for (bool broadcast : {false, true}) root->OnDoubleClick({x, y}, 0, broadcast);
+    }
+
+    // The first element of an XML text; its tree lives as long as the test.
+    core::SettingsGroupPtr Parse(const std::string& xml) { return app.Parse(xml); }
+
+    // The bounding box of what the widget draws in one frame, "x0,y0 x1,y1",
+    // or "nothing".
+    std::string Drawn(gui::CBaseWidget& widget)
+    {
+        using platform::gfx::RecordingDevice;
+        app.Recorder().ClearRecords();
+        EXPECT_TRUE(app.Renderer().BeginScene());
+        widget.Draw(app.Renderer());
+        app.Renderer().EndScene();
+        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+        size_t vertices = 0;
+        for (const RecordingDevice::Record& draw : app.Recorder().RecordsOf(RecordingDevice::Call::DrawPrimitive))
+            for (const auto& v : draw.vertices) {
+                x0 = std::min(x0, v.x + 0.5f);
+                y0 = std::min(y0, v.y + 0.5f);
+                x1 = std::max(x1, v.x + 0.5f);
+                y1 = std::max(y1, v.y + 0.5f);
+                ++vertices;
+            }
+        if (!vertices) return "nothing";
+        char text[80];
+        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0 + 0.0f, y0 + 0.0f, x1 + 0.0f, y1 + 0.0f);
+        return text;
+    }
+
+    std::vector<std::wstring> TakeLog()
+    {
+        std::vector<std::wstring> log = app.Log();
+        app.ClearLog();
+        return log;
+    }
+
+    // The time source must run on the manual clock before the application's time manager starts.
+    platform::ManualClock clock{1000};
+    WidgetApp app;
+    boost::intrusive_ptr<ActionRoot> root;
+
+private:
+    std::map<const void*, std::string> m_TypeBytes;
+    size_t m_Taken = 0;
+    TempFolder m_Files;
+};
+
+}  // namespace vorn::test
