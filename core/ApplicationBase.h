@@ -45,6 +45,8 @@ public:
     sound::CAudioManager* GetAudioManager() { return m_AudioManager; }
     const sound::CAudioManager* GetAudioManager() const { return m_AudioManager; }
     CGuiRoot& GetGuiRoot() { return *m_GuiRoot; }
+    // Only the application proper makes a GUI root; other hosts (tools, tests) have none.
+    bool HasGuiRoot() const { return m_GuiRoot != nullptr; }
     unsigned GetDebugLevel() const { return m_DebugLevel; }
     void SetDebugLevel(unsigned level) { m_DebugLevel = level; }
     CSubSystemLogClient& GetLog() const { return GetCoreLog(); }

@@ -12,6 +12,7 @@
 #include "core/SubSystemLogClient.h"
 #include "graphics/Renderer.h"
 #include "gui/LayoutBox.h"
+#include "gui/ToolTipHelperWidget.h"
 #include "gui/Widget.h"
 #include "gui/WidgetLoadPath.h"
 
@@ -225,6 +226,14 @@ void CBaseWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     m_LayoutBox = std::make_shared<CLayoutBox>(this, true);
     const LayoutBoxPtr box = m_LayoutBox;
     box->Load(element, templates, this);
+    const std::wstring& toolTip = element.GetValue(L"tool_tip_text");
+    if (!toolTip.empty()) {
+        const boost::intrusive_ptr<CToolTipHelperWidget> helper(new CToolTipHelperWidget);
+        helper->SetText(toolTip);
+        helper->SetOffset(0, 0);
+        helper->SetSize(m_Size.X, m_Size.Y);
+        AddWidget(helper);
+    }
 }
 
 core::SettingsGroupPtr CBaseWidget::GetTemplate(const core::CSettingsGroup& element,

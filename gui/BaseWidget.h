@@ -71,7 +71,8 @@ public:
     virtual bool OnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast);
     virtual bool OnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast);
     // Reads the common keys from the element, then makes a new layout box and
-    // loads the child widgets and boxes into it. A value that is no number
+    // loads the child widgets and boxes into it; a non-empty "tool_tip_text"
+    // adds a tool-tip helper covering the widget. A value that is no number
     // raises the settings' conversion error ("bad cast").
     virtual void Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates);
     virtual void DoDraw(graphics::CRenderer& renderer);

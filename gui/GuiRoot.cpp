@@ -46,6 +46,13 @@ void CGuiRoot::SetRootWidget(const gui::BaseWindowPtr& window)
     m_PendingRoot = window;
 }
 
+gui::BaseWindowPtr CGuiRoot::GetTopWindow() const
+{
+    gui::BaseWindowPtr window = m_Root;
+    while (window && window->GetChildWindow()) window = window->GetChildWindow();
+    return window;
+}
+
 void CGuiRoot::Update()
 {
     if (m_PendingRoot) {

@@ -18,6 +18,8 @@ public:
 
     void SetRootWidget(const vorn::gui::BaseWindowPtr& window);
     vorn::gui::BaseWindowPtr GetRootWidget() const { return m_Root; }
+    // The root's innermost child window: the window that takes the input now.
+    vorn::gui::BaseWindowPtr GetTopWindow() const;
 
     void Update();
     void Draw(vorn::graphics::CRenderer& renderer);

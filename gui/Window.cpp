@@ -1,0 +1,207 @@
+#include "gui/Window.h"
+
+#include <algorithm>
+
+#include "core/BadCast.h"
+#include "core/SettingsGroup.h"
+#include "graphics/Image.h"
+#include "gui/ImageWidget.h"
+#include "gui/LabelWidget.h"
+#include "gui/WidgetLoadPath.h"
+#include "script/Lua.h"
+
+namespace vorn::gui {
+namespace {
+
+constexpr int AllAnchors = CWidget::AnchorLeft | CWidget::AnchorRight | CWidget::AnchorTop | CWidget::AnchorBottom;
+
+// The rectangle shrunk by the insets.
+misc::Rect<float> Shrink(const misc::Rect<float>& rect, const Insets<int>& insets)
+{
+    return misc::Rect<float>(rect.X + float(insets.Left), rect.Y + float(insets.Top),
+                             rect.Width - float(insets.Left + insets.Right),
+                             rect.Height - float(insets.Top + insets.Bottom));
+}
+
+// -1, 1 or 0 for the first of the two words the text contains, else the middle.
+int Justification(const std::wstring& text, const wchar_t* before, const wchar_t* after)
+{
+    if (text.find(before) != std::wstring::npos) return -1;
+    if (text.find(after) != std::wstring::npos) return 1;
+    return 0;
+}
+
+}  // namespace
+
+CWindow::CWindow() : CBaseWindow(std::wstring()) {}
+
+CWindow::CWindow(const graphics::CImage& sprite, const std::wstring& id)
+    : CBaseWindow(id), m_Background(new CImageWidget(sprite, std::wstring(), 0, 0))
+{
+    SetUpBackground();
+}
+
+CWindow::~CWindow() = default;
+
+misc::Vector<float> CWindow::GetPreferredSize() const
+{
+    if (!m_Background) return misc::Vector<float>();
+    const misc::Vector<int> size = m_Background->GetImage().GetTextureSize();
+    return misc::Vector<float>(float(size.X), float(size.Y));
+}
+
+void CWindow::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
+{
+    const CWidgetLoadPath path(element, this);
+    if (path.IsRefused()) return;
+    const core::SettingsGroupPtr style = GetTemplate(element, templates, L"window_template");
+
+    style->GetString(L"open_sound", m_OpenSound);
+    style->GetString(L"close_sound", m_CloseSound);
+    style->GetString(L"show_effect", m_ShowEffect);
+    style->GetString(L"hide_effect", m_HideEffect);
+
+    m_Lua = lua::CLua::GetLua(element.GetValue(L"lua"));
+    element.GetString(L"on_action_script", m_ActionScript);
+    element.GetString(L"lua_overload_table", m_OverloadTable);
+
+    const core::SettingsGroupPtr insetsGroup = style->GetChild(L"insets");
+    try {
+        Insets<float> insets;
+        insetsGroup->GetFloat(L"left", insets.Left);
+        insetsGroup->GetFloat(L"top", insets.Top);
+        insetsGroup->GetFloat(L"right", insets.Right);
+        insetsGroup->GetFloat(L"bottom", insets.Bottom);
+        SetInsets(insets);
+    } catch (const core::BadCast& e) {
+        CWidgetLoadPath::RethrowBadCast(e, *insetsGroup, *this);
+    }
+
+    if (element.IsValue(L"moveable")) m_CanDrag = element.GetValue(L"moveable") == L"true";
+
+    m_Background = new CImageWidget(style->GetValue(L"background"), std::wstring(), 0, 0);
+    if (!style->GetValue(L"label_template").empty()) LoadToolTip(*style, templates);
+    SetUpBackground();
+
+    CBaseWindow::Load(element, templates);
+}
+
+void CWindow::LoadToolTip(const core::CSettingsGroup& style, const core::CSettingsGroup& templates)
+{
+    // The window template stands in as the label's element, so its
+    // "label_template" names the label's own template.
+    m_ToolTipLabel = new CLabelWidget;
+    m_ToolTipLabel->Load(style, templates);
+    m_ToolTipLabel->SetJustifications(CLabelWidget::JustifyCenterH, CLabelWidget::JustifyTop);
+    m_ToolTipLabel->SetFlags(FlagHidden);
+    m_ToolTipLabel->SetInsets(Insets<float>());
+
+    const std::wstring& background = style.GetValue(L"tool_tip_background");
+    if (!background.empty()) {
+        m_ToolTipBackground = new CImageWidget(background, std::wstring(), 0, 0);
+        m_ToolTipBackground->GetImage().SetFlags(graphics::CImage::FlagBoxImage);
+    }
+
+    if (m_ToolTipBackground) {
+        const core::SettingsGroupPtr insetsGroup = style.GetChild(L"tool_tip_background_insets");
+        try {
+            const auto read = [&](const wchar_t* key) { return misc::TruncateToInt(insetsGroup->GetFloatValue(key)); };
+            m_ToolTipInsets = Insets<int>(read(L"left"), read(L"right"), read(L"top"), read(L"bottom"));
+        } catch (const core::BadCast& e) {
+            CWidgetLoadPath::RethrowBadCast(e, *insetsGroup, *this);
+        }
+        const std::wstring& justification = style.GetValue(L"label_justification");
+        m_ToolTipLabel->SetJustifications(Justification(justification, L"left", L"right"),
+                                          Justification(justification, L"top", L"bottom"));
+        const bool wordBreak = style.GetValue(L"multi_string_flag") == L"true";
+        m_ToolTipLabel->SetWordBreak(wordBreak);
+        if (wordBreak) {
+            try {
+                float width = 0;
+                style.GetFloat(L"label_width", width);
+                m_ToolTipLabel->SetSize(width, 0);
+            } catch (const core::BadCast& e) {
+                CWidgetLoadPath::RethrowBadCast(e, style, *this);
+            }
+        }
+    }
+
+    if (style.IsValue(L"tool_tip_color")) {
+        graphics::Color color;
+        style.GetColor(L"tool_tip_color", color);
+        m_ToolTipLabel->SetColor(color);
+    }
+    if (style.IsValue(L"tool_tip_bkcolor")) {
+        graphics::Color color;
+        style.GetColor(L"tool_tip_bkcolor", color);
+        m_ToolTipLabel->SetBkColor(color);
+    }
+}
+
+void CWindow::SetUpBackground()
+{
+    const misc::Vector<float> size = m_Background->GetSize();
+    SetSize(size.X, size.Y);
+    m_Background->SetSize(m_Size.X, m_Size.Y);
+    m_Background->SetAnchors(AllAnchors);
+    graphics::CImage& sprite = m_Background->GetImage();
+    sprite.SetFlags(sprite.GetFlags() | graphics::CImage::FlagBoxImage | graphics::CImage::FlagIntDest);
+    AddWidget(m_Background);
+}
+
+void CWindow::DoDraw(graphics::CRenderer& renderer)
+{
+    CBaseWindow::DoDraw(renderer);
+    if (!m_ToolTipLabel || m_ToolTipLabel->HasFlags(FlagHidden)) return;
+    if (m_ToolTipBackground) m_ToolTipBackground->Draw(renderer);
+    m_ToolTipLabel->Draw(renderer);
+}
+
+void CWindow::DoUpdate()
+{
+    // Held: an update may replace them.
+    const boost::intrusive_ptr<CLabelWidget> label = m_ToolTipLabel;
+    const boost::intrusive_ptr<CImageWidget> background = m_ToolTipBackground;
+    if (label) label->Update();
+    if (label && background) {
+        const misc::Rect<float> bounds = label->GetPoly().GetBoundingRect();
+        const misc::Rect<float> box = Shrink(bounds, m_ToolTipInsets);
+        background->SetOffset(float(misc::TruncateToInt(box.X)), float(misc::TruncateToInt(box.Y)));
+        background->SetSize(float(misc::TruncateToInt(box.Width)), float(misc::TruncateToInt(box.Height)));
+    }
+    if (background) background->Update();
+    CBaseWindow::DoUpdate();
+}
+
+void CWindow::ShowToolTip(const misc::Vector<float>& point, const std::wstring& text)
+{
+    if (!m_ToolTipLabel) return;
+    m_ToolTipLabel->SetText(text);
+    m_ToolTipLabel->SetFlags(0);
+    m_ToolTipLabel->ResizeToFitText(true);
+    const misc::Vector<float> size = m_ToolTipLabel->GetSize();
+    misc::Rect<float> box(point.X - size.X * 0.5f, point.Y, size.X, size.Y);
+    if (m_ToolTipBackground) box = Shrink(box, m_ToolTipInsets);
+    if (box.X < 0) {
+        box.X = 0;
+    } else if (box.X + box.Width > m_Size.X) {
+        box.X = m_Size.X - box.Width;
+    }
+    if (box.Y < 0) {
+        box.Y = 0;
+    } else if (box.Y + box.Height > m_Size.Y) {
+        box.Y = m_Size.Y - box.Height;
+    }
+    if (m_ToolTipBackground) {
+        box.X -= float(m_ToolTipInsets.Left);
+        box.Y -= float(m_ToolTipInsets.Top);
+    }
+    m_ToolTipLabel->SetOffset(box.X, box.Y);
+}
+
+void CWindow::HideToolTip()
+{
+    if (m_ToolTipLabel) m_ToolTipLabel->SetFlags(FlagHidden);
+}
+
+}  // namespace vorn::gui

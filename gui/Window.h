@@ -1,0 +1,89 @@
+#pragma once
+#include <boost/intrusive_ptr.hpp>
+#include <string>
+
+#include "gui/BaseWindow.h"
+#include "gui/Insets.h"
+
+namespace vorn::graphics {
+class CImage;
+}
+namespace vorn::lua {
+class CLua;
+}
+
+namespace vorn::gui {
+
+class CImageWidget;
+class CLabelWidget;
+
+// A window built from the GUI XML: a background picture that stretches with
+// the window, a tool-tip label (with an optional background) drawn over
+// everything else, and the style of its template: sounds, effects, insets.
+// Style keys come from the "window_template" only, content keys from the
+// window's own element only.
+class CWindow : public CBaseWindow {
+public:
+    CWindow();
+    // A background made from a copy of the sprite; the window takes its size.
+    CWindow(const graphics::CImage& sprite, const std::wstring& id);
+    ~CWindow() override;
+
+    // The background picture's size; (0, 0) without one.
+    misc::Vector<float> GetPreferredSize() const override;
+    // The window keys of the template and the element, the background and the
+    // tool tip, then the common keys and the children.
+    void Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates) override;
+    // The content, then the tool tip on top.
+    void DoDraw(graphics::CRenderer& renderer) override;
+    // Updates the tool-tip label and background, which are not children, and
+    // fits the background around the label.
+    void DoUpdate() override;
+
+    // The point in window coordinates: the tip is centred on it horizontally
+    // with its top edge there, then kept inside the window. Nothing happens
+    // without a tool-tip label.
+    void ShowToolTip(const misc::Vector<float>& point, const std::wstring& text);
+    void HideToolTip();
+
+    void SetCanDrag(bool canDrag) { m_CanDrag = canDrag; }
+    bool IsCanDrag() const { return m_CanDrag; }
+
+    const boost::intrusive_ptr<CImageWidget>& GetBackground() const { return m_Background; }
+    const boost::intrusive_ptr<CImageWidget>& GetToolTipBackground() const { return m_ToolTipBackground; }
+    const boost::intrusive_ptr<CLabelWidget>& GetToolTipLabel() const { return m_ToolTipLabel; }
+    // Applied as a shrink of the label's rectangle: negative values make the
+    // background larger than the label.
+    const Insets<int>& GetToolTipInsets() const { return m_ToolTipInsets; }
+
+    lua::CLua* GetScriptState() const { return m_Lua; }
+    const std::string& GetActionScript() const { return m_ActionScript; }
+    const std::string& GetOverloadTable() const { return m_OverloadTable; }
+    const std::wstring& GetShowEffect() const { return m_ShowEffect; }
+    const std::wstring& GetHideEffect() const { return m_HideEffect; }
+    const std::wstring& GetOpenSound() const { return m_OpenSound; }
+    const std::wstring& GetCloseSound() const { return m_CloseSound; }
+
+private:
+    void LoadToolTip(const core::CSettingsGroup& windowTemplate, const core::CSettingsGroup& templates);
+    // The window takes the background's size and the background follows the
+    // window's from then on.
+    void SetUpBackground();
+
+    lua::CLua* m_Lua = nullptr;
+    std::string m_ActionScript;
+    std::string m_OverloadTable;
+    boost::intrusive_ptr<CImageWidget> m_Background;
+    boost::intrusive_ptr<CImageWidget> m_ToolTipBackground;
+    Insets<int> m_ToolTipInsets;
+    boost::intrusive_ptr<CLabelWidget> m_ToolTipLabel;
+    bool m_CanDrag = true;
+    std::wstring m_ShowEffect;
+    std::wstring m_HideEffect;
+    std::wstring m_OpenSound;
+    std::wstring m_CloseSound;
+};
+
+using WindowPtr = boost::intrusive_ptr<CWindow>;
+
+}  // namespace vorn::gui
