@@ -74,7 +74,8 @@ void CLabelWidget::SetText(const std::wstring& text)
 
 void CLabelWidget::SetFontScale(float scale)
 {
-    m_FontScale = std::clamp(scale, 0.1f, 100.0f);
+    // Written so that NaN takes the lower bound.
+    m_FontScale = scale > 0.1f ? std::min(scale, 100.0f) : 0.1f;
 }
 
 void CLabelWidget::SetJustifications(int horizontal, int vertical)
@@ -111,7 +112,7 @@ misc::Vector<float> CLabelWidget::GetPreferredSize() const
         if (!text.empty() &&
             MeasuringLayout().GetCharPos(m_Font, text.c_str(), box, m_Justification | CTextRender::TextRenderWordWrap,
                                          0, int(text.size()) - 1, last))
-            height = float(last.Y + last.Height - box.Y);
+            height = float(double(last.Y) + last.Height - box.Y);
     } else {
         misc::Vector<int> size;
         if (MeasuringLayout().MeasureText(m_Font, text.c_str(), box, m_Justification, 0, size)) {

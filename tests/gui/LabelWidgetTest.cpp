@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "core/BadCast.h"
@@ -80,7 +81,7 @@ TEST_F(LabelWidget, FontScaleIsClampedToATenthAndAHundred)
     struct Case {
         float set;
         float stored;
-    } cases[] = {{0.01f, 0.1f}, {500, 100}, {2, 2}, {0.1f, 0.1f}, {100, 100}};
+    } cases[] = {{0.01f, 0.1f}, {500, 100}, {2, 2}, {0.1f, 0.1f}, {100, 100}, {std::nanf(""), 0.1f}};
     LabelWidgetPtr label(new CLabelWidget);
     for (const Case& c : cases) {
         label->SetFontScale(c.set);
