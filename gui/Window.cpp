@@ -1,7 +1,5 @@
 #include "gui/Window.h"
 
-#include <algorithm>
-
 #include "core/BadCast.h"
 #include "core/SettingsGroup.h"
 #include "graphics/Image.h"

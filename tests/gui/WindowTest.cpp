@@ -7,6 +7,9 @@
 #include "graphics/TextRender.h"
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/system/Text.h"
+#include "gui/ToolTipHelperWidget.h"
+#include "gui/WidgetFactory.h"
+#include "platform/system/Folders.h"
 #include "script/Lua.h"
 #include "tests/gui/LoadFixtures.h"
 #include "tests/gui/WindowFixture.h"
@@ -277,4 +280,61 @@ TEST_F(Window, DrawsTheToolTipOverItsContentOnlyWhileShown)
     ASSERT_EQ(shown.size(), hidden.size() + 2);
     EXPECT_EQ(shown[shown.size() - 2], "80,35 120,65");
     EXPECT_EQ(shown.back(), "85,40 115,60");
+}
+
+TEST_F(Window, LoadsTheDemoMenuAsItsFilesIntend)
+{
+    platform::SetCurrentFolder(std::string(VORN_SOURCE_DIR) + "/demo");
+    gui::RegisterWidgetCreators();
+    const auto load = [](const wchar_t* name) {
+        auto settings = std::make_shared<core::CSettings>();
+        EXPECT_TRUE(settings->LoadXml(name)) << platform::WideToUtf8(name);
+        return settings;
+    };
+    app.Resources().LoadResources(load(L"properties/resources.xml"));
+    app.Resources().LoadResources(load(L"properties/fonts.xml"));
+    const auto templatesFile = load(L"properties/guitemplates.xml");
+    const auto guiFile = load(L"properties/gui.xml");
+    const core::SettingsGroupPtr element = guiFile->GetChildByAttribute(L"window", L"id", L"main_menu", true);
+
+    const WindowPtr window(new CWindow);
+    window->Load(*element, *templatesFile->GetFirstChild());
+    EXPECT_EQ(window->GetId(), L"main_menu");
+    EXPECT_EQ(Text(window->GetOffset()), "166,104");
+    EXPECT_FALSE(window->IsCanDrag());
+    EXPECT_EQ(Text(window->GetInsets()), "18 18 18 18");
+    ASSERT_TRUE(window->GetBackground());
+    EXPECT_EQ(window->GetBackground()->GetImage().GetTexture(), app.Resources().GetTexture(L"gui_window"));
+    EXPECT_EQ(Text(window->GetPreferredSize()), "240,180");
+
+    ASSERT_TRUE(window->GetToolTipLabel());
+    ASSERT_TRUE(window->GetToolTipBackground());
+    const CLabelWidget& tip = *window->GetToolTipLabel();
+    EXPECT_EQ(window->GetToolTipBackground()->GetImage().GetTexture(), app.Resources().GetTexture(L"gui_tool_tip"));
+    EXPECT_EQ(tip.GetFont(), app.Resources().GetFont(L"white_font_16"));
+    EXPECT_NE(tip.GetFont(), nullptr);
+    EXPECT_EQ(Text(window->GetToolTipInsets()), "-8 -8 -3 -3");
+    using Flags = graphics::CTextRender::Flags;
+    EXPECT_EQ(tip.GetJustificationFlags(), unsigned(Flags::TextRenderHCenter | Flags::TextRenderVCenter));
+    EXPECT_FALSE(tip.GetWordBreak());
+    EXPECT_EQ(Text(tip.GetColor()), "255 255 236 190");
+
+    const gui::WidgetPtr play = window->GetWidget(L"play", true);
+    ASSERT_TRUE(play);
+    const gui::WidgetPtr helper = play->GetWidget(L"ToolTipHelperWidget", false);
+    ASSERT_TRUE(helper);
+    EXPECT_EQ(static_cast<gui::CToolTipHelperWidget&>(*helper).GetText(), L"Fills the bar a tenth further");
+    EXPECT_FALSE(window->GetWidget(L"quit", true)->GetWidget(L"ToolTipHelperWidget", false));
+
+    // The tip for the play button sits in its background 8 from the sides and 3 from the top.
+    window->UpdateLayout();
+    EXPECT_EQ(Text(helper->GetSize()), Text(play->GetSize()));
+    EXPECT_GT(play->GetSize().X, 0);
+    window->ShowToolTip(misc::Vector<float>(200, 100), L"Fills the bar a tenth further");
+    window->Update();
+    const misc::Vector<float> label = tip.GetOffset();
+    const misc::Vector<float> back = window->GetToolTipBackground()->GetOffset();
+    EXPECT_EQ(int(label.X - back.X), 8);
+    EXPECT_EQ(int(label.Y - back.Y), 3);
+    EXPECT_EQ(int(window->GetToolTipBackground()->GetSize().X - tip.GetSize().X), 16);
 }
