@@ -37,9 +37,8 @@ boost::intrusive_ptr<CDemoMenuWindow> CDemoMenuWindow::LoadMenu(core::CApplicati
     try {
         menu->Load(*element, *templates);
     } catch (const core::BadCast&) {
-        app.GetLog().LogString(core::CLogClient::Error,
-                               std::wstring(L"Demo menu: a value of \"") + kMenuId +
-                                   L"\" does not convert; no menu is shown");
+        app.GetLog().LogString(core::CLogClient::Error, std::wstring(L"Demo menu: a value of \"") + kMenuId +
+                                                            L"\" does not convert; no menu is shown");
         return nullptr;
     }
     menu->UpdateLayout();

@@ -149,8 +149,9 @@ TEST_F(MenuGame, MissingMenuIsLoggedAndTheGameRunsOn)
 
 TEST_F(MenuGame, BadNumberInTheMenuIsLoggedAndTheGameRunsOn)
 {
-    fixture.Game().Write("properties/gui.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                               "<GUI><window id=\"main_menu\" x=\"wide\" /></GUI>\n");
+    fixture.Game().Write("properties/gui.xml",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<GUI><window id=\"main_menu\" x=\"wide\" /></GUI>\n");
     Start();
     EXPECT_EQ(dynamic_cast<tesk::CDemoMenuWindow*>(app.GetMainWindow().get()), nullptr);
     EXPECT_EQ(fixture.CountContaining(L"Demo menu: a value of \"main_menu\" does not convert"), 1);
