@@ -1,6 +1,9 @@
 // Two costs of the widget tree against their floors.
 // Loading: a generated window of 300 widgets in 30 rows of boxes is parsed,
-// loaded and laid out, against parsing the same file into settings alone.
+// loaded and laid out, against parsing the same file into settings alone;
+// once with plain widgets and once with labels and buttons of the demo's
+// templates, fonts and pictures (a button makes four picture widgets and a
+// label), in a window of the demo's panel.
 // Routing: mouse moves through a deep widget tree, both passes as the GUI root
 // makes them, against a depth-first walk that visits every widget once with
 // the same geometry (IsHit and AdaptPos) and nothing else: no virtual calls,
@@ -18,10 +21,16 @@
 #include <string>
 #include <vector>
 
+#include "core/ApplicationBase.h"
+#include "core/ApplicationInstance.h"
 #include "core/Settings.h"
+#include "graphics/Renderer.h"
+#include "graphics/ResourceManager.h"
 #include "gui/BaseWindow.h"
 #include "gui/Widget.h"
 #include "gui/WidgetFactory.h"
+#include "gui/Window.h"
+#include "platform/system/Folders.h"
 
 using namespace vorn;
 using gui::CBaseWidget;
@@ -67,17 +76,44 @@ public:
     BenchWidget() : CWidget(L"", 0, 0) {}
 };
 
+// One element of the generated window: its row and place in the row.
+using ElementXml = std::string (*)(int row, int item);
+
+std::string PlainWidget(int row, int i)
+{
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "<bench_widget id=\"row%d_item%d\" color=\"#255 %d %d %d\" width=\"%d\" height=\"%d\" flex=\"%d\"/>",
+                  row, i, (row * 8) % 256, (i * 25) % 256, 128, 20 + i * 3, 12 + row % 5, i % 3);
+    return line;
+}
+
+// Labels and buttons in turn, styled by the demo's templates.
+std::string DemoWidget(int row, int i)
+{
+    char line[256];
+    if (i % 2 == 0)
+        std::snprintf(line, sizeof line,
+                      "<label_widget id=\"row%d_item%d\" label_template=\"text\" text=\"Label %d\" flex=\"%d\"/>", row,
+                      i, row * kWidgetsPerRow + i, i % 3);
+    else
+        std::snprintf(line, sizeof line,
+                      "<button_widget id=\"row%d_item%d\" button_template=\"wooden\" text=\"Button %d\"/>", row, i,
+                      row * kWidgetsPerRow + i);
+    return line;
+}
+
 // A vertical window with insets (a named child, as in GUI files) holding 30
-// rows; each row an "hbox" with its own align, pack and insets, holding 10 widgets with id, colour, width,
-// height and flex, and a spacer after every fourth widget.
-std::string WindowXml()
+// rows; each row an "hbox" with its own align, pack and insets, holding 10
+// elements and a spacer after every fourth.
+std::string WindowXml(ElementXml element, const char* windowKeys)
 {
     static const char* const aligns[] = {"stretch", "start", "center", "end"};
     static const char* const packs[] = {"start", "center", "end"};
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<window id=\"bench\" orient=\"vertical\" width=\"1024\" height=\"768\">\n"
-        "  <named_object name=\"insets\"><insets left=\"8\" right=\"8\" top=\"6\" bottom=\"6\"/></named_object>\n";
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<window id=\"bench\" orient=\"vertical\" ";
+    xml += windowKeys;
+    xml +=
+        ">\n  <named_object name=\"insets\"><insets left=\"8\" right=\"8\" top=\"6\" bottom=\"6\"/></named_object>\n";
     char line[256];
     for (int row = 0; row < kRows; ++row) {
         std::snprintf(line, sizeof line, "  <hbox align=\"%s\" pack=\"%s\" flex=\"1\" height=\"20\">\n",
@@ -87,11 +123,7 @@ std::string WindowXml()
             "    <named_object name=\"insets\"><insets left=\"2\" right=\"2\" top=\"1\" "
             "bottom=\"1\"/></named_object>\n";
         for (int i = 0; i < kWidgetsPerRow; ++i) {
-            std::snprintf(line, sizeof line,
-                          "    <bench_widget id=\"row%d_item%d\" color=\"#255 %d %d %d\" width=\"%d\" height=\"%d\" "
-                          "flex=\"%d\"/>\n",
-                          row, i, (row * 8) % 256, (i * 25) % 256, 128, 20 + i * 3, 12 + row % 5, i % 3);
-            xml += line;
+            xml += "    " + element(row, i) + "\n";
             if (i % 4 == 3) xml += "    <spacer flex=\"1\"/>\n";
         }
         xml += "  </hbox>\n";
@@ -102,12 +134,11 @@ std::string WindowXml()
 // The generated window in a file of a fresh folder, removed at the end.
 class WindowFile {
 public:
-    WindowFile()
+    explicit WindowFile(const std::string& xml)
     {
         char folder[] = "/tmp/vorn-gui-bench-XXXXXX";
         if (mkdtemp(folder)) m_Folder = folder;
         m_Path = m_Folder + "/window.xml";
-        const std::string xml = WindowXml();
         std::ofstream(m_Path, std::ios::binary).write(xml.data(), std::streamsize(xml.size()));
     }
     ~WindowFile()
@@ -129,18 +160,59 @@ size_t CountWidgets(const CBaseWidget& widget)
     return count;
 }
 
-void LoadCase()
+// A headless renderer and a resource manager reached through the process's
+// application, run in the demo's folder, with the demo's GUI pictures and
+// fonts loaded and its widget templates read.
+class DemoApp : public core::CApplicationBase {
+public:
+    DemoApp()
+    {
+        char folder[] = "/tmp/vorn-gui-bench-cache-XXXXXX";
+        if (mkdtemp(folder)) m_Cache = folder;
+        setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
+        m_OldCwd = platform::CurrentFolder();
+        platform::SetCurrentFolder(VORN_SOURCE_DIR "/demo");
+        core::SetApplication(this);
+        m_ResourceManager = new core::CResourceManager;
+        m_Renderer = new graphics::CRenderer(this);
+        m_Renderer->InitWindow(false, true, 1024, 768);
+        m_Settings.LoadXml(L"properties/resources.xml");
+        m_Settings.LoadXml(L"properties/fonts.xml");
+        m_Settings.LoadXml(L"properties/guitemplates.xml");
+        const core::SettingsGroupPtr resources = m_Settings.GetChild(L"Resources");
+        for (const wchar_t* group : {L"gui", L"font images"})
+            m_ResourceManager->LoadResources(resources->GetChildByAttribute(L"group", L"id", group, true));
+        m_ResourceManager->LoadResources(m_Settings.GetChild(L"Fonts"));
+    }
+    ~DemoApp()
+    {
+        delete m_Renderer;
+        m_Renderer = nullptr;
+        delete m_ResourceManager;
+        m_ResourceManager = nullptr;
+        core::SetApplication(nullptr);
+        platform::SetCurrentFolder(m_OldCwd);
+        rmdir(m_Cache.c_str());
+    }
+
+    core::SettingsGroupPtr Templates() const { return m_Settings.GetChild(L"GUITemplates"); }
+
+private:
+    std::string m_Cache, m_OldCwd;
+};
+
+template <class MakeWindow>
+void LoadCase(const char* label, const std::string& xml, const core::CSettingsGroup& templates, size_t expectedWidgets,
+              double limit, const MakeWindow& makeWindow)
 {
-    gui::WidgetFactory::Instance().Register(L"bench_widget", [] { return static_cast<CWidget*>(new BenchWidget); });
-    const WindowFile file;
-    const auto templates = std::make_shared<core::CSettingsGroup>();
+    const WindowFile file(xml);
     std::vector<double> loaded, parsed;
     size_t widgets = 0;
     for (int round = -5; round < kLoadRounds; ++round) {
         auto settings = std::make_unique<core::CSettings>();
-        gui::BaseWindowPtr window(new gui::CBaseWindow(L""));
+        gui::BaseWindowPtr window = makeWindow();
         const double start = ThreadMilliseconds();
-        if (settings->LoadXml(file.Path())) window->Load(*settings->GetFirstChild(), *templates);
+        if (settings->LoadXml(file.Path())) window->Load(*settings->GetFirstChild(), templates);
         window->UpdateLayout();
         const double end = ThreadMilliseconds();
         widgets = CountWidgets(*window);
@@ -156,11 +228,31 @@ void LoadCase()
         loaded.push_back(end - start);
         parsed.push_back(floorEnd - floorStart);
     }
-    std::printf("window of %zu widgets in %d rows; medians of %d rounds, thread time\n", widgets, kRows, kLoadRounds);
-    if (widgets != size_t(kRows * kWidgetsPerRow)) std::printf("the window did not load whole\n");
-    PrintRatio("parse + Load + UpdateLayout", Median(loaded), Median(parsed), 3.0);
+    std::printf("%s: window of %d elements in %d rows, %zu widgets; medians of %d rounds, thread time\n", label,
+                kRows * kWidgetsPerRow, kRows, widgets, kLoadRounds);
+    if (widgets != expectedWidgets)
+        std::printf("the window did not load whole (%zu widgets expected)\n", expectedWidgets);
+    PrintRatio("parse + Load + UpdateLayout", Median(loaded), Median(parsed), limit);
 }
 
+void PlainLoadCase()
+{
+    gui::WidgetFactory::Instance().Register(L"bench_widget", [] { return static_cast<CWidget*>(new BenchWidget); });
+    const core::CSettingsGroup templates;
+    LoadCase("plain widgets", WindowXml(&PlainWidget, "width=\"1024\" height=\"768\""), templates,
+             size_t(kRows * kWidgetsPerRow), 3.0, [] { return gui::BaseWindowPtr(new gui::CBaseWindow(L"")); });
+}
+
+// Half labels, half buttons: a button is itself, four pictures and a label;
+// the panel's background picture is a child of the window too.
+void DemoLoadCase()
+{
+    gui::RegisterWidgetCreators();
+    const DemoApp app;
+    const size_t labels = size_t(kRows * kWidgetsPerRow / 2), buttons = labels;
+    LoadCase("demo labels and buttons", WindowXml(&DemoWidget, "window_template=\"panel\""), *app.Templates(),
+             labels + buttons * 6 + 1, 10.0, [] { return gui::BaseWindowPtr(new gui::CWindow); });
+}
 // --- Routing ---
 
 // Asks for every mouse move, as buttons do, and passes it on to its children.
@@ -277,7 +369,8 @@ void RoutingCase(int depth)
 
 int main()
 {
-    LoadCase();
+    PlainLoadCase();
+    DemoLoadCase();
     std::printf("%d mouse moves inside the deepest widget, 4 children a level; medians of %d rounds, thread time\n",
                 kMoves, kRounds);
     RoutingCase(60);

@@ -3,19 +3,20 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "anim/Clip.h"
 #include "core/BadCast.h"
 #include "core/StringConversion.h"
 #include "core/StringTable.h"
 #include "core/SystemServices.h"
 #include "core/Timer.h"
 #include "core/app/FrameworkLuaRegistration.h"
+#include "game/DemoMenuWindow.h"
 #include "graphics/Font.h"
 #include "graphics/Image.h"
 #include "graphics/ParticleDescriptions.h"
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/TextRender.h"
+#include "gui/Cursor.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Path.h"
 #include "platform/window/MessageBox.h"
@@ -47,7 +48,8 @@ CApp::~CApp()
     m_Watcher.ClearWatches(true);
     m_Lua.reset();
     m_DemoSprite.reset();
-    m_DemoClip.reset();
+    // The drawn cursors' pictures belong to this application's resources.
+    gui::CCursor::Instance().EnableCustomCursors(false);
     if (m_FpsTimer) m_FpsTimer->Destroy();
     m_FpsTimer = nullptr;
     if (m_MainTimer) m_MainTimer->Destroy();
@@ -179,7 +181,6 @@ void CApp::DoUpdate()
     ReloadChangedProperties();
     CApplication::DoUpdate();
     DriveLoadingStandIn();
-    if (m_DemoClip) m_DemoClip->Update();
     CallStageHookStandIn("stage.DoUpdate");
 }
 
@@ -227,9 +228,9 @@ void CApp::DrawFrameRate(graphics::CRenderer& renderer)
 // windows show the pictures and the texts (DrawDemoPicturesStandIn and
 // DrawDemoSceneStandIn, which reads the group "demo_scene" of the constants);
 // a window's script hooks let a script update and draw (CallStageHookStandIn:
-// the table "stage" of main.lua plays the window's overload table); the start
-// window's clip widget plays the clip "demo_scene" beside the stage
-// (StartDemoClipStandIn, updated in DoUpdate, drawn with the pictures).
+// the table "stage" of main.lua plays the window's overload table); the
+// scripts' menu comes up once loading has ended (OpenDemoMenuStandIn, with
+// CDemoMenuWindow in game/DemoMenuWindow.h).
 
 bool CApp::ScriptHasStageStandIn()
 {
@@ -261,16 +262,17 @@ void CApp::DriveLoadingStandIn()
     }
     if (!m_GameStarted && GetState() == core::AppStateLoaded) {
         m_GameStarted = true;
-        StartDemoClipStandIn();
+        OpenDemoMenuStandIn();
         StartGame();
     }
 }
 
-void CApp::StartDemoClipStandIn()
+void CApp::OpenDemoMenuStandIn()
 {
-    m_DemoClip = std::make_unique<misc::anim::CClip>();
-    m_DemoClip->Load("demo_scene");
-    m_DemoClip->SetPos(misc::Vector<float>(250, 290));
+    gui::CCursor::Instance().EnableCustomCursors(true);
+    // Without the menu the game runs on under the start window.
+    if (const boost::intrusive_ptr<CDemoMenuWindow> menu = CDemoMenuWindow::LoadMenu(*this, GetSettings()))
+        SetMainWindow(menu);
 }
 
 void CApp::DrawDemoPicturesStandIn(graphics::CRenderer& renderer)
@@ -288,7 +290,6 @@ void CApp::DrawDemoPicturesStandIn(graphics::CRenderer& renderer)
         if (const graphics::CTexture* picture = frame->GetTexture(time))
             renderer.RenderTextureBox(picture, misc::Rect<float>(64, 448, 384, 256), picture->GetRect(), white);
     DrawDemoSceneStandIn(renderer);
-    if (m_DemoClip) m_DemoClip->Draw(renderer);
 }
 
 void CApp::DrawDemoSceneStandIn(graphics::CRenderer& renderer)

@@ -16,9 +16,6 @@ class CImage;
 namespace vorn::lua {
 class CLua;
 }
-namespace vorn::misc::anim {
-class CClip;
-}
 
 namespace tesk {
 
@@ -78,9 +75,8 @@ private:
                        const vorn::core::CSettingsGroup& scene);
     bool m_DemoSceneBroken = false;
     std::unique_ptr<vorn::graphics::CImage> m_DemoSprite;
-    // The start window's clip, loaded by id once the game starts.
-    void StartDemoClipStandIn();
-    std::unique_ptr<vorn::misc::anim::CClip> m_DemoClip;
+    // Drawn cursors on and the demo's menu as the main window, once the game starts.
+    void OpenDemoMenuStandIn();
     bool m_LoaderStarted = false;
     bool m_GameStarted = false;
 };

@@ -5,15 +5,29 @@
 #include "core/FileWatcher.h"
 #include "game/App.h"
 #include "gui/BaseWindow.h"
+#include "gui/Widget.h"
 #include "platform/system/Clock.h"
 #include "tests/core/app/AppTestSupport.h"
 #include "tests/game/DemoSupport.h"
 
 using namespace vorn;
 
-// Once the game has started, the start window plays the clip "demo_scene"
-// beside the stage, and main.lua plays the clip "title_glow" it loads by id
-// and a text object of its own, after logging the clip library's ids.
+namespace {
+
+// How many pixels of a part of two frames differ.
+int Differing(const platform::gfx::Image& one, const platform::gfx::Image& other, int x0, int y0, int width, int height)
+{
+    int differing = 0;
+    for (int y = y0; y < y0 + height; ++y)
+        for (int x = x0; x < x0 + width; ++x) differing += one.At(x, y) != other.At(x, y);
+    return differing;
+}
+
+}  // namespace
+
+// Once the game has started, the menu's clip widget plays the clip
+// "demo_scene", and main.lua plays the clip "title_glow" it loads by id and a
+// text object of its own, after logging the clip library's ids.
 TEST(GameClips, DemoPlaysItsClipsAndTheScriptsOwnTextObject)
 {
     misc::SetFileWatchingDisabled(true);
@@ -35,15 +49,24 @@ TEST(GameClips, DemoPlaysItsClipsAndTheScriptsOwnTextObject)
 
         for (const wchar_t* id : {L"lantern", L"flight", L"demo_scene", L"title_glow"})
             EXPECT_EQ(fixture.Count(std::wstring(L"lua/10: clip library: ") + id), 1) << id;
-        // The scene's clip (480 x 300 around (250, 290)): the lantern, the
-        // butterfly and the sign board with its caption.
-        EXPECT_GT(test::DrawnOverLandscape(frame, landscape, 10, 140, 480, 300), 480 * 300 / 20);
+        // The scene's clip fills the menu's clip widget (480 x 300): the
+        // lantern, the butterfly and the sign board with its caption, over
+        // the menu's background, which the frame without the clip shows.
+        const gui::WidgetPtr scene = app.GetMainWindow()->GetWidget(L"scene", true);
+        ASSERT_NE(scene, nullptr);
+        scene->AddFlags(gui::CBaseWidget::FlagHidden);
+        const platform::gfx::Image background = test::Frame(app);
+        const misc::Vector<float> at = scene->GetAbsPos(true);
+        const int left = int(at.X), top = int(at.Y);
+        EXPECT_GT(Differing(frame, background, left, top, 480, 300), 480 * 300 / 20);
         // The sign board alone, at the bottom middle of the scene.
-        EXPECT_GT(test::DrawnOverLandscape(frame, landscape, 170, 375, 160, 30), 160 * 30 / 2);
+        EXPECT_GT(Differing(frame, background, left + 160, top + 235, 160, 30), 160 * 30 / 2);
+        // Nothing of the clip above the widget.
+        EXPECT_EQ(Differing(frame, background, 0, 0, 1024, top), 0);
         // The script's banner drifts along the bottom edge.
         EXPECT_GT(test::DrawnOverLandscape(frame, landscape, 0, 728, 1024, 24), 50);
-        // The title glow breathes just below the title line too.
-        EXPECT_GT(test::DrawnOverLandscape(frame, landscape, 400, 137, 220, 12), 200);
+        // The title glow breathes just below the title line too, above the menu.
+        EXPECT_GT(test::DrawnOverLandscape(frame, landscape, 400, 132, 220, 8), 200);
         EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
         EXPECT_EQ(fixture.CountContaining(L"misc/30"), 0);
         EXPECT_EQ(fixture.CountContaining(L"misc/20"), 0);

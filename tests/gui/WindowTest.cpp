@@ -300,7 +300,7 @@ TEST_F(Window, LoadsTheDemoMenuAsItsFilesIntend)
     const WindowPtr window(new CWindow);
     window->Load(*element, *templatesFile->GetFirstChild());
     EXPECT_EQ(window->GetId(), L"main_menu");
-    EXPECT_EQ(Text(window->GetOffset()), "166,104");
+    EXPECT_EQ(Text(window->GetOffset()), "166,140");
     EXPECT_FALSE(window->IsCanDrag());
     EXPECT_EQ(Text(window->GetInsets()), "18 18 18 18");
     ASSERT_TRUE(window->GetBackground());
