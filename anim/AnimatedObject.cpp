@@ -90,29 +90,26 @@ int CAnimatedObject<TState>::GetTime() const
     const bool forward = m_AnimationDirection == AnimationDirectionForward;
     long long result = 0;
     switch (m_AnimationType) {
-    case AnimationTypeOnce: {
-        const long long c = std::clamp(t, std::min(0LL, p), std::max(0LL, p));
-        result = forward ? c : p - c;
-        break;
-    }
-    case AnimationTypeLoop: {
-        long long r = t % p;
-        // An exact non-zero multiple of the period shows the last key.
-        if (t != 0 && r == 0) r = p;
-        result = forward ? r : p - r;
-        break;
-    }
-    case AnimationTypePingPong: {
-        long long r = t % (2 * p);
-        if (t != 0 && r == 0) r = 2 * p;
-        if (forward)
-            result = r <= p ? r : 2 * p - r;
-        else
-            result = r <= p ? p - r : r - p;
-        break;
-    }
-    default:
-        break;
+        case AnimationTypeOnce: {
+            const long long c = std::clamp(t, std::min(0LL, p), std::max(0LL, p));
+            result = forward ? c : p - c;
+            break;
+        }
+        case AnimationTypeLoop: {
+            long long r = t % p;
+            // An exact non-zero multiple of the period shows the last key.
+            if (t != 0 && r == 0) r = p;
+            result = forward ? r : p - r;
+            break;
+        }
+        case AnimationTypePingPong: {
+            long long r = t % (2 * p);
+            if (t != 0 && r == 0) r = 2 * p;
+            if (forward) result = r <= p ? r : 2 * p - r;
+            else result = r <= p ? p - r : r - p;
+            break;
+        }
+        default: break;
     }
     return static_cast<int>(std::clamp<long long>(result, INT_MIN, INT_MAX));
 }

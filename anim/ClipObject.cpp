@@ -71,10 +71,9 @@ void CClipObject::Interpolate(float coef, CClipObjectState& out)
     out.Pos = c.Pos + (n.Pos - c.Pos) * coef;
     for (int i = 0; i < 4; ++i) out.Poly.Point(i) = c.Poly.Point(i) + (n.Poly.Point(i) - c.Poly.Point(i)) * coef;
     out.Angle = c.Angle + (n.Angle - c.Angle) * coef;
-    out.Color = graphics::Color(InterpolateChannel(c.Color.Red, n.Color.Red, coef),
-                                InterpolateChannel(c.Color.Green, n.Color.Green, coef),
-                                InterpolateChannel(c.Color.Blue, n.Color.Blue, coef),
-                                InterpolateChannel(c.Color.Alpha, n.Color.Alpha, coef));
+    out.Color = graphics::Color(
+        InterpolateChannel(c.Color.Red, n.Color.Red, coef), InterpolateChannel(c.Color.Green, n.Color.Green, coef),
+        InterpolateChannel(c.Color.Blue, n.Color.Blue, coef), InterpolateChannel(c.Color.Alpha, n.Color.Alpha, coef));
     out.Color.Clamp();
     // The flags jump at the end of the span, not in its middle.
     out.FlipFlags = coef < 0.999f ? c.FlipFlags : n.FlipFlags;
@@ -94,10 +93,8 @@ float CClipObject::InterpolateCoef(float from, float to, float coef) const
 
 void CClipObject::ApplyState(const CClipObjectState& state)
 {
-    if (m_SnapToPath && m_Path)
-        SetPosition(m_Path->GetPathData().GetPosByCoef(state.Coef));
-    else
-        SetPosition(state.Pos);
+    if (m_SnapToPath && m_Path) SetPosition(m_Path->GetPathData().GetPosByCoef(state.Coef));
+    else SetPosition(state.Pos);
     SetPoly(state.Poly);
     SetAngle(state.Angle);
     SetColor(state.Color);
@@ -132,27 +129,21 @@ void CClipObject::PlayKeySounds(bool restarted)
         const long long c = key.Time;
         bool start;
         if (forward) {
-            if (f < c && c <= e)
-                start = true;
-            else if (e == 0)
-                start = false;
+            if (f < c && c <= e) start = true;
+            else if (e == 0) start = false;
             else if (wasForward && e < f)  // the loop wrapped
                 start = c > f || c <= e;
             else if (!wasForward)  // ping-pong turned at the start
                 start = c < f || c <= e;
-            else
-                start = c == 0 && f == 0;
+            else start = c == 0 && f == 0;
         } else {
-            if (e <= c && c < f)
-                start = true;
-            else if (e == period)
-                start = false;
+            if (e <= c && c < f) start = true;
+            else if (e == period) start = false;
             else if (!wasForward && e > f)  // the loop wrapped
                 start = c >= e || c < f;
             else if (wasForward)  // ping-pong turned at the end
                 start = c > f || c >= e;
-            else
-                start = c == period && f == period;
+            else start = c == period && f == period;
         }
         if (start) StartSound(name);
     }

@@ -90,8 +90,7 @@ bool CClipValueReader::GetFloat(const core::CSettingsGroup& group, const std::ws
     return true;
 }
 
-bool CClipValueReader::GetVector(const core::CSettingsGroup& group, const std::wstring& name,
-                                 Vector<float>& out) const
+bool CClipValueReader::GetVector(const core::CSettingsGroup& group, const std::wstring& name, Vector<float>& out) const
 {
     if (!group.IsValue(name)) return false;
     float v[2];
@@ -115,8 +114,7 @@ bool CClipValueReader::GetPoly(const core::CSettingsGroup& group, const std::wst
     return true;
 }
 
-bool CClipValueReader::GetColor(const core::CSettingsGroup& group, const std::wstring& name,
-                                graphics::Color& out) const
+bool CClipValueReader::GetColor(const core::CSettingsGroup& group, const std::wstring& name, graphics::Color& out) const
 {
     if (!group.IsValue(name)) return false;
     const std::wstring& text = group.GetValue(name);

@@ -71,8 +71,7 @@ void CPath::AppendPoint(const Point& point)
     RebuildSegments();
 }
 
-CPath::Point* CPath::AddAbsPoint(const Vector<float>& pos, const Vector<float>& control0,
-                                 const Vector<float>& control1)
+CPath::Point* CPath::AddAbsPoint(const Vector<float>& pos, const Vector<float>& control0, const Vector<float>& control1)
 {
     m_Points.emplace_back(ToLocal(pos), ToLocal(control0), ToLocal(control1));
     Point* added = &m_Points.back();
@@ -156,10 +155,9 @@ void CPath::FitLocation()
         refit(point.ControlPoints[1]);
     }
     const float w = r.Width / 2, h = r.Height / 2;
-    m_Location = Location(Vector<float>(r.X + w, r.Y + h),
-                          Poly4FromPoints(Vector<float>(-w, -h), Vector<float>(w, -h), Vector<float>(w, h),
-                                          Vector<float>(-w, h)),
-                          0);
+    m_Location = Location(
+        Vector<float>(r.X + w, r.Y + h),
+        Poly4FromPoints(Vector<float>(-w, -h), Vector<float>(w, -h), Vector<float>(w, h), Vector<float>(-w, h)), 0);
     for (Segment& segment : m_Segments) UpdateSegment(segment);
     UpdateLength();
 }

@@ -7,8 +7,7 @@
 
 namespace vorn::gui {
 
-CClipWidget::CClipWidget(const std::wstring& id, unsigned layer, int broadcastMask)
-    : CWidget(id, layer, broadcastMask)
+CClipWidget::CClipWidget(const std::wstring& id, unsigned layer, int broadcastMask) : CWidget(id, layer, broadcastMask)
 {
 }
 

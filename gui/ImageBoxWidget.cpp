@@ -6,8 +6,7 @@
 
 namespace vorn::gui {
 
-CImageBoxWidget::CImageBoxWidget(const std::wstring& imageId, const std::wstring& id, unsigned layer,
-                                 int broadcastMask)
+CImageBoxWidget::CImageBoxWidget(const std::wstring& imageId, const std::wstring& id, unsigned layer, int broadcastMask)
     : CWidget(id, layer, broadcastMask), m_Image(imageId)
 {
     m_Image.SetFlags(graphics::CImage::FlagBoxImage);

@@ -305,14 +305,12 @@ std::basic_string<Ch> FormatImpl(std::basic_string_view<Ch> format, const Format
 
 }  // namespace
 
-std::wstring FormatWideArgs(std::wstring_view format, const FormatArg* args, size_t count, bool* ok,
-                            size_t maxLength)
+std::wstring FormatWideArgs(std::wstring_view format, const FormatArg* args, size_t count, bool* ok, size_t maxLength)
 {
     return FormatImpl<wchar_t>(format, args, count, ok, maxLength);
 }
 
-std::string FormatNarrowArgs(std::string_view format, const FormatArg* args, size_t count, bool* ok,
-                             size_t maxLength)
+std::string FormatNarrowArgs(std::string_view format, const FormatArg* args, size_t count, bool* ok, size_t maxLength)
 {
     return FormatImpl<char>(format, args, count, ok, maxLength);
 }

@@ -101,10 +101,11 @@ protected:
 
     AnimTest()
     {
-        core::CLogClient::Instance().SetObserver([this](const std::wstring& channel, int level, const std::wstring& text) {
-            std::lock_guard<std::mutex> lock(m_LogMutex);
-            m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
-        });
+        core::CLogClient::Instance().SetObserver(
+            [this](const std::wstring& channel, int level, const std::wstring& text) {
+                std::lock_guard<std::mutex> lock(m_LogMutex);
+                m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+            });
     }
     ~AnimTest() override { core::CLogClient::Instance().SetObserver(nullptr); }
 

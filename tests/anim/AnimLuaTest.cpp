@@ -51,12 +51,14 @@ protected:
         lua::RegisterFrameworkForLua(Lua());
         m_App = std::make_unique<test::TextApp>(64, 48);
         m_App->WritePng("images/glyphs.png", 64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFFFF));
-        m_App->WriteFile("fonts/font.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data><Font PixHeight=\"20\"/>"
-                                           "<Char Code=\"H\" Rect=\"0 0 10 19\" Width=\"10\"/></data>");
+        m_App->WriteFile("fonts/font.xml",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data><Font PixHeight=\"20\"/>"
+                         "<Char Code=\"H\" Rect=\"0 0 10 19\" Width=\"10\"/></data>");
         m_App->LoadResources(R"(<Resources><image id="glyphs" file="images/glyphs.png"/>)"
                              R"(<font id="f" file="fonts/font.xml" image="glyphs"/></Resources>)");
-        m_App->WriteFile("properties/strings.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                                                   "<strings><string id=\"12\">Hello</string></strings>");
+        m_App->WriteFile("properties/strings.xml",
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<strings><string id=\"12\">Hello</string></strings>");
         misc::CStringTable::Instance().SetFileName(L"properties/strings.xml");
         m_App->WriteFile("properties/particle.xml", kParticles);
         graphics::LoadParticles(m_App->GetSettings(), false);

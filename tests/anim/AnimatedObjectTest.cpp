@@ -41,11 +41,11 @@ TEST_F(AnimatedObject, AnimationTimeFollowsTypeAndDirection)
         int expected;
     };
     const Case cases[] = {
-        {1, 0, 0, 0},      {1, 0, 999, 999},   {1, 0, 1000, 1000},  {1, 0, 1001, 1},    {1, 0, 2000, 1000},
-        {1, 1, 0, 1000},   {1, 1, 999, 1},     {1, 1, 1000, 0},     {1, 1, 1001, 999},  {1, 1, 2000, 0},
-        {2, 0, 500, 500},  {2, 0, 1000, 1000}, {2, 0, 1500, 500},   {2, 0, 2000, 0},    {2, 0, 2500, 500},
-        {2, 1, 500, 500},  {2, 1, 1000, 0},    {2, 1, 1500, 500},   {2, 1, 2000, 1000}, {2, 1, 2500, 500},
-        {0, 0, 5000, 1000}, {0, 0, 400, 400},  {0, 0, -30, 0},      {0, 1, 5000, 0},    {0, 1, 300, 700},
+        {1, 0, 0, 0},       {1, 0, 999, 999},   {1, 0, 1000, 1000}, {1, 0, 1001, 1},    {1, 0, 2000, 1000},
+        {1, 1, 0, 1000},    {1, 1, 999, 1},     {1, 1, 1000, 0},    {1, 1, 1001, 999},  {1, 1, 2000, 0},
+        {2, 0, 500, 500},   {2, 0, 1000, 1000}, {2, 0, 1500, 500},  {2, 0, 2000, 0},    {2, 0, 2500, 500},
+        {2, 1, 500, 500},   {2, 1, 1000, 0},    {2, 1, 1500, 500},  {2, 1, 2000, 1000}, {2, 1, 2500, 500},
+        {0, 0, 5000, 1000}, {0, 0, 400, 400},   {0, 0, -30, 0},     {0, 1, 5000, 0},    {0, 1, 300, 700},
         {-1, 0, 500, 0},
     };
     for (const Case& c : cases) {
@@ -55,8 +55,8 @@ TEST_F(AnimatedObject, AnimationTimeFollowsTypeAndDirection)
         object.SetAnimationType(c.type);
         object.SetAnimationDirection(c.direction);
         object.SetTime(c.timer, false);
-        EXPECT_EQ(object.GetTime(), c.expected) << "type " << c.type << " direction " << c.direction << " timer "
-                                                << c.timer;
+        EXPECT_EQ(object.GetTime(), c.expected)
+            << "type " << c.type << " direction " << c.direction << " timer " << c.timer;
     }
 }
 
@@ -84,7 +84,7 @@ TEST_F(AnimatedObject, StateAtTimeTakesTheSpanStartingAtOrBeforeIt)
         float x;
     };
     // Before the first key and at or after the last the last key shows; a held key jumps at the next.
-    const Case cases[] = {{0, 60},  {199, 60}, {200, 10}, {400, 10},  {599, 10},
+    const Case cases[] = {{0, 60},   {199, 60}, {200, 10},    {400, 10},  {599, 10},
                           {600, 20}, {800, 40}, {999, 59.9f}, {1000, 60}, {1200, 60}};
     for (const Case& c : cases) {
         object.UpdateStateAtTime(c.time);
@@ -135,10 +135,12 @@ TEST_F(AnimatedObject, CoefGoesTheShortWayRoundUnlessThePathIsOpen)
         float expected;
     };
     const Case cases[] = {
-        {0.9f, 0.1f, 0, nullptr, 0.9f},     {0.9f, 0.1f, 0.25f, nullptr, 0.95f}, {0.9f, 0.1f, 0.5f, nullptr, 1.0f},
-        {0.9f, 0.1f, 0.75f, nullptr, 0.05f}, {0.9f, 0.1f, 1, nullptr, 0.1f},      {0.9f, 0.1f, 0.75f, &closed, 0.05f},
-        {0.9f, 0.1f, 0.5f, &open, 0.5f},    {0.1f, 0.9f, 0.5f, nullptr, 1.0f},   {0.2f, 0.4f, 0.5f, nullptr, 0.3f},
-        {-0.25f, 0.75f, 0.5f, nullptr, 0.75f}, {2.5f, 0.5f, 1, nullptr, 0.5f},  {1.0005f, 1.0005f, 0, &open, 1.0005f},
+        {0.9f, 0.1f, 0, nullptr, 0.9f},    {0.9f, 0.1f, 0.25f, nullptr, 0.95f},
+        {0.9f, 0.1f, 0.5f, nullptr, 1.0f}, {0.9f, 0.1f, 0.75f, nullptr, 0.05f},
+        {0.9f, 0.1f, 1, nullptr, 0.1f},    {0.9f, 0.1f, 0.75f, &closed, 0.05f},
+        {0.9f, 0.1f, 0.5f, &open, 0.5f},   {0.1f, 0.9f, 0.5f, nullptr, 1.0f},
+        {0.2f, 0.4f, 0.5f, nullptr, 0.3f}, {-0.25f, 0.75f, 0.5f, nullptr, 0.75f},
+        {2.5f, 0.5f, 1, nullptr, 0.5f},    {1.0005f, 1.0005f, 0, &open, 1.0005f},
         {0.5f, 0.5f, 0.5f, nullptr, 0.5f},
     };
     for (const Case& c : cases) {

@@ -161,7 +161,9 @@ TEST_F(ClipDrawTest, ImageCornersFollowTheFlips)
         {2, {{40, 55}, {60, 55}, {60, 45}, {40, 45}}},
         {3, {{60, 55}, {40, 55}, {40, 45}, {60, 45}}},
     };
-    app.WriteClip("a", R"(<Clip id="door" w="100" h="100"><image i_id="box" c="-1" p="50 50" py="-10 -5 10 -5 10 5 -10 5"/></Clip>)");
+    app.WriteClip(
+        "a",
+        R"(<Clip id="door" w="100" h="100"><image i_id="box" c="-1" p="50 50" py="-10 -5 10 -5 10 5 -10 5"/></Clip>)");
     for (const Case& c : cases) {
         CClip clip;
         clip.Load("door");
@@ -173,7 +175,9 @@ TEST_F(ClipDrawTest, ImageCornersFollowTheFlips)
 
 TEST_F(ClipDrawTest, OnlyPlacementChangesRebuildTheDrawnContour)
 {
-    app.WriteClip("a", R"(<Clip id="door" w="100" h="100"><image i_id="box" c="-1" p="50 50" py="-10 -5 10 -5 10 5 -10 5"/></Clip>)");
+    app.WriteClip(
+        "a",
+        R"(<Clip id="door" w="100" h="100"><image i_id="box" c="-1" p="50 50" py="-10 -5 10 -5 10 5 -10 5"/></Clip>)");
     CClip clip;
     clip.Load("door");
     auto* image = static_cast<CImageObject*>(clip.GetObjects()[0]);
@@ -194,7 +198,8 @@ TEST_F(ClipDrawTest, ViewPolySizesTheNestedClipWhateverItsSourceSize)
     app.AddImage("lamp", 10, 10, 0xFFFFFFFF);
     app.WriteClip("a", R"(<Clip id="room" w="400" h="400">)"
                        R"(<clip clip_id="lamp" c="-1" p="200 200" py="-100 -50 100 -50 100 50 -100 50"/></Clip>)");
-    app.WriteClip("b", R"(<Clip id="lamp" w="10" h="10"><image i_id="lamp" c="-1" p="5 5" py="-4 -4 4 -4 4 4 -4 4"/></Clip>)");
+    app.WriteClip(
+        "b", R"(<Clip id="lamp" w="10" h="10"><image i_id="lamp" c="-1" p="5 5" py="-4 -4 4 -4 4 4 -4 4"/></Clip>)");
     CClip room;
     room.Load("room");
     room.SetPos(Vector<float>(200, 200));

@@ -69,8 +69,8 @@ public:
         image.pixels.assign(size_t(width) * height, argb);
         ASSERT_TRUE(platform::gfx::WritePng(m_Game.File(id + ".png"), image, true));
         core::CSettings settings;
-        const std::string xml = "<?xml version=\"1.0\"?>\n<Resources><image id=\"" + id + "\" file=\"" + id +
-                                ".png\"/></Resources>";
+        const std::string xml =
+            "<?xml version=\"1.0\"?>\n<Resources><image id=\"" + id + "\" file=\"" + id + ".png\"/></Resources>";
         ASSERT_TRUE(settings.ParseXml(xml.data(), xml.size()));
         m_ResourceManager->LoadResources(settings.GetFirstChild());
         ASSERT_NE(m_ResourceManager->GetTexture(platform::Utf8ToWide(id)), nullptr) << id;
@@ -87,11 +87,12 @@ protected:
     ClipTest()
     {
         misc::anim::CClipLibrary::Instance().Unload();
-        core::CLogClient::Instance().SetObserver([this](const std::wstring& channel, int level, const std::wstring& text) {
-            if (level < core::CLogClient::Warning) return;
-            std::lock_guard<std::mutex> lock(m_LogMutex);
-            m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
-        });
+        core::CLogClient::Instance().SetObserver(
+            [this](const std::wstring& channel, int level, const std::wstring& text) {
+                if (level < core::CLogClient::Warning) return;
+                std::lock_guard<std::mutex> lock(m_LogMutex);
+                m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+            });
     }
     ~ClipTest() override
     {

@@ -23,8 +23,8 @@ std::string Describe(const CClipObjectState& s)
     std::ostringstream out;
     out << s.Pos.X << "," << s.Pos.Y << " k" << s.Coef << " py";
     for (int i = 0; i < 4; ++i) out << (i ? "," : "") << s.Poly.Point(i).X << "," << s.Poly.Point(i).Y;
-    out << " a" << s.Angle << " c" << s.Color.Red << "," << s.Color.Green << "," << s.Color.Blue << ","
-        << s.Color.Alpha << " fl" << s.FlipFlags;
+    out << " a" << s.Angle << " c" << s.Color.Red << "," << s.Color.Green << "," << s.Color.Blue << "," << s.Color.Alpha
+        << " fl" << s.FlipFlags;
     return out.str();
 }
 
@@ -32,11 +32,10 @@ std::string Describe(const CClipObjectState& s)
 std::string Describe(const CClipObject& o)
 {
     std::ostringstream out;
-    out << "id=" << o.GetId() << " snap=" << o.IsSnapToPath() << " vis=" << o.IsVisible() << " add="
-        << o.IsAdditiveBlend() << " flip=" << o.GetFlipFlags() << " uf=" << o.GetUserFlags() << " at="
-        << o.GetAnimationType() << " ad=" << o.GetAnimationDirection()
-        << " path=" << (o.GetPath() ? o.GetPath()->GetId() : "-") << " state=" << Describe(o.GetState())
-        << " keys=";
+    out << "id=" << o.GetId() << " snap=" << o.IsSnapToPath() << " vis=" << o.IsVisible()
+        << " add=" << o.IsAdditiveBlend() << " flip=" << o.GetFlipFlags() << " uf=" << o.GetUserFlags()
+        << " at=" << o.GetAnimationType() << " ad=" << o.GetAnimationDirection()
+        << " path=" << (o.GetPath() ? o.GetPath()->GetId() : "-") << " state=" << Describe(o.GetState()) << " keys=";
     for (const auto& key : o.GetKeyStateList())
         out << "[" << key.Time << (key.Interpolate ? " i " : " h ") << Describe(key.State) << "]";
     out << " sd=";
@@ -80,8 +79,7 @@ protected:
 TEST_F(ClipObjectLoad, AbsentAttributesTakeTheirDefaults)
 {
     const Case cases[] = {
-        {"<test/>",
-         "id= snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0 path=- state=" + kDefaultState + " keys= sd="},
+        {"<test/>", "id= snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0 path=- state=" + kDefaultState + " keys= sd="},
         {"<test id=\"x\" vis=\"TRUE\" add_b=\"true\" snap=\"True\" a=\"\" flip=\"\" uflags=\"\"/>",
          "id=x snap=0 vis=0 add=1 flip=0 uf=0 at=0 ad=0 path=- state=" + kDefaultState + " keys= sd="},
         {"<test c=\"#255 10 20 30\" p=\"5\" py=\"1 2 3\"/>",
@@ -93,11 +91,11 @@ TEST_F(ClipObjectLoad, AbsentAttributesTakeTheirDefaults)
          "id= snap=0 vis=1 add=0 flip=0 uf=0 at=1 ad=1 path=p1 state=" + kDefaultState + " keys= sd="},
         {"<test path=\"nope\"/>",
          "id= snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0 path=- state=" + kDefaultState + " keys= sd="},
-        {"<test><kp/></test>",
-         "id= snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0 path=- state=" + kDefaultState + " keys=[0 h " + kDefaultKey +
-             "] sd="},
+        {"<test><kp/></test>", "id= snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0 path=- state=" + kDefaultState +
+                                   " keys=[0 h " + kDefaultKey + "] sd="},
         // What a key lacks it keeps from the key before; a later "sd" of the same time wins.
-        {"<test><kp t=\"100\" itpl=\"true\" p=\"5 6\" k=\"0.5\" a=\"1\" c=\"-1\" fl=\"2\"/><kp p=\"7\"/><other t=\"9\"/>"
+        {"<test><kp t=\"100\" itpl=\"true\" p=\"5 6\" k=\"0.5\" a=\"1\" c=\"-1\" fl=\"2\"/><kp p=\"7\"/><other "
+         "t=\"9\"/>"
          "<sd k=\"5\" id=\"x\"/><sd k=\"5\" id=\"y\"/><sd id=\"z\"/></test>",
          "id= snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0 path=- state=" + kDefaultState +
              " keys=[100 i 5,6 k0.5 py0,0,0,0,0,0,0,0 a1 c255,255,255,255 fl2]"
@@ -115,27 +113,27 @@ TEST_F(ClipObjectLoad, ValuesThatAreNotNumbersAreLoggedAndCountAsAbsent)
     };
     const std::string rest = " path=- state=";
     const Bad cases[] = {
-        {{"<test id=\"o\" p=\"x 1\" a=\"2\" uflags=\"3\"/>",
-          "id=o snap=0 vis=1 add=0 flip=0 uf=3 at=0 ad=0" + rest + "0,0 k0 py0,0,0,0,0,0,0,0 a2 c0,0,0,0 fl0 keys= sd="},
+        {{"<test id=\"o\" p=\"x 1\" a=\"2\" uflags=\"3\"/>", "id=o snap=0 vis=1 add=0 flip=0 uf=3 at=0 ad=0" + rest +
+                                                                 "0,0 k0 py0,0,0,0,0,0,0,0 a2 c0,0,0,0 fl0 keys= sd="},
          L"misc/30: Not a number in clip object \"o\", element \"test\", attribute \"p\": \"x 1\""},
-        {{"<test id=\"o\" a=\"abc\" flip=\"1\"/>",
-          "id=o snap=0 vis=1 add=0 flip=1 uf=0 at=0 ad=0" + rest + kDefaultState.substr(0, 0) +
-              "0,0 k0 py0,0,0,0,0,0,0,0 a0 c0,0,0,0 fl1 keys= sd="},
+        {{"<test id=\"o\" a=\"abc\" flip=\"1\"/>", "id=o snap=0 vis=1 add=0 flip=1 uf=0 at=0 ad=0" + rest +
+                                                       kDefaultState.substr(0, 0) +
+                                                       "0,0 k0 py0,0,0,0,0,0,0,0 a0 c0,0,0,0 fl1 keys= sd="},
          L"misc/30: Not a number in clip object \"o\", element \"test\", attribute \"a\": \"abc\""},
-        {{"<test id=\"o\" a=\"nan\"/>", "id=o snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0" + rest + kDefaultState +
-                                             " keys= sd="},
+        {{"<test id=\"o\" a=\"nan\"/>",
+          "id=o snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0" + rest + kDefaultState + " keys= sd="},
          L"misc/30: Not a number in clip object \"o\", element \"test\", attribute \"a\": \"nan\""},
-        {{"<test id=\"o\" flip=\"1.5\"/>", "id=o snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0" + rest + kDefaultState +
-                                                " keys= sd="},
+        {{"<test id=\"o\" flip=\"1.5\"/>",
+          "id=o snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0" + rest + kDefaultState + " keys= sd="},
          L"misc/30: Not a number in clip object \"o\", element \"test\", attribute \"flip\": \"1.5\""},
         {{"<test id=\"o\" at=\"x\"/>",
           "id=o snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0" + rest + kDefaultState + " keys= sd=", 2},
          L"misc/30: Not a number in clip object \"o\", element \"test\", attribute \"at\": \"x\""},
-        {{"<test id=\"o\" c=\"red\"/>", "id=o snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0" + rest + kDefaultState +
-                                             " keys= sd="},
+        {{"<test id=\"o\" c=\"red\"/>",
+          "id=o snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0" + rest + kDefaultState + " keys= sd="},
          L"misc/30: Not a number in clip object \"o\", element \"test\", attribute \"c\": \"red\""},
-        {{"<test id=\"o\" py=\"1 2 x\"/>", "id=o snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0" + rest + kDefaultState +
-                                                " keys= sd="},
+        {{"<test id=\"o\" py=\"1 2 x\"/>",
+          "id=o snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0" + rest + kDefaultState + " keys= sd="},
          L"misc/30: Not a number in clip object \"o\", element \"test\", attribute \"py\": \"1 2 x\""},
         {{"<test id=\"o\"><kp t=\"x\" p=\"1 1\"/><kp t=\"10\" fl=\"?\"/></test>",
           "id=o snap=0 vis=1 add=0 flip=0 uf=0 at=0 ad=0" + rest + kDefaultState +
@@ -163,7 +161,8 @@ TEST_F(ClipObjectLoad, SavedObjectLoadsBackTheSameWithTextValuesEscaped)
     TestClipObject object;
     object.SetId("d\"o&r");
     object.SetPosition(Vector<float>(1.5f, -2));
-    object.SetPoly(Poly4FromPoints(Vector<float>(0, 0), Vector<float>(10, 0), Vector<float>(10, 5), Vector<float>(0, 5)));
+    object.SetPoly(
+        Poly4FromPoints(Vector<float>(0, 0), Vector<float>(10, 0), Vector<float>(10, 5), Vector<float>(0, 5)));
     object.SetAngle(0.25f);
     object.SetColor(Color(10, 20, 30, 255));
     object.SetAdditiveBlend(true);
@@ -234,8 +233,8 @@ TEST_F(ClipObjectLoad, ContainmentUsesTheTurnedContour)
 {
     TestClipObject object;
     object.SetPosition(Vector<float>(100, 100));
-    object.SetPoly(Poly4FromPoints(Vector<float>(-50, -5), Vector<float>(50, -5), Vector<float>(50, 5),
-                                   Vector<float>(-50, 5)));
+    object.SetPoly(
+        Poly4FromPoints(Vector<float>(-50, -5), Vector<float>(50, -5), Vector<float>(50, 5), Vector<float>(-50, 5)));
     EXPECT_TRUE(object.IsContains(Vector<float>(140, 100)));
     EXPECT_FALSE(object.IsContains(Vector<float>(100, 140)));
     object.SetAngle(1.5707963f);

@@ -57,7 +57,8 @@ protected:
 TEST_F(KeySounds, LoopStartsTheFirstKeyAgainWhenItWraps)
 {
     LoadAndPlay("1", 1000, {{0, "a"}, {500, "b"}});
-    const std::vector<std::pair<int, Names>> expected = {{1, {"a"}}, {25, {"b"}}, {51, {"a"}}, {75, {"b"}}, {101, {"a"}}};
+    const std::vector<std::pair<int, Names>> expected = {
+        {1, {"a"}}, {25, {"b"}}, {51, {"a"}}, {75, {"b"}}, {101, {"a"}}};
     EXPECT_EQ(RunFrames(110), expected);
 }
 

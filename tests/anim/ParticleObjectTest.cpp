@@ -193,14 +193,31 @@ TEST_F(ParticleObjectTest, ContourSetsRatiosEmissionAndEmitterSize)
         float emission;
         Vector<float> emitterSize, particleScale, poly;
     } cases[] = {
-        {"more emission from a bigger emitter", "wide", true, false, 400, 100, {2, 1}, 60, {400, 100}, {1, 1},
+        {"more emission from a bigger emitter",
+         "wide",
+         true,
+         false,
+         400,
+         100,
+         {2, 1},
+         60,
+         {400, 100},
+         {1, 1},
          {400, 100}},
         {"base below the minimum", "small", true, false, 100, 100, {2, 2}, 120, {40, 40}, {1, 1}, {100, 100}},
         {"free emitter unscaled", "wide", false, false, 400, 100, {2, 1}, 60, {400, 100}, {1, 1}, {400, 100}},
-        {"fixed emitter scales its particles", "wide", true, true, 400, 100, {2, 1}, 30, {400, 100}, {2, 1},
+        {"fixed emitter scales its particles",
+         "wide",
+         true,
+         true,
+         400,
+         100,
+         {2, 1},
+         30,
+         {400, 100},
+         {2, 1},
          {400, 100}},
-        {"free emitter scales in drawing", "wide", false, true, 400, 100, {2, 1}, 30, {200, 100}, {1, 1},
-         {400, 100}},
+        {"free emitter scales in drawing", "wide", false, true, 400, 100, {2, 1}, 30, {200, 100}, {1, 1}, {400, 100}},
         {"zero contour emits nothing", "wide", true, false, 0, 100, {0, 1}, 0, {0, 100}, {1, 1}, {0, 100}},
     };
     for (const Case& c : cases) {
@@ -308,14 +325,25 @@ TEST_F(ParticleObjectTest, DrawTransformsOfFixedAndFreeEmitters)
         {"fixed", true, false, 0, 0, 50, 50, {40, 30, 16, 8, 0xFFFFFFFF}},
         {"fixed, mirrored", true, false, misc::anim::FlipHorizontal, 0, 50, 50, {80, 30, 16, 8, 0xFFFFFFFF}},
         {"fixed, upside down", true, false, misc::anim::FlipVertical, 0, 50, 50, {40, 50, 16, 8, 0xFFFFFFFF}},
-        {"fixed, both flips", true, false, misc::anim::FlipHorizontal | misc::anim::FlipVertical, 0, 50, 50,
+        {"fixed, both flips",
+         true,
+         false,
+         misc::anim::FlipHorizontal | misc::anim::FlipVertical,
+         0,
+         50,
+         50,
          {80, 50, 16, 8, 0xFFFFFFFF}},
         {"free", false, false, 0, 0, 50, 50, {70, 40, 16, 8, 0xFFFFFFFF}},
-        {"free ignores flips without scaling", false, false, misc::anim::FlipHorizontal, 0, 50, 50,
+        {"free ignores flips without scaling",
+         false,
+         false,
+         misc::anim::FlipHorizontal,
+         0,
+         50,
+         50,
          {70, 40, 16, 8, 0xFFFFFFFF}},
         {"free, scaled", false, true, 0, 0, 100, 50, {80, 40, 32, 8, 0xFFFFFFFF}},
-        {"free, scaled and mirrored", false, true, misc::anim::FlipHorizontal, 0, 100, 50,
-         {40, 40, 32, 8, 0xFFFFFFFF}},
+        {"free, scaled and mirrored", false, true, misc::anim::FlipHorizontal, 0, 100, 50, {40, 40, 32, 8, 0xFFFFFFFF}},
         {"free, turned and scaled", false, true, 0, kQuarter, 100, 50, {60, 50, 16, 16, 0xFFFFFFFF}},
     };
     for (const Case& c : cases) {
@@ -486,8 +514,9 @@ TEST_F(ParticleObjectTest, AdvanceTimeAboveAMinuteIsCutWithALogLine)
 {
     // Every 20 ms of advance time is a step of the system: a clip file must
     // not make loading or playing run for hours.
-    const std::wstring kCut = L"misc/20: Advance time 600000 ms of particle object \"p\" is above 60000 ms; "
-                              L"60000 ms is used";
+    const std::wstring kCut =
+        L"misc/20: Advance time 600000 ms of particle object \"p\" is above 60000 ms; "
+        L"60000 ms is used";
     const struct Case {
         const char* loaded;
         int advanceTime;
@@ -501,8 +530,7 @@ TEST_F(ParticleObjectTest, AdvanceTimeAboveAMinuteIsCutWithALogLine)
         SCOPED_TRACE(c.loaded);
         app.ClearLog();
         CParticleObject object;
-        object.Load(*Parse(std::string(R"(<particle id="p" p_id="steady" adv_time=")") + c.loaded + "\"/>"),
-                    NoPaths());
+        object.Load(*Parse(std::string(R"(<particle id="p" p_id="steady" adv_time=")") + c.loaded + "\"/>"), NoPaths());
         EXPECT_EQ(object.GetAdvanceTime(), c.advanceTime);
         EXPECT_EQ(object.GetParticleSystem().GetSystemAge(), std::max(0.0f, float(c.advanceTime)));
         EXPECT_EQ(MiscLog(), c.log);

@@ -40,7 +40,8 @@ std::string Describe(const CPath& path)
 {
     std::string text;
     for (auto it = path.GetSegments(); !it.IsEnd(); it.Next())
-        text += std::to_string(path.GetPointNum(*it.Get().A)) + "-" + std::to_string(path.GetPointNum(*it.Get().B)) + " ";
+        text +=
+            std::to_string(path.GetPointNum(*it.Get().A)) + "-" + std::to_string(path.GetPointNum(*it.Get().B)) + " ";
     text += "|";
     for (const auto& p : path.GetPointList()) text += " " + Text(path.ToAbs(p.Pos));
     return text;
@@ -220,7 +221,8 @@ TEST_F(Path, SavedPathLoadsBackWithItsPointsAndClosedFlag)
     EXPECT_EQ(Text(horizontal.GetPathData().GetPosByCoef(0.5f)), "60,50");
 
     CPathObject missing;
-    missing.Load(*Parse("<path id=\"m\"><path><p a=\"0 0\"/><p a=\"1 1\" p1=\"1 1\" p2=\"1 1\"/></path></path>"), helper);
+    missing.Load(*Parse("<path id=\"m\"><path><p a=\"0 0\"/><p a=\"1 1\" p1=\"1 1\" p2=\"1 1\"/></path></path>"),
+                 helper);
     EXPECT_FALSE(missing.IsClosed());
     EXPECT_EQ(missing.GetPathData().EnumPoints(), 2);
 
@@ -237,11 +239,13 @@ TEST_F(Path, SavedPathElementHasTheClipFileForm)
     CPathObject object(Straight({{0, 0}, {100, 50}}, false));
     object.SetId("p");
     const std::string saved = Saved(object);
-    EXPECT_NE(saved.find("<path closed=\"0\" >\n<p a=\"0 0\" p1=\"0 0\" p2=\"0 0\" />\n<p a=\"1 1\" p1=\"1 1\" p2=\"1 1\" />\n"
-                         "</path>\n</path>\n"),
+    EXPECT_NE(saved.find(
+                  "<path closed=\"0\" >\n<p a=\"0 0\" p1=\"0 0\" p2=\"0 0\" />\n<p a=\"1 1\" p1=\"1 1\" p2=\"1 1\" />\n"
+                  "</path>\n</path>\n"),
               std::string::npos)
         << saved;
-    EXPECT_EQ(saved.rfind("<path id=\"p\" snap=\"false\" p=\"50 25\" py=\"-50 -25 50 -25 50 25 -50 25\" a=\"0\" c=\"-1\" ", 0),
+    EXPECT_EQ(saved.rfind(
+                  "<path id=\"p\" snap=\"false\" p=\"50 25\" py=\"-50 -25 50 -25 50 25 -50 25\" a=\"0\" c=\"-1\" ", 0),
               0u)
         << saved;
 }

@@ -14,10 +14,10 @@
 #include "tests/anim/ClipFixture.h"
 
 using namespace vorn;
+using graphics::CImage;
 using gui::CImageBoxWidget;
 using gui::CWidget;
 using gui::WidgetPtr;
-using graphics::CImage;
 
 namespace {
 
@@ -112,13 +112,19 @@ TEST_F(ImageBoxTest, SendsOnMouseDownToItsParentAndSwallowsMovesAndWheels)
         Events expected;
     };
     const Case cases[] = {
-        {"down", [&](const misc::Vector<int>& p) { return window->OnMouseDown(p, 0, 0, false); }, true,
+        {"down",
+         [&](const misc::Vector<int>& p) { return window->OnMouseDown(p, 0, 0, false); },
+         true,
          {L"parent:down", L"parent:action on_mouse_down from box"}},
         {"move", [&](const misc::Vector<int>& p) { return window->OnMouseMove(p, 0, false); }, true, {L"parent:move"}},
-        {"wheel", [&](const misc::Vector<int>& p) { return window->OnMouseWheel(p, 120, 0, false); }, true,
+        {"wheel",
+         [&](const misc::Vector<int>& p) { return window->OnMouseWheel(p, 120, 0, false); },
+         true,
          {L"parent:wheel"}},
         // Releases take the ordinary routing through the box to what lies behind it.
-        {"up", [&](const misc::Vector<int>& p) { return window->OnMouseUp(p, 0, 0, false); }, false,
+        {"up",
+         [&](const misc::Vector<int>& p) { return window->OnMouseUp(p, 0, 0, false); },
+         false,
          {L"parent:up", L"behind:up"}},
     };
     for (const Case& c : cases) {
@@ -208,7 +214,10 @@ TEST_F(ImageBoxTest, LoadsStyleFromTheTemplateAndContentFromTheElement)
          {},
          CImageBoxWidget::StretchNo,
          true},
-        {R"(<image_box_widget frame_image="frame" stretch="width"/>)", {40, 20}, {}, CImageBoxWidget::StretchWidth,
+        {R"(<image_box_widget frame_image="frame" stretch="width"/>)",
+         {40, 20},
+         {},
+         CImageBoxWidget::StretchWidth,
          true},
         // Only the exact words count.
         {R"(<image_box_widget frame_image="frame" stretch="Fill"/>)", {40, 20}, {}, CImageBoxWidget::StretchFit, true},

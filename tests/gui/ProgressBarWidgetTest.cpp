@@ -83,7 +83,10 @@ TEST_F(ProgressBarTest, ProgressCoversTheValuesShareOfTheBar)
         float width;
     };
     const Case cases[] = {
-        {0.25f, 0.25f, 50}, {1.7f, 1, 200}, {-1, 0, 0}, {0.5f, 0.5f, 100},
+        {0.25f, 0.25f, 50},
+        {1.7f, 1, 200},
+        {-1, 0, 0},
+        {0.5f, 0.5f, 100},
         {std::numeric_limits<float>::quiet_NaN(), 0, 0},
     };
     for (const Case& c : cases) {

@@ -5,11 +5,11 @@
 
 #include "graphics/Image.h"
 #include "graphics/TextRender.h"
-#include "platform/graphics/RecordingDevice.h"
-#include "platform/system/Text.h"
 #include "gui/ToolTipHelperWidget.h"
 #include "gui/WidgetFactory.h"
+#include "platform/graphics/RecordingDevice.h"
 #include "platform/system/Folders.h"
+#include "platform/system/Text.h"
 #include "script/Lua.h"
 #include "tests/gui/LoadFixtures.h"
 #include "tests/gui/WindowFixture.h"
@@ -85,11 +85,13 @@ TEST_F(Window, MoveableOtherThanTrueStopsDraggingAndAnUnknownStateStaysNull)
         const char* attributes;
         bool canDrag;
     };
-    const Case cases[] = {{"", true}, {R"(moveable="true")", true}, {R"(moveable="false")", false},
-                          {R"(moveable="yes")", false}, {R"(moveable="")", false}};
+    const Case cases[] = {{"", true},
+                          {R"(moveable="true")", true},
+                          {R"(moveable="false")", false},
+                          {R"(moveable="yes")", false},
+                          {R"(moveable="")", false}};
     for (const Case& c : cases) {
-        const WindowPtr window =
-            LoadWindow(std::string(R"(<window lua="no_such_state" )") + c.attributes + " />");
+        const WindowPtr window = LoadWindow(std::string(R"(<window lua="no_such_state" )") + c.attributes + " />");
         EXPECT_EQ(window->IsCanDrag(), c.canDrag) << c.attributes;
         EXPECT_EQ(window->GetScriptState(), nullptr);
     }
@@ -123,8 +125,8 @@ TEST_F(Window, TakesItsSizeFromTheBackgroundWhichThenFollowsIt)
 TEST_F(Window, LaidOutChildrenGrowItBeyondItsBackground)
 {
     gui::testing::RegisterTestWidgets();
-    const WindowPtr window = LoadWindow(
-        R"(<window window_template="plain"><test_widget width="300" height="20" /></window>)");
+    const WindowPtr window =
+        LoadWindow(R"(<window window_template="plain"><test_widget width="300" height="20" /></window>)");
     window->UpdateLayout();
     EXPECT_EQ(Text(window->GetSize()), "303,150");
     EXPECT_EQ(Text(window->GetBackground()->GetSize()), "303,150");
@@ -204,17 +206,13 @@ TEST_F(Window, ToolTipIsCentredBelowThePointAndKeptInsideTheWindow)
     // "abc" is 30 x 20; the window is 200 x 150; the background reaches 5
     // beyond the label on every side.
     const Case cases[] = {
-        {"tip_only", 100, 40, "85,40"},
-        {"tip_only", 195, 40, "170,40"},
-        {"tip_only", 5, 140, "0,130"},
-        {"with_background", 100, 40, "85,40"},
-        {"with_background", 195, 40, "165,40"},
-        {"with_background", 5, -3, "5,5"},
+        {"tip_only", 100, 40, "85,40"},          {"tip_only", 195, 40, "170,40"},
+        {"tip_only", 5, 140, "0,130"},           {"with_background", 100, 40, "85,40"},
+        {"with_background", 195, 40, "165,40"},  {"with_background", 5, -3, "5,5"},
         {"with_background", 100, 140, "85,125"},
     };
     for (const Case& c : cases) {
-        const WindowPtr window =
-            LoadWindow(std::string(R"(<window window_template=")") + c.window + R"(" />)");
+        const WindowPtr window = LoadWindow(std::string(R"(<window window_template=")") + c.window + R"(" />)");
         window->ShowToolTip(misc::Vector<float>(c.x, c.y), L"abc");
         const CLabelWidget& label = *window->GetToolTipLabel();
         EXPECT_EQ(label.GetFlags(), 0);
