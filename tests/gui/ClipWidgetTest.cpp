@@ -11,11 +11,11 @@
 #include "gui/ImageBoxWidget.h"
 #include "gui/WidgetFactory.h"
 #include "tests/anim/ClipFixture.h"
+#include "tests/gui/WidgetFixture.h"
 
 using namespace vorn;
 using gui::CClipWidget;
 using misc::Vector;
-using platform::gfx::RecordingDevice;
 
 namespace {
 
@@ -62,21 +62,9 @@ protected:
         app.Device().ClearRecords();
         widget.Draw(app.Renderer());
         app.Renderer().GetStateCache().Flush();
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        size_t vertices = 0;
-        for (const RecordingDevice::Record& draw : app.Device().RecordsOf(RecordingDevice::Call::DrawPrimitive))
-            for (const auto& v : draw.vertices) {
-                x0 = std::min(x0, v.x + 0.5f);
-                y0 = std::min(y0, v.y + 0.5f);
-                x1 = std::max(x1, v.x + 0.5f);
-                y1 = std::max(y1, v.y + 0.5f);
-                ++vertices;
-            }
+        const test::DrawnBounds bounds(app.Device());
         app.Renderer().EndScene();
-        if (!vertices) return "nothing";
-        char text[80];
-        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0 + 0.0f, y0 + 0.0f, x1 + 0.0f, y1 + 0.0f);
-        return text;
+        return bounds.Text();
     }
 
     static const misc::anim::CClipObject& Object(const CClipWidget& widget)

@@ -9,13 +9,13 @@
 #include "gui/ProgressBarWidget.h"
 #include "gui/WidgetFactory.h"
 #include "tests/anim/ClipFixture.h"
+#include "tests/gui/WidgetFixture.h"
 
 using namespace vorn;
 using graphics::CImage;
 using gui::CProgressBarWidget;
 using misc::Rect;
 using misc::Vector;
-using platform::gfx::RecordingDevice;
 
 namespace {
 
@@ -51,21 +51,13 @@ protected:
         app.Device().ClearRecords();
         widget.Draw(app.Renderer());
         app.Renderer().GetStateCache().Flush();
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        size_t vertices = 0;
-        for (const RecordingDevice::Record& draw : app.Device().RecordsOf(RecordingDevice::Call::DrawPrimitive))
-            for (const auto& v : draw.vertices) {
-                x0 = std::min(x0, v.x + 0.5f);
-                y0 = std::min(y0, v.y + 0.5f);
-                x1 = std::max(x1, v.x + 0.5f);
-                y1 = std::max(y1, v.y + 0.5f);
-                ++vertices;
-            }
+        const test::DrawnBounds bounds(app.Device());
         app.Renderer().EndScene();
-        if (!vertices || std::floor(x0) == std::floor(x1) || std::floor(y0) == std::floor(y1)) return "nothing";
+        const float x0 = std::floor(bounds.x0), y0 = std::floor(bounds.y0);
+        const float x1 = std::floor(bounds.x1), y1 = std::floor(bounds.y1);
+        if (!bounds.vertices || x0 == x1 || y0 == y1) return "nothing";
         char text[80];
-        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", std::floor(x0), std::floor(y0), std::floor(x1),
-                      std::floor(y1));
+        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0, y0, x1, y1);
         return text;
     }
 };

@@ -50,6 +50,35 @@ private:
     platform::audio::RecordingAudio* m_Audio;  // owned by the audio manager
 };
 
+// The bounds of the vertices drawn since the device's records were last
+// cleared, moved by half a pixel onto the pixel grid.
+struct DrawnBounds {
+    explicit DrawnBounds(const platform::gfx::RecordingDevice& device)
+    {
+        using platform::gfx::RecordingDevice;
+        for (const RecordingDevice::Record& draw : device.RecordsOf(RecordingDevice::Call::DrawPrimitive))
+            for (const auto& v : draw.vertices) {
+                x0 = std::min(x0, v.x + 0.5f);
+                y0 = std::min(y0, v.y + 0.5f);
+                x1 = std::max(x1, v.x + 0.5f);
+                y1 = std::max(y1, v.y + 0.5f);
+                ++vertices;
+            }
+    }
+
+    // "x0,y0 x1,y1", or "nothing".
+    std::string Text() const
+    {
+        if (!vertices) return "nothing";
+        char text[80];
+        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0 + 0.0f, y0 + 0.0f, x1 + 0.0f, y1 + 0.0f);
+        return text;
+    }
+
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    size_t vertices = 0;
+};
+
 // The root of a test's widgets: it records the actions its children send.
 struct ActionRoot : gui::CWidget {
     ActionRoot() : CWidget(L"root", 0, 0) { SetSize(400, 300); }
@@ -157,25 +186,11 @@ protected:
     // or "nothing".
     std::string Drawn(gui::CBaseWidget& widget)
     {
-        using platform::gfx::RecordingDevice;
         app.Recorder().ClearRecords();
         EXPECT_TRUE(app.Renderer().BeginScene());
         widget.Draw(app.Renderer());
         app.Renderer().EndScene();
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        size_t vertices = 0;
-        for (const RecordingDevice::Record& draw : app.Recorder().RecordsOf(RecordingDevice::Call::DrawPrimitive))
-            for (const auto& v : draw.vertices) {
-                x0 = std::min(x0, v.x + 0.5f);
-                y0 = std::min(y0, v.y + 0.5f);
-                x1 = std::max(x1, v.x + 0.5f);
-                y1 = std::max(y1, v.y + 0.5f);
-                ++vertices;
-            }
-        if (!vertices) return "nothing";
-        char text[80];
-        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0 + 0.0f, y0 + 0.0f, x1 + 0.0f, y1 + 0.0f);
-        return text;
+        return DrawnBounds(app.Recorder()).Text();
     }
 
     std::vector<std::wstring> TakeLog()
