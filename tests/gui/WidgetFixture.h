@@ -25,8 +25,8 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Text.h"
 #include "sound/AudioManager.h"
+#include "tests/anim/SoundTypes.h"
 #include "tests/graphics/TextFixture.h"
-#include "tests/support/TempFolder.h"
 
 namespace vorn::test {
 
@@ -128,28 +128,10 @@ protected:
     }
 
     // A sound type whose file the recording library accepts.
-    void AddSound(const std::string& name)
-    {
-        const std::string file = m_Files.Write(name + ".wav", "RIFF-bytes-of-" + name);
-        ASSERT_TRUE(app.Audio().AddSound(platform::Utf8ToWide(name), L"", platform::Utf8ToWide(file), -1, false));
-        m_TypeBytes[app.AudioRecorder().RecordsOf(Call::CreateStream).back().data] = name;
-    }
+    void AddSound(const std::string& name) { m_Sounds.Add(app.Audio(), app.AudioRecorder(), name); }
 
-    // The sound types started since the last call, in order.
-    std::vector<std::string> TakeStarted()
-    {
-        std::map<platform::audio::Handle, const void*> streams;
-        std::set<platform::audio::Handle> played;
-        std::vector<std::string> started;
-        for (const auto& record : app.AudioRecorder().Records()) {
-            if (record.call == Call::CreateStream) streams[record.handle] = record.data;
-            if (record.call == Call::Play && played.insert(record.handle).second)
-                started.push_back(m_TypeBytes[streams[record.handle]]);
-        }
-        std::vector<std::string> fresh(started.begin() + std::min(m_Taken, started.size()), started.end());
-        m_Taken = started.size();
-        return fresh;
-    }
+    // The sound types started since the last call, in order (resumes not counted).
+    std::vector<std::string> TakeStarted() { return m_Sounds.TakeStarted(app.AudioRecorder()); }
 
     // One frame: the clock, the timer tree, the audio manager and the widgets.
     void Frame(double ms)
@@ -206,9 +188,7 @@ protected:
     boost::intrusive_ptr<ActionRoot> root;
 
 private:
-    std::map<const void*, std::string> m_TypeBytes;
-    size_t m_Taken = 0;
-    TempFolder m_Files;
+    SoundTypes m_Sounds;
 };
 
 }  // namespace vorn::test
