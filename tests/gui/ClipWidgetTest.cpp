@@ -33,18 +33,7 @@ protected:
                            R"(<kp t="0" p="20 10"/><kp t="1000" p="20 10"/></image></Clip>)");
     }
 
-    ClipWidgetPtr Load(const std::string& xml)
-    {
-        const gui::WidgetPtr widget = gui::WidgetFactory::Instance().Create(L"clip_widget");
-        ClipWidgetPtr clip(dynamic_cast<CClipWidget*>(widget.get()));
-        EXPECT_NE(clip, nullptr);
-        if (!clip) return clip;
-        core::CSettings settings;
-        const std::string text = "<?xml version=\"1.0\"?>" + xml;
-        EXPECT_TRUE(settings.ParseXml(text.data(), text.size()));
-        clip->Load(*settings.GetFirstChild(), *core::CSettingsGroup::Empty());
-        return clip;
-    }
+    ClipWidgetPtr Load(const std::string& xml) { return test::LoadWidget<CClipWidget>(L"clip_widget", xml); }
 
     // In frames of 20 ms, as the main loop runs the time manager.
     void Advance(int ms)

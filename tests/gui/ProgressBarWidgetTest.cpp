@@ -32,15 +32,7 @@ protected:
 
     ProgressBarPtr Load(const std::string& xml)
     {
-        const gui::WidgetPtr widget = gui::WidgetFactory::Instance().Create(L"progress_bar_widget");
-        ProgressBarPtr bar(dynamic_cast<CProgressBarWidget*>(widget.get()));
-        EXPECT_NE(bar, nullptr);
-        if (!bar) return bar;
-        core::CSettings settings;
-        const std::string text = "<?xml version=\"1.0\"?>" + xml;
-        EXPECT_TRUE(settings.ParseXml(text.data(), text.size()));
-        bar->Load(*settings.GetFirstChild(), *core::CSettingsGroup::Empty());
-        return bar;
+        return test::LoadWidget<CProgressBarWidget>(L"progress_bar_widget", xml);
     }
 
     // The whole pixels that the widget's drawing covers on the screen, "x0,y0 x1,y1", or "nothing" when

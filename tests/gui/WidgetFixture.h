@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "core/Settings.h"
 #include "core/SettingsGroup.h"
 #include "core/TimeManager.h"
 #include "graphics/Font.h"
 #include "gui/Cursor.h"
 #include "gui/Widget.h"
+#include "gui/WidgetFactory.h"
 #include "platform/audio/RecordingAudio.h"
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/system/Clock.h"
@@ -78,6 +80,22 @@ struct DrawnBounds {
     float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
     size_t vertices = 0;
 };
+
+// A widget made by the factory under its type name and loaded from an XML
+// element; null, with a failure, when the name makes another class.
+template <class Widget>
+boost::intrusive_ptr<Widget> LoadWidget(const wchar_t* type, const std::string& xml)
+{
+    const gui::WidgetPtr made = gui::WidgetFactory::Instance().Create(type);
+    boost::intrusive_ptr<Widget> widget(dynamic_cast<Widget*>(made.get()));
+    EXPECT_NE(widget, nullptr);
+    if (!widget) return widget;
+    core::CSettings settings;
+    const std::string text = "<?xml version=\"1.0\"?>" + xml;
+    EXPECT_TRUE(settings.ParseXml(text.data(), text.size()));
+    widget->Load(*settings.GetFirstChild(), *core::CSettingsGroup::Empty());
+    return widget;
+}
 
 // The root of a test's widgets: it records the actions its children send.
 struct ActionRoot : gui::CWidget {
