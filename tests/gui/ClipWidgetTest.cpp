@@ -47,13 +47,7 @@ protected:
     // The rectangle that the widget's drawing covers on the screen, "x0,y0 x1,y1", or "nothing".
     std::string Drawn(gui::CBaseWidget& widget)
     {
-        EXPECT_TRUE(app.Renderer().BeginScene());
-        app.Device().ClearRecords();
-        widget.Draw(app.Renderer());
-        app.Renderer().GetStateCache().Flush();
-        const test::DrawnBounds bounds(app.Device());
-        app.Renderer().EndScene();
-        return bounds.Text();
+        return test::DrawFlushed(app.Renderer(), app.Device(), widget).Text();
     }
 
     static const misc::anim::CClipObject& Object(const CClipWidget& widget)

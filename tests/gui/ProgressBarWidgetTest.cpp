@@ -39,12 +39,7 @@ protected:
     // that has no area (a clip edge lands half a pixel inside).
     std::string Drawn(gui::CBaseWidget& widget)
     {
-        EXPECT_TRUE(app.Renderer().BeginScene());
-        app.Device().ClearRecords();
-        widget.Draw(app.Renderer());
-        app.Renderer().GetStateCache().Flush();
-        const test::DrawnBounds bounds(app.Device());
-        app.Renderer().EndScene();
+        const test::DrawnBounds bounds = test::DrawFlushed(app.Renderer(), app.Device(), widget);
         const float x0 = std::floor(bounds.x0), y0 = std::floor(bounds.y0);
         const float x1 = std::floor(bounds.x1), y1 = std::floor(bounds.y1);
         if (!bounds.vertices || x0 == x1 || y0 == y1) return "nothing";

@@ -81,6 +81,20 @@ struct DrawnBounds {
     size_t vertices = 0;
 };
 
+// What the widget draws in a scene of its own, its draws flushed to the
+// recording device.
+inline DrawnBounds DrawFlushed(graphics::CRenderer& renderer, platform::gfx::RecordingDevice& device,
+                               gui::CBaseWidget& widget)
+{
+    EXPECT_TRUE(renderer.BeginScene());
+    device.ClearRecords();
+    widget.Draw(renderer);
+    renderer.GetStateCache().Flush();
+    const DrawnBounds bounds(device);
+    renderer.EndScene();
+    return bounds;
+}
+
 // A widget made by the factory under its type name and loaded from an XML
 // element; null, with a failure, when the name makes another class.
 template <class Widget>
