@@ -12,8 +12,6 @@
 // engine's own share), and an empty scene shows a frame's fixed cost.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -25,24 +23,22 @@
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "anim/Clip.h"
 #include "anim/ClipObject.h"
-#include "core/ApplicationBase.h"
-#include "core/ApplicationInstance.h"
 #include "core/Location.h"
 #include "core/Poly.h"
 #include "core/Settings.h"
 #include "graphics/AnimatedTexture.h"
 #include "graphics/Renderer.h"
-#include "graphics/ResourceManager.h"
-#include "platform/graphics/Device3D.h"
 #include "platform/graphics/PngFile.h"
 #include "platform/system/Clock.h"
-#include "platform/system/Folders.h"
 
 namespace {
 
 using namespace vorn;
+using bench::Median;
+using bench::ThreadMicroseconds;
 using misc::anim::CClip;
 
 constexpr int kClips = 500;
@@ -53,51 +49,6 @@ constexpr int kFramesPerLoop = kLoopMs / kFrameMs;
 constexpr int kSide = 64;
 // The clip's view; the image moves inside it and is never cut.
 constexpr int kView = 128;
-
-// Passes every call on but the drawing of primitives, which it drops while
-// drop is set.
-class DroppingDevice : public platform::gfx::Device3D {
-public:
-    explicit DroppingDevice(platform::gfx::Device3DPtr inner) : m_Inner(std::move(inner)) {}
-    platform::gfx::Result GetCaps(platform::gfx::DeviceCaps& caps) override { return m_Inner->GetCaps(caps); }
-    platform::gfx::Result BeginScene() override { return m_Inner->BeginScene(); }
-    platform::gfx::Result EndScene() override { return m_Inner->EndScene(); }
-    platform::gfx::Result Clear(uint32_t count, const platform::gfx::Rect* rects, uint32_t flags, uint32_t color,
-                                float z, uint32_t stencil) override
-    {
-        return m_Inner->Clear(count, rects, flags, color, z, stencil);
-    }
-    platform::gfx::Result SetRenderTarget(const platform::gfx::DeviceSurfacePtr& target, uint32_t flags) override
-    {
-        return m_Inner->SetRenderTarget(target, flags);
-    }
-    platform::gfx::Result SetRenderState(uint32_t state, uint32_t value) override
-    {
-        return m_Inner->SetRenderState(state, value);
-    }
-    platform::gfx::Result SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override
-    {
-        return m_Inner->SetTextureStageState(stage, type, value);
-    }
-    platform::gfx::Result SetTexture(uint32_t stage, const platform::gfx::DeviceSurfacePtr& texture) override
-    {
-        return m_Inner->SetTexture(stage, texture);
-    }
-    platform::gfx::Result DrawPrimitive(uint32_t primitiveType, uint32_t vertexFormat, const void* vertices,
-                                        uint32_t vertexCount, uint32_t flags) override
-    {
-        if (drop) {
-            benchmark::DoNotOptimize(vertices);
-            return platform::gfx::DD_OK;
-        }
-        return m_Inner->DrawPrimitive(primitiveType, vertexFormat, vertices, vertexCount, flags);
-    }
-
-    bool drop = false;
-
-private:
-    platform::gfx::Device3DPtr m_Inner;
-};
 
 // A soft disc: opaque in the middle, fading to clear at the rim.
 platform::gfx::Image Disc()
@@ -136,49 +87,22 @@ struct SteppedClock {
 // A game folder holding the disc as the image "disc" and the clip file, a
 // headless 1024 x 768 renderer whose device can drop its draws, and a clock
 // that moves only when stepped.
-class ClipApp : private SteppedClock, public core::CApplicationBase {
+class ClipApp : private SteppedClock, public bench::BenchApp {
 public:
-    ClipApp()
+    ClipApp() : BenchApp("vorn-clip-bench-")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorn-clip-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) m_Folder = pattern;
-        setenv("XDG_CACHE_HOME", m_Folder.c_str(), 1);
-        std::filesystem::create_directories(m_Folder + "/clips");
-        if (!platform::gfx::WritePng(m_Folder + "/disc.png", Disc(), true))
-            std::fprintf(stderr, "cannot write %s/disc.png\n", m_Folder.c_str());
-        std::ofstream(m_Folder + "/resources.xml") << R"(<?xml version="1.0" encoding="UTF-8"?>
+        std::filesystem::create_directories(Folder() + "/clips");
+        if (!platform::gfx::WritePng(Folder() + "/disc.png", Disc(), true))
+            std::fprintf(stderr, "cannot write %s/disc.png\n", Folder().c_str());
+        std::ofstream(Folder() + "/resources.xml") << R"(<?xml version="1.0" encoding="UTF-8"?>
 <Resources><image id="disc" file="disc.png"/></Resources>
 )";
-        std::ofstream(m_Folder + "/clips/disc.xml") << kClipXml;
-        m_OldCwd = platform::CurrentFolder();
-        platform::SetCurrentFolder(m_Folder);
-
-        core::SetApplication(this);
-        m_ResourceManager = new core::CResourceManager;
-        m_Renderer = new graphics::CRenderer(this);
-        m_Renderer->SetDeviceWrapper([this](const platform::gfx::Device3DPtr& inner) {
-            m_Device = std::make_shared<DroppingDevice>(inner);
-            return m_Device;
-        });
-        m_Renderer->InitWindow(false, true, 1024, 768);
-        m_Renderer->SetSourceResolution(1024, 768);
+        std::ofstream(Folder() + "/clips/disc.xml") << kClipXml;
+        Start(Folder(), true);
         m_Settings.LoadXml(L"resources.xml");
         m_ResourceManager->LoadResources(m_Settings.GetChild(L"Resources"));
     }
-    ~ClipApp()
-    {
-        delete m_Renderer;
-        m_Renderer = nullptr;
-        delete m_ResourceManager;
-        m_ResourceManager = nullptr;
-        core::SetApplication(nullptr);
-        platform::SetCurrentFolder(m_OldCwd);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
-    }
 
-    graphics::CRenderer& Renderer() { return *m_Renderer; }
-    DroppingDevice& Device() { return *m_Device; }
     const graphics::CTexture* Texture()
     {
         graphics::CAnimatedTexture* texture = m_ResourceManager->GetTexture(L"disc");
@@ -190,10 +114,6 @@ public:
         clock.Advance(kFrameMs);
         m_TimeManager.Update();
     }
-
-private:
-    std::string m_Folder, m_OldCwd;
-    std::shared_ptr<DroppingDevice> m_Device;
 };
 
 ClipApp& App()
@@ -312,19 +232,6 @@ void ComparePictures()
             }
     }
     std::printf("one frame both ways: %zu lit pixels, %zu differ by more than 2 in a channel\n", lit, differing);
-}
-
-double ThreadMicroseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
-}
-
-double Median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
 }
 
 struct Figures {

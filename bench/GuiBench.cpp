@@ -11,28 +11,24 @@
 // Each figure is the median of rounds that time one case and then its floor
 // in this thread's processor time, so load from other processes falls on both
 // sides alike.
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/ApplicationBase.h"
-#include "core/ApplicationInstance.h"
+#include "BenchSupport.h"
 #include "core/Settings.h"
-#include "graphics/Renderer.h"
-#include "graphics/ResourceManager.h"
 #include "gui/BaseWindow.h"
 #include "gui/Widget.h"
 #include "gui/WidgetFactory.h"
 #include "gui/Window.h"
-#include "platform/system/Folders.h"
 
 using namespace vorn;
+using bench::Median;
+using bench::ThreadMilliseconds;
 using gui::CBaseWidget;
 using gui::CWidget;
 using gui::WidgetPtr;
@@ -44,19 +40,6 @@ constexpr int kRounds = 31;
 constexpr int kLoadRounds = 101;
 constexpr int kRows = 30, kWidgetsPerRow = 10;
 constexpr float kRootWidth = 800, kRootHeight = 600;
-
-double ThreadMilliseconds()
-{
-    timespec now;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> values)
-{
-    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-    return values[values.size() / 2];
-}
 
 void PrintRatio(const char* label, double ours, double floor, double limit)
 {
@@ -163,19 +146,11 @@ size_t CountWidgets(const CBaseWidget& widget)
 // A headless renderer and a resource manager reached through the process's
 // application, run in the demo's folder, with the demo's GUI pictures and
 // fonts loaded and its widget templates read.
-class DemoApp : public core::CApplicationBase {
+class DemoApp : public bench::BenchApp {
 public:
-    DemoApp()
+    DemoApp() : BenchApp("vorn-gui-bench-cache-")
     {
-        char folder[] = "/tmp/vorn-gui-bench-cache-XXXXXX";
-        if (mkdtemp(folder)) m_Cache = folder;
-        setenv("XDG_CACHE_HOME", m_Cache.c_str(), 1);
-        m_OldCwd = platform::CurrentFolder();
-        platform::SetCurrentFolder(VORN_SOURCE_DIR "/demo");
-        core::SetApplication(this);
-        m_ResourceManager = new core::CResourceManager;
-        m_Renderer = new graphics::CRenderer(this);
-        m_Renderer->InitWindow(false, true, 1024, 768);
+        Start(VORN_SOURCE_DIR "/demo", false);
         m_Settings.LoadXml(L"properties/resources.xml");
         m_Settings.LoadXml(L"properties/fonts.xml");
         m_Settings.LoadXml(L"properties/guitemplates.xml");
@@ -184,21 +159,8 @@ public:
             m_ResourceManager->LoadResources(resources->GetChildByAttribute(L"group", L"id", group, true));
         m_ResourceManager->LoadResources(m_Settings.GetChild(L"Fonts"));
     }
-    ~DemoApp()
-    {
-        delete m_Renderer;
-        m_Renderer = nullptr;
-        delete m_ResourceManager;
-        m_ResourceManager = nullptr;
-        core::SetApplication(nullptr);
-        platform::SetCurrentFolder(m_OldCwd);
-        rmdir(m_Cache.c_str());
-    }
 
     core::SettingsGroupPtr Templates() const { return m_Settings.GetChild(L"GUITemplates"); }
-
-private:
-    std::string m_Cache, m_OldCwd;
 };
 
 template <class MakeWindow>

@@ -15,7 +15,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -24,8 +23,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/ApplicationBase.h"
-#include "core/ApplicationInstance.h"
+#include "BenchSupport.h"
 #include "core/Settings.h"
 #include "graphics/Font.h"
 #include "graphics/Renderer.h"
@@ -33,7 +31,6 @@
 #include "graphics/Surface.h"
 #include "graphics/TextRender.h"
 #include "graphics/Texture.h"
-#include "platform/system/Folders.h"
 #include "platform/system/Text.h"
 
 namespace {
@@ -64,97 +61,20 @@ using namespace vorn;
 
 const std::string kSource = VORN_SOURCE_DIR;
 
-// Passes every call on but the drawing of primitives, which it drops.
-class DroppingDevice : public platform::gfx::Device3D {
-public:
-    explicit DroppingDevice(platform::gfx::Device3DPtr inner) : m_Inner(std::move(inner)) {}
-    platform::gfx::Result GetCaps(platform::gfx::DeviceCaps& caps) override { return m_Inner->GetCaps(caps); }
-    platform::gfx::Result BeginScene() override { return m_Inner->BeginScene(); }
-    platform::gfx::Result EndScene() override { return m_Inner->EndScene(); }
-    platform::gfx::Result Clear(uint32_t count, const platform::gfx::Rect* rects, uint32_t flags, uint32_t color,
-                                float z, uint32_t stencil) override
-    {
-        return m_Inner->Clear(count, rects, flags, color, z, stencil);
-    }
-    platform::gfx::Result SetRenderTarget(const platform::gfx::DeviceSurfacePtr& target, uint32_t flags) override
-    {
-        return m_Inner->SetRenderTarget(target, flags);
-    }
-    platform::gfx::Result SetRenderState(uint32_t state, uint32_t value) override
-    {
-        return m_Inner->SetRenderState(state, value);
-    }
-    platform::gfx::Result SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override
-    {
-        return m_Inner->SetTextureStageState(stage, type, value);
-    }
-    platform::gfx::Result SetTexture(uint32_t stage, const platform::gfx::DeviceSurfacePtr& texture) override
-    {
-        return m_Inner->SetTexture(stage, texture);
-    }
-    platform::gfx::Result DrawPrimitive(uint32_t primitiveType, uint32_t vertexFormat, const void* vertices,
-                                        uint32_t vertexCount, uint32_t flags) override
-    {
-        if (drop) {
-            benchmark::DoNotOptimize(vertices);
-            return platform::gfx::DD_OK;
-        }
-        return m_Inner->DrawPrimitive(primitiveType, vertexFormat, vertices, vertexCount, flags);
-    }
-
-    bool drop = false;
-
-private:
-    platform::gfx::Device3DPtr m_Inner;
-};
-
 // A headless 1024 x 768 renderer and a resource manager reached through the
 // process's application, run in the demo's folder; the image cache goes to a
 // folder of its own.
-class TextApp : public core::CApplicationBase {
+class TextApp : public bench::BenchApp {
 public:
-    TextApp()
+    TextApp() : BenchApp("vorn-bench-")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorn-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data())) m_Folder = pattern;
-        setenv("XDG_CACHE_HOME", m_Folder.c_str(), 1);
-        m_OldCwd = platform::CurrentFolder();
-        platform::SetCurrentFolder(kSource + "/demo");
-        core::SetApplication(this);
-        m_ResourceManager = new core::CResourceManager;
-        m_Renderer = new graphics::CRenderer(this);
-        m_Renderer->SetDeviceWrapper([this](const platform::gfx::Device3DPtr& inner) {
-            m_Device = std::make_shared<DroppingDevice>(inner);
-            return m_Device;
-        });
-        m_Renderer->InitWindow(false, true, 1024, 768);
-        m_Renderer->SetSourceResolution(1024, 768);
+        Start(kSource + "/demo", true);
         m_Settings.LoadXml(L"properties/resources.xml");
         m_Settings.LoadXml(L"properties/fonts.xml");
         m_ResourceManager->LoadResources(
             m_Settings.GetChild(L"Resources")->GetChildByAttribute(L"group", L"id", L"font images", true));
         m_ResourceManager->LoadResources(m_Settings.GetChild(L"Fonts"));
     }
-    ~TextApp()
-    {
-        delete m_Renderer;
-        m_Renderer = nullptr;
-        delete m_ResourceManager;
-        m_ResourceManager = nullptr;
-        core::SetApplication(nullptr);
-        platform::SetCurrentFolder(m_OldCwd);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_Folder, ignored);
-    }
-
-    graphics::CRenderer& Renderer() { return *m_Renderer; }
-    core::CResourceManager& Resources() { return *m_ResourceManager; }
-    DroppingDevice& Device() { return *m_Device; }
-    const std::string& Folder() const { return m_Folder; }
-
-private:
-    std::string m_Folder, m_OldCwd;
-    std::shared_ptr<DroppingDevice> m_Device;
 };
 
 TextApp& App()

@@ -26,9 +26,24 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Text.h"
 #include "sound/AudioManager.h"
-#include "tests/support/TempFolder.h"
+#include "tests/anim/SoundTypes.h"
 
 namespace vorn::test {
+
+// The element an object writes under a root element, without the root.
+inline std::string SavedXml(const misc::anim::CClipObject& object)
+{
+    misc::CXmlWriter writer(false);
+    {
+        misc::CXmlElement root(writer, "r");
+        object.Save(root);
+    }
+    std::string text = writer.GetText();
+    const std::string open = "<r >\n", close = "</r>\n";
+    if (text.rfind(open, 0) == 0 && text.size() >= open.size() + close.size())
+        text = text.substr(open.size(), text.size() - open.size() - close.size());
+    return text;
+}
 
 class AnimApp : public core::CApplicationBase {
 public:
@@ -110,29 +125,10 @@ protected:
     ~AnimTest() override { core::CLogClient::Instance().SetObserver(nullptr); }
 
     // A sound type whose file the recording library accepts.
-    void AddSound(const std::string& name)
-    {
-        const std::string file = m_Files.Write(name + ".wav", "RIFF-bytes-of-" + name);
-        ASSERT_TRUE(app.Audio().AddSound(platform::Utf8ToWide(name), L"", platform::Utf8ToWide(file), -1, false));
-        // Every sound of a type plays from the bytes its own stream was made from.
-        m_TypeBytes[app.Recorder().RecordsOf(Call::CreateStream).back().data] = name;
-    }
+    void AddSound(const std::string& name) { m_Sounds.Add(app.Audio(), app.Recorder(), name); }
 
     // The sound types started since the last call, in order (resumes not counted).
-    std::vector<std::string> TakeStarted()
-    {
-        std::map<platform::audio::Handle, const void*> streams;
-        std::set<platform::audio::Handle> played;
-        std::vector<std::string> started;
-        for (const auto& record : app.Recorder().Records()) {
-            if (record.call == Call::CreateStream) streams[record.handle] = record.data;
-            if (record.call == Call::Play && played.insert(record.handle).second)
-                started.push_back(m_TypeBytes[streams[record.handle]]);
-        }
-        std::vector<std::string> fresh(started.begin() + std::min(m_Taken, started.size()), started.end());
-        m_Taken = started.size();
-        return fresh;
-    }
+    std::vector<std::string> TakeStarted() { return m_Sounds.TakeStarted(app.Recorder()); }
 
     // Frames of 20 ms: the clock, the timer tree and the audio manager, as the main loop runs them.
     void StepFrames(int frames)
@@ -154,20 +150,7 @@ protected:
         return settings->GetFirstChild() ? settings->GetFirstChild() : core::CSettingsGroup::Empty();
     }
 
-    // The element an object writes under a root element, without the root.
-    static std::string Saved(const misc::anim::CClipObject& object)
-    {
-        misc::CXmlWriter writer(false);
-        {
-            misc::CXmlElement root(writer, "r");
-            object.Save(root);
-        }
-        std::string text = writer.GetText();
-        const std::string open = "<r >\n", close = "</r>\n";
-        if (text.rfind(open, 0) == 0 && text.size() >= open.size() + close.size())
-            text = text.substr(open.size(), text.size() - open.size() - close.size());
-        return text;
-    }
+    static std::string Saved(const misc::anim::CClipObject& object) { return SavedXml(object); }
 
     std::vector<std::wstring> Log() const
     {
@@ -189,10 +172,8 @@ private:
     using Call = platform::audio::RecordingAudio::Call;
 
     mutable std::mutex m_LogMutex;
-    std::map<const void*, std::string> m_TypeBytes;
-    size_t m_Taken = 0;
     std::vector<std::wstring> m_Log;
-    TempFolder m_Files;
+    SoundTypes m_Sounds;
     std::vector<std::shared_ptr<core::CSettings>> m_Trees;
 };
 

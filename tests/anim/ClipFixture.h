@@ -22,6 +22,8 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Folders.h"
 #include "tests/anim/AnimFixture.h"
+#include "tests/graphics/GameFolder.h"
+#include "tests/graphics/TextFixture.h"
 #include "tests/support/TempFolder.h"
 
 namespace vorn::test {
@@ -30,16 +32,8 @@ class ClipApp : public AnimApp {
 public:
     ClipApp(unsigned width, unsigned height)
     {
-        m_OldCwd = platform::CurrentFolder();
-        setenv("XDG_CACHE_HOME", m_Cache.Path().c_str(), 1);
-        platform::SetCurrentFolder(m_Game.Path());
         m_ResourceManager = new core::CResourceManager;
-        m_Renderer = new graphics::CRenderer(this);
-        m_Renderer->SetDeviceWrapper([this](const platform::gfx::Device3DPtr& inner) {
-            m_Recorder = std::make_shared<platform::gfx::RecordingDevice>(inner);
-            return m_Recorder;
-        });
-        m_Renderer->InitWindow(false, true, width, height);
+        m_Renderer = NewRecordingRenderer(this, width, height, m_Recorder);
     }
     ~ClipApp()
     {
@@ -47,14 +41,13 @@ public:
         m_Renderer = nullptr;
         delete m_ResourceManager;
         m_ResourceManager = nullptr;
-        platform::SetCurrentFolder(m_OldCwd);
     }
 
     graphics::CRenderer& Renderer() { return *m_Renderer; }
     platform::gfx::RecordingDevice& Device() { return *m_Recorder; }
-    const TempFolder& Game() const { return m_Game; }
+    const TempFolder& Game() const { return m_Folder.Game(); }
 
-    void WriteFile(const std::string& name, const std::string& text) const { m_Game.Write(name, text); }
+    void WriteFile(const std::string& name, const std::string& text) const { m_Folder.Game().Write(name, text); }
     // "clips/" + key + ".xml" holding the text after an XML declaration.
     void WriteClip(const std::string& key, const std::string& xml) const
     {
@@ -67,7 +60,7 @@ public:
         image.width = width;
         image.height = height;
         image.pixels.assign(size_t(width) * height, argb);
-        ASSERT_TRUE(platform::gfx::WritePng(m_Game.File(id + ".png"), image, true));
+        ASSERT_TRUE(platform::gfx::WritePng(m_Folder.Game().File(id + ".png"), image, true));
         core::CSettings settings;
         const std::string xml =
             "<?xml version=\"1.0\"?>\n<Resources><image id=\"" + id + "\" file=\"" + id + ".png\"/></Resources>";
@@ -77,8 +70,7 @@ public:
     }
 
 private:
-    TempFolder m_Cache, m_Game;
-    std::string m_OldCwd;
+    GameFolder m_Folder;
     std::shared_ptr<platform::gfx::RecordingDevice> m_Recorder;
 };
 

@@ -10,12 +10,11 @@
 #include "core/Settings.h"
 #include "core/SettingsGroup.h"
 #include "core/Timer.h"
-#include "core/XmlElement.h"
-#include "core/XmlWriter.h"
 #include "graphics/ParticleDescriptions.h"
 #include "graphics/ParticleSystem.h"
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/system/Clock.h"
+#include "tests/anim/AnimFixture.h"
 #include "tests/graphics/ImageFixtures.h"
 #include "tests/graphics/TextFixture.h"
 
@@ -116,20 +115,7 @@ protected:
         return quads;
     }
 
-    // The element an object writes under a root element, without the root.
-    static std::string Saved(const CClipObject& object)
-    {
-        misc::CXmlWriter writer(false);
-        {
-            misc::CXmlElement root(writer, "r");
-            object.Save(root);
-        }
-        std::string text = writer.GetText();
-        const std::string open = "<r >\n", close = "</r>\n";
-        if (text.rfind(open, 0) == 0 && text.size() >= open.size() + close.size())
-            text = text.substr(open.size(), text.size() - open.size() - close.size());
-        return text;
-    }
+    static std::string Saved(const CClipObject& object) { return test::SavedXml(object); }
 
     core::SettingsGroupPtr Parse(const std::string& xml) { return app.Parse(xml); }
 

@@ -35,8 +35,7 @@ TEST(GameClips, DemoPlaysItsClipsAndTheScriptsOwnTextObject)
         test::AppFixture fixture("");
         test::CopyDemo(fixture.Game());
         tesk::CApp app;
-        ASSERT_TRUE(app.Init());
-        app.SetFrameRate(0);
+        ASSERT_TRUE(test::StartApp(app));
         app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
         ASSERT_TRUE(test::RunUntilStarted(app, fixture));
         // Long enough for every object to leave its first key.

@@ -104,6 +104,13 @@ int DrawnOverLandscape(const platform::gfx::Image& frame, const std::string& lan
     return drawn;
 }
 
+bool StartApp(tesk::CApp& app)
+{
+    if (!app.Init()) return false;
+    app.SetFrameRate(0);
+    return true;
+}
+
 bool RunUntilStarted(tesk::CApp& app, const AppFixture& fixture)
 {
     for (int pass = 0; pass < 5000 && !fixture.Logged(L"lua/10: Run ran"); ++pass) {

@@ -15,6 +15,8 @@ namespace vorn::test {
 // painted already, else stand-ins of the same kinds and sizes.
 void CopyDemo(const TempFolder& game);
 uint32_t ImagePixel(const std::string& file, int x, int y);
+// Initialises the app and lets it run its frames unpaced (false if it does not initialise).
+bool StartApp(tesk::CApp& app);
 // Renders a frame and captures the back buffer.
 platform::gfx::Image Frame(tesk::CApp& app);
 // How many pixels of a part of the frame are not the landscape's.

@@ -26,8 +26,7 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
     test::CopyDemo(fixture.Game());
     {
         tesk::CApp app;
-        ASSERT_TRUE(app.Init());
-        app.SetFrameRate(0);
+        ASSERT_TRUE(test::StartApp(app));
         const std::string landscape = fixture.Game().File("images/landscape.jpg");
         // Before the loader has brought the fonts, the frame rate is not shown.
         EXPECT_EQ(test::DrawnOverLandscape(test::Frame(app), landscape, 0, 0, 40, 20), 0);

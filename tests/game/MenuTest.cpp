@@ -35,8 +35,7 @@ protected:
 
     void Start()
     {
-        ASSERT_TRUE(app.Init());
-        app.SetFrameRate(0);
+        ASSERT_TRUE(test::StartApp(app));
         app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
         ASSERT_TRUE(test::RunUntilStarted(app, fixture));
         app.Tick();

@@ -101,8 +101,7 @@ TEST(GameStage, ErrorInDrawIsReportedAndTheFramesGoOn)
             DoDraw = function(renderer) draws = draws + 1; error("stage draw broke") end,
         })");
     tesk::CApp app;
-    ASSERT_TRUE(app.Init());
-    app.SetFrameRate(0);
+    ASSERT_TRUE(test::StartApp(app));
     for (int pass = 0; pass < 3; ++pass) {
         app.Tick();
         const platform::gfx::Image frame = test::Frame(app);
@@ -117,8 +116,7 @@ TEST(GameStage, MissingHookIsReportedOnEachFrame)
 {
     ScriptGame game("stage = { DoDraw = function() end }");
     tesk::CApp app;
-    ASSERT_TRUE(app.Init());
-    app.SetFrameRate(0);
+    ASSERT_TRUE(test::StartApp(app));
     for (int pass = 0; pass < 2; ++pass) {
         app.Tick();
         app.Render();
@@ -131,8 +129,7 @@ TEST(GameStage, WithoutTheTableNoHookRuns)
 {
     ScriptGame game("function DoDraw() error('not a hook') end");
     tesk::CApp app;
-    ASSERT_TRUE(app.Init());
-    app.SetFrameRate(0);
+    ASSERT_TRUE(test::StartApp(app));
     app.Tick();
     app.Render();
     EXPECT_EQ(Lines(game.fixture, L"lua/30"), 0);
@@ -149,8 +146,7 @@ TEST(GameStage, ChangeScreenModeInsideTheSceneIsRefusedAndTheScriptGoesOn)
             end,
         })");
     tesk::CApp app;
-    ASSERT_TRUE(app.Init());
-    app.SetFrameRate(0);
+    ASSERT_TRUE(test::StartApp(app));
     app.Render();
     EXPECT_EQ(game.fixture.Count(L"graphics/30: ChangeScreenMode refused: a scene is open"), 1);
     EXPECT_EQ(Global(L"reached"), 1);

@@ -19,18 +19,30 @@
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Text.h"
+#include "tests/graphics/GameFolder.h"
 #include "tests/graphics/ImageFixtures.h"
 #include "tests/support/TempFolder.h"
 
 namespace vorn::test {
 
+// A renderer of the application whose device records every call into
+// recorder once the window opens, at width x height.
+inline graphics::CRenderer* NewRecordingRenderer(core::CApplicationBase* application, unsigned width, unsigned height,
+                                                 std::shared_ptr<platform::gfx::RecordingDevice>& recorder)
+{
+    auto* renderer = new graphics::CRenderer(application);
+    renderer->SetDeviceWrapper([&recorder](const platform::gfx::Device3DPtr& inner) {
+        recorder = std::make_shared<platform::gfx::RecordingDevice>(inner);
+        return recorder;
+    });
+    renderer->InitWindow(false, true, width, height);
+    return renderer;
+}
+
 class TextApp : public core::CApplicationBase {
 public:
     explicit TextApp(unsigned width = 64, unsigned height = 48)
     {
-        m_OldCwd = platform::CurrentFolder();
-        setenv("XDG_CACHE_HOME", m_Cache.Path().c_str(), 1);
-        platform::SetCurrentFolder(m_Game.Path());
         core::CLogClient::Instance().SetObserver(
             [this](const std::wstring& channel, int level, const std::wstring& text) {
                 if (level < core::CLogClient::Warning) return;
@@ -39,12 +51,7 @@ public:
             });
         core::SetApplication(this);
         m_ResourceManager = new core::CResourceManager;
-        m_Renderer = new graphics::CRenderer(this);
-        m_Renderer->SetDeviceWrapper([this](const platform::gfx::Device3DPtr& inner) {
-            m_Recorder = std::make_shared<platform::gfx::RecordingDevice>(inner);
-            return m_Recorder;
-        });
-        m_Renderer->InitWindow(false, true, width, height);
+        m_Renderer = NewRecordingRenderer(this, width, height, m_Recorder);
     }
     ~TextApp()
     {
@@ -54,7 +61,6 @@ public:
         m_ResourceManager = nullptr;
         core::SetApplication(nullptr);
         core::CLogClient::Instance().SetObserver(nullptr);
-        platform::SetCurrentFolder(m_OldCwd);
     }
 
     core::CResourceManager& Resources() { return *m_ResourceManager; }
@@ -76,9 +82,9 @@ public:
             }
             spec.rows.push_back(row);
         }
-        m_Game.Write(name, EncodePng(spec));
+        m_Folder.Game().Write(name, EncodePng(spec));
     }
-    void WriteFile(const std::string& name, const std::string& text) const { m_Game.Write(name, text); }
+    void WriteFile(const std::string& name, const std::string& text) const { m_Folder.Game().Write(name, text); }
 
     // Loads the elements of an XML text into the resources.
     void LoadResources(const std::string& xml)
@@ -90,9 +96,9 @@ public:
     core::SettingsGroupPtr Parse(const std::string& xml)
     {
         const std::string name = "properties/tree" + std::to_string(m_Trees.size()) + ".xml";
-        m_Game.Write(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + xml);
+        m_Folder.Game().Write(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + xml);
         auto settings = std::make_shared<core::CSettings>();
-        settings->LoadXml(platform::Utf8ToWide(m_Game.File(name)));
+        settings->LoadXml(platform::Utf8ToWide(m_Folder.Game().File(name)));
         m_Trees.push_back(settings);
         return settings->GetFirstChild();
     }
@@ -120,8 +126,7 @@ public:
     }
 
 private:
-    TempFolder m_Cache, m_Game;
-    std::string m_OldCwd;
+    GameFolder m_Folder;
     mutable std::mutex m_LogMutex;
     std::vector<std::wstring> m_Log;
     std::vector<core::SettingsGroupPtr> m_Trees;

@@ -11,11 +11,11 @@
 #include "gui/ImageBoxWidget.h"
 #include "gui/WidgetFactory.h"
 #include "tests/anim/ClipFixture.h"
+#include "tests/gui/WidgetFixture.h"
 
 using namespace vorn;
 using gui::CClipWidget;
 using misc::Vector;
-using platform::gfx::RecordingDevice;
 
 namespace {
 
@@ -33,18 +33,7 @@ protected:
                            R"(<kp t="0" p="20 10"/><kp t="1000" p="20 10"/></image></Clip>)");
     }
 
-    ClipWidgetPtr Load(const std::string& xml)
-    {
-        const gui::WidgetPtr widget = gui::WidgetFactory::Instance().Create(L"clip_widget");
-        ClipWidgetPtr clip(dynamic_cast<CClipWidget*>(widget.get()));
-        EXPECT_NE(clip, nullptr);
-        if (!clip) return clip;
-        core::CSettings settings;
-        const std::string text = "<?xml version=\"1.0\"?>" + xml;
-        EXPECT_TRUE(settings.ParseXml(text.data(), text.size()));
-        clip->Load(*settings.GetFirstChild(), *core::CSettingsGroup::Empty());
-        return clip;
-    }
+    ClipWidgetPtr Load(const std::string& xml) { return test::LoadWidget<CClipWidget>(L"clip_widget", xml); }
 
     // In frames of 20 ms, as the main loop runs the time manager.
     void Advance(int ms)
@@ -58,25 +47,7 @@ protected:
     // The rectangle that the widget's drawing covers on the screen, "x0,y0 x1,y1", or "nothing".
     std::string Drawn(gui::CBaseWidget& widget)
     {
-        EXPECT_TRUE(app.Renderer().BeginScene());
-        app.Device().ClearRecords();
-        widget.Draw(app.Renderer());
-        app.Renderer().GetStateCache().Flush();
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        size_t vertices = 0;
-        for (const RecordingDevice::Record& draw : app.Device().RecordsOf(RecordingDevice::Call::DrawPrimitive))
-            for (const auto& v : draw.vertices) {
-                x0 = std::min(x0, v.x + 0.5f);
-                y0 = std::min(y0, v.y + 0.5f);
-                x1 = std::max(x1, v.x + 0.5f);
-                y1 = std::max(y1, v.y + 0.5f);
-                ++vertices;
-            }
-        app.Renderer().EndScene();
-        if (!vertices) return "nothing";
-        char text[80];
-        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0 + 0.0f, y0 + 0.0f, x1 + 0.0f, y1 + 0.0f);
-        return text;
+        return test::DrawFlushed(app.Renderer(), app.Device(), widget).Text();
     }
 
     static const misc::anim::CClipObject& Object(const CClipWidget& widget)

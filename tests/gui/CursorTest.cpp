@@ -11,10 +11,10 @@
 #include "platform/window/Cursor.h"
 #include "tests/graphics/ImageFixtures.h"
 #include "tests/graphics/TextFixture.h"
+#include "tests/gui/WidgetFixture.h"
 
 using namespace vorn;
 using gui::CCursor;
-using platform::gfx::RecordingDevice;
 
 namespace {
 
@@ -56,20 +56,7 @@ protected:
         EXPECT_TRUE(m_App.Renderer().BeginScene());
         Cursor().Draw(m_App.Renderer());
         m_App.Renderer().EndScene();
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        size_t vertices = 0;
-        for (const RecordingDevice::Record& draw : m_App.Recorder().RecordsOf(RecordingDevice::Call::DrawPrimitive))
-            for (const auto& v : draw.vertices) {
-                x0 = std::min(x0, v.x + 0.5f);
-                y0 = std::min(y0, v.y + 0.5f);
-                x1 = std::max(x1, v.x + 0.5f);
-                y1 = std::max(y1, v.y + 0.5f);
-                ++vertices;
-            }
-        if (!vertices) return "nothing";
-        char text[80];
-        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0 + 0.0f, y0 + 0.0f, x1 + 0.0f, y1 + 0.0f);
-        return text;
+        return test::DrawnBounds(m_App.Recorder()).Text();
     }
 
     // The system cursor shown now; null when hidden.

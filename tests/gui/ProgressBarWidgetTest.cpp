@@ -9,13 +9,13 @@
 #include "gui/ProgressBarWidget.h"
 #include "gui/WidgetFactory.h"
 #include "tests/anim/ClipFixture.h"
+#include "tests/gui/WidgetFixture.h"
 
 using namespace vorn;
 using graphics::CImage;
 using gui::CProgressBarWidget;
 using misc::Rect;
 using misc::Vector;
-using platform::gfx::RecordingDevice;
 
 namespace {
 
@@ -32,40 +32,19 @@ protected:
 
     ProgressBarPtr Load(const std::string& xml)
     {
-        const gui::WidgetPtr widget = gui::WidgetFactory::Instance().Create(L"progress_bar_widget");
-        ProgressBarPtr bar(dynamic_cast<CProgressBarWidget*>(widget.get()));
-        EXPECT_NE(bar, nullptr);
-        if (!bar) return bar;
-        core::CSettings settings;
-        const std::string text = "<?xml version=\"1.0\"?>" + xml;
-        EXPECT_TRUE(settings.ParseXml(text.data(), text.size()));
-        bar->Load(*settings.GetFirstChild(), *core::CSettingsGroup::Empty());
-        return bar;
+        return test::LoadWidget<CProgressBarWidget>(L"progress_bar_widget", xml);
     }
 
     // The whole pixels that the widget's drawing covers on the screen, "x0,y0 x1,y1", or "nothing" when
     // that has no area (a clip edge lands half a pixel inside).
     std::string Drawn(gui::CBaseWidget& widget)
     {
-        EXPECT_TRUE(app.Renderer().BeginScene());
-        app.Device().ClearRecords();
-        widget.Draw(app.Renderer());
-        app.Renderer().GetStateCache().Flush();
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        size_t vertices = 0;
-        for (const RecordingDevice::Record& draw : app.Device().RecordsOf(RecordingDevice::Call::DrawPrimitive))
-            for (const auto& v : draw.vertices) {
-                x0 = std::min(x0, v.x + 0.5f);
-                y0 = std::min(y0, v.y + 0.5f);
-                x1 = std::max(x1, v.x + 0.5f);
-                y1 = std::max(y1, v.y + 0.5f);
-                ++vertices;
-            }
-        app.Renderer().EndScene();
-        if (!vertices || std::floor(x0) == std::floor(x1) || std::floor(y0) == std::floor(y1)) return "nothing";
+        const test::DrawnBounds bounds = test::DrawFlushed(app.Renderer(), app.Device(), widget);
+        const float x0 = std::floor(bounds.x0), y0 = std::floor(bounds.y0);
+        const float x1 = std::floor(bounds.x1), y1 = std::floor(bounds.y1);
+        if (!bounds.vertices || x0 == x1 || y0 == y1) return "nothing";
         char text[80];
-        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", std::floor(x0), std::floor(y0), std::floor(x1),
-                      std::floor(y1));
+        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0, y0, x1, y1);
         return text;
     }
 };

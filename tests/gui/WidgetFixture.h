@@ -15,18 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "core/Settings.h"
 #include "core/SettingsGroup.h"
 #include "core/TimeManager.h"
 #include "graphics/Font.h"
 #include "gui/Cursor.h"
 #include "gui/Widget.h"
+#include "gui/WidgetFactory.h"
 #include "platform/audio/RecordingAudio.h"
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Text.h"
 #include "sound/AudioManager.h"
+#include "tests/anim/SoundTypes.h"
 #include "tests/graphics/TextFixture.h"
-#include "tests/support/TempFolder.h"
 
 namespace vorn::test {
 
@@ -49,6 +51,65 @@ public:
 private:
     platform::audio::RecordingAudio* m_Audio;  // owned by the audio manager
 };
+
+// The bounds of the vertices drawn since the device's records were last
+// cleared, moved by half a pixel onto the pixel grid.
+struct DrawnBounds {
+    explicit DrawnBounds(const platform::gfx::RecordingDevice& device)
+    {
+        using platform::gfx::RecordingDevice;
+        for (const RecordingDevice::Record& draw : device.RecordsOf(RecordingDevice::Call::DrawPrimitive))
+            for (const auto& v : draw.vertices) {
+                x0 = std::min(x0, v.x + 0.5f);
+                y0 = std::min(y0, v.y + 0.5f);
+                x1 = std::max(x1, v.x + 0.5f);
+                y1 = std::max(y1, v.y + 0.5f);
+                ++vertices;
+            }
+    }
+
+    // "x0,y0 x1,y1", or "nothing".
+    std::string Text() const
+    {
+        if (!vertices) return "nothing";
+        char text[80];
+        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0 + 0.0f, y0 + 0.0f, x1 + 0.0f, y1 + 0.0f);
+        return text;
+    }
+
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    size_t vertices = 0;
+};
+
+// What the widget draws in a scene of its own, its draws flushed to the
+// recording device.
+inline DrawnBounds DrawFlushed(graphics::CRenderer& renderer, platform::gfx::RecordingDevice& device,
+                               gui::CBaseWidget& widget)
+{
+    EXPECT_TRUE(renderer.BeginScene());
+    device.ClearRecords();
+    widget.Draw(renderer);
+    renderer.GetStateCache().Flush();
+    const DrawnBounds bounds(device);
+    renderer.EndScene();
+    return bounds;
+}
+
+// A widget made by the factory under its type name and loaded from an XML
+// element; null, with a failure, when the name makes another class.
+template <class Widget>
+boost::intrusive_ptr<Widget> LoadWidget(const wchar_t* type, const std::string& xml)
+{
+    const gui::WidgetPtr made = gui::WidgetFactory::Instance().Create(type);
+    boost::intrusive_ptr<Widget> widget(dynamic_cast<Widget*>(made.get()));
+    EXPECT_NE(widget, nullptr);
+    if (!widget) return widget;
+    core::CSettings settings;
+    const std::string text = "<?xml version=\"1.0\"?>" + xml;
+    EXPECT_TRUE(settings.ParseXml(text.data(), text.size()));
+    widget->Load(*settings.GetFirstChild(), *core::CSettingsGroup::Empty());
+    return widget;
+}
 
 // The root of a test's widgets: it records the actions its children send.
 struct ActionRoot : gui::CWidget {
@@ -99,28 +160,10 @@ protected:
     }
 
     // A sound type whose file the recording library accepts.
-    void AddSound(const std::string& name)
-    {
-        const std::string file = m_Files.Write(name + ".wav", "RIFF-bytes-of-" + name);
-        ASSERT_TRUE(app.Audio().AddSound(platform::Utf8ToWide(name), L"", platform::Utf8ToWide(file), -1, false));
-        m_TypeBytes[app.AudioRecorder().RecordsOf(Call::CreateStream).back().data] = name;
-    }
+    void AddSound(const std::string& name) { m_Sounds.Add(app.Audio(), app.AudioRecorder(), name); }
 
-    // The sound types started since the last call, in order.
-    std::vector<std::string> TakeStarted()
-    {
-        std::map<platform::audio::Handle, const void*> streams;
-        std::set<platform::audio::Handle> played;
-        std::vector<std::string> started;
-        for (const auto& record : app.AudioRecorder().Records()) {
-            if (record.call == Call::CreateStream) streams[record.handle] = record.data;
-            if (record.call == Call::Play && played.insert(record.handle).second)
-                started.push_back(m_TypeBytes[streams[record.handle]]);
-        }
-        std::vector<std::string> fresh(started.begin() + std::min(m_Taken, started.size()), started.end());
-        m_Taken = started.size();
-        return fresh;
-    }
+    // The sound types started since the last call, in order (resumes not counted).
+    std::vector<std::string> TakeStarted() { return m_Sounds.TakeStarted(app.AudioRecorder()); }
 
     // One frame: the clock, the timer tree, the audio manager and the widgets.
     void Frame(double ms)
@@ -157,25 +200,11 @@ protected:
     // or "nothing".
     std::string Drawn(gui::CBaseWidget& widget)
     {
-        using platform::gfx::RecordingDevice;
         app.Recorder().ClearRecords();
         EXPECT_TRUE(app.Renderer().BeginScene());
         widget.Draw(app.Renderer());
         app.Renderer().EndScene();
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        size_t vertices = 0;
-        for (const RecordingDevice::Record& draw : app.Recorder().RecordsOf(RecordingDevice::Call::DrawPrimitive))
-            for (const auto& v : draw.vertices) {
-                x0 = std::min(x0, v.x + 0.5f);
-                y0 = std::min(y0, v.y + 0.5f);
-                x1 = std::max(x1, v.x + 0.5f);
-                y1 = std::max(y1, v.y + 0.5f);
-                ++vertices;
-            }
-        if (!vertices) return "nothing";
-        char text[80];
-        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0 + 0.0f, y0 + 0.0f, x1 + 0.0f, y1 + 0.0f);
-        return text;
+        return DrawnBounds(app.Recorder()).Text();
     }
 
     std::vector<std::wstring> TakeLog()
@@ -191,9 +220,7 @@ protected:
     boost::intrusive_ptr<ActionRoot> root;
 
 private:
-    std::map<const void*, std::string> m_TypeBytes;
-    size_t m_Taken = 0;
-    TempFolder m_Files;
+    SoundTypes m_Sounds;
 };
 
 }  // namespace vorn::test
