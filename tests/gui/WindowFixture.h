@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/ClipLibrary.h"
 #include "core/Settings.h"
 #include "gui/GuiRoot.h"
 #include "gui/ImageWidget.h"
@@ -78,6 +79,9 @@ protected:
         templates = app.Parse(kWindowTemplates);
         app.ClearLog();
     }
+    // A loaded clip widget makes the process-wide clip library watch its
+    // files on threads that read the clock: they stop before the clock goes.
+    ~WindowFixture() override { misc::anim::CClipLibrary::Instance().Unload(); }
 
     // A window loaded from the XML text of its element.
     WindowPtr LoadWindow(const std::string& xml)
