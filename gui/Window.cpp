@@ -1,12 +1,21 @@
 #include "gui/Window.h"
 
+#include <algorithm>
+
+#include "core/ApplicationBase.h"
+#include "core/ApplicationInstance.h"
 #include "core/BadCast.h"
+#include "core/LogClient.h"
 #include "core/SettingsGroup.h"
+#include "core/SubSystemLogClient.h"
 #include "graphics/Image.h"
+#include "graphics/Renderer.h"
+#include "gui/EffectFactory.h"
 #include "gui/ImageWidget.h"
 #include "gui/LabelWidget.h"
 #include "gui/WidgetLoadPath.h"
 #include "script/Lua.h"
+#include "sound/AudioManager.h"
 
 namespace vorn::gui {
 namespace {
@@ -27,6 +36,20 @@ int Justification(const std::wstring& text, const wchar_t* before, const wchar_t
     if (text.find(before) != std::wstring::npos) return -1;
     if (text.find(after) != std::wstring::npos) return 1;
     return 0;
+}
+
+// The value kept between the two bounds, which may come in either order (a
+// window larger than the screen).
+float ClampBetween(float value, float bound1, float bound2)
+{
+    return std::clamp(value, std::min(bound1, bound2), std::max(bound1, bound2));
+}
+
+// Every number -2: the sound type's own settings apply.
+void PlaySound(const std::wstring& type)
+{
+    core::CApplicationBase* app = core::GetApplication();
+    if (sound::CAudioManager* audio = app ? app->GetAudioManager() : nullptr) audio->Play(type, -2, -2, -2, -2, -2);
 }
 
 }  // namespace
@@ -195,6 +218,69 @@ void CWindow::ShowToolTip(const misc::Vector<float>& point, const std::wstring& 
         box.Y -= float(m_ToolTipInsets.Top);
     }
     m_ToolTipLabel->SetOffset(box.X, box.Y);
+}
+
+bool CWindow::OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast)
+{
+    if (!m_Dragging) return CBaseWindow::OnMouseMove(pos, modifiers, broadcast);
+    const misc::Vector<float> wanted(float(pos.X) - m_DragStart.X, float(pos.Y) - m_DragStart.Y);
+    core::CApplicationBase* app = core::GetApplication();
+    const graphics::CRenderer* renderer = app ? app->GetRenderer() : nullptr;
+    if (!renderer) {
+        SetOffset(m_Offset.X + wanted.X, m_Offset.Y + wanted.Y);
+        return true;
+    }
+    const std::pair<unsigned, unsigned> screen = renderer->GetSourceResolution();
+    const float width = float(misc::TruncateToInt(m_Size.X));
+    const float height = float(misc::TruncateToInt(m_Size.Y));
+    const misc::Vector<float> abs = GetAbsPos(true);
+    const float x = ClampBetween(abs.X + wanted.X, 0, float(screen.first) - width);
+    const float y = ClampBetween(abs.Y + wanted.Y, 0, float(screen.second) - height);
+    SetOffset(m_Offset.X + x - abs.X, m_Offset.Y + y - abs.Y);
+    return true;
+}
+
+bool CWindow::OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
+{
+    if (CBaseWindow::OnMouseDown(pos, button, modifiers, broadcast)) return true;
+    if (broadcast) return false;
+    const float x = float(pos.X), y = float(pos.Y);
+    m_Dragging = m_CanDrag && x >= 0 && y >= 0 && x < m_Size.X && y < m_Size.Y;
+    m_DragStart = misc::Vector<float>(x, y);
+    return m_Dragging;
+}
+
+bool CWindow::OnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
+{
+    m_Dragging = false;
+    return CBaseWindow::OnMouseUp(pos, button, modifiers, broadcast);
+}
+
+bool CWindow::StartEffect(const std::wstring& name, const wchar_t* what)
+{
+    try {
+        AddEffect(EffectFactory::Instance().Create(name));
+        return true;
+    } catch (const EffectFactory::UnknownName&) {
+        core::GetGuiLog().LogFormat(core::CLogClient::Warning, L"Window \"%s\": unknown %s effect \"%s\"; none runs",
+                                    m_Id.c_str(), what, name.c_str());
+        return false;
+    }
+}
+
+void CWindow::Show()
+{
+    PlaySound(m_OpenSound);
+    if (m_ShowEffect.empty()) return;
+    StartEffect(m_ShowEffect, L"show");
+    m_ShowEffect.clear();
+}
+
+bool CWindow::Hide()
+{
+    PlaySound(m_CloseSound);
+    if (!m_HideEffect.empty() && StartEffect(m_HideEffect, L"hide")) m_HideEffect.clear();
+    return true;
 }
 
 void CWindow::HideToolTip()

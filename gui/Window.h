@@ -39,6 +39,17 @@ public:
     // Updates the tool-tip label and background, which are not children, and
     // fits the background around the label.
     void DoUpdate() override;
+    // A press inside the window that nothing else handled starts a drag;
+    // while it lasts the moves go to the drag only, and the window is kept on
+    // the design resolution's screen.
+    bool OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast) override;
+    bool OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast) override;
+    bool OnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast) override;
+
+    // The open sound every time; the show effect once, as its name is cleared.
+    void Show() override;
+    // The close sound every time; the hide effect once. Always true.
+    bool Hide() override;
 
     // The point in window coordinates: the tip is centred on it horizontally
     // with its top edge there, then kept inside the window. Nothing happens
@@ -48,6 +59,7 @@ public:
 
     void SetCanDrag(bool canDrag) { m_CanDrag = canDrag; }
     bool IsCanDrag() const { return m_CanDrag; }
+    bool IsDragging() const { return m_Dragging; }
 
     const boost::intrusive_ptr<CImageWidget>& GetBackground() const { return m_Background; }
     const boost::intrusive_ptr<CImageWidget>& GetToolTipBackground() const { return m_ToolTipBackground; }
@@ -69,6 +81,9 @@ private:
     // The window takes the background's size and the background follows the
     // window's from then on.
     void SetUpBackground();
+    // Adds the named effect and tells whether the factory knew the name; an
+    // unknown name gets a warning and no effect.
+    bool StartEffect(const std::wstring& name, const wchar_t* what);
 
     lua::CLua* m_Lua = nullptr;
     std::string m_ActionScript;
@@ -78,6 +93,8 @@ private:
     Insets<int> m_ToolTipInsets;
     boost::intrusive_ptr<CLabelWidget> m_ToolTipLabel;
     bool m_CanDrag = true;
+    bool m_Dragging = false;
+    misc::Vector<float> m_DragStart;
     std::wstring m_ShowEffect;
     std::wstring m_HideEffect;
     std::wstring m_OpenSound;
