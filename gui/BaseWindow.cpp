@@ -2,6 +2,7 @@
 
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
+#include "core/SubSystemLogClient.h"
 #include "core/app/SystemIntegration.h"
 
 namespace vorn::gui {
@@ -123,9 +124,24 @@ void CBaseWindow::DoUpdate()
     if (const BaseWindowPtr child = m_ChildWindow) child->Update();
 }
 
+// A window can't become the child of itself or of one of its own child
+// windows: the chain of child windows would loop and every routing recurse.
+bool CBaseWindow::RefusesAsChild(const CBaseWindow& window, const wchar_t* operation) const
+{
+    for (const CBaseWindow* w = this; w; w = w->m_ParentWindow) {
+        if (w != &window) continue;
+        core::GetGuiLog().LogFormat(core::CLogClient::Error,
+                                    L"Window \"%s\": %s refused window \"%s\", which is the window itself or "
+                                    L"one of its parent windows",
+                                    GetId().c_str(), operation, window.GetId().c_str());
+        return true;
+    }
+    return false;
+}
+
 void CBaseWindow::AddChildWindow(const BaseWindowPtr& window)
 {
-    if (!window) return;
+    if (!window || RefusesAsChild(*window, L"AddChildWindow")) return;
     if (m_ChildWindow && m_ChildWindow->m_ParentWindow == this) m_ChildWindow->m_ParentWindow = nullptr;
     m_ChildWindow = window;
     window->m_ParentWindow = this;
@@ -152,8 +168,12 @@ bool CBaseWindow::Hide()
 
 int CBaseWindow::DoModal(const BaseWindowPtr& window)
 {
-    if (!window) return 0;
+    if (!window || RefusesAsChild(*window, L"DoModal")) return 0;
     const BaseWindowPtr keep = window;
+    // A script in the nested loop may release this window (a root swap, say);
+    // it stays until the loop is over. A window no counted reference holds
+    // is owned elsewhere and must not be destroyed by this one.
+    const BaseWindowPtr self = GetRefCount() > 0 ? this : nullptr;
     AddChildWindow(window);
     core::CApplicationBase* app = core::GetApplication();
     if (app && app->GetSystemIntegration()) app->GetSystemIntegration()->RunModal();

@@ -34,7 +34,8 @@ public:
     virtual bool Hide();
 
     // Shows the window as this window's modal child and runs a nested message
-    // loop until EndModal is called on it; returns its modal result.
+    // loop until EndModal is called on it; returns its modal result (0 for a
+    // null window, or one refused as a child window).
     int DoModal(const BaseWindowPtr& window);
     void EndModal(int result);
     int GetModalResult() const { return m_ModalResult; }
@@ -44,6 +45,7 @@ public:
     CWidget* GetFocusedWidget() const { return m_FocusedWidget.get(); }
 
 private:
+    bool RefusesAsChild(const CBaseWindow& window, const wchar_t* operation) const;
     template <class Call, class Base>
     bool RouteKey(const Call& call, const Base& base);
     template <class Call, class Base>

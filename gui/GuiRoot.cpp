@@ -100,6 +100,31 @@ bool CGuiRoot::RootTakesInput() const
     return m_Root && !m_Root->HasFlags(CBaseWidget::FlagDisabled | CBaseWidget::FlagDead);
 }
 
+// The root held for one call: a handler may replace or release it meanwhile.
+gui::BaseWindowPtr CGuiRoot::InputRoot() const
+{
+    return RootTakesInput() ? m_Root : gui::BaseWindowPtr();
+}
+
+// Characters beyond the 16-bit range arrive as two messages, high surrogate
+// first; they reach the widgets as one code point. A lone half is dropped.
+void CGuiRoot::Character(wchar_t unit, int keyData)
+{
+    static_assert(sizeof(wchar_t) >= 4, "a code point fits one wchar_t");
+    const wchar_t high = m_HighSurrogate;
+    m_HighSurrogate = 0;
+    wchar_t character = unit;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        m_HighSurrogate = unit;
+        return;
+    }
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        if (!high) return;
+        character = static_cast<wchar_t>(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00));
+    }
+    if (const gui::BaseWindowPtr root = InputRoot()) root->OnChar(character, KeyboardModifiers(), keyData, false);
+}
+
 misc::Vector<int> CGuiRoot::GuiPoint(int x, int y) const
 {
     const float areaX = static_cast<float>(misc::TruncateToInt(m_ScreenArea.X));
@@ -182,16 +207,15 @@ bool CGuiRoot::HandleMessage(platform::HWND window, platform::UINT message, plat
     switch (message) {
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            if (RootTakesInput()) m_Root->OnKeyDown(static_cast<int>(wParam), KeyboardModifiers(), keyData, false);
+            if (const gui::BaseWindowPtr root = InputRoot())
+                root->OnKeyDown(static_cast<int>(wParam), KeyboardModifiers(), keyData, false);
             return true;
         case WM_KEYUP:
         case WM_SYSKEYUP:
-            if (RootTakesInput()) m_Root->OnKeyUp(static_cast<int>(wParam), KeyboardModifiers(), keyData, false);
+            if (const gui::BaseWindowPtr root = InputRoot())
+                root->OnKeyUp(static_cast<int>(wParam), KeyboardModifiers(), keyData, false);
             return true;
-        case WM_CHAR:
-            if (RootTakesInput())
-                m_Root->OnChar(static_cast<wchar_t>(wParam & 0xFFFF), KeyboardModifiers(), keyData, false);
-            return true;
+        case WM_CHAR: Character(static_cast<wchar_t>(wParam & 0xFFFF), keyData); return true;
         case WM_MOUSEMOVE: MouseMove(x, y, MouseModifiers(wParam)); return true;
         case WM_LBUTTONDOWN: button(CBaseWidget::LeftButton, true); return true;
         case WM_LBUTTONUP: button(CBaseWidget::LeftButton, false); return true;

@@ -34,6 +34,8 @@ public:
 
 private:
     bool RootTakesInput() const;
+    vorn::gui::BaseWindowPtr InputRoot() const;
+    void Character(wchar_t unit, int keyData);
     vorn::misc::Vector<int> GuiPoint(int x, int y) const;
     vorn::misc::Vector<int> RootPoint(int x, int y) const;
     void Press();
@@ -47,4 +49,5 @@ private:
     vorn::misc::Rect<float> m_ScreenArea;
     vorn::misc::Vector<float> m_Scale{1.0f, 1.0f};
     int m_CaptureCount = 0;
+    wchar_t m_HighSurrogate = 0;  // first half of a pair awaiting its second
 };

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "gui/Cursor.h"
 #include "gui/GuiRoot.h"
 #include "platform/window/WinTypes.h"
@@ -126,4 +128,91 @@ TEST(GuiRoot, MouseMovesSetTheCursorPositionAndKind)
     // Windowed: a move outside the area arrives at the clamped point.
     root.HandleMessage(nullptr, platform::WM_MOUSEMOVE, 0, Point(10, 50));
     EXPECT_EQ(gui::CCursor::Instance().GetPosition(), (misc::Vector<int>(0, 50)));
+}
+
+namespace {
+
+struct CharProbe : gui::CBaseWindow {
+    CharProbe() : CBaseWindow(L"chars") {}
+    bool OnChar(wchar_t character, int, int, bool) override
+    {
+        characters.push_back(static_cast<uint32_t>(character));
+        return true;
+    }
+    std::vector<uint32_t> characters;
+};
+
+}  // namespace
+
+TEST(GuiRoot, SurrogatePairsBecomeOneCharacterAndLoneHalvesAreDropped)
+{
+    struct Case {
+        std::vector<platform::WPARAM> units;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {{'a'}, {'a'}},
+        {{0xD83D, 0xDE00}, {0x1F600}},
+        {{0xDBFF, 0xDFFF}, {0x10FFFF}},
+        {{0xD83D, 'b'}, {'b'}},           // lone high
+        {{0xDE00, 'c'}, {'c'}},           // lone low
+        {{0xD800, 0xD83D, 0xDE00}, {0x1F600}},  // a second high replaces the first
+        {{0xD83D, 0xDE00, 0xDE00}, {0x1F600}},  // the low that follows a pair is lone
+    };
+    for (const Case& c : cases) {
+        CGuiRoot root;
+        boost::intrusive_ptr<CharProbe> window(new CharProbe);
+        root.SetRootWidget(window);
+        root.Update();
+        for (platform::WPARAM unit : c.units) root.HandleMessage(nullptr, platform::WM_CHAR, unit, 0);
+        EXPECT_EQ(window->characters, c.expected) << "first unit " << c.units.front();
+    }
+}
+
+namespace {
+
+// Replaces or releases its holder's root from inside a key handler, then
+// goes on using itself, as a script's handler does.
+struct SwappingProbe : gui::CBaseWindow {
+    SwappingProbe(CGuiRoot& owner, std::function<void(CGuiRoot&)> act, std::vector<std::wstring>& log)
+        : CBaseWindow(L"swapping"), owner(owner), act(std::move(act)), log(log)
+    {
+    }
+    bool Handle(const std::wstring& what)
+    {
+        act(owner);
+        log.push_back(what + L" by " + GetId());
+        return true;
+    }
+    bool OnKeyDown(int, int, int, bool) override { return Handle(L"down"); }
+    bool OnKeyUp(int, int, int, bool) override { return Handle(L"up"); }
+    bool OnChar(wchar_t, int, int, bool) override { return Handle(L"char"); }
+    CGuiRoot& owner;
+    std::function<void(CGuiRoot&)> act;
+    std::vector<std::wstring>& log;
+};
+
+}  // namespace
+
+TEST(GuiRoot, KeyHandlersMayReleaseOrSwapTheRootTheyRunIn)
+{
+    const std::function<void(CGuiRoot&)> acts[] = {
+        [](CGuiRoot& root) { root.Release(); },
+        [](CGuiRoot& root) {
+            root.SetRootWidget(new gui::CBaseWindow(L"next"));
+            root.Update();
+        },
+    };
+    for (const auto& act : acts) {
+        for (platform::UINT message : {platform::WM_KEYDOWN, platform::WM_KEYUP, platform::WM_CHAR}) {
+            std::vector<std::wstring> log;
+            CGuiRoot root;
+            root.SetRootWidget(new SwappingProbe(root, act, log));  // the root is its only holder
+            root.Update();
+            root.HandleMessage(nullptr, message, 'k', 0);
+            ASSERT_EQ(log.size(), 1u);
+            EXPECT_NE(log[0].find(L" by swapping"), std::wstring::npos) << log[0];
+            EXPECT_NE(root.GetRootWidget() ? root.GetRootWidget()->GetId() : L"", L"swapping");
+        }
+    }
 }
