@@ -154,8 +154,8 @@ TEST(GuiRoot, SurrogatePairsBecomeOneCharacterAndLoneHalvesAreDropped)
         {{'a'}, {'a'}},
         {{0xD83D, 0xDE00}, {0x1F600}},
         {{0xDBFF, 0xDFFF}, {0x10FFFF}},
-        {{0xD83D, 'b'}, {'b'}},           // lone high
-        {{0xDE00, 'c'}, {'c'}},           // lone low
+        {{0xD83D, 'b'}, {'b'}},                 // lone high
+        {{0xDE00, 'c'}, {'c'}},                 // lone low
         {{0xD800, 0xD83D, 0xDE00}, {0x1F600}},  // a second high replaces the first
         {{0xD83D, 0xDE00, 0xDE00}, {0x1F600}},  // the low that follows a pair is lone
     };
