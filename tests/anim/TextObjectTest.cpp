@@ -44,13 +44,8 @@ struct TextScene {
     {
         app.WritePng("images/glyphs.png", 64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFFFF));
         app.WritePng("images/back.png", 12, 12, std::vector<uint32_t>(12 * 12, 0xFFFFFFFF));
-        std::string body = R"(<Font PixHeight="20" LineGap="4" Space="10" Baseline="16"/>)";
-        for (char c : std::string("abcdefghijklmnopqrstuvwxyzHelo,")) {
-            body += "<Char Code=\"";
-            body += c;
-            body += R"(" Rect="0 0 10 19" Width="10"/>)";
-        }
-        app.WriteFile("fonts/font.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>" + body + "</data>");
+        const std::string body = test::FixedFontBody("abcdefghijklmnopqrstuvwxyzHelo,");
+        app.WriteFontFile(body);
         app.LoadResources(R"(<Resources><image id="glyphs" file="images/glyphs.png"/>)"
                           R"(<image id="back" file="images/back.png"/>)"
                           R"(<font id="f" file="fonts/font.xml" image="glyphs"/></Resources>)");

@@ -39,6 +39,21 @@ inline graphics::CRenderer* NewRecordingRenderer(core::CApplicationBase* applica
     return renderer;
 }
 
+// The body of a font file whose characters are all 10 wide and 19 high,
+// cut from the top left of the glyph image, after the given header.
+inline std::string FixedFontBody(
+    const std::string& chars,
+    const std::string& header = R"(<Font PixHeight="20" LineGap="4" Space="10" Baseline="16"/>)")
+{
+    std::string body = header;
+    for (char c : chars) {
+        body += "<Char Code=\"";
+        body += c;
+        body += R"(" Rect="0 0 10 19" Width="10"/>)";
+    }
+    return body;
+}
+
 class TextApp : public core::CApplicationBase {
 public:
     explicit TextApp(unsigned width = 64, unsigned height = 48)
@@ -85,6 +100,11 @@ public:
         m_Folder.Game().Write(name, EncodePng(spec));
     }
     void WriteFile(const std::string& name, const std::string& text) const { m_Folder.Game().Write(name, text); }
+    // Writes "fonts/font.xml" holding "<data>" + body + "</data>".
+    void WriteFontFile(const std::string& body) const
+    {
+        WriteFile("fonts/font.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>" + body + "</data>");
+    }
 
     // Loads the elements of an XML text into the resources.
     void LoadResources(const std::string& xml)
@@ -107,7 +127,7 @@ public:
     bool LoadFont(graphics::CFont& font, const std::string& body, const std::string& image,
                   const std::string& extra = std::string())
     {
-        WriteFile("fonts/font.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>" + body + "</data>");
+        WriteFontFile(body);
         const core::SettingsGroupPtr element =
             Parse("<Fonts><font id=\"f\" file=\"fonts/font.xml\" image=\"" + image + "\" " + extra + "/></Fonts>")
                 ->GetFirstChild();

@@ -27,13 +27,9 @@ struct LayoutFont {
     {
         app.WritePng("images/glyphs.png", 64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFFFF));
         app.LoadResources(R"(<Resources><image id="glyphs" file="images/glyphs.png"/></Resources>)");
-        std::string body =
-            R"(<Font PixHeight="20" LineGap="4" Space="10" Baseline="16" KernPairs="AV" KernData="-3"/>)";
-        for (char c : std::string("abcdefghijklmnopqrstuvwxyzAV.")) {
-            body += "<Char Code=\"";
-            body += c;
-            body += R"(" Rect="0 0 10 19" Width="10"/>)";
-        }
+        const std::string body = test::FixedFontBody(
+            "abcdefghijklmnopqrstuvwxyzAV.",
+            R"(<Font PixHeight="20" LineGap="4" Space="10" Baseline="16" KernPairs="AV" KernData="-3"/>)");
         EXPECT_TRUE(app.LoadFont(font, body, "glyphs"));
         app.ClearLog();
     }

@@ -66,13 +66,8 @@ protected:
         app.WritePng("images/glyphs.png", 64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFFFF));
         app.WritePng("images/back.png", 200, 150, std::vector<uint32_t>(200 * 150, 0xFF808080));
         app.WritePng("images/tip.png", 12, 12, std::vector<uint32_t>(12 * 12, 0xFF202020));
-        std::string body = R"(<Font PixHeight="20" LineGap="4" Space="10" Baseline="16"/>)";
-        for (char c : std::string("abcdefghijklmnopqrstuvwxyz")) {
-            body += "<Char Code=\"";
-            body += c;
-            body += R"(" Rect="0 0 10 19" Width="10"/>)";
-        }
-        app.WriteFile("fonts/font.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>" + body + "</data>");
+        const std::string body = test::FixedFontBody("abcdefghijklmnopqrstuvwxyz");
+        app.WriteFontFile(body);
         app.LoadResources(R"(<Resources><image id="glyphs" file="images/glyphs.png"/>)"
                           R"(<image id="back" file="images/back.png"/><image id="tip" file="images/tip.png"/>)"
                           R"(<font id="f" file="fonts/font.xml" image="glyphs"/></Resources>)");
