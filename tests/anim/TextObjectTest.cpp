@@ -69,22 +69,11 @@ struct TextScene {
         EXPECT_TRUE(renderer.EndScene());
         std::vector<std::string> draws;
         for (const RecordingDevice::Record& r : app.Recorder().RecordsOf(RecordingDevice::Call::DrawPrimitive)) {
-            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-            std::vector<uint32_t> colours;
-            for (const auto& v : r.vertices) {
-                x0 = std::min(x0, v.x);
-                y0 = std::min(y0, v.y);
-                x1 = std::max(x1, v.x);
-                y1 = std::max(y1, v.y);
-                if (std::find(colours.begin(), colours.end(), v.diffuse) == colours.end()) colours.push_back(v.diffuse);
-            }
+            const test::VertexBox box(r);
             char buffer[120];
-            std::snprintf(buffer, sizeof buffer, "%u %.1f,%.1f-%.1f,%.1f", r.vertexCount, x0, y0, x1, y1);
-            std::string text = buffer;
-            for (uint32_t c : colours) {
-                std::snprintf(buffer, sizeof buffer, " %08X", c);
-                text += buffer;
-            }
+            std::snprintf(buffer, sizeof buffer, "%u %.1f,%.1f-%.1f,%.1f", r.vertexCount, box.x0, box.y0, box.x1,
+                          box.y1);
+            const std::string text = buffer + box.colours;
             draws.push_back(text);
         }
         return draws;

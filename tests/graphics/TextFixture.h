@@ -3,6 +3,8 @@
 // a resource manager, both reached through the process's application, fonts
 // loaded from property files the test writes, and every log record of the
 // process at level 20 and above captured.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -53,6 +55,28 @@ inline std::string FixedFontBody(
     }
     return body;
 }
+
+// The bounding box of a recorded draw's vertices and its distinct vertex
+// colours in first-seen order, as " %08X" each.
+struct VertexBox {
+    explicit VertexBox(const platform::gfx::RecordingDevice::Record& record)
+    {
+        std::vector<uint32_t> seen;
+        for (const auto& v : record.vertices) {
+            x0 = std::min(x0, v.x);
+            y0 = std::min(y0, v.y);
+            x1 = std::max(x1, v.x);
+            y1 = std::max(y1, v.y);
+            if (std::find(seen.begin(), seen.end(), v.diffuse) != seen.end()) continue;
+            seen.push_back(v.diffuse);
+            char text[16];
+            std::snprintf(text, sizeof text, " %08X", v.diffuse);
+            colours += text;
+        }
+    }
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    std::string colours;
+};
 
 class TextApp : public core::CApplicationBase {
 public:

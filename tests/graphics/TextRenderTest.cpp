@@ -254,23 +254,11 @@ std::vector<std::string> DescribeDraws(const RecordingDevice& device)
     for (const RecordingDevice::Record& r : device.Records()) {
         if (r.call == RecordingDevice::Call::SetTexture && r.stage == 0) textured = r.surface != nullptr;
         if (r.call != RecordingDevice::Call::DrawPrimitive) continue;
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        std::vector<uint32_t> colours;
-        for (const auto& v : r.vertices) {
-            x0 = std::min(x0, v.x);
-            y0 = std::min(y0, v.y);
-            x1 = std::max(x1, v.x);
-            y1 = std::max(y1, v.y);
-            if (std::find(colours.begin(), colours.end(), v.diffuse) == colours.end()) colours.push_back(v.diffuse);
-        }
+        const test::VertexBox box(r);
         char buffer[160];
         std::snprintf(buffer, sizeof buffer, "%s %u %s %.1f,%.1f-%.1f,%.1f", r.type == 2 ? "lines" : "triangles",
-                      r.vertexCount, textured ? "textured" : "plain", x0, y0, x1, y1);
-        std::string text = buffer;
-        for (uint32_t c : colours) {
-            std::snprintf(buffer, sizeof buffer, " %08X", c);
-            text += buffer;
-        }
+                      r.vertexCount, textured ? "textured" : "plain", box.x0, box.y0, box.x1, box.y1);
+        const std::string text = buffer + box.colours;
         draws.push_back(text);
     }
     return draws;
