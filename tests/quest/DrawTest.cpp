@@ -154,6 +154,29 @@ TEST_F(QuestDrawTest, AClipIsScaledToItsSize)
     EXPECT_EQ(DrawnBounds([&](graphics::CRenderer& r) { clip->DrawGame(r); }), "80,90 120,110");
 }
 
+TEST_F(QuestDrawTest, AHiddenClipPlaysSilently)
+{
+    app.AddImage("box", 4, 4, 0xFFFFFFFF);
+    app.WriteClip("a", R"(<Clip id="door" w="20" h="10"><image i_id="box" c="-1" p="10 5"/></Clip>)");
+    boost::intrusive_ptr<CSceneGroup> group(new CSceneGroup);
+    boost::intrusive_ptr<hobe::CClipObject> clip(new hobe::CClipObject);
+    clip->SetClipId(L"door");
+    clip->SetParentGroup(group.get());
+    group->InsertChild(clip, nullptr);
+    clip->Update();
+    EXPECT_FALSE(clip->GetClip().IsSoundsDisabled());
+    group->RaiseObjectFlag(CBaseSceneObject::ObjectFlagHidden);
+    group->Update();
+    EXPECT_TRUE(clip->GetClip().IsSoundsDisabled());
+    group->ClearObjectFlag(CBaseSceneObject::ObjectFlagHidden);
+    clip->RaiseObjectFlag(CBaseSceneObject::ObjectFlagHidden);
+    clip->Update();
+    EXPECT_TRUE(clip->GetClip().IsSoundsDisabled());
+    clip->ClearObjectFlag(CBaseSceneObject::ObjectFlagHidden);
+    clip->Update();
+    EXPECT_FALSE(clip->GetClip().IsSoundsDisabled());
+}
+
 TEST_F(QuestDrawTest, EditorDrawingShowsInvisibleObjectsOnlyWhenSelected)
 {
     CScene scene;

@@ -211,8 +211,8 @@ TEST(QuestArea, NearestPointPrefersVerticesThenTheFirstEdgeWithinSix)
         bool edge;
         int point;  // -1: none
     } const cases[] = {
-        {{2, 2}, false, 0},     {{50, 3}, true, 0},     {{97, 1}, false, 1},
-        {{3, 50}, true, 3},     {{50, 50}, false, -1},  {{50, -7}, false, -1},
+        {{2, 2}, false, 0}, {{50, 3}, true, 0},    {{97, 1}, false, 1},
+        {{3, 50}, true, 3}, {{50, 50}, false, -1}, {{50, -7}, false, -1},
     };
     for (const Case& c : cases) {
         const auto nearest = area.GetNearestPoint(c.p);
