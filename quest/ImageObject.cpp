@@ -32,7 +32,10 @@ Vector<float> TextureSize(const vorn::graphics::CAnimatedTexture* texture)
 
 CBaseSceneObject::Ptr CImageObject::Clone() const
 {
-    return Ptr(new CImageObject(*this));
+    boost::intrusive_ptr<CImageObject> copy(new CImageObject(*this));
+    // A copy is an object of its own and tells of its missing texture once more.
+    copy->m_TextureErrorLogged = false;
+    return copy;
 }
 
 void CImageObject::SetTextureId(const std::wstring& id)

@@ -94,7 +94,8 @@ TEST_F(QuestHitTest, AnImageWithoutTextureIsNeverHitAndSaysSoOnce)
     EXPECT_EQ(LogOf(L"core"), std::vector<std::wstring>{L"core/20: Error using texture tex_id=missing"});
     auto other = Image(L"missing", Vector<float>(8, 8));
     EXPECT_FALSE(other->HitTest(Vector<float>(100, 50)));
-    EXPECT_EQ(LogOf(L"core").size(), 2u);
+    EXPECT_FALSE(image->Clone()->HitTest(Vector<float>(100, 50)));
+    EXPECT_EQ(LogOf(L"core").size(), 3u);
 }
 
 TEST_F(QuestHitTest, PixelCoordinatesMustBeFiniteAndWithinRange)
