@@ -145,9 +145,7 @@ void CImageObject::Load(const CSettingsGroup& element, bool structureOnly)
 {
     CObject::Load(element, structureOnly);
     if (structureOnly) return;
-    std::wstring id;
-    CQuestReader::ReadText(element, kImageId, id);
-    SetTextureId(id);
+    SetTextureId(element.GetValue(kImageId));
     CQuestReader::ReadColor(element, kColor, m_Color);
 }
 
@@ -166,9 +164,7 @@ void CClipObject::Load(const CSettingsGroup& element, bool structureOnly)
 {
     CObject::Load(element, structureOnly);
     if (structureOnly) return;
-    std::wstring id;
-    CQuestReader::ReadText(element, kClipId, id);
-    SetClipId(id);
+    SetClipId(element.GetValue(kClipId));
     // After the clip, which brings a colour of its own.
     vorn::graphics::Color color;
     CQuestReader::ReadColor(element, kColor, color);
