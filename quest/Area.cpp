@@ -63,14 +63,12 @@ bool CArea::HitTest(const Vector<float>& p)
         Vector<float> crossing;
         const bool intersects = vorn::misc::IsSegmentsIntersect(left, right, a, b, crossing);
         // The lines of a segment and an edge meeting at the edge's first end count as a crossing too.
-        const bool meetsAtStart = !intersects && vorn::misc::GetLinesIntersect(left, right, a, b, crossing) &&
-                                  crossing.Y == a.Y;
+        const bool meetsAtStart =
+            !intersects && vorn::misc::GetLinesIntersect(left, right, a, b, crossing) && crossing.Y == a.Y;
         if (!intersects && !meetsAtStart) continue;
         if (crossing.X == p.X) return true;
-        if (crossing.X < p.X)
-            ++leftCount;
-        else
-            ++rightCount;
+        if (crossing.X < p.X) ++leftCount;
+        else ++rightCount;
     }
     return leftCount % 2 == 1 && rightCount % 2 == 1;
 }

@@ -21,10 +21,8 @@ bool CBaseSceneObject::IsSelected() const
 
 void CBaseSceneObject::SetSelected(bool selected)
 {
-    if (selected)
-        RaiseFlag(FlagSelected);
-    else
-        ClearFlag(FlagSelected);
+    if (selected) RaiseFlag(FlagSelected);
+    else ClearFlag(FlagSelected);
 }
 
 Vector<float> CBaseSceneObject::GetPos() const

@@ -40,7 +40,13 @@ public:
         ObjectFlagDoNotNeed = 8,
         ObjectCanAlwaysTake = 16
     };
-    enum Scripts { ScriptMouseClick = 0, ScriptMouseEnter = 1, ScriptMouseLeave = 2, ScriptInventoryClick = 3, ScriptCount = 4 };
+    enum Scripts {
+        ScriptMouseClick = 0,
+        ScriptMouseEnter = 1,
+        ScriptMouseLeave = 2,
+        ScriptInventoryClick = 3,
+        ScriptCount = 4
+    };
     enum Types { ObjectType = 1, GroupType = 2 };
 
     using Ptr = boost::intrusive_ptr<CBaseSceneObject>;

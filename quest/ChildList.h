@@ -12,7 +12,8 @@ void InsertAfterReference(List& list, const Element& element, const Reference* r
 {
     auto at = list.begin();
     if (reference) {
-        auto found = std::find_if(list.begin(), list.end(), [reference](const auto& e) { return e.get() == reference; });
+        auto found =
+            std::find_if(list.begin(), list.end(), [reference](const auto& e) { return e.get() == reference; });
         if (found != list.end()) at = std::next(found);
     }
     list.insert(at, element);

@@ -25,8 +25,8 @@ struct PointD {
 
 // A point moved into a space placed at pos, turned by angle and shown at
 // shown for a natural size of natural, whose origin is its top-left corner.
-PointD IntoSpace(const Vector<float>& point, const Vector<float>& pos, float angle, double naturalX,
-                         double naturalY, double shownX, double shownY, double halfX, double halfY)
+PointD IntoSpace(const Vector<float>& point, const Vector<float>& pos, float angle, double naturalX, double naturalY,
+                 double shownX, double shownY, double halfX, double halfY)
 {
     const double dx = double(point.X) - pos.X, dy = double(point.Y) - pos.Y;
     const double c = std::cos(double(angle)), s = std::sin(double(angle));
@@ -48,8 +48,7 @@ bool ImageHit(const anim::CImageObject& image, double px, double py)
     const double height = std::fabs(double(contour.Point(2).Y) - contour.Point(0).Y);
     if (!(width > 0.1) || !(height > 0.1)) return false;
     const int tw = texture->GetWidth(), th = texture->GetHeight();
-    const PointD uv =
-        IntoSpace(point, image.GetPos(), image.GetAngle(), tw, th, width, height, tw / 2, th / 2);
+    const PointD uv = IntoSpace(point, image.GetPos(), image.GetAngle(), tw, th, width, height, tw / 2, th / 2);
     const vorn::core::CTimer* timer = image.GetAnimationTimer();
     uint32_t pixel = 0;
     return ReadTexturePixel(texture->GetTexture(timer ? timer->GetTime() : 0.0f), uv.X, uv.Y, pixel) &&
@@ -65,9 +64,8 @@ bool ClipHit(const anim::CClip& clip, double px, double py)
         if (const auto* nested = dynamic_cast<const anim::CClipViewObject*>(object)) {
             const anim::CClip& inner = nested->GetClip();
             const Vector<float> natural = inner.GetViewSize(), shown = inner.GetSize();
-            const PointD p = IntoSpace(Vector<float>(float(px), float(py)), inner.GetPos(), inner.GetAngle(),
-                                               natural.X, natural.Y, shown.X, shown.Y, natural.X / 2.0,
-                                               natural.Y / 2.0);
+            const PointD p = IntoSpace(Vector<float>(float(px), float(py)), inner.GetPos(), inner.GetAngle(), natural.X,
+                                       natural.Y, shown.X, shown.Y, natural.X / 2.0, natural.Y / 2.0);
             if (ClipHit(inner, p.X, p.Y)) return true;
         } else if (const auto* image = dynamic_cast<const anim::CImageObject*>(object)) {
             if (ImageHit(*image, px, py)) return true;
@@ -129,7 +127,7 @@ bool CClipObject::HitTest(const Vector<float>& point)
     if (!GetPoly().IsContains(point)) return false;
     if (!(std::fabs(m_Size.X) > 0.1f) || !(std::fabs(m_Size.Y) > 0.1f)) return false;
     const PointD p = IntoSpace(point, m_Offset, m_Angle, m_ClipSize.X, m_ClipSize.Y, m_Size.X, m_Size.Y,
-                                       m_ClipSize.X / 2.0, m_ClipSize.Y / 2.0);
+                               m_ClipSize.X / 2.0, m_ClipSize.Y / 2.0);
     return ClipHit(m_Clip, p.X, p.Y);
 }
 

@@ -4,10 +4,10 @@
 
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
-#include "graphics/ResourceManager.h"
 #include "core/SubSystemLogClient.h"
 #include "graphics/AnimatedTexture.h"
 #include "graphics/Renderer.h"
+#include "graphics/ResourceManager.h"
 #include "quest/TexturePixel.h"
 
 namespace hobe {

@@ -112,10 +112,8 @@ void CSceneGroup::SetCurrentByNumber(int n)
 {
     int number = 1;
     for (const Ptr& state : m_States) {
-        if (number++ == n)
-            state->ClearObjectFlag(ObjectFlagHidden);
-        else
-            state->RaiseObjectFlag(ObjectFlagHidden);
+        if (number++ == n) state->ClearObjectFlag(ObjectFlagHidden);
+        else state->RaiseObjectFlag(ObjectFlagHidden);
     }
 }
 

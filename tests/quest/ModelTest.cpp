@@ -85,7 +85,9 @@ TEST(QuestModel, EveryListInsertsAfterTheReferenceOrAtTheFront)
         CArea::PointPtr strayPoint(new hobe::CAreaPoint);
         for (int i = 0; i < 3; ++i) {
             const int r = c.references[i];
-            auto pick = [r](auto& made, auto& strayOne) { return r < 0 ? nullptr : r == 9 ? strayOne.get() : made[r].get(); };
+            auto pick = [r](auto& made, auto& strayOne) {
+                return r < 0 ? nullptr : r == 9 ? strayOne.get() : made[r].get();
+            };
             levels.emplace_back(new CLevel);
             levels.back()->SetId(names[i]);
             quest.InsertLevel(levels.back(), pick(levels, strayLevel));
@@ -99,7 +101,9 @@ TEST(QuestModel, EveryListInsertsAfterTheReferenceOrAtTheFront)
             areas.emplace_back(new CArea);
             areas.back()->SetId(names[i]);
             scene.InsertArea(boost::static_pointer_cast<CArea>(areas.back()),
-                             static_cast<const CArea*>(r < 0 ? nullptr : r == 9 ? strayArea.get() : areas[r].get()));
+                             static_cast<const CArea*>(r < 0    ? nullptr
+                                                       : r == 9 ? strayArea.get()
+                                                                : areas[r].get()));
             points.emplace_back(new hobe::CAreaPoint(Vector<float>(float(i), 0)));
             area.InsertPoint(points.back(), pick(points, strayPoint));
         }
@@ -150,6 +154,53 @@ TEST(QuestModel, TotalChildListIsRebuiltOnlyOnRequest)
     EXPECT_EQ(onlyEmpty.EnumChilds(), 0u);
 }
 
+// Counts its updates.
+class CountingObject : public hobe::CObject {
+public:
+    explicit CountingObject(const std::wstring& id) { SetId(id); }
+    void Update() override { ++updates; }
+    int updates = 0;
+};
+
+TEST(QuestModel, GameUpdateWalksTheObjectsAndUpdateTheTotalChildList)
+{
+    CScene scene;
+    boost::intrusive_ptr<CountingObject> listed(new CountingObject(L"listed")), late(new CountingObject(L"late")),
+        removed(new CountingObject(L"removed"));
+    removed->RaiseObjectFlag(CBaseSceneObject::ObjectFlagRemoved);
+    scene.InsertObject(listed, nullptr);
+    scene.InsertObject(removed, nullptr);
+    scene.UpdateTotalChildList();
+    scene.InsertObject(late, nullptr);
+
+    scene.Update();
+    EXPECT_EQ(listed->updates, 1);
+    EXPECT_EQ(removed->updates, 1);
+    EXPECT_EQ(late->updates, 0);
+    scene.UpdateGame();
+    EXPECT_EQ(listed->updates, 2);
+    EXPECT_EQ(removed->updates, 1);
+    EXPECT_EQ(late->updates, 1);
+}
+
+TEST(QuestModel, ContentLookupsFindTheDuplicateFurthestBack)
+{
+    CScene scene;
+    auto front = Image(L"dup"), back = Image(L"dup");
+    scene.InsertObject(back, nullptr);
+    scene.InsertObject(front, nullptr);
+    scene.InsertObject(Group(L"g", {L"state"}), nullptr);
+    EXPECT_EQ(scene.IsContentObject(L"dup"), back.get());
+    EXPECT_EQ(scene.IsContentObject(L"state"), nullptr);
+    CScene::AreaPtr a(new CArea), b(new CArea);
+    a->SetId(L"desk");
+    b->SetId(L"desk");
+    scene.InsertArea(a, nullptr);
+    scene.InsertArea(b, nullptr);
+    EXPECT_EQ(scene.IsContentArea(L"desk"), a.get());
+    EXPECT_EQ(scene.IsContentArea(L"none"), nullptr);
+}
+
 TEST(QuestModel, FindObjectByIdSearchesScenesObjectsStatesThenAreas)
 {
     CLevel level;
@@ -173,14 +224,10 @@ TEST(QuestModel, FindObjectByIdSearchesScenesObjectsStatesThenAreas)
         bool groups, removed;
         const CBaseSceneObject* expected;
     } const cases[] = {
-        {L"key", false, false, key.get()},
-        {L"key", true, false, door->GetStateById(L"key")},
-        {L"lid", true, false, nullptr},
-        {L"lid", true, true, removedGroup->GetStateById(L"lid")},
-        {L"chest", false, false, nullptr},
-        {L"chest", false, true, removedGroup.get()},
-        {L"desk", false, false, area.get()},
-        {L"Key", true, true, nullptr},
+        {L"key", false, false, key.get()},   {L"key", true, false, door->GetStateById(L"key")},
+        {L"lid", true, false, nullptr},      {L"lid", true, true, removedGroup->GetStateById(L"lid")},
+        {L"chest", false, false, nullptr},   {L"chest", false, true, removedGroup.get()},
+        {L"desk", false, false, area.get()}, {L"Key", true, true, nullptr},
     };
     for (const Case& c : cases)
         EXPECT_EQ(level.FindObjectById(c.id, c.groups, c.removed), c.expected)
@@ -323,9 +370,12 @@ TEST(QuestModel, IsCurrentOnlyForAShownState)
     EXPECT_FALSE(group->IsCurrent(L"a"));
     EXPECT_TRUE(group->FindState(L"a"));
     EXPECT_EQ(group->GetFirstVisibleState(), L"b");
-    group->SetCurrentByNumber(3);
-    EXPECT_FALSE(group->IsCurrent(L"b"));
-    EXPECT_EQ(group->GetFirstVisibleState(), L"");
+    for (int outside : {0, 3}) {
+        group->SetCurrentByNumber(2);
+        group->SetCurrentByNumber(outside);
+        EXPECT_FALSE(group->IsCurrent(L"b")) << outside;
+        EXPECT_EQ(group->GetFirstVisibleState(), L"") << outside;
+    }
 }
 
 TEST(QuestModel, ParentLinksReadNullOnceTheirTargetIsGone)
@@ -363,9 +413,10 @@ TEST_F(QuestTest, InsertChildRefusesTheGroupItselfAndAGroupHoldingIt)
     EXPECT_FALSE(inner->InsertChild(outer, nullptr));
     EXPECT_EQ(Ids(outer->GetChilds()), L"inner");
     EXPECT_EQ(Ids(inner->GetChilds()), L"leaf");
-    EXPECT_EQ(LogOf(L"core"), (std::vector<std::wstring>{
-                                  L"core/20: Group \"outer\" cannot become a state of group \"outer\": it would hold itself",
-                                  L"core/20: Group \"outer\" cannot become a state of group \"inner\": it would hold itself"}));
+    EXPECT_EQ(LogOf(L"core"),
+              (std::vector<std::wstring>{
+                  L"core/20: Group \"outer\" cannot become a state of group \"outer\": it would hold itself",
+                  L"core/20: Group \"outer\" cannot become a state of group \"inner\": it would hold itself"}));
     outer->RemoveChild(inner.get());
     EXPECT_TRUE(inner->InsertChild(outer, nullptr));
 }
