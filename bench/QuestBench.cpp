@@ -119,7 +119,8 @@ CQuest MakeQuest()
             scene->SetId(Id("scene", l, s));
             scene->SetSize(misc::Vector<float>(1024, 768));
             scene->SetFlags(s == 0 ? CScene::FlagMainScene : 0);
-            for (int p = 0; p < kPictures; ++p) scene->InsertObject(Picture(n++, Id("object", l * kScenes + s, p)), nullptr);
+            for (int p = 0; p < kPictures; ++p)
+                scene->InsertObject(Picture(n++, Id("object", l * kScenes + s, p)), nullptr);
             for (int g = 0; g < kGroups; ++g) {
                 CSceneGroup* group = new CSceneGroup;
                 group->SetId(Id("group", l * kScenes + s, g));
@@ -177,8 +178,9 @@ unsigned LoadCase(const char* label, double limit)
         parsed.push_back(floor);
     }
     if (limit > 0) PrintRatio(label, Median(loaded), Median(parsed), limit);
-    else std::printf("%-34s %8.2f ms / %8.2f ms = %5.2f  (no target)\n", label, Median(loaded), Median(parsed),
-                     Median(loaded) / Median(parsed));
+    else
+        std::printf("%-34s %8.2f ms / %8.2f ms = %5.2f  (no target)\n", label, Median(loaded), Median(parsed),
+                    Median(loaded) / Median(parsed));
     return levels;
 }
 
@@ -198,8 +200,7 @@ int main()
     }
 
     std::printf("quest of %d levels, %d pictures, %.1f MB; medians of %d rounds, thread time\n", kLevels,
-                kLevels * kScenes * (kPictures + kGroups * kStates), std::filesystem::file_size(file) / 1e6,
-                kRounds);
+                kLevels * kScenes * (kPictures + kGroups * kStates), std::filesystem::file_size(file) / 1e6, kRounds);
     const unsigned levels = LoadCase("Load / LoadXml, default heap", 0);
     if (levels != kLevels) std::printf("the quest did not load whole (%d levels expected)\n", kLevels);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);

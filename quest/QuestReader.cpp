@@ -79,8 +79,7 @@ void LogBadNumber(const CSettingsGroup& element, const std::wstring& name, const
     static const std::wstring id = L"id";
     vorn::core::GetCoreLog().LogFormat(vorn::core::CLogClient::Error,
                                        L"Quest file \"%s\", element %s, id \"%s\": bad number in %s=\"%s\"",
-                                       CQuestReader::GetFileName(), element.GetId(),
-                                       element.GetValue(id), name, value);
+                                       CQuestReader::GetFileName(), element.GetId(), element.GetValue(id), name, value);
 }
 
 bool IsBlank(wchar_t c)
@@ -138,8 +137,7 @@ void CQuestReader::ReadFloat(const CSettingsGroup& element, const std::wstring& 
         out = 0.0f;
         return;
     }
-    if (ParseFloat(value.data(), value.data() + value.size(), out) != Number::Good)
-        LogBadNumber(element, name, value);
+    if (ParseFloat(value.data(), value.data() + value.size(), out) != Number::Good) LogBadNumber(element, name, value);
 }
 
 void CQuestReader::ReadVector(const CSettingsGroup& element, const std::wstring& name, vorn::misc::Vector<float>& out)

@@ -395,9 +395,10 @@ TEST_F(QuestFileTest, ScriptsWithSpecialCharactersSurviveSaveAndLoad)
     quest.InsertLevel(level, nullptr);
 
     const std::string saved = Saved(quest);
-    EXPECT_NE(saved.find("s1=\"if a &lt; b and c &gt; d then&#x0A;&#x09;print(&quot;x &amp; &apos;y&apos;&quot;)&#x0D;&#x0A;"
-                         "end\""),
-              std::string::npos)
+    EXPECT_NE(
+        saved.find("s1=\"if a &lt; b and c &gt; d then&#x0A;&#x09;print(&quot;x &amp; &apos;y&apos;&quot;)&#x0D;&#x0A;"
+                   "end\""),
+        std::string::npos)
         << saved;
     WriteQuest(saved);
     CQuest loaded;
@@ -441,9 +442,9 @@ TEST_F(QuestFileTest, NonFiniteValuesAreWrittenAsZero)
 // The numeric attributes of the file, each holding a bad value in a quest
 // whose second level must load all the same.
 struct BadValue {
-    const char* scene;    // attributes of the scene
-    const char* content;  // the scene's content
-    const char* expected; // the first level described
+    const char* scene;     // attributes of the scene
+    const char* content;   // the scene's content
+    const char* expected;  // the first level described
     const char* attribute;
 };
 
@@ -456,8 +457,8 @@ TEST_F(QuestFileTest, BadNumbersAreLoggedAndTheRestLoads)
 {
     // "abc" counts as absent; "nan", "inf" and numbers too big read 0.
     const char* const values[] = {"abc", "nan", "inf", "-inf", "1e99", "99999999999", "5 abc", "1 2 3", "0x10", "#"};
-    const char* const attributes[] = {"flags", "size", "offset", "object_flags", "editor_flags", "o.offset",
-                                      "angle", "o.size", "point", "color"};
+    const char* const attributes[] = {"flags",    "size",  "offset", "object_flags", "editor_flags",
+                                      "o.offset", "angle", "o.size", "point",        "color"};
     for (const char* attribute : attributes) {
         for (const char* value : values) {
             const std::string name = attribute;
@@ -484,11 +485,12 @@ TEST_F(QuestFileTest, BadNumbersAreLoggedAndTheRestLoads)
                 continue;
             }
             ASSERT_EQ(log.size(), 1u);
-            const std::wstring element = name == "point"                                          ? L"point"
+            const std::wstring element = name == "point"                                         ? L"point"
                                          : name == "flags" || name == "size" || name == "offset" ? L"scene"
                                                                                                  : L"object";
             const std::wstring id = element == L"scene" ? L"s" : element == L"object" ? L"o" : L"";
-            const std::wstring key = name == "point" ? L"offset" : platform::Utf8ToWide(name.rfind("o.", 0) == 0 ? name.substr(2) : name);
+            const std::wstring key =
+                name == "point" ? L"offset" : platform::Utf8ToWide(name.rfind("o.", 0) == 0 ? name.substr(2) : name);
             EXPECT_EQ(log[0], L"core/30: Quest file \"properties/quest.xml\", element " + element + L", id \"" + id +
                                   L"\": bad number in " + key + L"=\"" + platform::Utf8ToWide(v) + L"\"");
             // What was read instead is 0 (or the absent value, 0 as well here).
@@ -507,15 +509,15 @@ TEST_F(QuestFileTest, BadNumberReadsZeroOrCountsAsAbsent)
     };
     // An object of the angle and offset given, its other numbers present.
     const Case cases[] = {
-        {"5 nan", "at 5,0"},       // one unusable number reads 0, the other loads
-        {"5 abc", "at 0,0"},       // not a number: absent
-        {"1e39 -2", "at 0,-2"},    // too big for a float
-        {"+3 4", "at 3,4"},        // the getters' plus sign
+        {"5 nan", "at 5,0"},     // one unusable number reads 0, the other loads
+        {"5 abc", "at 0,0"},     // not a number: absent
+        {"1e39 -2", "at 0,-2"},  // too big for a float
+        {"+3 4", "at 3,4"},      // the getters' plus sign
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         WriteScene("", std::string("<objects><object id=\"o\" type=\"image\" color=\"-1\" offset=\"") + c.value +
-                            "\" angle=\"2\"/></objects>");
+                           "\" angle=\"2\"/></objects>");
         CQuest quest;
         quest.Load();
         const std::string described = Outline(quest);
@@ -567,7 +569,7 @@ TEST_F(QuestFileTest, AFailedSaveKeepsTheOldFileWhole)
     EXPECT_FALSE(saved);
     EXPECT_EQ(vorn::test::ReadFileBytes(path), DataFile("quest.xml"));
     EXPECT_EQ(LogOf(L"misc"), std::vector<std::wstring>{L"misc/20: Cannot open file to save (\"" +
-                                                         platform::Utf8ToWide(path) + L"\")"});
+                                                        platform::Utf8ToWide(path) + L"\")"});
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(app.Game().File("properties")))
         left.push_back(entry.path().filename().string());
