@@ -1,0 +1,194 @@
+#include "quest/QuestReader.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "core/LogClient.h"
+#include "core/StringConversion.h"
+#include "core/SubSystemLogClient.h"
+
+namespace hobe {
+
+using vorn::core::CSettingsGroup;
+
+namespace {
+
+const std::wstring* g_FileName = nullptr;  // main thread only, as loading is
+
+enum class Number { Good, NotANumber, Unusable };
+
+// A value as ASCII bytes; false when it holds anything else (then it is no number).
+bool ToAscii(const wchar_t* begin, const wchar_t* end, std::string& out)
+{
+    out.clear();
+    out.reserve(static_cast<size_t>(end - begin));
+    for (const wchar_t* p = begin; p != end; ++p) {
+        if (*p <= 0 || *p > 0x7F) return false;
+        out.push_back(static_cast<char>(*p));
+    }
+    return true;
+}
+
+// The settings getters' number syntax accepts a leading plus sign; from_chars does not.
+const char* SkipPlus(const std::string& text)
+{
+    const char* p = text.data();
+    if (!text.empty() && text[0] == '+' && (text.size() == 1 || text[1] != '-')) ++p;
+    return p;
+}
+
+Number ParseFloat(const wchar_t* begin, const wchar_t* end, float& out)
+{
+    std::string text;
+    if (begin == end || !ToAscii(begin, end, text)) return Number::NotANumber;
+    const char* first = SkipPlus(text);
+    const char* last = text.data() + text.size();
+    if (first == last) return Number::NotANumber;
+    float value = 0.0f;
+    const std::from_chars_result result = std::from_chars(first, last, value);
+    if (result.ec == std::errc::invalid_argument || result.ptr != last) return Number::NotANumber;
+    if (result.ec == std::errc::result_out_of_range || !std::isfinite(value)) {
+        out = 0.0f;
+        return Number::Unusable;
+    }
+    out = value;
+    return Number::Good;
+}
+
+Number ParseInt(const std::wstring& value, int& out)
+{
+    std::string text;
+    if (!ToAscii(value.data(), value.data() + value.size(), text)) return Number::NotANumber;
+    const char* first = SkipPlus(text);
+    const char* last = text.data() + text.size();
+    if (first == last) return Number::NotANumber;
+    int number = 0;
+    const std::from_chars_result result = std::from_chars(first, last, number, 10);
+    if (result.ec == std::errc::invalid_argument || result.ptr != last) return Number::NotANumber;
+    if (result.ec == std::errc::result_out_of_range) {
+        out = 0;
+        return Number::Unusable;
+    }
+    out = number;
+    return Number::Good;
+}
+
+void LogBadNumber(const CSettingsGroup& element, const std::wstring& name, const std::wstring& value)
+{
+    static const std::wstring id = L"id";
+    vorn::core::GetCoreLog().LogFormat(vorn::core::CLogClient::Error,
+                                       L"Quest file \"%s\", element %s, id \"%s\": bad number in %s=\"%s\"",
+                                       CQuestReader::GetFileName(), element.GetId(), element.GetValue(id), name, value);
+}
+
+bool IsBlank(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f';
+}
+
+}  // namespace
+
+CQuestReader::FileScope::FileScope(const std::wstring& fileName) : m_Previous(g_FileName)
+{
+    g_FileName = &fileName;
+}
+
+CQuestReader::FileScope::~FileScope()
+{
+    g_FileName = m_Previous;
+}
+
+const std::wstring& CQuestReader::GetFileName()
+{
+    static const std::wstring none;
+    return g_FileName ? *g_FileName : none;
+}
+
+void CQuestReader::ReadText(const CSettingsGroup& element, const std::wstring& name, std::wstring& out)
+{
+    if (const CSettingsGroup::Attribute* a = element.FindAttribute(name)) out = a->value.Get();
+}
+
+void CQuestReader::ReadScript(const CSettingsGroup& element, const std::wstring& name, std::string& out)
+{
+    if (const CSettingsGroup::Attribute* a = element.FindAttribute(name))
+        out = vorn::misc::ToNarrow(a->value.Get(), vorn::misc::kSystemCodePage);
+}
+
+void CQuestReader::ReadInt(const CSettingsGroup& element, const std::wstring& name, int& out)
+{
+    const CSettingsGroup::Attribute* a = element.FindAttribute(name);
+    if (!a) return;
+    const std::wstring& value = a->value.Get();
+    if (value.empty()) {
+        out = 0;
+        return;
+    }
+    if (ParseInt(value, out) != Number::Good) LogBadNumber(element, name, value);
+}
+
+void CQuestReader::ReadFloat(const CSettingsGroup& element, const std::wstring& name, float& out)
+{
+    const CSettingsGroup::Attribute* a = element.FindAttribute(name);
+    if (!a) return;
+    const std::wstring& value = a->value.Get();
+    if (value.empty()) {
+        out = 0.0f;
+        return;
+    }
+    if (ParseFloat(value.data(), value.data() + value.size(), out) != Number::Good) LogBadNumber(element, name, value);
+}
+
+void CQuestReader::ReadVector(const CSettingsGroup& element, const std::wstring& name, vorn::misc::Vector<float>& out)
+{
+    const CSettingsGroup::Attribute* a = element.FindAttribute(name);
+    if (!a) return;
+    const std::wstring& value = a->value.Get();
+    const wchar_t* p = value.data();
+    const wchar_t* const end = p + value.size();
+    float numbers[2] = {0.0f, 0.0f};
+    bool unusable = false;
+    int count = 0;
+    while (true) {
+        while (p != end && IsBlank(*p)) ++p;
+        if (p == end) break;
+        const wchar_t* tokenEnd = p;
+        while (tokenEnd != end && !IsBlank(*tokenEnd)) ++tokenEnd;
+        if (count == 2) {
+            LogBadNumber(element, name, value);
+            return;
+        }
+        const Number number = ParseFloat(p, tokenEnd, numbers[count++]);
+        if (number == Number::NotANumber) {
+            LogBadNumber(element, name, value);
+            return;
+        }
+        unusable = unusable || number == Number::Unusable;
+        p = tokenEnd;
+    }
+    out = vorn::misc::Vector<float>(numbers[0], numbers[1]);
+    if (unusable) LogBadNumber(element, name, value);
+}
+
+void CQuestReader::ReadColor(const CSettingsGroup& element, const std::wstring& name, vorn::graphics::Color& out)
+{
+    static const std::wstring absent;
+    const CSettingsGroup::Attribute* a = element.FindAttribute(name);
+    const std::wstring& value = a ? a->value.Get() : absent;
+    if (value.empty() || value[0] == L'#') {
+        out = vorn::graphics::Color::FromString(value);
+        return;
+    }
+    int packed = 0;
+    if (ParseInt(value, packed) != Number::Good) LogBadNumber(element, name, value);
+    out = vorn::graphics::Color::Unpack(static_cast<uint32_t>(packed));
+}
+
+bool CQuestReader::ReadBool(const CSettingsGroup& element, const std::wstring& name)
+{
+    const CSettingsGroup::Attribute* a = element.FindAttribute(name);
+    return a && a->value.Get() == L"true";
+}
+
+}  // namespace hobe
