@@ -98,7 +98,7 @@ public:
     std::string GetLuaScript(int index) const;
     void SetLuaScript(const std::string& text, int index);
     CSceneGroup* GetParentGroup() const { return m_ParentGroup.Get(); }
-    void SetParentGroup(CSceneGroup* group) { m_ParentGroup = group; }
+    void SetParentGroup(CSceneGroup* group);
     // False when the parent group has FlagInvisible.
     bool IsParentGroupVisible() const;
     const std::wstring& GetIdRef() const { return m_Id; }

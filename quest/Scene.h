@@ -67,7 +67,7 @@ public:
     void SetScript(const std::string& script) { m_Script = script; }
     // Null once the level is destroyed; a scene removed from its level keeps it.
     CLevel* GetParentLevel() const { return m_ParentLevel.Get(); }
-    void SetParentLevel(CLevel* level) { m_ParentLevel = level; }
+    void SetParentLevel(CLevel* level);
 
     // The top-level object (or area) of the id furthest back, or null.
     CBaseSceneObject* IsContentObject(const std::wstring& id) const;

@@ -1,0 +1,102 @@
+#include "quest/Level.h"
+
+#include "quest/ChildList.h"
+#include "quest/SceneGroup.h"
+
+namespace hobe {
+
+void CLevel::RemoveScene(const CScene* scene)
+{
+    RemoveEvery(m_Scenes, scene);
+}
+
+void CLevel::InsertScene(const CScene::Ptr& scene, const CScene* reference)
+{
+    if (!scene) return;
+    InsertAfterReference(m_Scenes, scene, reference);
+    scene->SetParentLevel(this);
+}
+
+CScene* CLevel::GetSceneById(const std::wstring& id) const
+{
+    for (const CScene::Ptr& scene : m_Scenes)
+        if (scene->GetIdRef() == id) return scene.get();
+    return nullptr;
+}
+
+void CLevel::UpdateLinks()
+{
+    for (const CScene::Ptr& scene : m_Scenes) scene->SetParentLevel(this);
+}
+
+CBaseSceneObject* CLevel::FindObjectById(const std::wstring& id, bool searchGroupChildren, bool includeRemoved) const
+{
+    for (const CScene::Ptr& scene : m_Scenes) {
+        for (auto objects = scene->GetObjects(); !objects.IsEnd(); objects.Next()) {
+            CBaseSceneObject* object = objects.Get().get();
+            if (!includeRemoved && object->ReadObjectFlag(CBaseSceneObject::ObjectFlagRemoved)) continue;
+            if (object->GetIdRef() == id) return object;
+            if (searchGroupChildren && object->GetType() == CBaseSceneObject::GroupType)
+                if (CBaseSceneObject* state = static_cast<CSceneGroup*>(object)->GetStateById(id)) return state;
+        }
+        for (auto areas = scene->GetAreas(); !areas.IsEnd(); areas.Next())
+            if (areas.Get()->GetIdRef() == id) return areas.Get().get();
+    }
+    return nullptr;
+}
+
+void CLevel::RemoveObject(const std::wstring& id)
+{
+    CScene* owner = nullptr;
+    CBaseSceneObject::Ptr found;
+    for (const CScene::Ptr& scene : m_Scenes) {
+        for (auto objects = scene->GetObjects(); !objects.IsEnd(); objects.Next()) {
+            if (objects.Get()->GetIdRef() != id) continue;
+            owner = scene.get();
+            found = objects.Get();
+        }
+    }
+    if (!found) return;
+    const CBaseSceneObject* focused = GetFocusedObject();
+    if (focused && (focused == found.get() || focused->GetParentGroup() == found.get())) SetFocusedObject(nullptr);
+    owner->RemoveObject(found.get());
+    owner->UpdateTotalChildList();
+}
+
+std::string CLevel::GetLuaScript(int index) const
+{
+    return index >= 0 && index < ScriptCount ? m_Scripts[index] : std::string();
+}
+
+void CLevel::SetLuaScript(const std::string& text, int index)
+{
+    if (index >= 0 && index < ScriptCount) m_Scripts[index] = text;
+}
+
+std::wstring CLevel::GetSound(int index) const
+{
+    return index >= 0 && index < SoundCount ? m_Sounds[index] : std::wstring();
+}
+
+void CLevel::SetSound(const std::wstring& text, int index)
+{
+    if (index >= 0 && index < SoundCount) m_Sounds[index] = text;
+}
+
+CLevel::Ptr CLevel::Clone() const
+{
+    Ptr copy(new CLevel);
+    copy->m_Id = m_Id;
+    for (int i = 0; i < SoundCount; ++i) copy->m_Sounds[i] = m_Sounds[i];
+    for (int i = 0; i < ScriptCount; ++i) copy->m_Scripts[i] = m_Scripts[i];
+    copy->m_ShowChildSceneAreas = m_ShowChildSceneAreas;
+    copy->m_FocusedObject = m_FocusedObject;
+    for (const CScene::Ptr& scene : m_Scenes) {
+        CScene::Ptr sceneCopy = scene->Clone();
+        sceneCopy->SetParentLevel(copy.get());
+        copy->m_Scenes.push_back(sceneCopy);
+    }
+    return copy;
+}
+
+}  // namespace hobe
