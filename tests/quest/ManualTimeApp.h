@@ -22,7 +22,7 @@ public:
         m_Clock.Advance(ms);
         if (m_App) m_App->GetTimeManager().Update();
     }
-    // Frames of at most 50 ms until that much time has passed since the start.
+    // Frames of at most 50 ms until that much time has passed since the application started.
     void RunTo(double ms)
     {
         while (m_Now < ms) {
@@ -30,11 +30,12 @@ public:
         }
     }
     void Kill() { m_App.reset(); }
-    // A new application in the place of the old one.
+    // A new application in the place of the old one, its time starting at 0.
     void Restart()
     {
         m_App.reset();
         m_App.emplace();
+        m_Now = 0;
     }
 
 private:
