@@ -39,7 +39,7 @@ public:
 
 private:
     CLuaThreadManager() = default;
-    ~CLuaThreadManager() = delete;
+    ~CLuaThreadManager() = default;
 
     // Null when no timer is held or it was destroyed with its tree.
     vorn::core::CTimer* HeldTimer() const;

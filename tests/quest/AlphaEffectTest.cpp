@@ -156,7 +156,7 @@ TEST_F(AlphaEffectTest, OnceTheApplicationIsGoneTheTimerIsLeftAlone)
     EffectPtr effect(new CAlphaEffect(held, true, false, 1000));
     SweepAt(100);
     effect->Update();
-    app.Kill();  // deletes every timer of its tree
+    app.Kill();       // deletes every timer of its tree
     List().Update();  // no time left to fade in: the fade ends
     EXPECT_EQ(List().GetCount(), 0u);
     EXPECT_EQ(running->GetAlphaOverride(), -1.0f);
