@@ -14,7 +14,8 @@ namespace hobe {
 // the parent's speed and pauses. Once its time has passed the duration it
 // puts back -1 (no override) and leaves the effects list; released earlier
 // (the list cleared, its script value collected) it puts back -1 as well, or
-// a half-faded hidden state would stay drawn.
+// a half-faded hidden state would stay drawn. Once the application is gone,
+// and its timers with it, a fade ends at its next update.
 class CAlphaEffect : public CBaseEffect {
 public:
     // The timer is made under the parent, or under the root of the

@@ -14,8 +14,8 @@ public:
 
     // Appends the effect; null is ignored.
     void AddEffect(const EffectPtr& effect);
-    // Releases every effect; their objects keep the alpha last written, but
-    // for a fade cut short, which puts back none (-1).
+    // Releases every effect; a fade released before its end puts back -1
+    // (no alpha override).
     void Clear();
     // Calls each effect's Update from the first to the last and drops those
     // answering false; an effect added meanwhile is visited in the same sweep.
