@@ -20,6 +20,8 @@
 #include "platform/system/Folders.h"
 #include "platform/system/Path.h"
 #include "platform/window/MessageBox.h"
+#include "quest/EffectsList.h"
+#include "quest/LuaThreadManager.h"
 #include "script/FindLuaFunction.h"
 #include "script/Lua.h"
 
@@ -178,6 +180,8 @@ void CApp::ReloadChangedProperties()
 void CApp::DoUpdate()
 {
     if (m_Lua) m_Lua->CheckFileChanges();
+    hobe::CLuaThreadManager::Instance().ManageThreads();
+    hobe::CEffectsList::Instance().Update();
     ReloadChangedProperties();
     CApplication::DoUpdate();
     DriveLoadingStandIn();

@@ -1,0 +1,10 @@
+#include "quest/BaseEffect.h"
+
+namespace hobe {
+
+bool CBaseEffect::Update()
+{
+    return false;
+}
+
+}  // namespace hobe

@@ -1,0 +1,107 @@
+#include "quest/LuaThreadManager.h"
+
+#include <cstdio>
+
+#include "core/ApplicationBase.h"
+#include "core/ApplicationInstance.h"
+#include "core/StringConversion.h"
+#include "core/SubSystemLogClient.h"
+#include "core/TimeManager.h"
+#include "core/Timer.h"
+#include "platform/window/MessageBox.h"
+
+namespace hobe {
+
+using vorn::core::CApplicationBase;
+using vorn::core::CTimer;
+using vorn::core::GetApplication;
+
+CLuaThreadManager& CLuaThreadManager::Instance()
+{
+    // Never destroyed: states deleted at any time of the exit still reach
+    // their borrow here.
+    static CLuaThreadManager* const manager = new CLuaThreadManager;
+    return *manager;
+}
+
+void CLuaThreadManager::SetLua(vorn::lua::CLua* lua)
+{
+    if (lua == m_Lua.state) return;
+    if (m_Lua.state) m_Lua.state->ReleaseBorrow(m_Lua);
+    if (lua) lua->AddBorrow(m_Lua);
+}
+
+void CLuaThreadManager::Clear()
+{
+    SetLua(nullptr);
+}
+
+vorn::lua::CLua* CLuaThreadManager::GetLua()
+{
+    // A state closed because its script owner let it go runs nothing more;
+    // letting go of it here lets it be deleted.
+    if (m_Lua.state && m_Lua.state->IsClosed()) m_Lua.state->ReleaseBorrow(m_Lua);
+    return m_Lua.state;
+}
+
+void CLuaThreadManager::SetTimer(CTimer* timer)
+{
+    ForgetTimer();
+    if (!timer) return;
+    CApplicationBase* application = GetApplication();
+    if (!application || timer->GetManager() != &application->GetTimeManager()) {
+        vorn::core::GetCoreLog().LogFormat(vorn::core::CLogClient::Warning,
+                                           L"CLuaThreadManager::SetTimer: the timer \"%s\" is not one of the "
+                                           L"application's timers; no time base is held.",
+                                           timer->GetId());
+        return;
+    }
+    static unsigned marks = 0;
+    m_MarkId = L"hobe.CLuaThreadManager.time." + std::to_wstring(++marks);
+    m_Mark = timer->AttachTimer(m_MarkId);
+    if (!m_Mark) return;
+    // Scripts may still remove the held timer: the mark must not count as an owner.
+    m_Mark->SetOwned(false);
+    m_Timer = timer;
+    m_TimeManager = timer->GetManager();
+}
+
+float CLuaThreadManager::GetElapsedTime() const
+{
+    const CTimer* timer = HeldTimer();
+    return timer ? timer->GetTime() : 0.0f;
+}
+
+void CLuaThreadManager::Error(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    platform::MessageBox(nullptr, vorn::misc::FromUtf8Replacing(text), L"Lua Error!", platform::MB_OK);
+}
+
+void CLuaThreadManager::ManageThreads()
+{
+    if (vorn::lua::CLua* lua = GetLua()) lua->CallLuaFunction("ManageThreads");
+}
+
+CTimer* CLuaThreadManager::HeldTimer() const
+{
+    if (!m_Timer) return nullptr;
+    // The application's time manager deletes every timer with it; a later
+    // application's manager holds none of the marks made before.
+    CApplicationBase* application = GetApplication();
+    if (!application || &application->GetTimeManager() != m_TimeManager) return nullptr;
+    return m_TimeManager->GetTimer(m_MarkId) == m_Mark ? m_Timer : nullptr;
+}
+
+void CLuaThreadManager::ForgetTimer()
+{
+    if (HeldTimer()) m_TimeManager->RemoveTimer(m_Mark);
+    m_Timer = nullptr;
+    m_TimeManager = nullptr;
+    m_Mark = nullptr;
+    m_MarkId.clear();
+}
+
+}  // namespace hobe
