@@ -38,6 +38,26 @@ TEST_F(ModalLoop, DoModalReturnsTheResultOfEndModalAndPlaysEachSoundOnce)
     EXPECT_EQ(dialog->GetParentWindow(), nullptr);
 }
 
+TEST_F(ModalLoop, ADialogRunsAgainOnceItHasEnded)
+{
+    const KeyWindowPtr main = MakeWindow("main", "main");
+    const KeyWindowPtr dialog = MakeDialog("dialog");
+    std::vector<int> results;
+    int next = 7;
+    main->onKey['D'] = [&] { results.push_back(main->DoModal(dialog)); };
+    dialog->onKey['E'] = [&] { dialog->EndModal(next++); };
+    SetMain(main);
+    script[1] = [&] { Key('D'); };
+    script[3] = [&] { Key('E'); };
+    script[5] = [&] { Key('D'); };
+    script[7] = [&] { Key('E'); };
+    script[9] = [&] { app.m_Integration.RequestQuit(); };
+    app.Run();
+    EXPECT_EQ(results, (std::vector<int>{7, 8}));
+    EXPECT_EQ(app.updates, 9);
+    EXPECT_EQ(TakeSounds(), (std::vector<std::string>{"main_open", "open", "close", "open", "close"}));
+}
+
 TEST_F(ModalLoop, TheParentGetsNothingWhileTheDialogRunsAlsoOutsideIt)
 {
     const KeyWindowPtr main = MakeWindow("main", "main");
