@@ -9,11 +9,13 @@
 #include "core/SettingsGroup.h"
 #include "core/Timer.h"
 #include "core/app/CoreLuaRegistration.h"
+#include "core/app/MiscLuaRegistration.h"
 #include "graphics/AnimatedTexture.h"
 #include "graphics/Font.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Surface.h"
 #include "gui/BaseWindow.h"
+#include "gui/GuiLuaRegistration.h"
 #include "gui/GuiRoot.h"
 #include "script/StdTypesRegistration.h"
 #include "tests/core/app/AppTestSupport.h"
@@ -404,11 +406,9 @@ TEST_F(CoreLua, WindowsAreReportedUntilTheWindowClassesAreDeclared)
     };
     EXPECT_EQ(mentions("'vorn.core.CApplication.SetMainWindow'"), 1);
     EXPECT_EQ(mentions("CreateCustomLuaVariable<ByVal> can't find GenericClass"), 2);
-    Lua().Install(quillet::Namespace("vorn.gui")
-                      .AddClass(quillet::Class<vorn::gui::CBaseWindow>("CBaseWindow")
-                                    .Constructor<const std::wstring&>()
-                                    .Method("GetId", &vorn::gui::CBaseWindow::GetId))
-                      .AddClass(quillet::DeclareIntrusivePtr<vorn::gui::CBaseWindow>("CBaseWindowPtrT")));
+    // The widget classes derive from vorn.misc.CRefCountedObj.
+    vorn::misc::RegisterMiscForLua(Lua());
+    vorn::gui::BindGui(Lua());
     Do("app.SetMainWindow(vorn.gui.CBaseWindow(std.wstring('main'))) before = app.GetMainWindow()");
     EXPECT_EQ(Eval("before"), "nil");
     m_App.GetGuiRoot().Update();
