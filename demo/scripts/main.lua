@@ -145,25 +145,17 @@ local function NewBoxText(group)
     return text
 end
 
--- The constants' demo scene: the sprite and the two texts, made once their
--- pictures and fonts are loaded. A missing group draws nothing.
+-- The constants' demo scene: the sprite and the two texts, made at the first
+-- drawing (the menu opens once everything is loaded). A missing group, font
+-- or picture leaves its part out.
 local pictures = nil
 local function Pictures()
     if pictures then return pictures end
-    local resources = app.GetResourceManager()
+    pictures = { texts = {} }
     local constants = app.GetSettings().GetChildRef("Constants", false)
     local demo = constants and constants.GetChildRef("demo_scene", false)
-    if not demo then
-        pictures = {}
-        return pictures
-    end
+    if not demo then return pictures end
     local sprite = demo.GetChildRef("sprite", false)
-    if sprite and not resources.GetTexture(sprite.GetValue("image_id")) then return nil end
-    for _, name in ipairs({ "title", "paragraph" }) do
-        local text = demo.GetChildRef(name, false)
-        if text and not resources.GetFont(text.GetValue("font")) then return nil end
-    end
-    pictures = { texts = {} }
     if sprite then
         pictures.sprite = g.CImage(sprite.GetValue("image_id"))
         if not pictures.sprite.Load(sprite) then pictures.sprite = nil end
@@ -190,7 +182,6 @@ local function DrawPictures(renderer)
     local picture = frame and frame.GetTexture(time)
     if picture then renderer.RenderTextureBox(picture, m.FloatRect(64, 448, 384, 256), picture.GetRect(), WHITE) end
     local p = Pictures()
-    if not p then return end
     if p.sprite then p.sprite.Draw(renderer) end
     for _, text in ipairs(p.texts) do text.Draw(renderer) end
 end
