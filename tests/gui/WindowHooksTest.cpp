@@ -62,6 +62,8 @@ local function Describe(...)
             text = __get_typeex(v)
             if text:find('Vector') then
                 text = text .. '(' .. v.X .. ',' .. v.Y .. ')'
+            elseif text:find('wstring') then
+                text = text .. '"' .. tostring(v) .. '"'
             elseif text:find('CWindow') or text:find('Widget') then
                 text = text .. '"' .. v.GetId().c_str() .. '"'
             end
@@ -227,7 +229,7 @@ TEST_F(WindowHooks, EachHookGetsTheWindowAndTheEventsArgumentsWithTheirLuaTypes)
     const WindowPtr window = Hooked(R"(lua="hooks_state" lua_overload_table="T")");
     const std::string self = R"(vorn.gui.CWindow"w")";
     const std::pair<const char*, std::string> expected[] = {
-        {"OnChildAction", self + " string:act nil:nil"},
+        {"OnChildAction", self + R"( std.wstring owned"act" nil:nil)"},
         {"OnChar", self + " string:q number:1 number:2 boolean:false"},
         {"OnKeyDown", self + " number:65 number:2 number:3 boolean:true"},
         {"OnKeyUp", self + " number:66 number:4 number:5 boolean:false"},
@@ -364,7 +366,7 @@ TEST_F(WindowHooks, AButtonPressReachesTheActionScriptWithWindowActionAndButton)
     window->OnMouseDown({20, 20}, CBaseWidget::LeftButton, 0, false);
     window->OnMouseUp({20, 20}, CBaseWidget::LeftButton, 0, false);
     EXPECT_EQ(g_Marks, std::vector<std::string>{"hook:ActionScript"});
-    EXPECT_EQ(Global("args"), R"(vorn.gui.CWindow"w" string:pressed vorn.gui.CWidget"ok")");
+    EXPECT_EQ(Global("args"), R"(vorn.gui.CWindow"w" std.wstring owned"pressed" vorn.gui.CWidget"ok")");
     EXPECT_FALSE(window->IsDragging());
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
