@@ -3,19 +3,14 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "core/BadCast.h"
 #include "core/StringConversion.h"
 #include "core/StringTable.h"
 #include "core/SystemServices.h"
 #include "core/Timer.h"
 #include "core/app/FrameworkLuaRegistration.h"
-#include "game/DemoMenuWindow.h"
-#include "graphics/Font.h"
-#include "graphics/Image.h"
 #include "graphics/ParticleDescriptions.h"
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
-#include "graphics/TextRender.h"
 #include "gui/Cursor.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Path.h"
@@ -49,7 +44,6 @@ CApp::~CApp()
     std::fflush(stderr);
     m_Watcher.ClearWatches(true);
     m_Lua.reset();
-    m_DemoSprite.reset();
     // The drawn cursors' pictures belong to this application's resources.
     gui::CCursor::Instance().EnableCustomCursors(false);
     if (m_FpsTimer) m_FpsTimer->Destroy();
@@ -123,6 +117,8 @@ bool CApp::Init()
 
 void CApp::StartGame()
 {
+    // The drawn cursors' pictures come with the loader, so they take over now.
+    gui::CCursor::Instance().EnableCustomCursors(true);
     if (m_Lua) m_Lua->CallLuaFunction("Run");
 }
 
@@ -185,13 +181,10 @@ void CApp::DoUpdate()
     ReloadChangedProperties();
     CApplication::DoUpdate();
     DriveLoadingStandIn();
-    CallStageHookStandIn("stage.DoUpdate");
 }
 
 void CApp::DoRender(graphics::CRenderer& renderer)
 {
-    DrawDemoPicturesStandIn(renderer);
-    CallStageHookStandIn("stage.DoDraw", &renderer);
     CApplication::DoRender(renderer);
     DrawFrameRate(renderer);
 }
@@ -228,34 +221,7 @@ void CApp::DrawFrameRate(graphics::CRenderer& renderer)
 
 // ---- Temporary code: stand-ins until their owners come. ----
 // The game's options choose the screen mode (in Init); the loading window
-// starts the loader and calls StartGame (DriveLoadingStandIn); the scripts'
-// windows show the pictures and the texts (DrawDemoPicturesStandIn and
-// DrawDemoSceneStandIn, which reads the group "demo_scene" of the constants);
-// a window's script hooks let a script update and draw (CallStageHookStandIn:
-// the table "stage" of main.lua plays the window's overload table); the
-// scripts' menu comes up once loading has ended (OpenDemoMenuStandIn, with
-// CDemoMenuWindow in game/DemoMenuWindow.h).
-
-bool CApp::ScriptHasStageStandIn()
-{
-    if (!m_Lua) return false;
-    lua_State* L = m_Lua->GetLuaState();
-    if (!L) return false;
-    lua_pushliteral(L, "stage");
-    lua_rawget(L, LUA_GLOBALSINDEX);
-    const bool table = lua_istable(L, -1);
-    lua_pop(L, 1);
-    return table;
-}
-
-void CApp::CallStageHookStandIn(const char* name, graphics::CRenderer* renderer)
-{
-    // Like a window's hook: only with an overload table; a missing function or
-    // an error is reported by the state and the frame goes on.
-    if (!ScriptHasStageStandIn()) return;
-    if (renderer) m_Lua->CallLuaFunction(name, renderer);
-    else m_Lua->CallLuaFunction(name);
-}
+// starts the loader and calls StartGame (DriveLoadingStandIn).
 
 void CApp::DriveLoadingStandIn()
 {
@@ -266,79 +232,7 @@ void CApp::DriveLoadingStandIn()
     }
     if (!m_GameStarted && GetState() == core::AppStateLoaded) {
         m_GameStarted = true;
-        OpenDemoMenuStandIn();
         StartGame();
-    }
-}
-
-void CApp::OpenDemoMenuStandIn()
-{
-    gui::CCursor::Instance().EnableCustomCursors(true);
-    // Without the menu the game runs on under the start window.
-    if (const boost::intrusive_ptr<CDemoMenuWindow> menu = CDemoMenuWindow::LoadMenu(*this, GetSettings()))
-        SetMainWindow(menu);
-}
-
-void CApp::DrawDemoPicturesStandIn(graphics::CRenderer& renderer)
-{
-    core::CResourceManager* resources = GetResourceManager();
-    if (!resources) return;
-    const graphics::Color white(255, 255, 255, 255);
-    const float time = m_MainTimer ? m_MainTimer->GetTime() : 0.0f;
-    const auto [width, height] = renderer.GetSourceResolution();
-    if (graphics::CAnimatedTexture* landscape = resources->GetTexture(L"landscape"))
-        renderer.RenderTexture(landscape->GetTexture(time),
-                               misc::Rect<float>(0, 0, static_cast<float>(width), static_cast<float>(height)),
-                               misc::Rect<int>(), white);
-    if (graphics::CAnimatedTexture* frame = resources->GetTexture(L"frame"))
-        if (const graphics::CTexture* picture = frame->GetTexture(time))
-            renderer.RenderTextureBox(picture, misc::Rect<float>(64, 448, 384, 256), picture->GetRect(), white);
-    DrawDemoSceneStandIn(renderer);
-}
-
-void CApp::DrawDemoSceneStandIn(graphics::CRenderer& renderer)
-{
-    core::CResourceManager* resources = GetResourceManager();
-    const core::SettingsGroupPtr constants = GetSettings().GetChild(L"Constants");
-    const core::SettingsGroupPtr scene = constants ? constants->GetChild(L"demo_scene") : nullptr;
-    if (!resources || !scene || m_DemoSceneBroken) return;
-    try {
-        DrawDemoScene(renderer, *resources, *scene);
-    } catch (const core::BadCast&) {
-        m_DemoSceneBroken = true;
-        GetLog().LogString(core::CLogClient::Error, L"demo_scene: a number does not convert; the scene is not drawn");
-    }
-}
-
-void CApp::DrawDemoScene(graphics::CRenderer& renderer, core::CResourceManager& resources,
-                         const core::CSettingsGroup& scene)
-{
-    // The sprite's picture comes with the loader: it is read once it is there.
-    if (!m_DemoSprite) {
-        const core::SettingsGroupPtr sprite = scene.GetChild(L"sprite");
-        if (sprite && resources.GetTexture(sprite->GetValueCopy(L"image_id"))) {
-            auto image = std::make_unique<graphics::CImage>();
-            if (image->Load(*sprite)) m_DemoSprite = std::move(image);
-        }
-    }
-    if (m_DemoSprite) m_DemoSprite->Draw(renderer);
-
-    const graphics::Color none(0, 0, 0, 0);
-    for (const wchar_t* name : {L"title", L"paragraph"}) {
-        const core::SettingsGroupPtr text = scene.GetChild(name);
-        if (!text) continue;
-        const graphics::CFont* font = resources.GetFont(text->GetValueCopy(L"font"));
-        if (!font) continue;
-        misc::Rect<int> box;
-        text->GetInt(L"x", box.X);
-        text->GetInt(L"y", box.Y);
-        text->GetInt(L"width", box.Width);
-        text->GetInt(L"height", box.Height);
-        const std::wstring words = text->GetValueCopy(L"text");
-        renderer.RenderText(font, words.c_str(), box,
-                            graphics::CTextRender::TextRenderWordWrap | graphics::CTextRender::TextRenderHCenter |
-                                graphics::CTextRender::TextRenderVCenter,
-                            0, graphics::Color(), none, graphics::Color(), none, -1, -1);
     }
 }
 

@@ -11,7 +11,6 @@ class CTimer;
 }
 namespace vorn::graphics {
 class CFont;
-class CImage;
 }  // namespace vorn::graphics
 namespace vorn::lua {
 class CLua;
@@ -33,7 +32,8 @@ public:
                                  platform::LPARAM lParam) override;
     void DoUpdate() override;
     void DoRender(vorn::graphics::CRenderer& renderer) override;
-    // Hands the game to the scripts once loading is done: their "Run".
+    // Hands the game to the scripts once loading is done: drawn cursors on,
+    // then their "Run", which opens the menu.
     void StartGame();
 
     void SetStartFolder(const std::wstring& folder) { m_StartFolder = folder; }
@@ -63,20 +63,8 @@ private:
     unsigned m_FpsShown = 0;
     float m_FpsWindowStart = 0;
 
-    // Temporary: what the loading window and the scripts' own windows will do.
+    // Temporary: what the loading window will do.
     void DriveLoadingStandIn();
-    // True when main.lua defines the table "stage".
-    bool ScriptHasStageStandIn();
-    // Calls "stage.DoUpdate"() or "stage.DoDraw"(renderer).
-    void CallStageHookStandIn(const char* name, vorn::graphics::CRenderer* renderer = nullptr);
-    void DrawDemoPicturesStandIn(vorn::graphics::CRenderer& renderer);
-    void DrawDemoSceneStandIn(vorn::graphics::CRenderer& renderer);
-    void DrawDemoScene(vorn::graphics::CRenderer& renderer, vorn::core::CResourceManager& resources,
-                       const vorn::core::CSettingsGroup& scene);
-    bool m_DemoSceneBroken = false;
-    std::unique_ptr<vorn::graphics::CImage> m_DemoSprite;
-    // Drawn cursors on and the demo's menu as the main window, once the game starts.
-    void OpenDemoMenuStandIn();
     bool m_LoaderStarted = false;
     bool m_GameStarted = false;
 };

@@ -23,26 +23,17 @@ local function LogClipIds(group)
     end
 end
 
--- Called once every resource is loaded: from here on the scripts drive the game.
-function Run()
-    log.LogString(levels.Info, "Run ran")
-    LogClipIds(vorn.misc.anim.CClip.GetClipsInfo())
-    local audio = vorn.core.g_Application.GetAudioManager()
-    -- The music starts silent and fades in to its own level over three seconds.
-    local music = audio.Play("music", KEEP, 0, KEEP, KEEP, KEEP)
-    audio.SetVolume(music, 80, 3000, 0)
-    audio.Play("click", KEEP, KEEP, KEEP, KEEP, KEEP)
-end
-
 -- The window closes whenever it is asked to.
 quest = {
     OnClose = function() return true end
 }
 
--- What the demo draws from the script, over the native pictures: a glowing
--- ring that follows a path across the sky, a burst of sparks where it is
--- every few seconds, an animated sprite, a second title line over a glowing
--- clip, and a line of text drifting along the bottom edge.
+-- What the menu draws behind its widgets: the landscape, the framed picture
+-- and the demo scene of the constants (the strip turned inside the frame, a
+-- title and a paragraph), then a glowing ring that follows a path across the
+-- sky, a burst of sparks where it is every few seconds, an animated sprite, a
+-- second title line over a glowing clip, and a line of text drifting along
+-- the bottom edge.
 local g, m = vorn.graphics, vorn.misc
 local anim = m.anim
 local app = vorn.core.g_Application
@@ -127,35 +118,202 @@ local function PathAt(time)
     return 600 + 300 * math.sin(t * 0.7), 300 + 70 * math.sin(t * 1.4)
 end
 
-stage = {
-    DoUpdate = function()
-        local s = Scene()
-        if not s then return end
-        local now = s.timer.GetTime()
-        local x, y = PathAt(now)
-        s.halo.SetLocation(x, y)
-        s.halo.Update()
-        if now >= s.nextBurst then
-            s.nextBurst = now + BURST_EVERY
-            s.sparks.SetLocation(x, y)
-            s.sparks.DropOldPos()
-            s.sparks.Reset()
-        end
-        s.sparks.Update()
-        s.glow.Update()
-        if s.banner then s.banner.UpdateState() end
-    end,
+local WHITE = g.Color(255, 255, 255, 255)
 
-    DoDraw = function(renderer)
-        local s = Scene()
-        if not s then return end
-        s.halo.Render(renderer)
-        s.sparks.Render(renderer)
-        s.sprite.Draw(renderer)
-        s.glow.Draw(renderer)
-        if s.banner then s.banner.Draw(renderer) end
-        local width = renderer.GetSourceResolution().X
-        local x = (width - s.font.GetStringWidth(SUBTITLE)) / 2
-        renderer.RenderString(s.font, SUBTITLE, x, 100, 2, 2, 0, g.Color(255, 230, 160), g.Color(0, 0, 0, 0))
+-- A number of a settings group's value, or nil when it is absent or no number.
+local function Number(group, name)
+    if not group.IsValue(name) then return nil end
+    return tonumber(group.GetValue(name).c_str())
+end
+
+-- A text object showing a text of the constants in its box, word broken and
+-- centred both ways. Nil without its font.
+local function NewBoxText(group)
+    local text = anim.CTextObject()
+    if not text.SetFont(group.GetValue("font")) then return nil end
+    local x, y = Number(group, "x") or 0, Number(group, "y") or 0
+    local width, height = Number(group, "width") or 0, Number(group, "height") or 0
+    text.SetBoundRect(m.FloatRect(0, 0, width, height), false)
+    text.SetText(group.GetValue("text"))
+    local contour = m.Poly4()
+    for i, corner in ipairs({ { 0, 0 }, { width, 0 }, { width, height }, { 0, height } }) do
+        local point = contour.Point(i - 1)
+        point.X, point.Y = corner[1], corner[2]
+    end
+    text.SetPoly(contour)
+    text.SetPos(m.FloatVector(x, y))
+    return text
+end
+
+-- The constants' demo scene: the sprite and the two texts, made at the first
+-- drawing (the menu opens once everything is loaded). A missing group, font
+-- or picture leaves its part out.
+local pictures = nil
+local function Pictures()
+    if pictures then return pictures end
+    pictures = { texts = {} }
+    local constants = app.GetSettings().GetChildRef("Constants", false)
+    local demo = constants and constants.GetChildRef("demo_scene", false)
+    if not demo then return pictures end
+    local sprite = demo.GetChildRef("sprite", false)
+    if sprite then
+        pictures.sprite = g.CImage(sprite.GetValue("image_id"))
+        if not pictures.sprite.Load(sprite) then pictures.sprite = nil end
+    end
+    for _, name in ipairs({ "title", "paragraph" }) do
+        local text = demo.GetChildRef(name, false)
+        local object = text and NewBoxText(text)
+        if object then table.insert(pictures.texts, object) end
+    end
+    return pictures
+end
+
+-- The landscape over the whole screen, the framed picture and the demo scene.
+local function DrawPictures(renderer)
+    local resources = app.GetResourceManager()
+    local time = app.GetTimeManager().GetTimer("main").GetTime()
+    local screen = renderer.GetSourceResolution()
+    local landscape = resources.GetTexture("landscape")
+    if landscape then
+        renderer.RenderTexture(landscape.GetTexture(time), m.FloatRect(0, 0, screen.X, screen.Y),
+                               m.IntRect(0, 0, 0, 0), WHITE)
+    end
+    local frame = resources.GetTexture("frame")
+    local picture = frame and frame.GetTexture(time)
+    if picture then renderer.RenderTextureBox(picture, m.FloatRect(64, 448, 384, 256), picture.GetRect(), WHITE) end
+    local p = Pictures()
+    if p.sprite then p.sprite.Draw(renderer) end
+    for _, text in ipairs(p.texts) do text.Draw(renderer) end
+end
+
+-- The scene of the script's own objects.
+local function UpdateScene()
+    local s = Scene()
+    if not s then return end
+    local now = s.timer.GetTime()
+    local x, y = PathAt(now)
+    s.halo.SetLocation(x, y)
+    s.halo.Update()
+    if now >= s.nextBurst then
+        s.nextBurst = now + BURST_EVERY
+        s.sparks.SetLocation(x, y)
+        s.sparks.DropOldPos()
+        s.sparks.Reset()
+    end
+    s.sparks.Update()
+    s.glow.Update()
+    if s.banner then s.banner.UpdateState() end
+end
+
+local function DrawScene(renderer)
+    local s = Scene()
+    if not s then return end
+    s.halo.Render(renderer)
+    s.sparks.Render(renderer)
+    s.sprite.Draw(renderer)
+    s.glow.Draw(renderer)
+    if s.banner then s.banner.Draw(renderer) end
+    local width = renderer.GetSourceResolution().X
+    local x = (width - s.font.GetStringWidth(SUBTITLE)) / 2
+    renderer.RenderString(s.font, SUBTITLE, x, 100, 2, 2, 0, g.Color(255, 230, 160), g.Color(0, 0, 0, 0))
+end
+
+-- A window of the group "GUI" loaded with the group "GUITemplates" and laid
+-- out, or nil (with the reason logged) when the group has no such window.
+local function LoadWindow(id)
+    local settings = app.GetSettings()
+    local windows = settings.GetChildRef("GUI", false)
+    local element = windows and windows.GetChildByAttributeRef("window", "id", id, false)
+    if not element then
+        log.LogString(levels.Error, "main.lua: no window \"" .. id .. "\" in the group \"GUI\"")
+        return nil
+    end
+    -- Without templates the widgets load without their style.
+    local templates = settings.GetChildRef("GUITemplates", false) or vorn.core.CSettingsGroup("GUITemplates")
+    local window = vorn.gui.CWindow()
+    window.Load(element, templates)
+    window.UpdateLayout()
+    return window
+end
+
+-- "play_dialog" run as a modal dialog over the menu; its result is logged.
+local function Play(menu)
+    local dialog = LoadWindow("play_dialog")
+    if not dialog then return end
+    local result = menu.DoModal(dialog)
+    log.LogString(levels.Info, "Play dialog ended with " .. result)
+end
+
+-- The buttons of "play_dialog" end it with their number.
+local DIALOG_RESULTS = { easy = 1, hard = 2, back = 0 }
+
+function OnPlayDialogAction(dialog, action, sender)
+    if tostring(action) ~= "pressed" then return end
+    local result = DIALOG_RESULTS[tostring(sender.GetId())]
+    if result then dialog.EndModal(result) end
+end
+
+-- The overload table of "main_menu". Input goes the window's own way; the
+-- update and the drawing bring the scene behind the widgets. The drawing runs
+-- in the window's coordinates, so it undoes their transform to draw on the
+-- screen.
+menu = {
+    OnChildAction = function(window, action, sender)
+        if tostring(action) ~= "pressed" then return end
+        local id = tostring(sender.GetId())
+        if id == "play" then
+            Play(window)
+        elseif id == "quit" then
+            app.Shutdown()
+        end
+    end,
+    OnChar = function(window, char, modifiers, keyData, broadcast)
+        return window.SuperOnChar(char, modifiers, keyData, broadcast)
+    end,
+    OnKeyDown = function(window, key, modifiers, keyData, broadcast)
+        return window.SuperOnKeyDown(key, modifiers, keyData, broadcast)
+    end,
+    OnKeyUp = function(window, key, modifiers, keyData, broadcast)
+        return window.SuperOnKeyUp(key, modifiers, keyData, broadcast)
+    end,
+    OnMouseMove = function(window, point, modifiers, broadcast)
+        return window.SuperOnMouseMove(point, modifiers, broadcast)
+    end,
+    OnMouseDown = function(window, point, button, modifiers, broadcast)
+        return window.SuperOnMouseDown(point, button, modifiers, broadcast)
+    end,
+    OnMouseUp = function(window, point, button, modifiers, broadcast)
+        return window.SuperOnMouseUp(point, button, modifiers, broadcast)
+    end,
+    OnDoubleClick = function(window, point, modifiers, broadcast)
+        return window.SuperOnDoubleClick(point, modifiers, broadcast)
+    end,
+    OnMouseWheel = function(window, point, delta, modifiers, broadcast)
+        return window.SuperOnMouseWheel(point, delta, modifiers, broadcast)
+    end,
+    DoUpdate = function(window)
+        UpdateScene()
+    end,
+    DoDraw = function(window, renderer)
+        renderer.PushState()
+        renderer.ApplyMatrix(m.MatrixInvert(renderer.GetMatrix()))
+        DrawPictures(renderer)
+        DrawScene(renderer)
+        renderer.PopState()
     end,
 }
+
+-- Called once every resource is loaded: from here on the scripts drive the game.
+function Run()
+    log.LogString(levels.Info, "Run ran")
+    LogClipIds(vorn.misc.anim.CClip.GetClipsInfo())
+    local audio = vorn.core.g_Application.GetAudioManager()
+    -- The music starts silent and fades in to its own level over three seconds.
+    local music = audio.Play("music", KEEP, 0, KEEP, KEEP, KEEP)
+    audio.SetVolume(music, 80, 3000, 0)
+    audio.Play("click", KEEP, KEEP, KEEP, KEEP, KEEP)
+    -- Without the menu the game runs on under the start window.
+    local mainMenu = LoadWindow("main_menu")
+    if mainMenu then app.SetMainWindow(mainMenu) end
+end
+

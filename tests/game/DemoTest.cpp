@@ -28,8 +28,14 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         tesk::CApp app;
         ASSERT_TRUE(test::StartApp(app));
         const std::string landscape = fixture.Game().File("images/landscape.jpg");
-        // Before the loader has brought the fonts, the frame rate is not shown.
-        EXPECT_EQ(test::DrawnOverLandscape(test::Frame(app), landscape, 0, 0, 40, 20), 0);
+        // Before the loader has brought the fonts the frame rate is not shown,
+        // and before the menu opens nothing draws the landscape.
+        const platform::gfx::Image early = test::Frame(app);
+        int differing = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) differing += early.At(x, y) != early.At(0, 0);
+        EXPECT_EQ(differing, 0);
+        EXPECT_GT(test::DrawnOverLandscape(early, landscape, 0, 0, 40, 20), 40 * 20 / 2);
         core::CResourceManager& resources = *app.GetResourceManager();
         // The group "load" comes during start-up, the rest with the loader.
         EXPECT_NE(resources.GetTexture(L"landscape"), nullptr);
@@ -62,8 +68,8 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
 
         const platform::gfx::Image frame = test::Frame(app);
         ASSERT_EQ(frame.width, 1024u);
-        // The frame rate at the top left, the turned strip in the frame, the
-        // title and the paragraph.
+        // The frame rate at the top left, and from the menu's script the
+        // turned strip in the frame, the title and the paragraph.
         EXPECT_GT(test::DrawnOverLandscape(frame, landscape, 0, 0, 40, 20), 10);
         EXPECT_GT(test::DrawnOverLandscape(frame, landscape, 240, 560, 32, 32), 32 * 32 / 2);
         EXPECT_GT(test::DrawnOverLandscape(frame, landscape, 300, 24, 424, 64), 500);

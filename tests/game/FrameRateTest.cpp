@@ -7,9 +7,11 @@
 #include "core/Settings.h"
 #include "game/App.h"
 #include "graphics/ResourceManager.h"
+#include "gui/BaseWindow.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PngFile.h"
 #include "tests/core/app/AppTestSupport.h"
+#include "tests/game/DemoSupport.h"
 #include "tests/graphics/ImageFixtures.h"
 
 using namespace vorn;
@@ -143,11 +145,20 @@ TEST(GameFrameRate, OverlayWaitsForItsFont)
     EXPECT_GT(BrightBounds(Frame(*game.app), kOverlay).Width, 0);
 }
 
+// The demo's script draws the scene of the constants behind its menu; here
+// the menu is bare and the other pictures are missing, so only the scene shows.
 TEST(GameDemoScene, DrawsTheTurnedStripTheTitleAndTheCentredParagraph)
 {
     StartedGame game("debug=\"0\"", "");
+    game.fixture.Game().Write("scripts/main.lua", test::ReadFileBytes(kDemo + "scripts/main.lua"));
+    game.fixture.Game().Write("properties/gui.xml",
+                              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                              "<GUI><window id=\"main_menu\" lua=\"main\" lua_overload_table=\"menu\" /></GUI>\n");
     ASSERT_TRUE(game.app->Init());
     game.app->SetFrameRate(0);
+    game.app->SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
+    ASSERT_TRUE(test::RunUntilStarted(*game.app, game.fixture));
+    game.app->Tick();
     const platform::gfx::Image frame = Frame(*game.app);
     ASSERT_EQ(frame.width, 1024u);
 

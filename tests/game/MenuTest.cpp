@@ -3,17 +3,17 @@
 #include <string>
 
 #include "core/FileWatcher.h"
+#include "core/Settings.h"
 #include "core/app/SystemIntegration.h"
 #include "game/App.h"
-#include "game/DemoMenuWindow.h"
 #include "gui/BaseWindow.h"
 #include "gui/ButtonWidget.h"
 #include "gui/ClipWidget.h"
 #include "gui/Cursor.h"
-#include "gui/LabelWidget.h"
-#include "gui/ProgressBarWidget.h"
+#include "gui/Window.h"
 #include "platform/system/Text.h"
 #include "platform/window/MessageQueue.h"
+#include "script/Lua.h"
 #include "tests/core/app/AppTestSupport.h"
 #include "tests/game/DemoSupport.h"
 
@@ -21,9 +21,27 @@ using namespace vorn;
 
 namespace {
 
-const std::string kDemo = VORN_SOURCE_DIR "/demo/";
+// The game with a watchdog: a modal loop that a test's messages fail to end
+// would run forever, so once armed the game shuts down after that many
+// updates, which ends every loop.
+class WatchedApp : public tesk::CApp {
+public:
+    void DoUpdate() override
+    {
+        tesk::CApp::DoUpdate();
+        if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
+    }
+    void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
 
-// The demo started headless and run until its menu is the main window.
+private:
+    int m_UpdatesLeft = 0;
+};
+
+const int kModalUpdates = 200;
+
+using Point = std::pair<int, int>;
+
+// The demo started headless and run until main.lua has opened its menu.
 class MenuGame : public ::testing::Test {
 protected:
     void SetUp() override
@@ -31,7 +49,15 @@ protected:
         misc::SetFileWatchingDisabled(true);
         test::CopyDemo(fixture.Game());
     }
-    void TearDown() override { misc::SetFileWatchingDisabled(false); }
+    void TearDown() override
+    {
+        misc::SetFileWatchingDisabled(false);
+        // A failure shows the warnings and errors of the log.
+        if (HasFailure())
+            for (const std::wstring& line : fixture.m_Log)
+                if (line.find(L"/30: ") != std::wstring::npos || line.find(L"/20: ") != std::wstring::npos)
+                    ADD_FAILURE() << platform::WideToUtf8(line);
+    }
 
     void Start()
     {
@@ -41,119 +67,206 @@ protected:
         app.Tick();
     }
 
-    // The centre of a widget of the menu, in client pixels of the main window
-    // (the window is as large as the design screen).
-    std::pair<int, int> Centre(const std::wstring& id) const
+    gui::CWindow* Menu() const { return dynamic_cast<gui::CWindow*>(app.GetMainWindow().get()); }
+
+    // The centre of a widget, in client pixels of the main window (the
+    // window is as large as the design screen).
+    static Point Centre(const gui::CBaseWidget& widget)
+    {
+        const misc::Vector<float> pos = widget.GetAbsPos(true);
+        return {int(pos.X + widget.GetSize().X / 2), int(pos.Y + widget.GetSize().Y / 2)};
+    }
+    Point Centre(const std::wstring& id) const
     {
         const gui::WidgetPtr widget = app.GetMainWindow()->GetWidget(id, true);
         EXPECT_NE(widget, nullptr) << platform::WideToUtf8(id);
-        if (!widget) return {-1, -1};
-        const misc::Vector<float> pos = widget->GetAbsPos(true);
-        return {int(pos.X + widget->GetSize().X / 2), int(pos.Y + widget->GetSize().Y / 2)};
+        return widget ? Centre(*widget) : Point{-1, -1};
     }
 
-    // Posts the message to the main window and delivers what is queued, as
-    // the message loop does.
-    void Post(platform::UINT message, platform::WPARAM wParam, std::pair<int, int> point)
+    // Where a widget of "play_dialog" will be once the menu runs it, or for
+    // an empty id a point of the dialog's background near its top left
+    // corner: the dialog is loaded here as main.lua loads it, and its
+    // position counts from the menu's.
+    Point DialogPoint(const std::wstring& id) const
+    {
+        const core::CSettings& settings = app.GetSettings();
+        const core::SettingsGroupPtr element =
+            settings.GetChild(L"GUI")->GetChildByAttribute(L"window", L"id", L"play_dialog");
+        EXPECT_TRUE(element);
+        if (!element) return {-1, -1};
+        const gui::WindowPtr dialog(new gui::CWindow);
+        dialog->Load(*element, *settings.GetChild(L"GUITemplates"));
+        dialog->UpdateLayout();
+        const misc::Vector<float> menu = app.GetMainWindow()->GetAbsPos(true);
+        if (id.empty()) {
+            const misc::Vector<float> corner = dialog->GetAbsPos(true);
+            return {int(menu.X + corner.X) + 8, int(menu.Y + corner.Y) + 8};
+        }
+        const gui::WidgetPtr widget = dialog->GetWidget(id, true);
+        EXPECT_NE(widget, nullptr) << platform::WideToUtf8(id);
+        if (!widget) return {-1, -1};
+        const Point centre = Centre(*widget);
+        return {centre.first + int(menu.X), centre.second + int(menu.Y)};
+    }
+
+    // Queues a message for the main window, as the system does.
+    void Queue(platform::UINT message, platform::WPARAM wParam, Point point)
     {
         const platform::HWND window = app.GetSystemIntegration()->GetWindow();
         platform::PostMessage(window, message, wParam, platform::MAKELPARAM(point.first, point.second));
-        platform::MSG queued;
-        while (platform::PeekMessage(&queued, nullptr, 0, 0, platform::PM_REMOVE)) platform::DispatchMessage(&queued);
     }
-
-    void Click(std::pair<int, int> point)
+    void QueueClick(Point point)
     {
-        Post(platform::WM_MOUSEMOVE, 0, point);
-        Post(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, point);
-        Post(platform::WM_LBUTTONUP, 0, point);
+        Queue(platform::WM_MOUSEMOVE, 0, point);
+        Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, point);
+        Queue(platform::WM_LBUTTONUP, 0, point);
+    }
+    // Delivers what is queued, as the message loop does; a modal loop that a
+    // message starts takes the rest of the queue.
+    void Deliver()
+    {
+        platform::MSG queued;
+        while (platform::PeekMessage(&queued, nullptr, 0, 0, platform::PM_REMOVE)) {
+            platform::TranslateMessage(&queued);
+            platform::DispatchMessage(&queued);
+        }
+    }
+    void Click(Point point)
+    {
+        QueueClick(point);
+        Deliver();
         app.Tick();
     }
 
-    template <class Widget>
-    Widget* Find(const std::wstring& id) const
-    {
-        return dynamic_cast<Widget*>(app.GetMainWindow()->GetWidget(id, true).get());
-    }
-
     test::AppFixture fixture{""};
-    tesk::CApp app;
+    WatchedApp app;
 };
 
 }  // namespace
 
-TEST_F(MenuGame, OpensOnceLoadingEndsWithDrawnCursors)
+TEST_F(MenuGame, MainScriptOpensTheMenuOnceLoadingEndsWithDrawnCursors)
 {
     Start();
-    ASSERT_NE(dynamic_cast<tesk::CDemoMenuWindow*>(app.GetMainWindow().get()), nullptr);
+    gui::CWindow* menu = Menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->GetId(), L"main_menu");
+    EXPECT_EQ(menu->GetScriptState(), lua::CLua::GetLua(L"main"));
+    EXPECT_EQ(menu->GetOverloadTable(), "menu");
+    EXPECT_FALSE(menu->IsCanDrag());
     EXPECT_TRUE(gui::CCursor::Instance().IsCustomCursorsEnabled());
     for (const wchar_t* id : {L"scene", L"title", L"play", L"quit", L"progress"})
-        EXPECT_NE(app.GetMainWindow()->GetWidget(id, true), nullptr) << platform::WideToUtf8(id);
-    ASSERT_NE(Find<gui::CClipWidget>(L"scene"), nullptr);
-    EXPECT_EQ(Find<gui::CClipWidget>(L"scene")->GetSize(), misc::Vector<float>(480, 300));
-    EXPECT_EQ(fixture.CountContaining(L"Demo menu"), 0);
+        EXPECT_NE(menu->GetWidget(id, true), nullptr) << platform::WideToUtf8(id);
+    auto* scene = dynamic_cast<gui::CClipWidget*>(menu->GetWidget(L"scene", true).get());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->GetSize(), misc::Vector<float>(480, 300));
+    // Laid out: the scene, the gap and the column inside the insets.
+    EXPECT_EQ(menu->GetSize(), misc::Vector<float>(692, 336));
+    for (int pass = 0; pass < 3; ++pass) {
+        app.Tick();
+        app.Render();
+    }
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+    EXPECT_EQ(fixture.CountContaining(L"gui/30"), 0);
 }
 
-TEST_F(MenuGame, MovesAndClicksOverPlayShowTheHandAndFillTheBarATenth)
+TEST_F(MenuGame, TheMenusOwnHandlersRouteTheMouseToItsButtons)
 {
     Start();
-    auto* bar = Find<gui::CProgressBarWidget>(L"progress");
-    auto* title = Find<gui::CLabelWidget>(L"title");
-    ASSERT_NE(bar, nullptr);
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(bar->GetValue(), 0.0f);
-    const std::wstring before = title->GetText();
-
-    Post(platform::WM_MOUSEMOVE, 0, Centre(L"play"));
+    Queue(platform::WM_MOUSEMOVE, 0, Centre(L"play"));
+    Deliver();
     EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorHand);
-    EXPECT_EQ(Find<gui::CButtonWidget>(L"play")->GetButtonState(), gui::CButtonWidget::StateOver);
-    Click(Centre(L"play"));
-    EXPECT_FLOAT_EQ(bar->GetValue(), 0.1f);
-    EXPECT_NE(title->GetText(), before);
-    EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorHand);
-
+    auto* play = dynamic_cast<gui::CButtonWidget*>(Menu()->GetWidget(L"play", true).get());
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->GetButtonState(), gui::CButtonWidget::StateOver);
     // Away from the buttons the pointer comes back.
-    Post(platform::WM_MOUSEMOVE, 0, {2, 2});
+    Queue(platform::WM_MOUSEMOVE, 0, {2, 2});
+    Deliver();
     EXPECT_EQ(gui::CCursor::Instance().GetCursor(), gui::CCursor::CursorPointer);
+    EXPECT_EQ(play->GetButtonState(), gui::CButtonWidget::StateNormal);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
 
-TEST_F(MenuGame, TenPlaysFillTheBarAndTheNextEmptiesIt)
+TEST_F(MenuGame, PlayRunsTheDialogWhoseButtonsEndItWithTheirNumber)
+{
+    struct Case {
+        const wchar_t* button;
+        const wchar_t* logged;
+    } cases[] = {{L"easy", L"lua/10: Play dialog ended with 1"},
+                 {L"hard", L"lua/10: Play dialog ended with 2"},
+                 {L"back", L"lua/10: Play dialog ended with 0"}};
+    Start();
+    gui::CWindow* menu = Menu();
+    ASSERT_NE(menu, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::WideToUtf8(c.button));
+        // The press on Play starts the dialog's loop, which takes the click
+        // on the dialog's button from the queue.
+        QueueClick(Centre(L"play"));
+        QueueClick(DialogPoint(c.button));
+        app.ArmWatchdog(kModalUpdates);
+        Deliver();
+        app.ArmWatchdog(0);
+        EXPECT_EQ(fixture.Count(c.logged), 1);
+        EXPECT_EQ(menu->GetChildWindow(), nullptr);
+        EXPECT_EQ(app.GetMainWindow().get(), menu);
+        EXPECT_EQ(app.GetState(), core::AppStateLoaded);
+    }
+    EXPECT_EQ(fixture.CountContaining(L"Play dialog ended"), 3);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+}
+
+TEST_F(MenuGame, TheDialogCanBeDraggedAndItsButtonsFollow)
 {
     Start();
-    auto* bar = Find<gui::CProgressBarWidget>(L"progress");
-    ASSERT_NE(bar, nullptr);
-    for (int press = 0; press < 10; ++press) Click(Centre(L"play"));
-    EXPECT_FLOAT_EQ(bar->GetValue(), 1.0f);
-    Click(Centre(L"play"));
-    EXPECT_FLOAT_EQ(bar->GetValue(), 0.0f);
+    const Point grip = DialogPoint(L"");
+    const Point easy = DialogPoint(L"easy");
+    const Point moved = {grip.first + 40, grip.second + 30};
+    QueueClick(Centre(L"play"));
+    Queue(platform::WM_MOUSEMOVE, 0, grip);
+    Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, grip);
+    Queue(platform::WM_MOUSEMOVE, platform::MK_LBUTTON, moved);
+    Queue(platform::WM_LBUTTONUP, 0, moved);
+    // Where the button went; where it was, the dialog has the gap under it.
+    QueueClick({easy.first + 40, easy.second + 30});
+    app.ArmWatchdog(kModalUpdates);
+    Deliver();
+    app.ArmWatchdog(0);
+    EXPECT_EQ(fixture.Count(L"lua/10: Play dialog ended with 1"), 1);
+    EXPECT_EQ(Menu()->GetChildWindow(), nullptr);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
 
-TEST_F(MenuGame, QuitAsksTheApplicationToQuit)
+TEST_F(MenuGame, QuitShutsTheGameDownAndEndsItsLoop)
 {
     Start();
     Click(Centre(L"quit"));
-    EXPECT_EQ(app.GetState(), core::AppStateShuttingDown);
+    ASSERT_EQ(app.GetState(), core::AppStateShuttingDown);
     EXPECT_EQ(fixture.Count(L"core/10: Shutdown complete"), 1);
+    // The loop that would run the game now ends at once.
+    app.Run();
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
 
 TEST_F(MenuGame, MissingMenuIsLoggedAndTheGameRunsOn)
 {
     fixture.Game().Write("properties/gui.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GUI />\n");
     Start();
-    EXPECT_EQ(dynamic_cast<tesk::CDemoMenuWindow*>(app.GetMainWindow().get()), nullptr);
-    EXPECT_EQ(fixture.CountContaining(L"Demo menu: no window \"main_menu\""), 1);
+    EXPECT_EQ(app.GetMainWindow()->GetId(), L"loading");
+    EXPECT_EQ(fixture.Count(L"lua/30: main.lua: no window \"main_menu\" in the group \"GUI\""), 1);
     for (int pass = 0; pass < 3; ++pass) app.Tick();
     EXPECT_EQ(app.GetState(), core::AppStateLoaded);
 }
 
-TEST_F(MenuGame, BadNumberInTheMenuIsLoggedAndTheGameRunsOn)
+TEST_F(MenuGame, BadNumberInTheMenuIsReportedAndTheGameRunsOn)
 {
     fixture.Game().Write("properties/gui.xml",
                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                          "<GUI><window id=\"main_menu\" x=\"wide\" /></GUI>\n");
     Start();
-    EXPECT_EQ(dynamic_cast<tesk::CDemoMenuWindow*>(app.GetMainWindow().get()), nullptr);
-    EXPECT_EQ(fixture.CountContaining(L"Demo menu: a value of \"main_menu\" does not convert"), 1);
-    for (int pass = 0; pass < 3; ++pass) app.Tick();
+    EXPECT_GE(fixture.CountContaining(L"lua/30"), 1);
+    for (int pass = 0; pass < 3; ++pass) {
+        app.Tick();
+        app.Render();
+    }
     EXPECT_EQ(app.GetState(), core::AppStateLoaded);
 }

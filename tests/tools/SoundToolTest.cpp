@@ -34,7 +34,7 @@ vorn::sounds::SoundBuffer Sweep()
 
 }  // namespace
 
-// The synthesiser writes the two demo sounds; they open through the mixer at
+// The synthesiser writes the demo's sounds; they open through the mixer at
 // their rates and lengths, make noise when played, and match the committed
 // files byte for byte.
 TEST(SoundTool, WritesTheCommittedDemoSounds)
@@ -48,7 +48,10 @@ TEST(SoundTool, WritesTheCommittedDemoSounds)
         uint32_t channels;
         uint64_t frames;
     };
-    const Case cases[] = {{"music.ogg", 2, 12 * 44100}, {"click.wav", 1, 44100 * 40 / 1000}};
+    const Case cases[] = {{"music.ogg", 2, 12 * 44100},
+                          {"click.wav", 1, 44100 * 40 / 1000},
+                          {"window_open.wav", 1, 44100 * 250 / 1000},
+                          {"window_close.wav", 1, 44100 * 250 / 1000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Mixer mixer;

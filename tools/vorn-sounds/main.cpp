@@ -2,12 +2,14 @@
 // files come out byte for byte the same on every run; demo/sounds/ holds them
 // as committed.
 //
-//   vorn-sounds FOLDER    writes FOLDER/music.ogg, FOLDER/click.wav
+//   vorn-sounds FOLDER    writes FOLDER/music.ogg, FOLDER/click.wav, FOLDER/window_open.wav,
+//                         FOLDER/window_close.wav
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tools/vorn-sounds/Chime.h"
 #include "tools/vorn-sounds/Click.h"
 #include "tools/vorn-sounds/MusicLoop.h"
 #include "tools/vorn-sounds/SoundEncoding.h"
@@ -46,5 +48,8 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     bool ok = Save(folder + "/music.ogg", EncodeOggVorbis(ComposeMusicLoop(), kMusicQuality, kMusicSerial));
     ok = Save(folder + "/click.wav", EncodeWav16(MakeClick())) && ok;
+    // A fifth up from A5 when a dialog opens, back down when it closes.
+    ok = Save(folder + "/window_open.wav", EncodeWav16(MakeChime(880.0, 1318.5))) && ok;
+    ok = Save(folder + "/window_close.wav", EncodeWav16(MakeChime(1318.5, 880.0))) && ok;
     return ok ? 0 : 1;
 }
