@@ -3,6 +3,7 @@
 #include "core/app/CoreLuaRegistration.h"
 #include "core/app/MiscLuaRegistration.h"
 #include "graphics/GraphicsLuaRegistration.h"
+#include "gui/GuiLuaRegistration.h"
 #include "script/LuaRegistration.h"
 #include "sound/AudioLuaRegistration.h"
 
@@ -14,6 +15,7 @@ void RegisterFrameworkForLua(CLua& lua)
     graphics::RegisterGraphicsForLua(lua);
     misc::RegisterMiscForLua(lua);
     RegisterLuaForLua(lua);
+    gui::BindGui(lua);
     sound::RegisterAudioForLua(lua);
 }
 

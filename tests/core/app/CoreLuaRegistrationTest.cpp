@@ -14,6 +14,7 @@
 #include "graphics/ResourceManager.h"
 #include "graphics/Surface.h"
 #include "gui/BaseWindow.h"
+#include "gui/GuiLuaRegistration.h"
 #include "gui/GuiRoot.h"
 #include "script/StdTypesRegistration.h"
 #include "tests/core/app/AppTestSupport.h"
@@ -404,11 +405,7 @@ TEST_F(CoreLua, WindowsAreReportedUntilTheWindowClassesAreDeclared)
     };
     EXPECT_EQ(mentions("'vorn.core.CApplication.SetMainWindow'"), 1);
     EXPECT_EQ(mentions("CreateCustomLuaVariable<ByVal> can't find GenericClass"), 2);
-    Lua().Install(quillet::Namespace("vorn.gui")
-                      .AddClass(quillet::Class<vorn::gui::CBaseWindow>("CBaseWindow")
-                                    .Constructor<const std::wstring&>()
-                                    .Method("GetId", &vorn::gui::CBaseWindow::GetId))
-                      .AddClass(quillet::DeclareIntrusivePtr<vorn::gui::CBaseWindow>("CBaseWindowPtrT")));
+    vorn::gui::BindGui(Lua());
     Do("app.SetMainWindow(vorn.gui.CBaseWindow(std.wstring('main'))) before = app.GetMainWindow()");
     EXPECT_EQ(Eval("before"), "nil");
     m_App.GetGuiRoot().Update();
