@@ -256,6 +256,51 @@ bool CWindow::OnMouseUp(const misc::Vector<int>& pos, int button, int modifiers,
     return CBaseWindow::OnMouseUp(pos, button, modifiers, broadcast);
 }
 
+bool CWindow::SuperOnChar(wchar_t character, int modifiers, int keyData, bool broadcast)
+{
+    return CBaseWindow::OnChar(character, modifiers, keyData, broadcast);
+}
+
+bool CWindow::SuperOnKeyDown(int virtualKey, int modifiers, int keyData, bool broadcast)
+{
+    return CBaseWindow::OnKeyDown(virtualKey, modifiers, keyData, broadcast);
+}
+
+bool CWindow::SuperOnKeyUp(int virtualKey, int modifiers, int keyData, bool broadcast)
+{
+    return CBaseWindow::OnKeyUp(virtualKey, modifiers, keyData, broadcast);
+}
+
+bool CWindow::SuperOnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast)
+{
+    return CBaseWindow::OnMouseMove(pos, modifiers, broadcast);
+}
+
+bool CWindow::SuperOnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
+{
+    return CBaseWindow::OnMouseDown(pos, button, modifiers, broadcast);
+}
+
+bool CWindow::SuperOnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
+{
+    return CBaseWindow::OnMouseUp(pos, button, modifiers, broadcast);
+}
+
+bool CWindow::SuperOnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast)
+{
+    return CBaseWindow::OnDoubleClick(pos, modifiers, broadcast);
+}
+
+bool CWindow::SuperOnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast)
+{
+    return CBaseWindow::OnMouseWheel(pos, delta, modifiers, broadcast);
+}
+
+void CWindow::SuperOnChildAction(const std::wstring& action, CWidget* sender)
+{
+    CBaseWidget::OnChildAction(action, sender);
+}
+
 bool CWindow::StartEffect(const std::wstring& name, const wchar_t* what)
 {
     try {

@@ -57,6 +57,19 @@ public:
     void ShowToolTip(const misc::Vector<float>& point, const std::wstring& text);
     void HideToolTip();
 
+    // The window-level handling without a script hook or dragging, for hooks
+    // that want the built-in behaviour as well.
+    bool SuperOnChar(wchar_t character, int modifiers, int keyData, bool broadcast);
+    bool SuperOnKeyDown(int virtualKey, int modifiers, int keyData, bool broadcast);
+    bool SuperOnKeyUp(int virtualKey, int modifiers, int keyData, bool broadcast);
+    bool SuperOnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast);
+    bool SuperOnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast);
+    bool SuperOnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast);
+    bool SuperOnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast);
+    bool SuperOnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast);
+    // The widget base's action handling, which passes nothing on.
+    void SuperOnChildAction(const std::wstring& action, CWidget* sender);
+
     void SetCanDrag(bool canDrag) { m_CanDrag = canDrag; }
     bool IsCanDrag() const { return m_CanDrag; }
     bool IsDragging() const { return m_Dragging; }

@@ -9,6 +9,7 @@
 #include "core/SettingsGroup.h"
 #include "core/Timer.h"
 #include "core/app/CoreLuaRegistration.h"
+#include "core/app/MiscLuaRegistration.h"
 #include "graphics/AnimatedTexture.h"
 #include "graphics/Font.h"
 #include "graphics/ResourceManager.h"
@@ -405,6 +406,8 @@ TEST_F(CoreLua, WindowsAreReportedUntilTheWindowClassesAreDeclared)
     };
     EXPECT_EQ(mentions("'vorn.core.CApplication.SetMainWindow'"), 1);
     EXPECT_EQ(mentions("CreateCustomLuaVariable<ByVal> can't find GenericClass"), 2);
+    // The widget classes derive from vorn.misc.CRefCountedObj.
+    vorn::misc::RegisterMiscForLua(Lua());
     vorn::gui::BindGui(Lua());
     Do("app.SetMainWindow(vorn.gui.CBaseWindow(std.wstring('main'))) before = app.GetMainWindow()");
     EXPECT_EQ(Eval("before"), "nil");
