@@ -62,6 +62,21 @@ WidgetPtr CurrentChild(misc::CGenericIterator<Children>& cursor)
 
 }  // namespace
 
+quillet::Class<CBaseWidget>& AddBaseWidgetMembersForLua(quillet::Class<CBaseWidget>& baseWidget)
+{
+    using B = CBaseWidget;
+    using quillet::Overload;
+    baseWidget.Method("AddEffect", &B::AddEffect)
+        .Method("RemoveAllEffects", &B::RemoveAllEffects)
+        .Method("GetWidgets", Overload<misc::CGenericIterator<Children>()>(&B::GetWidgets))
+        .Method("GetWidgets", Overload<misc::CConstGenericIterator<Children>() const>(&B::GetWidgets))
+        // A copy: insets a script keeps outlive the widget.
+        .Method(
+            "GetInsets", +[](const B& widget) { return widget.GetInsets(); })
+        .Method("SetInsets", &B::SetInsets);
+    return baseWidget;
+}
+
 void DeclareTimeForLua(quillet::Namespace& gui)
 {
     using T = platform::SystemTime;

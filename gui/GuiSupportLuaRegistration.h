@@ -3,6 +3,7 @@
 
 namespace vorn::gui {
 
+class CBaseWidget;
 class CCursor;
 
 // The helper classes of vorn.gui that are no widgets: the system-time record
@@ -10,6 +11,9 @@ class CCursor;
 // justification constants, "GetLog", and the child-list cursors that go
 // into the nested batch "CBaseWidget".
 void DeclareTimeForLua(quillet::Namespace& gui);
+// The members of CBaseWidget that come with these classes: AddEffect,
+// RemoveAllEffects, GetWidgets, GetInsets and SetInsets.
+quillet::Class<CBaseWidget>& AddBaseWidgetMembersForLua(quillet::Class<CBaseWidget>& baseWidget);
 // The class with its constants; its methods come with DeclareCursorForLua.
 quillet::Class<CCursor> MakeCursorClassForLua();
 void DeclareCursorForLua(quillet::Namespace& gui, quillet::Class<CCursor>&& cursor);
