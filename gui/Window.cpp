@@ -7,6 +7,7 @@
 #include "core/BadCast.h"
 #include "core/LogClient.h"
 #include "core/SettingsGroup.h"
+#include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
 #include "graphics/Image.h"
 #include "graphics/Renderer.h"
@@ -82,7 +83,16 @@ void CWindow::Load(const core::CSettingsGroup& element, const core::CSettingsGro
     style->GetString(L"show_effect", m_ShowEffect);
     style->GetString(L"hide_effect", m_HideEffect);
 
-    m_Lua = lua::CLua::GetLua(element.GetValue(L"lua"));
+    m_LuaName.clear();
+    const std::wstring& luaName = element.GetValue(L"lua");
+    if (lua::CLua::GetLua(luaName)) {
+        m_LuaName = luaName;
+    } else if (!luaName.empty()) {
+        // The id is read with the common keys, further on.
+        core::GetGuiLog().LogFormat(core::CLogClient::Warning,
+                                    L"Window \"%s\": no Lua state \"%s\"; no script hooks run",
+                                    element.GetValue(L"id").c_str(), luaName.c_str());
+    }
     element.GetString(L"on_action_script", m_ActionScript);
     element.GetString(L"lua_overload_table", m_OverloadTable);
 
@@ -170,8 +180,81 @@ void CWindow::SetUpBackground()
     AddWidget(m_Background);
 }
 
+lua::CLua* CWindow::GetScriptState() const
+{
+    return m_LuaName.empty() ? nullptr : lua::CLua::GetLua(m_LuaName);
+}
+
+lua::CLua* CWindow::GetHookState() const
+{
+    return m_OverloadTable.empty() ? nullptr : GetScriptState();
+}
+
+template <class... A>
+bool CWindow::CallHook(const char* name, bool& result, const A&... args)
+{
+    lua::CLua* lua = GetHookState();
+    if (!lua) return false;
+    result = lua->CallLuaFunction<bool>(m_OverloadTable + "." + name, static_cast<CWindow*>(this), args...);
+    return true;
+}
+
+template <class... A>
+bool CWindow::CallHook(const char* name, const A&... args)
+{
+    lua::CLua* lua = GetHookState();
+    if (!lua) return false;
+    lua->CallLuaFunction(m_OverloadTable + "." + name, static_cast<CWindow*>(this), args...);
+    return true;
+}
+
+void CWindow::OnChildAction(const std::wstring& action, CWidget* sender)
+{
+    if (CallHook("OnChildAction", action, sender)) return;
+    lua::CLua* lua = GetScriptState();
+    if (lua && !m_ActionScript.empty())
+        lua->CallLuaFunction(m_ActionScript, static_cast<CWindow*>(this), action, sender);
+}
+
+bool CWindow::OnChar(wchar_t character, int modifiers, int keyData, bool broadcast)
+{
+    bool handled = false;
+    const std::string narrow = misc::ToNarrow(std::wstring(1, character), misc::kSystemCodePage);
+    if (CallHook("OnChar", handled, narrow, modifiers, keyData, broadcast)) return handled;
+    return CBaseWindow::OnChar(character, modifiers, keyData, broadcast);
+}
+
+bool CWindow::OnKeyDown(int virtualKey, int modifiers, int keyData, bool broadcast)
+{
+    bool handled = false;
+    if (CallHook("OnKeyDown", handled, virtualKey, modifiers, keyData, broadcast)) return handled;
+    return CBaseWindow::OnKeyDown(virtualKey, modifiers, keyData, broadcast);
+}
+
+bool CWindow::OnKeyUp(int virtualKey, int modifiers, int keyData, bool broadcast)
+{
+    bool handled = false;
+    if (CallHook("OnKeyUp", handled, virtualKey, modifiers, keyData, broadcast)) return handled;
+    return CBaseWindow::OnKeyUp(virtualKey, modifiers, keyData, broadcast);
+}
+
+bool CWindow::OnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast)
+{
+    bool handled = false;
+    if (CallHook("OnDoubleClick", handled, pos, modifiers, broadcast)) return handled;
+    return CBaseWindow::OnDoubleClick(pos, modifiers, broadcast);
+}
+
+bool CWindow::OnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast)
+{
+    bool handled = false;
+    if (CallHook("OnMouseWheel", handled, pos, delta, modifiers, broadcast)) return handled;
+    return CBaseWindow::OnMouseWheel(pos, delta, modifiers, broadcast);
+}
+
 void CWindow::DoDraw(graphics::CRenderer& renderer)
 {
+    CallHook("DoDraw", &renderer);
     CBaseWindow::DoDraw(renderer);
     if (!m_ToolTipLabel || m_ToolTipLabel->HasFlags(FlagHidden)) return;
     if (m_ToolTipBackground) m_ToolTipBackground->Draw(renderer);
@@ -180,6 +263,7 @@ void CWindow::DoDraw(graphics::CRenderer& renderer)
 
 void CWindow::DoUpdate()
 {
+    CallHook("DoUpdate");
     // Held: an update may replace them.
     const boost::intrusive_ptr<CLabelWidget> label = m_ToolTipLabel;
     const boost::intrusive_ptr<CImageWidget> background = m_ToolTipBackground;
@@ -222,7 +306,11 @@ void CWindow::ShowToolTip(const misc::Vector<float>& point, const std::wstring& 
 
 bool CWindow::OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast)
 {
-    if (!m_Dragging) return CBaseWindow::OnMouseMove(pos, modifiers, broadcast);
+    if (!m_Dragging) {
+        bool handled = false;
+        if (CallHook("OnMouseMove", handled, pos, modifiers, broadcast)) return handled;
+        return CBaseWindow::OnMouseMove(pos, modifiers, broadcast);
+    }
     const misc::Vector<float> wanted(float(pos.X) - m_DragStart.X, float(pos.Y) - m_DragStart.Y);
     core::CApplicationBase* app = core::GetApplication();
     const graphics::CRenderer* renderer = app ? app->GetRenderer() : nullptr;
@@ -242,7 +330,11 @@ bool CWindow::OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broa
 
 bool CWindow::OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
 {
-    if (CBaseWindow::OnMouseDown(pos, button, modifiers, broadcast)) return true;
+    bool handled = false;
+    if (!CallHook("OnMouseDown", handled, pos, button, modifiers, broadcast)) {
+        handled = CBaseWindow::OnMouseDown(pos, button, modifiers, broadcast);
+    }
+    if (handled) return true;
     if (broadcast) return false;
     const float x = float(pos.X), y = float(pos.Y);
     m_Dragging = m_CanDrag && x >= 0 && y >= 0 && x < m_Size.X && y < m_Size.Y;
@@ -253,6 +345,8 @@ bool CWindow::OnMouseDown(const misc::Vector<int>& pos, int button, int modifier
 bool CWindow::OnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
 {
     m_Dragging = false;
+    bool handled = false;
+    if (CallHook("OnMouseUp", handled, pos, button, modifiers, broadcast)) return handled;
     return CBaseWindow::OnMouseUp(pos, button, modifiers, broadcast);
 }
 

@@ -39,6 +39,16 @@ public:
     // Updates the tool-tip label and background, which are not children, and
     // fits the background around the label.
     void DoUpdate() override;
+    // With a script state, the functions of the overload table ("lua_overload_table")
+    // replace the window's handlers: a table "menu" gives "menu.OnChar" and so on.
+    // Actions go to "<table>.OnChildAction", else to the "on_action_script"
+    // function. The drawing and update hooks run before the native ones.
+    void OnChildAction(const std::wstring& action, CWidget* sender) override;
+    bool OnChar(wchar_t character, int modifiers, int keyData, bool broadcast) override;
+    bool OnKeyDown(int virtualKey, int modifiers, int keyData, bool broadcast) override;
+    bool OnKeyUp(int virtualKey, int modifiers, int keyData, bool broadcast) override;
+    bool OnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast) override;
+    bool OnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast) override;
     // A press inside the window that nothing else handled starts a drag;
     // while it lasts the moves go to the drag only, and the window is kept on
     // the design resolution's screen.
@@ -81,7 +91,8 @@ public:
     // background larger than the label.
     const Insets<int>& GetToolTipInsets() const { return m_ToolTipInsets; }
 
-    lua::CLua* GetScriptState() const { return m_Lua; }
+    // The state named by "lua" at Load while it lives; null without one.
+    lua::CLua* GetScriptState() const;
     const std::string& GetActionScript() const { return m_ActionScript; }
     const std::string& GetOverloadTable() const { return m_OverloadTable; }
     const std::wstring& GetShowEffect() const { return m_ShowEffect; }
@@ -97,8 +108,18 @@ private:
     // Adds the named effect and tells whether the factory knew the name; an
     // unknown name gets a warning and no effect.
     bool StartEffect(const std::wstring& name, const wchar_t* what);
+    // The state when the overload table's hooks apply, else null.
+    lua::CLua* GetHookState() const;
+    // Calls "<table>.<name>" with the window first; false when the hook does
+    // not apply, else true with the hook's result (false after an error).
+    template <class... A>
+    bool CallHook(const char* name, bool& result, const A&... args);
+    template <class... A>
+    bool CallHook(const char* name, const A&... args);
 
-    lua::CLua* m_Lua = nullptr;
+    // The state is looked up by name at each hook: one destroyed since Load
+    // is never reached through a stale pointer.
+    std::wstring m_LuaName;
     std::string m_ActionScript;
     std::string m_OverloadTable;
     boost::intrusive_ptr<CImageWidget> m_Background;

@@ -7,10 +7,12 @@ namespace quillet::impl {
 namespace {
 
 // A holder given where its pointee is expected keeps its own reference: it
-// is never taken away from Lua (its heap pointer would be lost).
+// is never taken away from Lua (its heap pointer would be lost). A counted
+// object stays Lua's too: native code takes a reference of its own, and the
+// record keeps Lua's, so a Lua variable may outlive the native owner.
 void Release(ObjectRecord* record)
 {
-    if (record && !record->cls->IsHolder()) record->owned = 0;
+    if (record && !record->cls->IsHolder() && !record->cls->IsCounted()) record->owned = 0;
 }
 
 }  // namespace
@@ -30,7 +32,7 @@ void AdoptPolicy::BeforeCall(const PolicyContext& context)
 int AdoptPolicy::AfterCall(const PolicyContext& context, int resultCount)
 {
     if (m_Index == -1 && resultCount == 1) {
-        if (ObjectRecord* record = ToObject(context.L, -1)) record->owned = 1;
+        if (ObjectRecord* record = ToObject(context.L, -1)) TakeOwnership(*record);
     }
     return resultCount;
 }

@@ -6,7 +6,9 @@ namespace quillet::impl {
 // Moves ownership of one object across the call: index -1, the result (Lua
 // takes it over); 0, the object the method is called on (native code takes
 // it over); n > 0, argument n (native code takes it over). A holder object
-// stays Lua's: what it passes on is a counted reference to its pointee.
+// stays Lua's: what it passes on is a counted reference to its pointee. An
+// object of a counted class stays Lua's as well (its record holds a
+// reference; native code takes its own); taken over by Lua, it gains one.
 class AdoptPolicy : public GenericMethodPolicy {
 public:
     explicit AdoptPolicy(int index) : m_Index(index) {}

@@ -74,11 +74,24 @@ auto UnaryMinusFunction(const A& a)
 
 enum class Side { Left, Right };
 
+// T carries an intrusive reference count (boost::intrusive_ptr works with it).
+template <class T, class = void>
+struct IsIntrusivelyCounted : std::false_type {
+};
+template <class T>
+struct IsIntrusivelyCounted<T, std::void_t<decltype(intrusive_ptr_add_ref(static_cast<T*>(nullptr))),
+                                           decltype(intrusive_ptr_release(static_cast<T*>(nullptr)))>>
+    : std::true_type {
+};
+
 template <class T>
 class CustomClass : public GenericClass {
 public:
     // An empty name makes the type-name text the class's name.
-    explicit CustomClass(const char* luaName) : GenericClass(luaName, KeyOf<T>(), &DestroyObject) {}
+    explicit CustomClass(const char* luaName) : GenericClass(luaName, KeyOf<T>(), &DestroyObject)
+    {
+        if constexpr (IsIntrusivelyCounted<T>::value) SetCounted(&AddObjectReference, &ReleaseObjectReference);
+    }
 
     // A member function of T (or of a base), or a free function (or
     // captureless lambda) taking the object first; appends one overload.
@@ -229,6 +242,8 @@ private:
     {
         if constexpr (std::is_destructible_v<T>) delete static_cast<T*>(object);
     }
+    static void AddObjectReference(void* object) { intrusive_ptr_add_ref(static_cast<T*>(object)); }
+    static void ReleaseObjectReference(void* object) { intrusive_ptr_release(static_cast<T*>(object)); }
 
     template <class F, class... A>
     void AddFactoryWith(F function, bool isExplicit, PolicyPtr policy, TypeList<A...>)

@@ -187,7 +187,14 @@ void* GenericClass::ConstructObjectFrom(CHost& host, lua_State* L, int index)
     for (const auto& constructor : m_Constructors) {
         if (!constructor->CanCreateFrom(host, L, index)) continue;
         void* object = constructor->Create(host, L, index);
-        if (object) host.PushImplicitHolder(object, m_Destroy);
+        if (!object) return nullptr;
+        // A counted temporary is released, not deleted: the call may have kept a reference.
+        if (IsCounted()) {
+            AddReference(object);
+            host.PushImplicitHolder(object, m_ReleaseReference);
+        } else {
+            host.PushImplicitHolder(object, m_Destroy);
+        }
         return object;
     }
     host.Error("GenericClass::ConstructObjectFrom: panic - can't find constructor to impicity create object '%s'",
@@ -494,7 +501,11 @@ int GenericClass::MetaGarbageCollect(CHost&, lua_State* L)
     void* object = record->object;
     record->object = nullptr;
     record->owned = 0;
-    record->cls->Destroy(object);
+    if (record->cls->IsCounted()) {
+        record->cls->ReleaseReference(object);
+    } else {
+        record->cls->Destroy(object);
+    }
     return 0;
 }
 

@@ -77,6 +77,17 @@ public:
     // A holder class (a pointer type holding a reference to its pointee).
     void SetHolder() { m_Holder = true; }
     bool IsHolder() const { return m_Holder; }
+    // Objects carrying their own reference count: the record Lua owns holds
+    // one reference (taken by TakeOwnership, given back at collection)
+    // instead of deleting the object.
+    void SetCounted(DestroyFunction addReference, DestroyFunction releaseReference)
+    {
+        m_AddReference = addReference;
+        m_ReleaseReference = releaseReference;
+    }
+    bool IsCounted() const { return m_AddReference != nullptr; }
+    void AddReference(void* object) const { m_AddReference(object); }
+    void ReleaseReference(void* object) const { m_ReleaseReference(object); }
 
     bool HasConstructors() const { return !m_Constructors.empty(); }
     bool HasOperator(int code) const { return code >= 0 && code < kOperatorCount && m_Operators[code]; }
@@ -150,6 +161,8 @@ private:
     std::vector<std::unique_ptr<ClassConvertAdapter>> m_Adapters;
     TypeKey m_Key;
     DestroyFunction m_Destroy;
+    DestroyFunction m_AddReference = nullptr;
+    DestroyFunction m_ReleaseReference = nullptr;
     std::map<std::string, std::unique_ptr<MethodEntry>, std::less<>> m_Methods;
     std::vector<std::unique_ptr<GenericConstructor>> m_Constructors;
     std::map<std::string, std::unique_ptr<GenericMember>, std::less<>> m_Members;

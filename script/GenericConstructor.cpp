@@ -60,8 +60,7 @@ int GenericConstructor::Call(CHost& host, lua_State* L)
             if (object) cls->Destroy(object);
         }
     } guard{cls, object};
-    ObjectRecord* record = PushObject(host, L, nullptr, cls, true, false);
-    record->object = object;
+    PushObject(host, L, object, cls, true, false);
     guard.object = nullptr;
     return outerHooks ? m_Policy->RunAfter(context, 1) : 1;
 }

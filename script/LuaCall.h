@@ -10,7 +10,8 @@
 
 namespace quillet::impl {
 
-// Numbers, bools, characters and texts become Lua values; a pointer to a
+// Numbers, bools, characters and texts become Lua values (a std::wstring
+// becomes a std.wstring object where that class is installed); a pointer to a
 // bound object arrives as an object not owned by Lua (nil for null); a bound
 // value arrives as a heap copy owned by Lua. An object whose class was never
 // installed is reported and passed as nil.
@@ -25,7 +26,12 @@ void PushArgument(CHost& host, lua_State* L, const A& argument)
     } else if constexpr (std::is_same_v<Bare, std::string>) {
         lua_pushlstring(L, argument.data(), argument.size());
     } else if constexpr (std::is_same_v<Bare, std::wstring>) {
-        PushWideText(L, argument.c_str());
+        // A copy owned by Lua where std.wstring is installed, text otherwise.
+        if (host.FindClass(KeyOf<std::wstring>())) {
+            PushObjectValue<std::wstring>(host, L, argument, false, 0);
+        } else {
+            PushWideText(L, argument.c_str());
+        }
     } else if constexpr (std::is_class_v<Bare>) {
         if (!PushObjectValue<Bare>(host, L, argument, false, 0)) lua_pushnil(L);
     } else if constexpr (std::is_pointer_v<Bare> && std::is_class_v<std::remove_cv_t<std::remove_pointer_t<Bare>>>) {

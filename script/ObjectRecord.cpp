@@ -25,9 +25,17 @@ ObjectRecord* ToObject(lua_State* L, int index)
 ObjectRecord* PushObject(CHost& host, lua_State* L, void* object, GenericClass* cls, bool owned, bool isConst)
 {
     auto* record = static_cast<ObjectRecord*>(lua_newuserdata(L, sizeof(ObjectRecord)));
-    *record = ObjectRecord{object, cls, static_cast<uint8_t>(owned), static_cast<uint8_t>(isConst), 0, 0};
+    *record = ObjectRecord{object, cls, 0, static_cast<uint8_t>(isConst), 0, 0};
     cls->SetInstanceMetatable(host, L);
+    if (owned) TakeOwnership(*record);
     return record;
+}
+
+void TakeOwnership(ObjectRecord& record)
+{
+    if (record.owned) return;
+    record.owned = 1;
+    if (record.object && record.cls->IsCounted()) record.cls->AddReference(record.object);
 }
 
 void KeepSourceAlive(lua_State* L, int sourceIndex)

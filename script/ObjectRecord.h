@@ -16,7 +16,7 @@ class GenericClass;
 struct ObjectRecord {
     void* object;
     GenericClass* cls;
-    uint8_t owned;    // Lua deletes the object when the userdata is collected
+    uint8_t owned;    // Lua deletes (for a counted class, releases) the object when the userdata is collected
     uint8_t isConst;  // only const methods, no member assignment
     uint8_t kept;     // its environment table keeps the object it came from alive
     uint8_t ownsEnv;  // its environment table is its own (not another record's keeper)
@@ -32,6 +32,10 @@ ObjectRecord* ToObject(lua_State* L, int index);
 // Pushes a new record with the metatable of its class; the object pointer may
 // be filled in afterwards.
 ObjectRecord* PushObject(CHost& host, lua_State* L, void* object, GenericClass* cls, bool owned, bool isConst);
+
+// Lua takes over the object the record points to (already filled in): a
+// counted object gets the record's reference. Nothing for a record owned already.
+void TakeOwnership(ObjectRecord& record);
 
 // Makes the record on top of the stack keep alive the object at sourceIndex
 // (a record it was taken from: a member, a method result, a view), given as an

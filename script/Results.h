@@ -29,8 +29,9 @@ int PushObjectValue(CHost& host, lua_State* L, V&& value, bool isConst, int sour
 {
     GenericClass* cls = FindValueClass(host, KeyOf<X>());
     if (!cls) return 0;
-    ObjectRecord* record = PushObject(host, L, nullptr, cls, true, isConst);
+    ObjectRecord* record = PushObject(host, L, nullptr, cls, false, isConst);
     record->object = new X(std::forward<V>(value));
+    TakeOwnership(*record);
     KeepSourceOfValue(L, cls, sourceIndex);
     return 1;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "script/FindLuaFunction.h"
+#include "script/StdTypesRegistration.h"
 #include "tests/script/ScriptFixture.h"
 #include "tests/script/TestModel.h"
 
@@ -26,6 +27,7 @@ protected:
     }
 };
 
+// Without std.wstring installed a wide text arrives as Lua text.
 TEST_F(CallLuaFunctionTest, ArgumentsOfEveryKind)
 {
     const std::string text = "narrow";
@@ -35,6 +37,28 @@ TEST_F(CallLuaFunctionTest, ArgumentsOfEveryKind)
     EXPECT_EQ(Eval("joined"),
               "1:number,2.5:number,true:boolean,c:string,narrow:string,wide:string,w\xc3\xa9:string,\xc3\xa9:string,"
               "nil:nil,nil:nil");
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
+}
+
+// With std.wstring installed a wide text arrives as a copy Lua owns; scripts
+// read it with tostring. Texts given as character pointers stay Lua texts.
+TEST_F(CallLuaFunctionTest, AWideStringArrivesAsAStdWstringWhereTheClassIsInstalled)
+{
+    vorn::lua::RegisterStdTypesForLua(Lua());
+    Do("function Keep(action) kept = action typeex = __get_typeex(action) return true end");
+    std::wstring action = L"pr\u00e9ssed";
+    EXPECT_TRUE(Lua().CallLuaFunction<bool>("quest.inner.Join", action, L"text", std::wstring()));
+    EXPECT_EQ(Eval("joined"), "pr\xc3\xa9ssed:userdata,text:string,:userdata");
+    EXPECT_TRUE(Lua().CallLuaFunction<bool>("Keep", action));
+    action = L"changed";
+    Do("collectgarbage() collectgarbage()");
+    EXPECT_EQ(Eval("typeex"), "std.wstring owned");
+    EXPECT_EQ(Eval("kept"), "pr\xc3\xa9ssed");
+    EXPECT_EQ(Eval("kept == 'pr\xc3\xa9ssed'"), "false");  // an object, compared by tostring only
+    EXPECT_EQ(Eval("tostring(kept) == 'pr\xc3\xa9ssed'"), "true");
+    Do("kept.append('!')");
+    EXPECT_EQ(Eval("kept"), "pr\xc3\xa9ssed!");
+    EXPECT_EQ(action, L"changed");
     EXPECT_TRUE(m_Errors.empty()) << LastError();
 }
 

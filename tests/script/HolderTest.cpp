@@ -52,11 +52,12 @@ TEST_F(HolderTest, EmptyHoldersAndGet)
     EXPECT_EQ(Eval("empty.get()"), "nil");
     EXPECT_EQ(Eval("h.ById(empty)"), "-1");
     Do("s = model.Shape(4) held = model.ShapePtrT(s)");
-    EXPECT_EQ(Eval("__get_typeex(s)"), "model.Shape");  // no longer owned by Lua
+    // A counted object stays Lua's: its record and the holder hold a reference each.
+    EXPECT_EQ(Eval("__get_typeex(s)"), "model.Shape owned");
     EXPECT_EQ(Eval("rawequal(held.get(), s)"), "false");
     EXPECT_EQ(Eval("held.get().GetId()"), "4");
     EXPECT_EQ(Eval("held.GetId() + held.id"), "8");  // the pointee's methods and members on the holder
-    EXPECT_EQ(Eval("held.Refs()"), "1");
+    EXPECT_EQ(Eval("held.Refs()"), "2");
     EXPECT_EQ(Eval("h.OddPtrT(h.Odd()).get().GetId()"), "0");  // the holder's own get comes first
 }
 
@@ -76,7 +77,9 @@ TEST_F(HolderTest, HolderCosts)
     EXPECT_TRUE(m_Errors.empty()) << LastError();
     Do("h.CircleOnly(shape)");
     EXPECT_NE(LastError().find("Caused by: no one can be used."), std::string::npos);
-    // The temporaries were released after their calls.
+    // The temporaries were released after their calls; the shapes the
+    // holders were built from give theirs back when collected.
+    Do("collectgarbage() collectgarbage()");
     EXPECT_EQ(Eval("shape.Refs() .. circle.Refs()"), "11");
 }
 
@@ -101,7 +104,7 @@ TEST_F(HolderTest, HoldersByReferenceLeaveTheListAlone)
 
 TEST_F(HolderTest, SwapExchangesWithoutCounting)
 {
-    Do("a = model.ShapePtrT(model.Shape(1)) b = model.ShapePtrT(model.Shape(2)) a.swap(b)");
+    Do("a = model.ShapePtrT(model.Shape(1)) b = model.ShapePtrT(model.Shape(2)) collectgarbage() a.swap(b)");
     EXPECT_EQ(Eval("a.GetId() .. b.GetId()"), "21");
     EXPECT_EQ(Eval("a.Refs() .. b.Refs()"), "11");
 }

@@ -15,7 +15,8 @@ struct Token {
     ~Token() { --alive; }
 };
 
-std::vector<std::unique_ptr<Shape>> g_StoredShapes;
+// Shapes are counted: native code keeps them through intrusive pointers.
+std::vector<boost::intrusive_ptr<Shape>> g_StoredShapes;
 std::vector<std::unique_ptr<Token>> g_StoredTokens;
 Shape* g_Native = nullptr;
 
@@ -65,7 +66,8 @@ TEST(OwnershipTest, WhoDeletesWhat)
         {"model.ShapePtrT(model.Shape())", 0, 0},
         {"keep = model.CirclePtrT(model.Circle()) o.Count(keep) keep = nil", 0, 0},
         {"s = model.Shape() h = model.ShapePtrT(s) s = nil", 1, 0},
-        {"s = model.Shape() h = model.ShapePtrT(s) h = nil", 0, 0},
+        {"s = model.Shape() h = model.ShapePtrT(s) h = nil", 1, 0},
+        {"s = model.Shape() h = model.ShapePtrT(s) h = nil s = nil", 0, 0},
         {"a = model.ShapePtrT(model.Shape(1)) b = model.ShapePtrT(model.Shape(2)) a.swap(b)", 2, 0},
         {"f = model.Shape(5).GetId", 1, 0},
         {"m = model.Line().start", 2, 0},

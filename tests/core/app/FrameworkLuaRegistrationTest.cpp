@@ -54,6 +54,8 @@ TEST_F(FrameworkLua, InstallsIntoAFreshStateWithoutReports)
         {"type(vorn.lua.CLua)", "table"},
         {"type(vorn.lua.CLua.GetLua)", "function"},
         {"type(std.string) .. type(std.wstring.const_iterator) .. type(std.sqrt)", "tabletablefunction"},
+        {"type(vorn.gui.CWindow) .. type(vorn.gui.CWindowPtrT)", "tabletable"},
+        {"__get_typeex(vorn.gui.CWindow())", "vorn.gui.CWindow owned"},
     };
     for (const auto& [expression, expected] : cases) EXPECT_EQ(Eval(expression), expected) << expression;
     EXPECT_TRUE(m_Errors.empty()) << m_Errors.front();
