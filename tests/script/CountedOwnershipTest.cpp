@@ -93,6 +93,8 @@ TEST(CountedOwnershipTest, TheUserdataHoldsOneReference)
         {"do local c = t.Counted(2) t.keeper.Hold(c) result = c.Refs() end", "2", 1, 1},
         {"do local c = t.Counted(2) c.Keep() result = c.Refs() end", "2", 1, 1},
         {"keep = t.keeper.Detached(3) result = keep.Refs()", "2", 1, 1},
+        // a temporary made from a number for the call, kept by native code
+        {"t.keeper.AddPlain(9) result = 'kept'", "kept", 1, 1},
         // add, remove, then used again
         {"c = t.Counted(4) t.keeper.Add(c) t.keeper.Remove(c) result = c.GetId() .. c.Refs()", "41", 1, 0},
         {"c = t.Counted(4) c.Keep() t.keeper.Remove(c) result = c.GetId() .. c.Refs()", "41", 1, 0},
