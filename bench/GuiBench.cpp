@@ -138,8 +138,8 @@ private:
 
 size_t CountWidgets(const CBaseWidget& widget)
 {
-    size_t count = widget.GetWidgets().size();
-    for (const WidgetPtr& child : widget.GetWidgets()) count += CountWidgets(*child);
+    size_t count = widget.GetChildWidgets().size();
+    for (const WidgetPtr& child : widget.GetChildWidgets()) count += CountWidgets(*child);
     return count;
 }
 
@@ -289,7 +289,7 @@ long RouteMoves(CBaseWidget& root, const std::vector<misc::Vector<int>>& moves)
 long Walk(const CBaseWidget& widget, const misc::Vector<int>& pos)
 {
     long hits = 0;
-    for (const WidgetPtr& child : widget.GetWidgets()) {
+    for (const WidgetPtr& child : widget.GetChildWidgets()) {
         hits += child->IsHit(pos);
         hits += Walk(*child, child->AdaptPos(pos));
     }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ConstGenericIterator.h"
+#include "core/GenericIterator.h"
 #include "core/Matrix.h"
 #include "core/Poly.h"
 #include "core/RefCountedObj.h"
@@ -97,7 +99,11 @@ public:
     bool RemoveWidget(const WidgetPtr& widget) { return RemoveWidget(widget.get()); }
     void RemoveAllWidgets();
     WidgetPtr GetWidget(const std::wstring& id, bool recursive) const;
-    const std::vector<WidgetPtr>& GetWidgets() const { return m_Children; }
+    using Widgets = std::vector<WidgetPtr>;
+    // Cursors over the child list for scripts; native code reads the list itself.
+    misc::CGenericIterator<Widgets> GetWidgets() { return misc::CGenericIterator<Widgets>(m_Children); }
+    misc::CConstGenericIterator<Widgets> GetWidgets() const { return misc::CConstGenericIterator<Widgets>(m_Children); }
+    const Widgets& GetChildWidgets() const { return m_Children; }
     void LayChildWidgetInFront(CWidget* child, CWidget* other);
 
     // Effects run in the order added; one marked dead is dropped at the next

@@ -1,17 +1,43 @@
 #include "gui/GuiLuaRegistration.h"
 
+#include <utility>
+
+#include "gui/ButtonWidget.h"
+#include "gui/Cursor.h"
+#include "gui/EffectsLuaRegistration.h"
+#include "gui/GuiSupportLuaRegistration.h"
 #include "gui/WidgetTreeLuaRegistration.h"
+#include "gui/WidgetsLuaRegistration.h"
 #include "script/Lua.h"
 #include "script/Quillet.h"
 
 namespace vorn::gui {
 
+// Classes enter the batch after their bases: installing a class builds its
+// cast paths from those of the classes it converts to.
 void BindGui(lua::CLua& lua)
 {
     quillet::Namespace gui("gui");
     quillet::Namespace baseWidget("CBaseWidget");
+    DeclareTimeForLua(gui);
+    // The classes whose constants are needed early start with their
+    // constants; those of the controls and network clients join them first.
+    quillet::Class<CButtonWidget> button = MakeButtonWidgetClassForLua();
+    quillet::Class<CCursor> cursor = MakeCursorClassForLua();
     DeclareWidgetTreeForLua(gui, baseWidget);
+    DeclareCursorForLua(gui, std::move(cursor));
+    // The controls, editor widgets and network clients take their place
+    // between the window classes and the basic widgets.
+    DeclareBasicWidgetsForLua(gui, std::move(button));
+    DeclareProgressBarForLua(gui);
+    DeclareEffectsForLua(gui);
+    // The nested batches of CTimeLineWidget and CTreeWidget join before CBaseWidget's.
+    DeclareWidgetIteratorsForLua(baseWidget);
     gui.Merge(baseWidget);
+    DeclareCursorBatchForLua(gui);
+    DeclareInsetsForLua(gui);
+    DeclareJustificationsForLua(gui);
+    DeclareGuiLogForLua(gui);
     quillet::Namespace vornBatch("vorn");
     vornBatch.Merge(gui);
     lua.Install(vornBatch);

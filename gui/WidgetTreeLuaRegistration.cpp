@@ -7,6 +7,7 @@
 #include "graphics/Renderer.h"
 #include "gui/BaseWidget.h"
 #include "gui/BaseWindow.h"
+#include "gui/GuiSupportLuaRegistration.h"
 #include "gui/Widget.h"
 #include "gui/Window.h"
 #include "script/Quillet.h"
@@ -20,7 +21,8 @@ using quillet::Overload;
 void DeclareBaseWidget(quillet::Namespace& gui)
 {
     using W = CBaseWidget;
-    gui.AddClass(
+    // AddEffect, RemoveAllEffects, GetWidgets, GetInsets and SetInsets come with their classes.
+    gui.AddClass(AddBaseWidgetMembersForLua(
         quillet::Class<W>("CBaseWidget")
             .Base<misc::CRefCountedObj>()
             .Constant("FlagHidden", int(W::FlagHidden))
@@ -75,7 +77,7 @@ void DeclareBaseWidget(quillet::Namespace& gui)
             .Method("OnChildAction", &W::OnChildAction)
             .Method("Load", &W::Load)
             .Method("OnMouseDown", &W::OnMouseDown)
-            .Method("OnMouseUp", &W::OnMouseUp));
+            .Method("OnMouseUp", &W::OnMouseUp)));
     gui.AddClass(quillet::DeclareIntrusivePtr<W>("CBaseWidgetPtrT"));
 }
 

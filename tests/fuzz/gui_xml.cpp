@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     window->Update();
     window->OnMouseMove(misc::Vector<int>(100, 100), 0, false);
     window->OnMouseMove(misc::Vector<int>(100, 100), 0, true);
-    if (const gui::WidgetPtr first = window->GetWidgets().empty() ? nullptr : window->GetWidgets().front())
-        first->RemoveWidget(first->GetWidgets().empty() ? nullptr : first->GetWidgets().back().get());
+    if (const gui::WidgetPtr first = window->GetChildWidgets().empty() ? nullptr : window->GetChildWidgets().front())
+        first->RemoveWidget(first->GetChildWidgets().empty() ? nullptr : first->GetChildWidgets().back().get());
     window->RemoveAllWidgets();
     window->Update();
     return 0;

@@ -80,7 +80,7 @@ protected:
     {
         static const char names[] = "NOPD";
         std::string shown;
-        for (const gui::WidgetPtr& child : button.GetWidgets()) {
+        for (const gui::WidgetPtr& child : button.GetChildWidgets()) {
             if (child->HasFlags(gui::CBaseWidget::FlagHidden)) continue;
             for (int state = 0; state < 4; ++state) {
                 if (child.get() != button.GetStateImage(state).get()) continue;
@@ -118,9 +118,9 @@ TEST_F(ButtonWidget, StripGivesFourStatePicturesOfAQuarterEachAndTheButtonSize)
         EXPECT_TRUE(picture->HasFlags(gui::CBaseWidget::FlagDisabled)) << state;
     }
     // Front first: normal, over, pressed, disabled; a new button shows its normal picture.
-    ASSERT_EQ(button->GetWidgets().size(), 4u);
+    ASSERT_EQ(button->GetChildWidgets().size(), 4u);
     for (int state = 0; state < 4; ++state)
-        EXPECT_EQ(button->GetWidgets()[size_t(state)], button->GetStateImage(state));
+        EXPECT_EQ(button->GetChildWidgets()[size_t(state)], button->GetStateImage(state));
     button->Update();
     EXPECT_EQ(Shown(*button), "N255 O0");
     // Stretched with the button, each quarter still fills it.
@@ -271,7 +271,7 @@ TEST_F(ButtonWidget, TemplateGivesStyleAndTheElementGivesContent)
     Frame(1);
     EXPECT_EQ(button->GetLabel()->GetColor(), Color(9, 8, 7, 255));
     // The label is in front of the pictures and stretches with the button.
-    EXPECT_EQ(button->GetWidgets().front(), gui::WidgetPtr(button->GetLabel()));
+    EXPECT_EQ(button->GetChildWidgets().front(), gui::WidgetPtr(button->GetLabel()));
     EXPECT_EQ(button->GetLabel()->GetSize(), misc::Vector<float>(100, 50));
 }
 
@@ -280,7 +280,7 @@ TEST_F(ButtonWidget, ImageNamingNoTextureSizesTheButtonFromItsLabelAlone)
     ButtonWidgetPtr button = Load("text=\"play\"", "image=\"missing\" label_template=\"l\"");
     for (int state = 0; state < 4; ++state) EXPECT_FALSE(button->GetStateImage(state)) << state;
     EXPECT_EQ(button->GetSize(), misc::Vector<float>(40, 20));
-    EXPECT_EQ(button->GetWidgets().size(), 1u);
+    EXPECT_EQ(button->GetChildWidgets().size(), 1u);
 }
 
 TEST_F(ButtonWidget, HandCursorInsideAndThePointerAfterLeaving)
@@ -303,7 +303,7 @@ TEST_F(ButtonWidget, ReplacedStatePicturesStayHiddenInTheChildList)
         Parse(R"(<GUITemplates><button_template id="t" image="strip"/></GUITemplates>)");
     button->Load(*Parse(R"(<button_widget button_template="t"/>)"), *templates);
     Place(button);
-    EXPECT_EQ(button->GetWidgets().size(), 8u);
+    EXPECT_EQ(button->GetChildWidgets().size(), 8u);
     Run("m20,30 d20,30 m300,30 u300,30 m301,30");
     Frame(20);
     for (const gui::ImageWidgetPtr& picture : old) {

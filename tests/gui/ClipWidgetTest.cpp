@@ -106,7 +106,7 @@ TEST_F(ClipWidgetTest, RestartsItsClipWhenPutIntoATree)
     // The parent is recorded, so the widget can be taken out again.
     EXPECT_TRUE(window->RemoveWidget(widget));
     window->Update();
-    EXPECT_TRUE(window->GetWidgets().empty());
+    EXPECT_TRUE(window->GetChildWidgets().empty());
     EXPECT_EQ(widget->GetParentWidget(), nullptr);
 }
 

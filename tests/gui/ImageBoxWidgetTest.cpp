@@ -103,7 +103,7 @@ TEST_F(ImageBoxTest, SendsOnMouseDownToItsParentAndSwallowsMovesAndWheels)
     const boost::intrusive_ptr<CImageBoxWidget> box(new CImageBoxWidget(L"frame", L"box", 0, 0));
     box->SetOffset(10, 10);
     parent->AddWidget(box);
-    ASSERT_EQ(parent->GetWidgets().front(), box);
+    ASSERT_EQ(parent->GetChildWidgets().front(), box);
 
     struct Case {
         const char* name;

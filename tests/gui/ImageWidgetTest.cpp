@@ -75,7 +75,7 @@ TEST_F(ImageWidget, ClicksPassThroughToWhatLiesBehind)
     root->AddWidget(behind);
     ImageWidgetPtr image(new CImageWidget(L"pic", L"i", 0, 0));
     root->AddWidget(image);
-    ASSERT_EQ(root->GetWidgets().front(), gui::WidgetPtr(image));
+    ASSERT_EQ(root->GetChildWidgets().front(), gui::WidgetPtr(image));
     EXPECT_TRUE(image->HasFlags(gui::CBaseWidget::FlagDisabled));
     Down(5, 5);
     EXPECT_EQ(behind->presses, 1);

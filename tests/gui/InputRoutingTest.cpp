@@ -98,14 +98,14 @@ const MouseEvent kMouseEvents[] = {
 int ReferenceMask(const CWidget& widget)
 {
     int mask = widget.GetBroadcastMask();
-    for (const WidgetPtr& child : widget.GetWidgets()) mask |= ReferenceMask(*child);
+    for (const WidgetPtr& child : widget.GetChildWidgets()) mask |= ReferenceMask(*child);
     return mask;
 }
 
 bool InSubtree(const CBaseWidget& top, const CBaseWidget* widget)
 {
     if (&top == widget) return true;
-    for (const WidgetPtr& child : top.GetWidgets())
+    for (const WidgetPtr& child : top.GetChildWidgets())
         if (InSubtree(*child, widget)) return true;
     return false;
 }

@@ -224,7 +224,7 @@ TEST(LayoutBox, RemovedChildLeavesNestedBoxes)
     window->Update();
     EXPECT_EQ(hbox->GetItems().size(), 1u);  // the vbox stays, empty
     EXPECT_TRUE(hbox->GetItems()[0]->GetItems().empty());
-    EXPECT_TRUE(window->GetWidgets().empty());
+    EXPECT_TRUE(window->GetChildWidgets().empty());
 }
 
 TEST(LayoutBox, RemoveAllWidgetsDropsTheBox)

@@ -89,9 +89,9 @@ TEST_F(ProgressBarTest, PicturesAreBoxesAndTheProgressOneLiesInFrontClipped)
 {
     const ProgressBarPtr bar(new CProgressBarWidget);
     EXPECT_EQ(bar->GetId(), L"");
-    ASSERT_EQ(bar->GetWidgets().size(), 2u);
-    EXPECT_EQ(bar->GetWidgets()[0], bar->GetProgressWidget());
-    EXPECT_EQ(bar->GetWidgets()[1], bar->GetFrameWidget());
+    ASSERT_EQ(bar->GetChildWidgets().size(), 2u);
+    EXPECT_EQ(bar->GetChildWidgets()[0], bar->GetProgressWidget());
+    EXPECT_EQ(bar->GetChildWidgets()[1], bar->GetFrameWidget());
     EXPECT_TRUE(bar->GetProgressWidget()->HasFlags(gui::CBaseWidget::FlagClipDraw));
     EXPECT_FALSE(bar->GetFrameWidget()->HasFlags(gui::CBaseWidget::FlagClipDraw));
 

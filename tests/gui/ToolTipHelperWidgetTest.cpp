@@ -78,7 +78,7 @@ TEST_F(ToolTipHelper, LoadAddsAHiddenHelperCoveringTheWidgetOnlyForAText)
     for (const char* xml : {R"(<w tool_tip_text="" />)", "<w />"}) {
         const gui::WidgetPtr plain(new CWidget(L"", 0, 0));
         plain->Load(*app.Parse(xml), *templates);
-        EXPECT_TRUE(plain->GetWidgets().empty()) << xml;
+        EXPECT_TRUE(plain->GetChildWidgets().empty()) << xml;
     }
 }
 

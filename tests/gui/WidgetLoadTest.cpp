@@ -24,9 +24,9 @@ const core::CSettingsGroup& NoTemplates()
 std::wstring Tree(const CBaseWidget& w)
 {
     std::wstring out = w.GetId();
-    if (w.GetWidgets().empty()) return out;
+    if (w.GetChildWidgets().empty()) return out;
     out += L"(";
-    for (const WidgetPtr& c : w.GetWidgets()) out += Tree(*c) + (c == w.GetWidgets().back() ? L"" : L" ");
+    for (const WidgetPtr& c : w.GetChildWidgets()) out += Tree(*c) + (c == w.GetChildWidgets().back() ? L"" : L" ");
     return out + L")";
 }
 
@@ -41,7 +41,7 @@ std::vector<std::wstring> GuiLines(const LogCapture& log, int level)
 int Depth(const CBaseWidget& w)
 {
     int depth = 1;
-    for (const CBaseWidget* at = &w; !at->GetWidgets().empty(); at = at->GetWidgets().front().get()) ++depth;
+    for (const CBaseWidget* at = &w; !at->GetChildWidgets().empty(); at = at->GetChildWidgets().front().get()) ++depth;
     return depth;
 }
 
@@ -335,7 +335,7 @@ TEST(WidgetTree, AddWidgetRefusesTheWidgetItselfAndItsAncestors)
     a->AddWidget(a);
     c->AddWidget(a);
     c->AddWidget(b);
-    EXPECT_TRUE(a->GetWidgets().size() == 1 && b->GetWidgets().size() == 1 && c->GetWidgets().empty());
+    EXPECT_TRUE(a->GetChildWidgets().size() == 1 && b->GetChildWidgets().size() == 1 && c->GetChildWidgets().empty());
     EXPECT_EQ(GuiLines(log, core::CLogClient::Error).size(), 3u);
     a->Update();
     a->RemoveAllWidgets();

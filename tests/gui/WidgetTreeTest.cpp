@@ -47,7 +47,7 @@ boost::intrusive_ptr<Probe> MakeProbe(std::vector<std::wstring>& log, const std:
 std::vector<std::wstring> Ids(const CBaseWidget& w)
 {
     std::vector<std::wstring> ids;
-    for (const WidgetPtr& c : w.GetWidgets()) ids.push_back(c->GetId());
+    for (const WidgetPtr& c : w.GetChildWidgets()) ids.push_back(c->GetId());
     return ids;
 }
 
