@@ -36,17 +36,16 @@ void DeclareImageWidget(quillet::Namespace& gui)
 void DeclareLabelWidget(quillet::Namespace& gui)
 {
     using L = CLabelWidget;
-    gui.AddClass(
-        quillet::Class<L>("CLabelWidget")
-            .Base<CWidget>()
-            .Constructor<>()
-            .Constructor<const graphics::CFont*, const std::wstring&, const std::wstring&, unsigned, int>()
-            .Method("ResizeToFitText", &L::ResizeToFitText)
-            .Method("SetText", &L::SetText)
-            .Method("GetText", &L::GetText)
-            .Method("SetJustifications", &L::SetJustifications)
-            .Method("SetFontScale", &L::SetFontScale)
-            .Method("SetWordBreak", &L::SetWordBreak));
+    gui.AddClass(quillet::Class<L>("CLabelWidget")
+                     .Base<CWidget>()
+                     .Constructor<>()
+                     .Constructor<const graphics::CFont*, const std::wstring&, const std::wstring&, unsigned, int>()
+                     .Method("ResizeToFitText", &L::ResizeToFitText)
+                     .Method("SetText", &L::SetText)
+                     .Method("GetText", &L::GetText)
+                     .Method("SetJustifications", &L::SetJustifications)
+                     .Method("SetFontScale", &L::SetFontScale)
+                     .Method("SetWordBreak", &L::SetWordBreak));
     gui.AddClass(quillet::DeclareIntrusivePtr<L>("CLabelWidgetPtrT"));
 }
 
