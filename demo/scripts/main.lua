@@ -236,12 +236,34 @@ local function LoadWindow(id)
     return window
 end
 
--- "play_dialog" run as a modal dialog over the menu; its result is logged.
+-- A widget of the menu as its own class, or nil. GetWidget gives the widget
+-- holder; the checked cast reaches the methods of the class it was loaded as.
+local function MenuWidget(menu, id, class)
+    local widget = menu.GetWidget(id, true).get()
+    return widget and __cast(widget, class)
+end
+
+-- The bar fills a tenth further after each game; the title names the level
+-- chosen, and Back puts the game's name back.
+local games = 0
+local gameName = nil
+local LEVEL_TITLES = { [1] = "Easy", [2] = "Hard" }
+
+-- "play_dialog" run as a modal dialog over the menu; its result is logged and
+-- shown on the menu.
 local function Play(menu)
     local dialog = LoadWindow("play_dialog")
     if not dialog then return end
     local result = menu.DoModal(dialog)
     log.LogString(levels.Info, "Play dialog ended with " .. result)
+    games = games + 1
+    local bar = MenuWidget(menu, "progress", vorn.gui.CProgressBarWidget)
+    if bar then bar.SetValue(math.min(games, 10) / 10) end
+    local title = MenuWidget(menu, "title", vorn.gui.CLabelWidget)
+    if title then
+        gameName = gameName or tostring(title.GetText())
+        title.SetText(LEVEL_TITLES[result] or gameName)
+    end
 end
 
 -- The buttons of "play_dialog" end it with their number.
@@ -251,6 +273,88 @@ function OnPlayDialogAction(dialog, action, sender)
     if tostring(action) ~= "pressed" then return end
     local result = DIALOG_RESULTS[tostring(sender.GetId())]
     if result then dialog.EndModal(result) end
+end
+
+-- The hero dialog is built from constructors alone, in the look of the
+-- loaded ones: the panel's picture as its background, a question and two
+-- buttons, which end it with their number: Knight 1, Later 0. Choosing the
+-- knight greys the menu's Hero button for good.
+local HERO_BUTTONS = { { id = "knight", text = "Knight", result = 1 }, { id = "later", text = "Later", result = 0 } }
+local HERO_SLIDE_TIME = 400
+-- The colours of the "wooden" template, by button state.
+local BUTTON_TEXT_COLORS = { { 255, 236, 190 }, { 255, 255, 236 }, { 240, 206, 140 }, { 170, 160, 146 } }
+
+-- While the hero dialog runs: its window and its buttons by id.
+local hero = nil
+
+local function NewHeroButton(font, spec, y)
+    local G = vorn.gui
+    local label = G.CLabelWidget(font, spec.text, spec.id .. "_label", 0, 0)
+    label.SetSize(160, 48)
+    label.SetJustifications(G.JustifyCenterH, G.JustifyCenterV)
+    local button = G.CButtonWidget(g.CImage("gui_button"), label, spec.id, 0, 0)
+    for state, rgb in ipairs(BUTTON_TEXT_COLORS) do
+        button.SetLabelColor(state - 1, g.Color(rgb[1], rgb[2], rgb[3]))
+    end
+    button.SetOffset(40, y)
+    return button
+end
+
+local function NewHeroDialog()
+    local G = vorn.gui
+    local font = app.GetResourceManager().GetFont("white_font_16")
+    local window = G.CWindow(g.CImage("gui_window"), "hero_dialog")
+    window.SetCanDrag(false)
+    local question = G.CLabelWidget(font, "Who sets out?", "question", 0, 0)
+    question.SetOffset(20, 20)
+    question.SetSize(window.GetSize().X - 40, 20)
+    question.SetJustifications(G.JustifyCenterH, G.JustifyTop)
+    window.AddWidget(question)
+    local buttons = {}
+    for i, spec in ipairs(HERO_BUTTONS) do
+        local button = NewHeroButton(font, spec, 52 + (i - 1) * 60)
+        window.AddWidget(button)
+        buttons[spec.id] = button
+    end
+    return { window = window, buttons = buttons }
+end
+
+-- The hero dialog slides down from above the screen into the middle of the
+-- menu, then runs as a modal dialog.
+local function ChooseHero(menu)
+    hero = NewHeroDialog()
+    local window = hero.window
+    local size, space = window.GetSize(), menu.GetSize()
+    local x = math.floor((space.X - size.X) / 2)
+    window.SetOffset(x, -menu.GetOffset().Y - size.Y)
+    local timer = app.GetTimeManager().GetTimer("main")
+    window.AddEffect(vorn.gui.CPositionChangeEffect(m.FloatVector(x, math.floor((space.Y - size.Y) / 2)),
+                                                    HERO_SLIDE_TIME, 0, timer))
+    local result = menu.DoModal(window)
+    hero = nil
+    log.LogString(levels.Info, "Hero dialog ended with " .. result)
+    if result ~= 0 then
+        local button = MenuWidget(menu, "hero", vorn.gui.CButtonWidget)
+        if button then button.DisableButton(true) end
+    end
+end
+
+-- The hero dialog's button held down, if any. The window made in Lua has no
+-- hooks of its own, so the menu, which hands it the mouse, watches its
+-- buttons: one released as pressed has sent its "pressed".
+local function PressedHeroButton()
+    if not hero then return nil end
+    for _, spec in ipairs(HERO_BUTTONS) do
+        if hero.buttons[spec.id].GetButtonState() == vorn.gui.CButtonWidget.StatePressed then return spec end
+    end
+    return nil
+end
+
+local function EndHeroDialogIfReleased(spec)
+    if not spec or not hero then return end
+    if hero.buttons[spec.id].GetButtonState() == vorn.gui.CButtonWidget.StateOver then
+        hero.window.EndModal(spec.result)
+    end
 end
 
 -- The overload table of "main_menu". Input goes the window's own way; the
@@ -263,6 +367,8 @@ menu = {
         local id = tostring(sender.GetId())
         if id == "play" then
             Play(window)
+        elseif id == "hero" then
+            ChooseHero(window)
         elseif id == "quit" then
             app.Shutdown()
         end
@@ -283,7 +389,10 @@ menu = {
         return window.SuperOnMouseDown(point, button, modifiers, broadcast)
     end,
     OnMouseUp = function(window, point, button, modifiers, broadcast)
-        return window.SuperOnMouseUp(point, button, modifiers, broadcast)
+        local pressed = PressedHeroButton()
+        local handled = window.SuperOnMouseUp(point, button, modifiers, broadcast)
+        EndHeroDialogIfReleased(pressed)
+        return handled
     end,
     OnDoubleClick = function(window, point, modifiers, broadcast)
         return window.SuperOnDoubleClick(point, modifiers, broadcast)

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/FileWatcher.h"
 #include "core/Settings.h"
@@ -10,7 +13,11 @@
 #include "gui/ButtonWidget.h"
 #include "gui/ClipWidget.h"
 #include "gui/Cursor.h"
+#include "gui/ImageWidget.h"
+#include "gui/LabelWidget.h"
+#include "gui/ProgressBarWidget.h"
 #include "gui/Window.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Text.h"
 #include "platform/window/MessageQueue.h"
 #include "script/Lua.h"
@@ -23,14 +30,16 @@ namespace {
 
 // The game with a watchdog: a modal loop that a test's messages fail to end
 // would run forever, so once armed the game shuts down after that many
-// updates, which ends every loop.
+// updates, which ends every loop. A test may look in at every update.
 class WatchedApp : public tesk::CApp {
 public:
     void DoUpdate() override
     {
         tesk::CApp::DoUpdate();
+        if (onUpdate) onUpdate();
         if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
     }
+    std::function<void()> onUpdate;
     void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
 
 private:
@@ -68,6 +77,11 @@ protected:
     }
 
     gui::CWindow* Menu() const { return dynamic_cast<gui::CWindow*>(app.GetMainWindow().get()); }
+    template <class W>
+    W* MenuWidget(const wchar_t* id) const
+    {
+        return dynamic_cast<W*>(app.GetMainWindow()->GetWidget(id, true).get());
+    }
 
     // The centre of a widget, in client pixels of the main window (the
     // window is as large as the design screen).
@@ -212,6 +226,124 @@ TEST_F(MenuGame, PlayRunsTheDialogWhoseButtonsEndItWithTheirNumber)
         EXPECT_EQ(app.GetState(), core::AppStateLoaded);
     }
     EXPECT_EQ(fixture.CountContaining(L"Play dialog ended"), 3);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+}
+
+TEST_F(MenuGame, AfterEachPlayTheBarFillsATenthAndTheTitleNamesTheLevel)
+{
+    struct Case {
+        const wchar_t* button;
+        float bar;
+        const wchar_t* title;
+    } cases[] = {{L"easy", 0.1f, L"Easy"}, {L"hard", 0.2f, L"Hard"}, {L"back", 0.3f, L"Vorn"}};
+    Start();
+    auto* bar = MenuWidget<gui::CProgressBarWidget>(L"progress");
+    auto* title = MenuWidget<gui::CLabelWidget>(L"title");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(title, nullptr);
+    EXPECT_FLOAT_EQ(bar->GetValue(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::WideToUtf8(c.button));
+        QueueClick(Centre(L"play"));
+        QueueClick(DialogPoint(c.button));
+        app.ArmWatchdog(kModalUpdates);
+        Deliver();
+        app.ArmWatchdog(0);
+        EXPECT_FLOAT_EQ(bar->GetValue(), c.bar);
+        EXPECT_EQ(title->GetText(), c.title);
+    }
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+}
+
+TEST_F(MenuGame, PlayFillsTheBarNoFurtherThanFull)
+{
+    Start();
+    for (int game = 0; game < 12; ++game) {
+        QueueClick(Centre(L"play"));
+        QueueClick(DialogPoint(L"back"));
+        app.ArmWatchdog(kModalUpdates);
+        Deliver();
+        app.ArmWatchdog(0);
+    }
+    EXPECT_EQ(fixture.CountContaining(L"Play dialog ended with 0"), 12);
+    auto* bar = MenuWidget<gui::CProgressBarWidget>(L"progress");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FLOAT_EQ(bar->GetValue(), 1);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+}
+
+// The hero dialog that main.lua builds from constructors: the window with
+// the panel's picture, the question and the two buttons, sliding down from
+// above the screen into the middle of the menu.
+TEST_F(MenuGame, HeroDialogSlidesInAndItsButtonsEndItGreyingHeroOnceChosen)
+{
+    struct Case {
+        const wchar_t* button;
+        const wchar_t* logged;
+        bool heroDisabled;
+    } cases[] = {{L"later", L"lua/10: Hero dialog ended with 0", false},
+                 {L"knight", L"lua/10: Hero dialog ended with 1", true}};
+    Start();
+    gui::CWindow* menu = Menu();
+    ASSERT_NE(menu, nullptr);
+    auto* heroButton = MenuWidget<gui::CButtonWidget>(L"hero");
+    ASSERT_NE(heroButton, nullptr);
+    const Point hero = Centre(L"hero");
+    // Each frame of the dialog's loop is 40 ms on the test clock.
+    platform::ManualClock clock{platform::MonotonicMs()};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(platform::WideToUtf8(c.button));
+        std::vector<misc::Vector<float>> offsets;
+        std::set<std::wstring> built;
+        bool clicked = false;
+        app.onUpdate = [&] {
+            clock.Advance(40);
+            auto* dialog = dynamic_cast<gui::CWindow*>(menu->GetChildWindow().get());
+            if (!dialog || clicked) return;
+            offsets.push_back(dialog->GetOffset());
+            if (offsets.size() < 2 || offsets.back() != offsets[offsets.size() - 2]) return;
+            // At rest: what the script made, then the click on its button.
+            built.insert(dialog->GetId() + L" " + std::to_wstring(int(dialog->GetSize().X)) + L"x" +
+                         std::to_wstring(int(dialog->GetSize().Y)) +
+                         (dialog->GetBackground() ? L" with background" : L" bare"));
+            for (const gui::WidgetPtr& child : dialog->GetChildWidgets()) {
+                if (auto* label = dynamic_cast<gui::CLabelWidget*>(child.get()))
+                    built.insert(L"label " + label->GetText());
+                else if (auto* button = dynamic_cast<gui::CButtonWidget*>(child.get()))
+                    built.insert(L"button " + button->GetId() + L" " + button->GetText());
+            }
+            const gui::WidgetPtr button = dialog->GetWidget(c.button, true);
+            ASSERT_NE(button, nullptr);
+            QueueClick(Centre(*button));
+            clicked = true;
+        };
+        QueueClick(hero);
+        app.ArmWatchdog(kModalUpdates);
+        Deliver();
+        app.ArmWatchdog(0);
+        app.onUpdate = nullptr;
+        EXPECT_EQ(built, (std::set<std::wstring>{L"hero_dialog 240x180 with background", L"label Who sets out?",
+                                                  L"button knight Knight", L"button later Later"}));
+        // Down from above the screen (the menu's top is at 140) in steps to
+        // the middle of the menu.
+        ASSERT_GE(offsets.size(), 4u);
+        EXPECT_EQ(offsets.front().X, 226);
+        EXPECT_LT(offsets.front().Y + menu->GetOffset().Y, 0);
+        EXPECT_EQ(offsets.back(), misc::Vector<float>(226, 78));
+        for (size_t i = 1; i + 1 < offsets.size(); ++i) {
+            EXPECT_EQ(offsets[i].X, 226);
+            EXPECT_GT(offsets[i].Y, offsets[i - 1].Y) << i;
+        }
+        EXPECT_EQ(fixture.Count(c.logged), 1);
+        EXPECT_EQ(menu->GetChildWindow(), nullptr);
+        EXPECT_EQ(heroButton->GetButtonState() == gui::CButtonWidget::StateDisabled, c.heroDisabled);
+    }
+    // Greyed, the button opens nothing.
+    app.ArmWatchdog(kModalUpdates);
+    Click(hero);
+    app.ArmWatchdog(0);
+    EXPECT_EQ(menu->GetChildWindow(), nullptr);
+    EXPECT_EQ(fixture.CountContaining(L"Hero dialog ended"), 2);
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
 
