@@ -28,6 +28,8 @@ TEST_F(GuiLuaMisuse, EachMisuseIsReportedAndTheNextLineRuns)
         {"G.CWindow().Load(test.badNumber, test.templates)", "bad cast"},
         {"G.FloatInsets(1, 2, 3)", "Can't match constructor to create vorn.gui.FloatInsets"},
         {"G.g_Cursor.Instance().SetCursor('hand')", "SetCursor"},
+        // The cursor keeps its texture by pointer: one the script owns would be freed under it.
+        {"G.g_Cursor.Instance().SetCustomCursor(vorn.graphics.CAnimatedTexture())", "belongs to the script"},
     };
     int expected = 0;
     for (const Case& c : cases) {
