@@ -1,6 +1,7 @@
 #include "quest/Level.h"
 
 #include "quest/ChildList.h"
+#include "quest/Cursor.h"
 #include "quest/SceneGroup.h"
 #include "quest/SceneWidget.h"
 #include "quest/ScriptCalls.h"
@@ -60,7 +61,10 @@ void CLevel::RemoveObject(const std::wstring& id)
     }
     if (!found) return;
     const CBaseSceneObject* focused = GetFocusedObject();
-    if (focused && (focused == found.get() || focused->GetParentGroup() == found.get())) SetFocusedObject(nullptr);
+    if (focused && (focused == found.get() || focused->GetParentGroup() == found.get())) {
+        SetFocusedObject(nullptr);
+        CCursor::Instance().SetHintText(std::wstring(), false);
+    }
     owner->RemoveObject(found.get());
     owner->UpdateTotalChildList();
 }
