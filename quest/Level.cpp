@@ -123,7 +123,23 @@ void CLevel::UpdateFocusedObject(CBaseSceneObject* object)
     } else {
         CScriptCalls::CallLevel("cursor_lua_widget.DropGameCursor");
     }
+    ShowHint(object);
     SetFocusedObject(object);
+}
+
+void CLevel::UpdateHint(CBaseSceneObject* object)
+{
+    if (object && object == GetFocusedObject()) ShowHint(object);
+}
+
+void CLevel::ShowHint(const CBaseSceneObject* object)
+{
+    std::wstring hint;
+    if (object) {
+        hint = object->GetHint();
+        if (hint.empty() && object->GetParentGroup()) hint = object->GetParentGroup()->GetHint();
+    }
+    CCursor::Instance().SetHintText(hint, false);
 }
 
 CLevel::Ptr CLevel::Clone() const

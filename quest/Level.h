@@ -64,6 +64,8 @@ public:
     // The object under the mouse (null: none): the old one's leave script,
     // the new one's enter script and the scripts' game cursor told.
     void UpdateFocusedObject(CBaseSceneObject* object);
+    // Shows the focused object's hint on the game cursor again; nothing for another object.
+    void UpdateHint(CBaseSceneObject* object);
 
     void Load(const vorn::core::CSettingsGroup& element, bool structureOnly);
     void Save(vorn::misc::CXmlElement& parent, bool structureOnly) const;
@@ -72,6 +74,8 @@ public:
 
 private:
     void RunScript(int index);
+    // The object's hint, else its group's, on the game cursor; empty for null.
+    static void ShowHint(const CBaseSceneObject* object);
 
     Scenes m_Scenes;
     std::wstring m_Id;

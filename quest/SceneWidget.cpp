@@ -10,6 +10,7 @@
 #include "graphics/Image.h"
 #include "graphics/Renderer.h"
 #include "gui/WidgetLoadPath.h"
+#include "quest/Cursor.h"
 #include "quest/Level.h"
 #include "quest/ScriptCache.h"
 #include "quest/ScriptCalls.h"
@@ -90,7 +91,8 @@ bool CSceneWidget::OnMouseDown(const Vector<int>& pos, int button, int modifiers
 bool CSceneWidget::OnMouseUp(const Vector<int>& pos, int button, int modifiers, bool broadcast)
 {
     const Ptr self(this);
-    CWidget::OnMouseUp(pos, button, modifiers, broadcast);
+    // Releasing an item dragged from the objects box clicks where it lands.
+    if (!CWidget::OnMouseUp(pos, button, modifiers, broadcast) && CCursor::Instance().GetIsDrag()) ClickScene(pos);
     return true;
 }
 
@@ -169,6 +171,7 @@ void CSceneWidget::RunMouseCickScript(CBaseSceneObject* object, const Vector<flo
     const CBaseSceneObject::Ptr held(object);
     if (CScriptCalls::CallLevel<bool>("IsClikThread")) return;
     CScriptCalls::CallLevel("quest.SetModifyFlag", false);
+    CCursor::Instance().SetIsDrag(false);
     CScriptCalls::CallLevel("quest.SetClickPos", point.X, point.Y);
     RunObjectScript(CBaseSceneObject::ScriptMouseClick, object, true, true);
     if (!CScriptCalls::CallLevel<bool>("quest.GetModifyFlag")) CScriptCalls::CallLevel("wrong_click", point.X, point.Y);

@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "gui/BaseWidget.h"
 #include "quest/Area.h"
+#include "quest/Cursor.h"
 #include "quest/AreaPoint.h"
 #include "quest/ImageObject.h"
 #include "quest/Level.h"
@@ -146,10 +147,20 @@ TEST_F(SceneWidgetTest, InventoryClicksRunWithEventsButNoWrongItemCall)
     EXPECT_EQ(Calls(), "");
 }
 
-TEST_F(SceneWidgetTest, AReleaseWithoutDragClicksNothing)
+TEST_F(SceneWidgetTest, AReleaseClicksOnlyAfterADragFromTheBox)
 {
     EXPECT_TRUE(widget->OnMouseUp(Vector<int>(50, 50), 0, 0, false));
     EXPECT_EQ(Calls(), "");
+    hobe::CCursor::Instance().SetIsDrag(true);
+    EXPECT_TRUE(widget->OnMouseUp(Vector<int>(50, 50), 0, 0, false));
+    EXPECT_EQ(Calls(), "IsClikThread()\nquest.SetModifyFlag(false)\nquest.SetClickPos(60,70)\nquest.SetScriptObject(A)\n"
+                       "CreateScript(empty_script_function,A)\nquest.GetModifyFlag()\nwrong_click(60,70)\nclear_cursor()");
+    EXPECT_FALSE(hobe::CCursor::Instance().GetIsDrag());
+    // A drag released over nothing is a miss and keeps the flag for the scripts to clear.
+    hobe::CCursor::Instance().SetIsDrag(true);
+    widget->OnMouseUp(Vector<int>(5, 5), 0, 0, false);
+    EXPECT_EQ(Calls(), "IsClikThread()\nwrong_click(15,25)\nclear_cursor()");
+    hobe::CCursor::Instance().SetIsDrag(false);
 }
 
 TEST_F(SceneWidgetTest, MouseMovesTellTheLevelWhatIsUnderTheMouse)
