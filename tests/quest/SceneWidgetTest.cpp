@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/Settings.h"
@@ -246,6 +247,168 @@ TEST_F(SceneWidgetTest, ATransparentPixelOfTheFrontPicturePassesToTheOneBehind)
     scene->UpdateTotalChildList();
     EXPECT_EQ(Narrow(widget->HitTest(Vector<int>(48, 50))->GetIdRef()), "picture");
     EXPECT_EQ(Narrow(widget->HitTest(Vector<int>(52, 50))->GetIdRef()), "A");
+}
+
+// A parent that records the actions reaching it.
+class ActionRecorder : public gui::CWidget {
+public:
+    ActionRecorder() : CWidget(L"parent", 0, 0) {}
+    void OnChildAction(const std::wstring& action, gui::CWidget* sender) override
+    {
+        actions += std::string(action.begin(), action.end()) + (sender ? " " : " nobody") + ";";
+    }
+    std::string actions;
+};
+
+class SceneFrameTest : public SceneWidgetTest {
+protected:
+    SceneFrameTest()
+    {
+        AddPicture("btn", "frames.png");
+        const std::string xml =
+            "<?xml version=\"1.0\"?>\n<templates><scene_widget_template id=\"t\" button_template=\"b\" "
+            "background=\"btn\"><insets left=\"5\" right=\"7\" top=\"10\" bottom=\"50\"/>"
+            "</scene_widget_template><button_template id=\"b\" image=\"btn\"/></templates>";
+        EXPECT_TRUE(settings.ParseXml(xml.data(), xml.size()));
+    }
+    const core::CSettingsGroup& Templates() { return *settings.GetFirstChild(); }
+    core::CSettings settings;
+};
+
+TEST_F(SceneFrameTest, TheFramePutsTheSceneInsideTheInsetsWithTheCloseButtonBelow)
+{
+    CSceneWidget::Ptr framed(new CSceneWidget(L"t", true, Templates()));
+    framed->SetScene(scene.get());
+    EXPECT_EQ(framed->GetSize(), Vector<float>(212, 160));
+    EXPECT_EQ(framed->GetSceneOrigin(), Vector<float>(5, 10));
+    ASSERT_TRUE(framed->GetCloseButton());
+    const Vector<float> button = framed->GetCloseButton()->GetSize();
+    EXPECT_GT(button.X, 0);
+    EXPECT_EQ(framed->GetCloseButton()->GetOffset(), Vector<float>(106 - button.X / 2, 160 - button.Y));
+    ASSERT_EQ(framed->GetChildWidgets().size(), 1u);
+    ASSERT_TRUE(framed->GetBackground());
+    EXPECT_EQ(framed->GetBackground()->GetSize(), Vector<float>(212, 160));
+    EXPECT_TRUE(framed->GetBackground()->HasFlags(gui::CBaseWidget::FlagHidden | gui::CBaseWidget::FlagDisabled));
+    // The scene point (50, 50) lies at (55, 60) in the framed widget.
+    EXPECT_EQ(Narrow(framed->HitTest(Vector<int>(55, 60))->GetIdRef()), "A");
+
+    CSceneWidget::Ptr plain(new CSceneWidget(L"t", false, Templates()));
+    plain->SetScene(scene.get());
+    EXPECT_EQ(plain->GetSize(), Vector<float>(200, 100));
+    EXPECT_FALSE(plain->GetCloseButton());
+    EXPECT_FALSE(plain->GetBackground());
+    plain->SetCloseButtonText(L"close");
+    EXPECT_TRUE(plain->GetChildWidgets().empty());
+}
+
+TEST_F(SceneFrameTest, APopUpSceneIsShownAtItsOwnOffset)
+{
+    scene->SetOffset(Vector<float>(30, 40));
+    scene->RaiseFlag(hobe::CScene::FlagSceneInNewWindow);
+    CSceneWidget::Ptr popUp(new CSceneWidget(L"t", true, Templates()));
+    popUp->SetScene(scene.get());
+    EXPECT_EQ(popUp->GetOffset(), Vector<float>(25, 30));
+}
+
+TEST_F(SceneFrameTest, TheCloseButtonClosesTheSceneThroughTheParentAndTheScripts)
+{
+    boost::intrusive_ptr<ActionRecorder> parent(new ActionRecorder);
+    CSceneWidget::Ptr framed(new CSceneWidget(L"t", true, Templates()));
+    framed->SetScene(scene.get());
+    parent->AddWidget(framed);
+    framed->OnChildAction(L"overed", framed->GetCloseButton().get());
+    EXPECT_EQ(parent->actions, "overed ;");
+    EXPECT_FALSE(framed->IsDead());
+    framed->OnChildAction(L"pressed", framed->GetCloseButton().get());
+    EXPECT_EQ(parent->actions, "overed ;pressed ;close_button_pressed ;");
+    EXPECT_EQ(Calls(), "quest.OnCloseScene(scene:S)\nquest.OnLevelChanged()");
+    EXPECT_TRUE(framed->IsDead());
+    EXPECT_EQ(Errors(), "");
+}
+
+// What a click script does to the game, run from Lua through test.Hook().
+std::function<void()> g_Hook;
+
+class SceneScriptDropsTest : public SceneFrameTest {
+protected:
+    SceneScriptDropsTest()
+    {
+        quillet::Namespace hook("test");
+        hook.AddFunction(quillet::Function("Hook", +[] { g_Hook(); }));
+        state->Install(hook);
+        Run("run_scripts = true");
+        a->SetLuaScript("test.Hook()", Obj::ScriptMouseClick);
+        a->SetLuaScript("test.Hook()", Obj::ScriptMouseEnter);
+    }
+    ~SceneScriptDropsTest() override { g_Hook = nullptr; }
+};
+
+TEST_F(SceneScriptDropsTest, AClickScriptMayEmptyTheWindowAndReleaseTheLevel)
+{
+    boost::intrusive_ptr<ActionRecorder> window(new ActionRecorder);
+    window->AddWidget(widget);
+    g_Hook = [&] {
+        window->RemoveAllWidgets();
+        widget.reset();
+        level.reset();
+        scene->RemoveObject(a.get());
+        scene->UpdateTotalChildList();
+        scene.reset();
+        a.reset();
+        group.reset();
+    };
+    CSceneWidget* raw = widget.get();
+    raw->OnMouseDown(Vector<int>(50, 50), 0, 0, false);
+    EXPECT_FALSE(widget);
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(SceneScriptDropsTest, AnEnterScriptMayReleaseTheLevel)
+{
+    g_Hook = [&] {
+        widget->SetScene(nullptr);
+        level.reset();
+        scene.reset();
+        a.reset();
+    };
+    widget->OnMouseMove(Vector<int>(50, 50), 0, false);
+    EXPECT_FALSE(level);
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(SceneScriptDropsTest, AClickScriptMayCloseItsOwnPopUpOrAllOfThem)
+{
+    for (const bool all : {false, true}) {
+        hobe::CScene::Ptr popUpScene(new hobe::CScene);
+        popUpScene->SetId(L"P");
+        popUpScene->SetSize(Vector<float>(100, 100));
+        Obj::Ptr key(new BoxObject(L"key", 50, 50, 20, 20));
+        key->SetLuaScript("test.Hook()", Obj::ScriptMouseClick);
+        popUpScene->InsertObject(key, nullptr);
+        popUpScene->UpdateTotalChildList();
+        level->InsertScene(popUpScene, nullptr);
+        CSceneWidget::Ptr popUp(new CSceneWidget(L"t", true, Templates()));
+        popUp->SetScene(popUpScene.get());
+        widget->AddWidget(popUp);
+        g_Hook = [&] {
+            if (all) {
+                widget->CloseChildScenes();
+            } else {
+                widget->CloseChildSceneById(L"P");
+            }
+            widget->RemoveAllWidgets();
+            level->RemoveScene(popUpScene.get());
+            popUp.reset();
+            popUpScene.reset();
+            key.reset();
+        };
+        Calls();
+        CSceneWidget* raw = popUp.get();
+        raw->OnMouseDown(Vector<int>(55, 60), 0, 0, false);
+        EXPECT_FALSE(popUp);
+        EXPECT_NE(Calls().find("quest.OnCloseScene(scene:P)\nquest.OnLevelChanged()"), std::string::npos);
+    }
+    EXPECT_EQ(Errors(), "");
 }
 
 }  // namespace
