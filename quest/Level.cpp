@@ -1,7 +1,10 @@
 #include "quest/Level.h"
 
 #include "quest/ChildList.h"
+#include "quest/Cursor.h"
 #include "quest/SceneGroup.h"
+#include "quest/SceneWidget.h"
+#include "quest/ScriptCalls.h"
 
 namespace hobe {
 
@@ -58,7 +61,10 @@ void CLevel::RemoveObject(const std::wstring& id)
     }
     if (!found) return;
     const CBaseSceneObject* focused = GetFocusedObject();
-    if (focused && (focused == found.get() || focused->GetParentGroup() == found.get())) SetFocusedObject(nullptr);
+    if (focused && (focused == found.get() || focused->GetParentGroup() == found.get())) {
+        SetFocusedObject(nullptr);
+        CCursor::Instance().SetHintText(std::wstring(), false);
+    }
     owner->RemoveObject(found.get());
     owner->UpdateTotalChildList();
 }
@@ -81,6 +87,59 @@ std::wstring CLevel::GetSound(int index) const
 void CLevel::SetSound(const std::wstring& text, int index)
 {
     if (index >= 0 && index < SoundCount) m_Sounds[index] = text;
+}
+
+void CLevel::RunLevelScript()
+{
+    RunScript(ScriptLevel);
+}
+
+void CLevel::RunStartLevelScript()
+{
+    RunScript(ScriptStart);
+}
+
+void CLevel::RunScript(int index)
+{
+    const std::string script = m_Scripts[index];
+    if (script.empty()) return;
+    const Ptr self(this);
+    if (vorn::lua::CLua* lua = CScriptCalls::LevelState("quest.on_box_take"))
+        lua->Run("function quest.on_box_take()\n" + script + "\nend");
+    CScriptCalls::CallLevel("quest.on_box_take");
+}
+
+void CLevel::UpdateFocusedObject(CBaseSceneObject* object)
+{
+    const CBaseSceneObject::Ptr focused(GetFocusedObject());
+    if (object == focused.get()) return;
+    const Ptr self(this);
+    const CBaseSceneObject::Ptr held(object);
+    if (focused) CSceneWidget::RunMouseLeaveScript(focused.get());
+    if (object) {
+        CSceneWidget::RunMouseEnterScript(object);
+        const CSceneGroup* group = object->GetParentGroup();
+        CScriptCalls::CallLevel("cursor_lua_widget.SetGameCursor", group ? group->GetId() : object->GetId());
+    } else {
+        CScriptCalls::CallLevel("cursor_lua_widget.DropGameCursor");
+    }
+    ShowHint(object);
+    SetFocusedObject(object);
+}
+
+void CLevel::UpdateHint(CBaseSceneObject* object)
+{
+    if (object && object == GetFocusedObject()) ShowHint(object);
+}
+
+void CLevel::ShowHint(const CBaseSceneObject* object)
+{
+    std::wstring hint;
+    if (object) {
+        hint = object->GetHint();
+        if (hint.empty() && object->GetParentGroup()) hint = object->GetParentGroup()->GetHint();
+    }
+    CCursor::Instance().SetHintText(hint, false);
 }
 
 CLevel::Ptr CLevel::Clone() const

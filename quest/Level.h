@@ -56,6 +56,16 @@ public:
     // Null once the object is destroyed.
     CBaseSceneObject* GetFocusedObject() const { return m_FocusedObject.Get(); }
     void SetFocusedObject(CBaseSceneObject* object) { m_FocusedObject = object; }
+    // Define "quest.on_box_take" in the state "hobe_level" from the level
+    // script (or the start script) and call it; nothing for an empty script.
+    // The level is held by a counted reference while they run.
+    void RunLevelScript();
+    void RunStartLevelScript();
+    // The object under the mouse (null: none): the old one's leave script,
+    // the new one's enter script and the scripts' game cursor told.
+    void UpdateFocusedObject(CBaseSceneObject* object);
+    // Shows the focused object's hint on the game cursor again; nothing for another object.
+    void UpdateHint(CBaseSceneObject* object);
 
     void Load(const vorn::core::CSettingsGroup& element, bool structureOnly);
     void Save(vorn::misc::CXmlElement& parent, bool structureOnly) const;
@@ -63,6 +73,10 @@ public:
     Ptr Clone() const;
 
 private:
+    void RunScript(int index);
+    // The object's hint, else its group's, on the game cursor; empty for null.
+    static void ShowHint(const CBaseSceneObject* object);
+
     Scenes m_Scenes;
     std::wstring m_Id;
     std::wstring m_Sounds[SoundCount];
