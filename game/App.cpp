@@ -17,6 +17,7 @@
 #include "platform/window/MessageBox.h"
 #include "quest/EffectsList.h"
 #include "quest/LuaThreadManager.h"
+#include "quest/QuestWidgetCreators.h"
 #include "script/FindLuaFunction.h"
 #include "script/Lua.h"
 
@@ -62,6 +63,7 @@ bool CApp::Init()
     SetSystemIntegration(m_Integration.get());
     SetFrameRate(50);
     if (!CApplication::Init()) return false;
+    hobe::RegisterQuestWidgetCreators();
 
     if (GetDebugLevel() >= core::DebugLight) {
         std::freopen("tesk_stdout.txt", "wt", stdout);

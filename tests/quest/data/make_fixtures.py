@@ -32,3 +32,10 @@ write_png("masked.png", 8, 8, lambda x, y: (0, 0, 0, 0))
 write_png("masked_mask.png", 4, 8, lambda x, y: (255, 255, 255, 255) if y < 4 else (255, 255, 255, 0))
 # Two 8x8 frames side by side: the first opaque, the second transparent.
 write_png("frames.png", 16, 8, lambda x, y: (255, 0, 255, 0) if x < 8 else (0, 0, 0, 0))
+# A 16x16 ring, opaque blue: transparent in its hole (radius 4) and in its
+# corners (beyond radius 8), distances taken from the pixel centres.
+write_png("ring.png", 16, 16,
+          lambda x, y: (255, 0, 0, 255) if 64 <= (2 * x - 15) ** 2 + (2 * y - 15) ** 2 < 256 else (0, 0, 0, 0))
+# Two 8x8 frames side by side: the first opaque on its left half only, the
+# second on its right half only.
+write_png("strip.png", 16, 8, lambda x, y: (255, 255, 255, 0) if (x < 4 or 12 <= x) else (0, 0, 0, 0))
