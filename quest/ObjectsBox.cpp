@@ -1,5 +1,7 @@
 #include "quest/ObjectsBox.h"
 
+#include <iterator>
+
 #include "core/SubSystemLogClient.h"
 #include "quest/SceneGroup.h"
 
