@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -22,7 +21,6 @@
 #include "anim/PathObject.h"
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
-#include "core/FileWatcher.h"
 #include "core/LogClient.h"
 #include "core/Settings.h"
 #include "core/SettingsGroup.h"
@@ -33,14 +31,13 @@
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
 #include "platform/audio/RecordingAudio.h"
-#include "platform/graphics/Image.h"
-#include "platform/graphics/PngFile.h"
-#include "platform/system/Clock.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Text.h"
 #include "sound/AudioManager.h"
-#include "tests/fuzz/support/FuzzInput.h"
+#include "tests/fuzz/support/GameFolder.h"
 
+using vorn::fuzz::WritePicture;
+using vorn::fuzz::WriteText;
 using vorn::misc::anim::CClip;
 using vorn::misc::anim::CClipObject;
 using vorn::misc::anim::CPathObject;
@@ -127,30 +124,7 @@ const char* const kStrings = R"(<?xml version="1.0" encoding="UTF-8"?>
 <strings><string id="1">The Lantern Inn</string></strings>
 )";
 
-void WriteText(const std::filesystem::path& path, const std::string& text)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-    if (!file) std::abort();
-}
-
-void WritePicture(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t argb)
-{
-    std::filesystem::create_directories(path.parent_path());
-    platform::gfx::Image image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(size_t(width) * height, argb);
-    if (!platform::gfx::WritePng(path.string(), image, true)) std::abort();
-}
-
-// The clock must run before the application's time manager starts.
-struct SteppedClock {
-    platform::ManualClock clock{1000};
-};
-
-class ClipFuzzApp : private SteppedClock, public vorn::core::CApplicationBase {
+class ClipFuzzApp : private vorn::fuzz::SteppedClock, public vorn::core::CApplicationBase {
 public:
     explicit ClipFuzzApp(const std::string& game)
     {
@@ -191,19 +165,7 @@ private:
 ClipFuzzApp& App()
 {
     static ClipFuzzApp* const app = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        // The log client finds no log service; the lines are not needed.
-        setenv("XDG_RUNTIME_DIR", vorn::fuzz::ScratchFolder().c_str(), 1);
-        setenv("XDG_CACHE_HOME", vorn::fuzz::ScratchFolder().c_str(), 1);
-        vorn::misc::SetFileWatchingDisabled(true);
-
-        const std::filesystem::path game = std::filesystem::path(vorn::fuzz::ScratchFolder()) / "game";
-        // Runs before the scratch folder's own cleanup, registered earlier.
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(std::filesystem::path(vorn::fuzz::ScratchFolder()) / "game", ignored);
-        });
+        const std::filesystem::path game = vorn::fuzz::PrepareGameFolder();
         WriteText(game / "clips/lantern.xml", kLanternClip);
         WriteText(game / "clips/flight.xml", kFlightClip);
         WriteText(game / "properties/particle.xml", kParticles);
