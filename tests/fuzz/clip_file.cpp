@@ -19,8 +19,6 @@
 #include "anim/ClipLibrary.h"
 #include "anim/ClipObject.h"
 #include "anim/PathObject.h"
-#include "core/ApplicationBase.h"
-#include "core/ApplicationInstance.h"
 #include "core/LogClient.h"
 #include "core/Settings.h"
 #include "core/SettingsGroup.h"
@@ -31,10 +29,10 @@
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
 #include "platform/audio/RecordingAudio.h"
-#include "platform/system/Folders.h"
 #include "platform/system/Text.h"
 #include "sound/AudioManager.h"
 #include "tests/fuzz/support/GameFolder.h"
+#include "tests/fuzz/support/GameFuzzApp.h"
 
 using vorn::fuzz::WritePicture;
 using vorn::fuzz::WriteText;
@@ -124,38 +122,28 @@ const char* const kStrings = R"(<?xml version="1.0" encoding="UTF-8"?>
 <strings><string id="1">The Lantern Inn</string></strings>
 )";
 
-class ClipFuzzApp : private vorn::fuzz::SteppedClock, public vorn::core::CApplicationBase {
+class ClipFuzzApp : public vorn::fuzz::GameFuzzApp {
 public:
-    explicit ClipFuzzApp(const std::string& game)
+    explicit ClipFuzzApp(const std::string& game) : GameFuzzApp(game)
     {
-        platform::SetCurrentFolder(game);
-        vorn::core::SetApplication(this);
         m_AudioManager = new vorn::sound::CAudioManager(
             m_TimeManager.AttachTimer(L"AudioManager", nullptr),
             std::unique_ptr<platform::audio::AudioLibrary>(m_Audio = new platform::audio::RecordingAudio));
         if (!m_AudioManager->AddSound(L"click", L"", L"sounds/click.wav", -1, false)) std::abort();
-        m_ResourceManager = new vorn::core::CResourceManager;
-        m_Renderer = new vorn::graphics::CRenderer(this);
-        if (!m_Renderer->InitWindow(false, true, kScreen, kScreen)) std::abort();
-        vorn::core::CSettings resources;
-        if (!resources.LoadXml(L"properties/resources.xml")) std::abort();
-        m_ResourceManager->LoadResources(resources.GetFirstChild());
+        OpenScreen(kScreen);
         if (!m_ResourceManager->GetFont(L"white_font_16")) std::abort();
         if (!vorn::graphics::LoadParticles(m_Settings, false)) std::abort();
         vorn::misc::CStringTable::Instance().SetFileName(L"properties/strings.xml");
     }
 
     // One frame as the main loop runs it: the clock, the timer tree, the audio manager.
-    void Step(double ms)
+    void Step(double ms) override
     {
-        clock.Advance(ms);
-        m_TimeManager.Update();
+        GameFuzzApp::Step(ms);
         m_AudioManager->Update();
         // The records would only grow from input to input.
         m_Audio->ClearRecords();
     }
-
-    vorn::graphics::CRenderer& Renderer() { return *m_Renderer; }
 
 private:
     platform::audio::RecordingAudio* m_Audio = nullptr;  // owned by the audio manager

@@ -13,20 +13,17 @@
 #include <string>
 
 #include "anim/ClipLibrary.h"
-#include "core/ApplicationBase.h"
-#include "core/ApplicationInstance.h"
 #include "core/Settings.h"
 #include "core/SettingsGroup.h"
 #include "core/XmlElement.h"
 #include "core/XmlWriter.h"
 #include "graphics/Renderer.h"
-#include "graphics/ResourceManager.h"
-#include "platform/system/Folders.h"
 #include "quest/Level.h"
 #include "quest/Quest.h"
 #include "quest/Scene.h"
 #include "quest/SceneGroup.h"
 #include "tests/fuzz/support/GameFolder.h"
+#include "tests/fuzz/support/GameFuzzApp.h"
 
 using hobe::CLevel;
 using hobe::CQuest;
@@ -54,27 +51,9 @@ const char* const kResources = R"(<?xml version="1.0" encoding="UTF-8"?>
 </Resources>
 )";
 
-class QuestFuzzApp : private vorn::fuzz::SteppedClock, public vorn::core::CApplicationBase {
+class QuestFuzzApp : public vorn::fuzz::GameFuzzApp {
 public:
-    explicit QuestFuzzApp(const std::string& game)
-    {
-        platform::SetCurrentFolder(game);
-        vorn::core::SetApplication(this);
-        m_ResourceManager = new vorn::core::CResourceManager;
-        m_Renderer = new vorn::graphics::CRenderer(this);
-        if (!m_Renderer->InitWindow(false, true, kScreen, kScreen)) std::abort();
-        vorn::core::CSettings resources;
-        if (!resources.LoadXml(L"properties/resources.xml")) std::abort();
-        m_ResourceManager->LoadResources(resources.GetFirstChild());
-    }
-
-    void Step(double ms)
-    {
-        clock.Advance(ms);
-        m_TimeManager.Update();
-    }
-
-    vorn::graphics::CRenderer& Renderer() { return *m_Renderer; }
+    explicit QuestFuzzApp(const std::string& game) : GameFuzzApp(game) { OpenScreen(kScreen); }
 };
 
 // Made once and kept for the whole run, as the clip library is.

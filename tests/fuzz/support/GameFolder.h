@@ -1,6 +1,6 @@
 #pragma once
 // What the fuzz targets that run a small game share: a game folder in the
-// scratch folder, the files they write into it, and the clock the game runs on.
+// scratch folder and the files they write into it.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,7 +11,6 @@
 #include "core/FileWatcher.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PngFile.h"
-#include "platform/system/Clock.h"
 #include "tests/fuzz/support/FuzzInput.h"
 
 namespace vorn::fuzz {
@@ -36,12 +35,6 @@ inline void WritePicture(const std::filesystem::path& path, uint32_t width, uint
     if (transparentCorner) image.pixels[0] = 0;
     if (!platform::gfx::WritePng(path.string(), image, true)) std::abort();
 }
-
-// The clock must run before the application's time manager starts, so an
-// application class takes it as its first base.
-struct SteppedClock {
-    platform::ManualClock clock{1000};
-};
 
 // Readies the process for a headless game (dummy drivers, no log service, no
 // file watching) and names its game folder, removed at exit.
