@@ -38,39 +38,23 @@ const char* SkipPlus(const std::string& text)
     return p;
 }
 
-Number ParseFloat(const wchar_t* begin, const wchar_t* end, float& out)
+// A whole decimal integer or a number of the settings getters' syntax.
+template <class T>
+Number ParseNumber(const wchar_t* begin, const wchar_t* end, T& out)
 {
     std::string text;
-    if (begin == end || !ToAscii(begin, end, text)) return Number::NotANumber;
+    if (!ToAscii(begin, end, text)) return Number::NotANumber;
     const char* first = SkipPlus(text);
     const char* last = text.data() + text.size();
     if (first == last) return Number::NotANumber;
-    float value = 0.0f;
+    T value{};
     const std::from_chars_result result = std::from_chars(first, last, value);
     if (result.ec == std::errc::invalid_argument || result.ptr != last) return Number::NotANumber;
-    if (result.ec == std::errc::result_out_of_range || !std::isfinite(value)) {
-        out = 0.0f;
+    if (result.ec == std::errc::result_out_of_range || !std::isfinite(static_cast<double>(value))) {
+        out = T{};
         return Number::Unusable;
     }
     out = value;
-    return Number::Good;
-}
-
-Number ParseInt(const std::wstring& value, int& out)
-{
-    std::string text;
-    if (!ToAscii(value.data(), value.data() + value.size(), text)) return Number::NotANumber;
-    const char* first = SkipPlus(text);
-    const char* last = text.data() + text.size();
-    if (first == last) return Number::NotANumber;
-    int number = 0;
-    const std::from_chars_result result = std::from_chars(first, last, number, 10);
-    if (result.ec == std::errc::invalid_argument || result.ptr != last) return Number::NotANumber;
-    if (result.ec == std::errc::result_out_of_range) {
-        out = 0;
-        return Number::Unusable;
-    }
-    out = number;
     return Number::Good;
 }
 
@@ -85,6 +69,20 @@ void LogBadNumber(const CSettingsGroup& element, const std::wstring& name, const
 bool IsBlank(wchar_t c)
 {
     return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f';
+}
+
+// Absent leaves the output as it is; empty reads 0.
+template <class T>
+void ReadNumber(const CSettingsGroup& element, const std::wstring& name, T& out)
+{
+    const CSettingsGroup::Attribute* a = element.FindAttribute(name);
+    if (!a) return;
+    const std::wstring& value = a->value.Get();
+    if (value.empty()) {
+        out = T{};
+        return;
+    }
+    if (ParseNumber(value.data(), value.data() + value.size(), out) != Number::Good) LogBadNumber(element, name, value);
 }
 
 }  // namespace
@@ -118,26 +116,12 @@ void CQuestReader::ReadScript(const CSettingsGroup& element, const std::wstring&
 
 void CQuestReader::ReadInt(const CSettingsGroup& element, const std::wstring& name, int& out)
 {
-    const CSettingsGroup::Attribute* a = element.FindAttribute(name);
-    if (!a) return;
-    const std::wstring& value = a->value.Get();
-    if (value.empty()) {
-        out = 0;
-        return;
-    }
-    if (ParseInt(value, out) != Number::Good) LogBadNumber(element, name, value);
+    ReadNumber(element, name, out);
 }
 
 void CQuestReader::ReadFloat(const CSettingsGroup& element, const std::wstring& name, float& out)
 {
-    const CSettingsGroup::Attribute* a = element.FindAttribute(name);
-    if (!a) return;
-    const std::wstring& value = a->value.Get();
-    if (value.empty()) {
-        out = 0.0f;
-        return;
-    }
-    if (ParseFloat(value.data(), value.data() + value.size(), out) != Number::Good) LogBadNumber(element, name, value);
+    ReadNumber(element, name, out);
 }
 
 void CQuestReader::ReadVector(const CSettingsGroup& element, const std::wstring& name, vorn::misc::Vector<float>& out)
@@ -159,7 +143,7 @@ void CQuestReader::ReadVector(const CSettingsGroup& element, const std::wstring&
             LogBadNumber(element, name, value);
             return;
         }
-        const Number number = ParseFloat(p, tokenEnd, numbers[count++]);
+        const Number number = ParseNumber(p, tokenEnd, numbers[count++]);
         if (number == Number::NotANumber) {
             LogBadNumber(element, name, value);
             return;
@@ -181,7 +165,8 @@ void CQuestReader::ReadColor(const CSettingsGroup& element, const std::wstring& 
         return;
     }
     int packed = 0;
-    if (ParseInt(value, packed) != Number::Good) LogBadNumber(element, name, value);
+    if (ParseNumber(value.data(), value.data() + value.size(), packed) != Number::Good)
+        LogBadNumber(element, name, value);
     out = vorn::graphics::Color::Unpack(static_cast<uint32_t>(packed));
 }
 

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -20,9 +19,6 @@
 #include "anim/ClipLibrary.h"
 #include "anim/ClipObject.h"
 #include "anim/PathObject.h"
-#include "core/ApplicationBase.h"
-#include "core/ApplicationInstance.h"
-#include "core/FileWatcher.h"
 #include "core/LogClient.h"
 #include "core/Settings.h"
 #include "core/SettingsGroup.h"
@@ -33,14 +29,13 @@
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
 #include "platform/audio/RecordingAudio.h"
-#include "platform/graphics/Image.h"
-#include "platform/graphics/PngFile.h"
-#include "platform/system/Clock.h"
-#include "platform/system/Folders.h"
 #include "platform/system/Text.h"
 #include "sound/AudioManager.h"
-#include "tests/fuzz/support/FuzzInput.h"
+#include "tests/fuzz/support/GameFolder.h"
+#include "tests/fuzz/support/GameFuzzApp.h"
 
+using vorn::fuzz::WritePicture;
+using vorn::fuzz::WriteText;
 using vorn::misc::anim::CClip;
 using vorn::misc::anim::CClipObject;
 using vorn::misc::anim::CPathObject;
@@ -127,61 +122,28 @@ const char* const kStrings = R"(<?xml version="1.0" encoding="UTF-8"?>
 <strings><string id="1">The Lantern Inn</string></strings>
 )";
 
-void WriteText(const std::filesystem::path& path, const std::string& text)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-    if (!file) std::abort();
-}
-
-void WritePicture(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t argb)
-{
-    std::filesystem::create_directories(path.parent_path());
-    platform::gfx::Image image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(size_t(width) * height, argb);
-    if (!platform::gfx::WritePng(path.string(), image, true)) std::abort();
-}
-
-// The clock must run before the application's time manager starts.
-struct SteppedClock {
-    platform::ManualClock clock{1000};
-};
-
-class ClipFuzzApp : private SteppedClock, public vorn::core::CApplicationBase {
+class ClipFuzzApp : public vorn::fuzz::GameFuzzApp {
 public:
-    explicit ClipFuzzApp(const std::string& game)
+    explicit ClipFuzzApp(const std::string& game) : GameFuzzApp(game)
     {
-        platform::SetCurrentFolder(game);
-        vorn::core::SetApplication(this);
         m_AudioManager = new vorn::sound::CAudioManager(
             m_TimeManager.AttachTimer(L"AudioManager", nullptr),
             std::unique_ptr<platform::audio::AudioLibrary>(m_Audio = new platform::audio::RecordingAudio));
         if (!m_AudioManager->AddSound(L"click", L"", L"sounds/click.wav", -1, false)) std::abort();
-        m_ResourceManager = new vorn::core::CResourceManager;
-        m_Renderer = new vorn::graphics::CRenderer(this);
-        if (!m_Renderer->InitWindow(false, true, kScreen, kScreen)) std::abort();
-        vorn::core::CSettings resources;
-        if (!resources.LoadXml(L"properties/resources.xml")) std::abort();
-        m_ResourceManager->LoadResources(resources.GetFirstChild());
+        OpenScreen(kScreen);
         if (!m_ResourceManager->GetFont(L"white_font_16")) std::abort();
         if (!vorn::graphics::LoadParticles(m_Settings, false)) std::abort();
         vorn::misc::CStringTable::Instance().SetFileName(L"properties/strings.xml");
     }
 
     // One frame as the main loop runs it: the clock, the timer tree, the audio manager.
-    void Step(double ms)
+    void Step(double ms) override
     {
-        clock.Advance(ms);
-        m_TimeManager.Update();
+        GameFuzzApp::Step(ms);
         m_AudioManager->Update();
         // The records would only grow from input to input.
         m_Audio->ClearRecords();
     }
-
-    vorn::graphics::CRenderer& Renderer() { return *m_Renderer; }
 
 private:
     platform::audio::RecordingAudio* m_Audio = nullptr;  // owned by the audio manager
@@ -191,19 +153,7 @@ private:
 ClipFuzzApp& App()
 {
     static ClipFuzzApp* const app = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        // The log client finds no log service; the lines are not needed.
-        setenv("XDG_RUNTIME_DIR", vorn::fuzz::ScratchFolder().c_str(), 1);
-        setenv("XDG_CACHE_HOME", vorn::fuzz::ScratchFolder().c_str(), 1);
-        vorn::misc::SetFileWatchingDisabled(true);
-
-        const std::filesystem::path game = std::filesystem::path(vorn::fuzz::ScratchFolder()) / "game";
-        // Runs before the scratch folder's own cleanup, registered earlier.
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(std::filesystem::path(vorn::fuzz::ScratchFolder()) / "game", ignored);
-        });
+        const std::filesystem::path game = vorn::fuzz::PrepareGameFolder();
         WriteText(game / "clips/lantern.xml", kLanternClip);
         WriteText(game / "clips/flight.xml", kFlightClip);
         WriteText(game / "properties/particle.xml", kParticles);

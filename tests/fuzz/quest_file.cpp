@@ -13,28 +13,23 @@
 #include <string>
 
 #include "anim/ClipLibrary.h"
-#include "core/ApplicationBase.h"
-#include "core/ApplicationInstance.h"
-#include "core/FileWatcher.h"
 #include "core/Settings.h"
 #include "core/SettingsGroup.h"
 #include "core/XmlElement.h"
 #include "core/XmlWriter.h"
 #include "graphics/Renderer.h"
-#include "graphics/ResourceManager.h"
-#include "platform/graphics/Image.h"
-#include "platform/graphics/PngFile.h"
-#include "platform/system/Clock.h"
-#include "platform/system/Folders.h"
 #include "quest/Level.h"
 #include "quest/Quest.h"
 #include "quest/Scene.h"
 #include "quest/SceneGroup.h"
-#include "tests/fuzz/support/FuzzInput.h"
+#include "tests/fuzz/support/GameFolder.h"
+#include "tests/fuzz/support/GameFuzzApp.h"
 
 using hobe::CLevel;
 using hobe::CQuest;
 using hobe::CScene;
+using vorn::fuzz::WritePicture;
+using vorn::fuzz::WriteText;
 
 namespace {
 
@@ -56,76 +51,22 @@ const char* const kResources = R"(<?xml version="1.0" encoding="UTF-8"?>
 </Resources>
 )";
 
-void WriteText(const std::filesystem::path& path, const std::string& text)
-{
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream file(path, std::ios::binary);
-    file << text;
-    if (!file) std::abort();
-}
-
-void WritePicture(const std::filesystem::path& path, uint32_t width, uint32_t height, uint32_t argb)
-{
-    std::filesystem::create_directories(path.parent_path());
-    platform::gfx::Image image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(size_t(width) * height, argb);
-    // A transparent corner, so that hit tests see both answers.
-    image.pixels[0] = 0;
-    if (!platform::gfx::WritePng(path.string(), image, true)) std::abort();
-}
-
-// The clock must run before the application's time manager starts.
-struct SteppedClock {
-    platform::ManualClock clock{1000};
-};
-
-class QuestFuzzApp : private SteppedClock, public vorn::core::CApplicationBase {
+class QuestFuzzApp : public vorn::fuzz::GameFuzzApp {
 public:
-    explicit QuestFuzzApp(const std::string& game)
-    {
-        platform::SetCurrentFolder(game);
-        vorn::core::SetApplication(this);
-        m_ResourceManager = new vorn::core::CResourceManager;
-        m_Renderer = new vorn::graphics::CRenderer(this);
-        if (!m_Renderer->InitWindow(false, true, kScreen, kScreen)) std::abort();
-        vorn::core::CSettings resources;
-        if (!resources.LoadXml(L"properties/resources.xml")) std::abort();
-        m_ResourceManager->LoadResources(resources.GetFirstChild());
-    }
-
-    void Step(double ms)
-    {
-        clock.Advance(ms);
-        m_TimeManager.Update();
-    }
-
-    vorn::graphics::CRenderer& Renderer() { return *m_Renderer; }
+    explicit QuestFuzzApp(const std::string& game) : GameFuzzApp(game) { OpenScreen(kScreen); }
 };
 
 // Made once and kept for the whole run, as the clip library is.
 QuestFuzzApp& App()
 {
     static QuestFuzzApp* const app = [] {
-        setenv("SDL_VIDEODRIVER", "dummy", 0);
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        // The log client finds no log service; the lines are not needed.
-        setenv("XDG_RUNTIME_DIR", vorn::fuzz::ScratchFolder().c_str(), 1);
-        setenv("XDG_CACHE_HOME", vorn::fuzz::ScratchFolder().c_str(), 1);
-        vorn::misc::SetFileWatchingDisabled(true);
-
-        const std::filesystem::path game = std::filesystem::path(vorn::fuzz::ScratchFolder()) / "game";
-        // Runs before the scratch folder's own cleanup, registered earlier.
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(std::filesystem::path(vorn::fuzz::ScratchFolder()) / "game", ignored);
-        });
+        const std::filesystem::path game = vorn::fuzz::PrepareGameFolder();
         WriteText(game / "clips/lantern.xml", kLanternClip);
         WriteText(game / "clips/groups.xml", "<?xml version=\"1.0\"?>\n<groups/>\n");
         WriteText(game / "properties/resources.xml", kResources);
-        WritePicture(game / "images/key.png", 8, 6, 0xFFE0A040);
-        WritePicture(game / "images/key_mask.png", 4, 3, 0xFFFFFFFF);
+        // Transparent corners, so that hit tests see both answers.
+        WritePicture(game / "images/key.png", 8, 6, 0xFFE0A040, true);
+        WritePicture(game / "images/key_mask.png", 4, 3, 0xFFFFFFFF, true);
 
         vorn::misc::anim::CClipLibrary::Instance().Unload();
         return new QuestFuzzApp(game.string());

@@ -1,44 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <functional>
-
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
 #include "core/SubSystemLogClient.h"
-#include "core/app/SystemIntegration.h"
 #include "gui/BaseWindow.h"
 #include "tests/gui/LoadFixtures.h"
+#include "tests/gui/ModalIntegration.h"
 
 using namespace vorn;
 using gui::BaseWindowPtr;
 using gui::CBaseWindow;
 
 namespace {
-
-// A system integration whose nested loop is whatever the test wants run in it.
-struct ModalIntegration : core::CSystemIntegration {
-    bool Init() override { return true; }
-    void Run() override {}
-    void RequestQuit() override {}
-    void DestroyMainWindow() override {}
-    platform::HWND GetWindow() const override { return nullptr; }
-    platform::HINSTANCE GetInstance() const override { return nullptr; }
-    void RunModal() override
-    {
-        ++loops;
-        if (inLoop) inLoop();
-    }
-    void StopLoop() override {}
-    bool SetWindowMode(bool, bool, unsigned, unsigned) override { return true; }
-    platform::LRESULT WindowProc(platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM) override
-    {
-        return 0;
-    }
-    void MessageLoop() override {}
-
-    int loops = 0;
-    std::function<void()> inLoop;
-};
 
 struct ModalApp : core::CApplicationBase {
     ModalApp()
@@ -47,7 +20,7 @@ struct ModalApp : core::CApplicationBase {
         core::SetApplication(this);
     }
     ~ModalApp() { core::SetApplication(nullptr); }
-    ModalIntegration integration;
+    gui::testing::ModalIntegration integration;
 };
 
 std::vector<std::wstring> GuiErrors(const gui::testing::LogCapture& log)

@@ -22,6 +22,7 @@
 #include "tests/graphics/ImageFixtures.h"
 #include "tests/graphics/TextFixture.h"
 #include "tests/gui/WindowFixture.h"
+#include "tests/script/ScriptFixture.h"
 
 namespace vorn::gui::testing {
 
@@ -83,20 +84,7 @@ protected:
     void Run(const std::string& chunk) { ASSERT_TRUE(state->Run(chunk)) << Errors(); }
 
     // The value of a Lua expression through tostring.
-    std::string Eval(const std::string& expression)
-    {
-        lua_State* L = state->GetLuaState();
-        const int top = lua_gettop(L);
-        const std::string chunk = "return tostring(" + expression + ")";
-        std::string result = "<error>";
-        if (luaL_loadstring(L, chunk.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0) {
-            result = lua_tostring(L, -1);
-        } else {
-            result += lua_tostring(L, -1);
-        }
-        lua_settop(L, top);
-        return result;
-    }
+    std::string Eval(const std::string& expression) { return test::EvalToString(state->GetLuaState(), expression); }
 
     // Steps the clock and the timer tree in frames of at most 50 ms.
     void Step(double ms)

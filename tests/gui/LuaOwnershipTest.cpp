@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,10 +7,10 @@
 
 #include "core/ApplicationInstance.h"
 #include "core/app/FrameworkLuaRegistration.h"
-#include "core/app/SystemIntegration.h"
 #include "gui/BaseWindow.h"
 #include "script/Lua.h"
 #include "script/Quillet.h"
+#include "tests/gui/ModalIntegration.h"
 #include "tests/gui/WindowFixture.h"
 
 namespace vorn::gui::testing {
@@ -61,35 +60,11 @@ std::string FocusedId()
     return focused ? Narrow(focused->GetId()) : "none";
 }
 
-// A nested loop that runs whatever the test wants in it: here a script, as a
-// hook of the dialog would.
-struct ScriptLoop : core::CSystemIntegration {
-    bool Init() override { return true; }
-    void Run() override {}
-    void RequestQuit() override {}
-    void DestroyMainWindow() override {}
-    platform::HWND GetWindow() const override { return nullptr; }
-    platform::HINSTANCE GetInstance() const override { return nullptr; }
-    void RunModal() override
-    {
-        if (inLoop) inLoop();
-    }
-    void StopLoop() override {}
-    bool SetWindowMode(bool, bool, unsigned, unsigned) override { return true; }
-    platform::LRESULT WindowProc(platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM) override
-    {
-        return 0;
-    }
-    void MessageLoop() override {}
-
-    std::function<void()> inLoop;
-};
-
 class LoopApp : public GuiApp {
 public:
     LoopApp() { m_SystemIntegration = &loop; }
     ~LoopApp() { m_SystemIntegration = nullptr; }
-    ScriptLoop loop;
+    ModalIntegration loop;
 };
 
 // Each modal loop ends with the next number.

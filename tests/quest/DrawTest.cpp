@@ -15,7 +15,6 @@
 namespace vorn::test {
 namespace {
 
-using hobe::CArea;
 using hobe::CBaseSceneObject;
 using hobe::CLevel;
 using hobe::CScene;
@@ -39,15 +38,7 @@ protected:
     }
     static CScene::AreaPtr Triangle(Vector<float> at)
     {
-        CScene::AreaPtr area(new CArea);
-        const Vector<float> corners[] = {at, at + Vector<float>(10, 0), at + Vector<float>(10, 10)};
-        const hobe::CAreaPoint* last = nullptr;
-        for (const auto& corner : corners) {
-            CArea::PointPtr point(new hobe::CAreaPoint(corner));
-            area->InsertPoint(point, last);
-            last = point.get();
-        }
-        return area;
+        return Polygon({at, at + Vector<float>(10, 0), at + Vector<float>(10, 10)});
     }
 };
 

@@ -161,18 +161,6 @@ TEST_F(QuestHitTest, AClipWithAlphaIsHitThroughNestedTurnedClips)
     EXPECT_FALSE(clip->HitTest(Vector<float>(100, 108)));
 }
 
-boost::intrusive_ptr<CArea> Polygon(const std::vector<Vector<float>>& corners)
-{
-    boost::intrusive_ptr<CArea> area(new CArea);
-    const hobe::CAreaPoint* last = nullptr;
-    for (const auto& corner : corners) {
-        CArea::PointPtr point(new hobe::CAreaPoint(corner));
-        area->InsertPoint(point, last);
-        last = point.get();
-    }
-    return area;
-}
-
 TEST(QuestArea, InsideByTheParityOfCrossingsOnBothSides)
 {
     const std::vector<Vector<float>> u = {{0, 0}, {30, 0}, {30, 30}, {20, 30}, {20, 10}, {10, 10}, {10, 30}, {0, 30}};

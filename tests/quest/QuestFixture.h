@@ -12,6 +12,7 @@
 
 #include "core/Settings.h"
 #include "graphics/Renderer.h"
+#include "quest/Area.h"
 #include "quest/Object.h"
 #include "tests/anim/ClipFixture.h"
 
@@ -42,6 +43,19 @@ public:
 private:
     std::vector<std::string>& m_Log;
 };
+
+// An area through the corners, in order.
+inline boost::intrusive_ptr<hobe::CArea> Polygon(const std::vector<misc::Vector<float>>& corners)
+{
+    boost::intrusive_ptr<hobe::CArea> area(new hobe::CArea);
+    const hobe::CAreaPoint* last = nullptr;
+    for (const auto& corner : corners) {
+        hobe::CArea::PointPtr point(new hobe::CAreaPoint(corner));
+        area->InsertPoint(point, last);
+        last = point.get();
+    }
+    return area;
+}
 
 class QuestTest : public ClipTest {
 protected:

@@ -1,13 +1,13 @@
 #include "tools/vorn-sounds/Chime.h"
 
-#include <algorithm>
 #include <cmath>
+
+#include "tools/vorn-sounds/OneShot.h"
 
 namespace vorn::sounds {
 
 namespace {
 
-constexpr uint32_t kRate = 44100;
 constexpr double kPi = 3.14159265358979323846;
 
 // A bell-like note struck at time 0: the fundamental and a quieter
@@ -23,26 +23,10 @@ double Bell(double hz, double t)
 
 SoundBuffer MakeChime(double firstHz, double secondHz)
 {
-    const size_t frames = kRate * 250 / 1000;
-    const size_t attack = kRate * 2 / 1000, fade = kRate * 20 / 1000;
+    constexpr uint32_t kRate = kOneShotRate;
     const double secondAt = 0.07;
-
-    std::vector<double> wave(frames);
-    for (size_t i = 0; i < frames; ++i) {
-        const double t = double(i) / kRate;
-        double value = Bell(firstHz, t) + 0.8 * Bell(secondHz, t - secondAt);
-        // Starts and ends at silence, so it never pops.
-        if (i < attack) value *= double(i) / double(attack);
-        if (i + fade > frames) value *= double(frames - 1 - i) / double(fade);
-        wave[i] = value;
-    }
-    double peak = 0.0;
-    for (double value : wave) peak = std::max(peak, std::fabs(value));
-    SoundBuffer sound;
-    sound.rate = kRate;
-    sound.channels = 1;
-    for (double value : wave) sound.samples.push_back(float(value * 0.6 / peak));
-    return sound;
+    return MakeOneShot(kRate * 250 / 1000, kRate * 2 / 1000, kRate * 20 / 1000, 0.6,
+                       [=](double t) { return Bell(firstHz, t) + 0.8 * Bell(secondHz, t - secondAt); });
 }
 
 }  // namespace vorn::sounds

@@ -43,40 +43,6 @@ protected:
         Do("app = vorn.core.g_Application tm = app.GetTimeManager()");
     }
 
-    // The overloads of a method as the binding's report of a failed call
-    // lists them: one letter per overload, "c" for const, "n" for non-const.
-    std::string Overloads(const std::string& object, const std::string& method)
-    {
-        TakeErrors();
-        Do(object + "." + method + "({}, {}, {}, {}, {}, {})");
-        const std::vector<std::string> errors = TakeErrors();
-        if (errors.size() != 1) return "<" + std::to_string(errors.size()) + " reports>";
-        const std::string& report = errors.front();
-        std::string kinds;
-        size_t at = report.find("candidates are:\n");
-        if (at == std::string::npos) return report;
-        at += 16;
-        for (size_t end; (end = report.find('\n', at)) != std::string::npos; at = end + 1) {
-            const std::string line = report.substr(at, end - at);
-            if (line.rfind(method + "(", 0) != 0) break;
-            const bool isConst = line.size() > 6 && line.compare(line.size() - 6, 6, " const") == 0;
-            kinds += isConst ? 'c' : 'n';
-        }
-        std::sort(kinds.begin(), kinds.end());
-        return kinds;
-    }
-
-    void ExpectMethods(const std::string& object, const std::vector<std::pair<std::string, std::string>>& methods,
-                       const std::vector<std::string>& absent)
-    {
-        for (const auto& [method, kinds] : methods)
-            EXPECT_EQ(Overloads(object, method), kinds) << object << "." << method;
-        for (const std::string& name : absent) {
-            EXPECT_EQ(Eval("type(" + object + "." + name + ")"), "nil") << object << "." << name;
-            TakeErrors();
-        }
-    }
-
     vorn::test::TestApp m_App;
     vorn::core::CResourceManager m_Resources;
     SettingsGroupPtr m_Shared = std::make_shared<CSettingsGroup>(L"shared");
