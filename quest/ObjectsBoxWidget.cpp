@@ -103,9 +103,4 @@ CBaseSceneObject::Ptr CObjectsBoxWidget::GetSelectedObject() const
     return ObjectAt(m_SelectedIndex);
 }
 
-bool RegisterObjectsBoxWidget()
-{
-    return vorn::gui::WidgetFactory::Instance().Register(L"objects_box_widget", &CObjectsBoxWidget::Create);
-}
-
 }  // namespace hobe

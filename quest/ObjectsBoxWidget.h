@@ -55,8 +55,4 @@ private:
     int m_OverIndex = -1;
 };
 
-// Registers "objects_box_widget" with the widget factory; false when the name
-// was registered already.
-bool RegisterObjectsBoxWidget();
-
 }  // namespace hobe

@@ -14,7 +14,9 @@
 #include "platform/window/WinTypes.h"
 #include "quest/AlphaImageWidget.h"
 #include "quest/MiniGameWidget.h"
+#include "quest/ObjectsBoxWidget.h"
 #include "quest/QuestWidgetCreators.h"
+#include "quest/SceneWidget.h"
 #include "tests/quest/QuestFixture.h"
 
 namespace vorn::test {
@@ -75,8 +77,8 @@ TEST_F(AlphaImageTest, PressesAreTakenOnlyOverOpaquePixels)
         bool taken;
     };
     const Point points[] = {
-        {0, 8, true},   {15, 8, true},  {8, 0, true},   {8, 15, true},   {3, 8, true},   {-1, 8, false},
-        {16, 8, false}, {8, -1, false}, {8, 16, false}, {4, 8, false},   {8, 8, false},  {11, 8, false},
+        {0, 8, true},   {15, 8, true},  {8, 0, true},   {8, 15, true},   {3, 8, true},  {-1, 8, false},
+        {16, 8, false}, {8, -1, false}, {8, 16, false}, {4, 8, false},   {8, 8, false}, {11, 8, false},
         {0, 0, false},  {15, 0, false}, {0, 15, false}, {15, 15, false}, {1, 4, true},
     };
     for (const Point& p : points) {
@@ -186,7 +188,10 @@ TEST_F(AlphaImageTest, AClickInTheHolePassesToTheButtonBehind)
 TEST_F(AlphaImageTest, TheQuestWidgetNamesLoadFromGuiXml)
 {
     const auto window = LoadXml(R"(<alpha_image_widget id="frame" image="ring" x="5" y="6"/>)"
-                                R"(<minigame_widget id="lock" width="40" height="30"/>)");
+                                R"(<minigame_widget id="lock" width="40" height="30"/>)"
+                                R"(<objects_box_widget id="box"/><scene_widget id="scene"/>)");
+    EXPECT_NE(boost::dynamic_pointer_cast<hobe::CObjectsBoxWidget>(window->GetWidget(L"box", false)), nullptr);
+    EXPECT_NE(boost::dynamic_pointer_cast<hobe::CSceneWidget>(window->GetWidget(L"scene", false)), nullptr);
     auto frame = boost::dynamic_pointer_cast<CAlphaImageWidget>(window->GetWidget(L"frame", false));
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->GetOffset(), Vector<float>(5, 6));

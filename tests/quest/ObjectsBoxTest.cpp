@@ -11,6 +11,7 @@
 #include "quest/ImageObject.h"
 #include "quest/ObjectsBox.h"
 #include "quest/ObjectsBoxWidget.h"
+#include "quest/QuestWidgetCreators.h"
 #include "quest/SceneGroup.h"
 #include "tests/quest/QuestFixture.h"
 
@@ -241,9 +242,8 @@ TEST_F(ObjectsBoxWidgetTest, APressSelectsTheItemOfItsCellWhileTheBoxHoldsOne)
         int selected;
     };
     const Case cases[] = {
-        {3, {230, 10}, true, 2},   {2, {230, 10}, true, -1}, {5, {0, 0}, true, 0},
-        {6, {500, 10}, true, 5},   {5, {500, 10}, true, -1}, {6, {499, 40}, true, 4},
-        {6, {501, 10}, false, 3},  {6, {10, 41}, false, 3},
+        {3, {230, 10}, true, 2},  {2, {230, 10}, true, -1}, {5, {0, 0}, true, 0},     {6, {500, 10}, true, 5},
+        {5, {500, 10}, true, -1}, {6, {499, 40}, true, 4},  {6, {501, 10}, false, 3}, {6, {10, 41}, false, 3},
     };
     const auto widget = Widget(500, 40, "visible_cells_count=\"5\"");
     EXPECT_EQ(widget->GetVisibleCellsCount(), 5);
@@ -257,8 +257,8 @@ TEST_F(ObjectsBoxWidgetTest, APressSelectsTheItemOfItsCellWhileTheBoxHoldsOne)
         parent->actions.clear();
         EXPECT_EQ(widget->OnMouseDown(c.at, gui::CBaseWidget::RightButton, 0, false), c.handled) << c.at.X;
         EXPECT_EQ(widget->GetSelectedIndex(), c.handled ? c.selected : 0) << c.at.X;
-        EXPECT_EQ(parent->actions, c.handled ? std::vector<std::wstring>{L"box:object_selected"}
-                                             : std::vector<std::wstring>{})
+        EXPECT_EQ(parent->actions,
+                  c.handled ? std::vector<std::wstring>{L"box:object_selected"} : std::vector<std::wstring>{})
             << c.at.X;
     }
     EXPECT_EQ(widget->GetOverIndex(), -1);
@@ -340,11 +340,14 @@ TEST_F(ObjectsBoxWidgetTest, FewerThanOneVisibleCellBecomesOneWithAWarning)
         std::vector<std::wstring> log;
     };
     const Case cases[] = {
-        {"visible_cells_count=\"0\"", 1,
+        {"visible_cells_count=\"0\"",
+         1,
          {L"gui/20: Objects box \"box\": visible_cells_count 0 is below 1; 1 cell shown"}},
-        {"visible_cells_count=\"-3\"", 1,
+        {"visible_cells_count=\"-3\"",
+         1,
          {L"gui/20: Objects box \"box\": visible_cells_count -3 is below 1; 1 cell shown"}},
-        {"visible_cells_count=\"\"", 1,
+        {"visible_cells_count=\"\"",
+         1,
          {L"gui/20: Objects box \"box\": visible_cells_count 0 is below 1; 1 cell shown"}},
         {"", 1, {}},
         {"visible_cells_count=\"4\"", 4, {}},
@@ -393,7 +396,8 @@ TEST_F(ObjectsBoxWidgetTest, DrawsTheShownStatesOfTheVisibleCellsCentredOneUnitR
     first->SetPos({7, 9});
     boost::intrusive_ptr<CSceneGroup> group(new CSceneGroup);
     group->SetId(L"group");
-    const boost::intrusive_ptr<ProbeObject> cur(new ProbeObject(L"__cur", drawn)), inv(new ProbeObject(L"__inv", drawn));
+    const boost::intrusive_ptr<ProbeObject> cur(new ProbeObject(L"__cur", drawn)),
+        inv(new ProbeObject(L"__inv", drawn));
     inv->SetPos({-3, 4});
     inv->SetColor(graphics::Color(255, 0, 0, 128));
     group->InsertChild(cur, nullptr);
@@ -410,8 +414,7 @@ TEST_F(ObjectsBoxWidgetTest, DrawsTheShownStatesOfTheVisibleCellsCentredOneUnitR
     const float cell = 200.0f / 3;
     char expected[2][120];
     std::snprintf(expected[0], sizeof expected[0], "first [1 0 0 1 %g 40] (255 255 255 255)", 10 + cell / 2 + 1);
-    std::snprintf(expected[1], sizeof expected[1], "__inv [1 0 0 1 %g 40] (255 0 0 128)",
-                  10 + 2 * cell + cell / 2 + 1);
+    std::snprintf(expected[1], sizeof expected[1], "__inv [1 0 0 1 %g 40] (255 0 0 128)", 10 + 2 * cell + cell / 2 + 1);
     EXPECT_EQ(drawn, (std::vector<std::string>{expected[0], expected[1]}));
     EXPECT_EQ(app.Renderer().GetMatrix(), misc::MatrixIdentity());
 
@@ -436,10 +439,9 @@ TEST_F(ObjectsBoxWidgetTest, AnImageItemIsDrawnCentredInItsCell)
     EXPECT_EQ(DrawnBounds([&](graphics::CRenderer& renderer) { widget->Draw(renderer); }), "76,35 96,45");
 }
 
-TEST(ObjectsBoxWidget, RegistersItsFactoryNameOnce)
+TEST(ObjectsBoxWidget, TheFactoryMakesItUnderItsName)
 {
-    hobe::RegisterObjectsBoxWidget();
-    EXPECT_FALSE(hobe::RegisterObjectsBoxWidget());
+    hobe::RegisterQuestWidgetCreators();
     const gui::WidgetPtr made = gui::WidgetFactory::Instance().Create(L"objects_box_widget");
     const auto* widget = dynamic_cast<CObjectsBoxWidget*>(made.get());
     ASSERT_NE(widget, nullptr);
