@@ -12,6 +12,7 @@
 #include "quest/EffectsList.h"
 #include "quest/LuaThreadManager.h"
 #include "quest/PlayLuaRegistration.h"
+#include "quest/QuestLuaRegistration.h"
 #include "script/Lua.h"
 #include "script/Quillet.h"
 #include "tests/quest/ManualTimeApp.h"
@@ -361,6 +362,30 @@ TEST_F(PlayLua, ScriptErrorsReachTheManagersReporter)
     const std::string text = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(text.find("the door is stuck\n"), std::string::npos) << text;
     EXPECT_TRUE(errors.empty()) << Errors();
+}
+
+}  // namespace
+
+namespace {
+
+// The game's registration carries the play classes.
+TEST(PlayLuaRegistration, TheQuestEnginesRegistrationPublishesThePlayClasses)
+{
+    std::vector<std::string> errors;
+    CLua::SetErrorSink([&errors](const std::string& text) { errors.push_back(text); });
+    {
+        CLua lua(L"", false);
+        vorn::lua::RegisterFrameworkForLua(lua);
+        hobe::RegisterQuestEngineForLua(lua);
+        ASSERT_TRUE(
+            lua.Run("names = type(hobe.g_EffectsList.Instance().AddEffect) .."
+                    " type(hobe.g_LuaThreadManager.Instance().GetElapsedTime) .."
+                    " type(hobe.CAlphaEffect) .. type(hobe.CBaseEffectPtrT)"));
+        lua.Run("function Names() return names end");
+        EXPECT_EQ(lua.CallLuaFunction<std::string>("Names"), "functionfunctiontabletable");
+    }
+    CLua::SetErrorSink(nullptr);
+    EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace
