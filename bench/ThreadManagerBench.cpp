@@ -1,7 +1,8 @@
 // The per-frame call of the scripts' thread scheduler: ManageThreads of the
-// Lua thread manager over 1,000 threads that each ask the manager's
-// GetElapsedTime once a frame, against the same scheduler called through a
-// raw lua_pcall with a raw clock function; it prints the ratio from its own main.
+// Lua thread manager, published to the scripts as the game publishes it, over
+// 1,000 threads that each ask the manager's GetElapsedTime once a frame,
+// against the same scheduler called through a raw lua_pcall with a raw clock
+// function; it prints the ratio from its own main.
 #include <lua.hpp>
 
 #include <cstdio>
@@ -12,8 +13,8 @@
 #include "core/TimeManager.h"
 #include "core/Timer.h"
 #include "quest/LuaThreadManager.h"
+#include "quest/QuestLuaRegistration.h"
 #include "script/Lua.h"
-#include "script/Quillet.h"
 
 using namespace vorn;
 using bench::Median;
@@ -69,19 +70,6 @@ int RawClock(lua_State* L)
     return 1;
 }
 
-// The manager as scripts reach it.
-void RegisterManager(lua::CLua& lua)
-{
-    using T = CLuaThreadManager;
-    quillet::Namespace hobe("hobe");
-    hobe.AddClass(quillet::Class<T>("CLuaThreadManager").Method("GetElapsedTime", &T::GetElapsedTime));
-    quillet::Namespace table("g_LuaThreadManager");
-    table.AddFunction(quillet::Function(
-        "Instance", +[]() -> T& { return T::Instance(); }));
-    hobe.Merge(table);
-    lua.Install(hobe);
-}
-
 }  // namespace
 
 int main()
@@ -94,7 +82,7 @@ int main()
     App app;
     g_Clock = app.GetTimeManager().AttachTimer(L"main", nullptr);
     lua::CLua engine(L"", false);
-    RegisterManager(engine);
+    hobe::RegisterQuestEngineForLua(engine);
     engine.Run("manager = hobe.g_LuaThreadManager.Instance()");
     engine.Run(Scheduler("manager.GetElapsedTime"));
     lua::CLua raw(L"", false);
