@@ -90,10 +90,10 @@ void CClipObject::SetClipId(const std::wstring& id)
     m_ClipSize = m_Clip.GetViewSize();
 }
 
-float CClipObject::GetClipTime() const
+float CClipObject::GetClipTime(const anim::CClip& clip)
 {
     float longest = -1;
-    for (const anim::CClipObject* object : m_Clip.GetObjects()) {
+    for (const anim::CClipObject* object : clip.GetObjects()) {
         if (object->GetAnimationType() != anim::CClipObject::AnimationTypeOnce) continue;
         const auto& keys = object->GetKeyStateList();
         if (!keys.empty()) longest = std::max(longest, float(keys.back().Time));

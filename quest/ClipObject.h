@@ -31,7 +31,8 @@ public:
     const std::wstring& GetClipId() const { return m_ClipId; }
     vorn::misc::Vector<float> GetClipSize() const { return m_ClipSize; }
     // The longest last-key time (ms) among the clip's objects of play mode 0; -1 when none.
-    float GetClipTime() const;
+    float GetClipTime() const { return GetClipTime(m_Clip); }
+    static float GetClipTime(const vorn::misc::anim::CClip& clip);
     void Play() { m_Clip.Play(); }
     void Stop() { m_Clip.Stop(); }
     void Pause() { m_Clip.Pause(); }

@@ -1,5 +1,6 @@
 #include "quest/QuestLuaRegistration.h"
 
+#include "quest/ModelLuaRegistration.h"
 #include "quest/PlayLuaRegistration.h"
 #include "script/Lua.h"
 #include "script/Quillet.h"
@@ -9,6 +10,7 @@ namespace hobe {
 void RegisterQuestEngineForLua(vorn::lua::CLua& lua)
 {
     quillet::Namespace hobe("hobe");
+    DeclareModelForLua(hobe);
     DeclarePlayClassesForLua(hobe);
     lua.Install(hobe);
 }
