@@ -17,6 +17,7 @@
 #include "platform/window/MessageBox.h"
 #include "quest/EffectsList.h"
 #include "quest/LuaThreadManager.h"
+#include "quest/QuestLuaRegistration.h"
 #include "script/FindLuaFunction.h"
 #include "script/Lua.h"
 
@@ -86,6 +87,7 @@ bool CApp::Init()
     m_Lua.reset();
     m_Lua = std::make_unique<lua::CLua>(L"main", true);
     lua::RegisterFrameworkForLua(*m_Lua);
+    hobe::RegisterQuestEngineForLua(*m_Lua);
 
     const std::wstring saves = misc::AppendPath(GetAppDataFolder(), L"saves");
     if (!GetAppDataFolder().empty() && !misc::CheckExistPath(saves)) {

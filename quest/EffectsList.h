@@ -11,6 +11,11 @@ namespace hobe {
 class CEffectsList {
 public:
     static CEffectsList& Instance();
+    // A list of one's own is swept by whoever made it; the game's frame
+    // sweeps the instance.
+    CEffectsList() = default;
+    CEffectsList(const CEffectsList&) = delete;
+    CEffectsList& operator=(const CEffectsList&) = delete;
 
     // Appends the effect; null is ignored.
     void AddEffect(const EffectPtr& effect);
@@ -24,8 +29,6 @@ public:
     size_t GetCount() const { return m_Effects.size(); }
 
 private:
-    CEffectsList() = default;
-
     std::list<EffectPtr> m_Effects;
     // Counts the Clear calls, so that a sweep notices one made from inside it.
     unsigned m_Clears = 0;
