@@ -35,7 +35,7 @@ quest = {
 -- shut every two seconds with a half-second fade. The door and the scene's
 -- clips are driven by threads of the scripts' own scheduler, which the engine
 -- runs through "ManageThreads" each frame on the thread manager's timer.
-local PANEL_X, PANEL_Y, PANEL_SCALE = 16, 16, 0.5
+local PANEL_X, PANEL_Y, PANEL_SCALE = 16, 16, 0.4
 local DOOR_EVERY, DOOR_FADE = 2000, 500
 
 -- The quest, its level, the scene shown, the door group and the threads.

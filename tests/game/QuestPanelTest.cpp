@@ -24,7 +24,7 @@ const std::string kDemo = VORN_SOURCE_DIR "/demo/";
 
 // Where main.lua puts the panel on the screen, and its scale.
 const int kPanelX = 16, kPanelY = 16;
-const float kPanelScale = 0.5f;
+const float kPanelScale = 0.4f;
 const int kFrameMs = 50;
 
 // The demo started headless and run until main.lua's "Run" has loaded the
@@ -127,7 +127,7 @@ TEST_F(QuestPanel, MenuDrawsTheMainSceneOfLevelL1InThePanel)
             const uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
             yellow += r > 200 && g > 200 && b < 80;
         }
-    EXPECT_GT(yellow, 100);
+    EXPECT_GT(yellow, 80);
 
     // The closed door shows in the panel; the picture of the open one is
     // brightest in its middle, the closed one is plain wood there.
