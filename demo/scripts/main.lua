@@ -28,6 +28,127 @@ quest = {
     OnClose = function() return true end
 }
 
+-- Quest panel -----------------------------------------------------------------
+-- Level "L1" of "properties/quest.xml" in a panel at the top left of the
+-- screen: its main scene drawn as the game draws it (backdrop, objects, the
+-- lantern clip and the desk area's outline), and its door swinging open and
+-- shut every two seconds with a half-second fade. The door and the scene's
+-- clips are driven by threads of the scripts' own scheduler, which the engine
+-- runs through "ManageThreads" each frame on the thread manager's timer.
+local PANEL_X, PANEL_Y, PANEL_SCALE = 16, 16, 0.4
+local DOOR_EVERY, DOOR_FADE = 2000, 500
+
+-- The quest, its level, the scene shown, the door group and the threads.
+questPanel = { threads = {} }
+
+local function ThreadManager()
+    return hobe.g_LuaThreadManager.Instance()
+end
+
+-- Runs fn as a thread from the next frame on.
+local function StartThread(fn)
+    table.insert(questPanel.threads, { thread = coroutine.create(fn), wake = 0 })
+end
+
+-- Suspends the running thread for that many milliseconds of the manager's time.
+local function Wait(ms)
+    coroutine.yield(ThreadManager().GetElapsedTime() + ms)
+end
+
+-- Called by the engine once per frame: resumes every thread whose time has
+-- come. A thread that ends leaves; one that fails is logged and leaves.
+function ManageThreads()
+    local now = ThreadManager().GetElapsedTime()
+    local threads = questPanel.threads
+    local i = 1
+    while i <= #threads do
+        local entry = threads[i]
+        local keep = true
+        if now >= entry.wake then
+            local ok, wake = coroutine.resume(entry.thread)
+            if not ok then
+                log.LogString(levels.Error, "main.lua: quest thread failed: " .. tostring(wake))
+            end
+            keep = ok and coroutine.status(entry.thread) ~= "dead"
+            entry.wake = wake or now
+        end
+        if keep then i = i + 1 else table.remove(threads, i) end
+    end
+end
+
+-- The first scene of the level flagged as its main scene, or nil.
+local function MainScene(level)
+    local scenes = level.GetScenes()
+    while not scenes.IsEnd() do
+        local scene = scenes.Get()
+        if scene.ReadFlag(hobe.CScene.FlagMainScene) then return scene end
+        scenes.Next()
+    end
+    return nil
+end
+
+-- Shows the other state of the door, fading between them on the timer.
+local function SwingDoor(door, timer)
+    while true do
+        Wait(DOOR_EVERY)
+        local next = door.IsCurrent("closed") and "open" or "closed"
+        door.SetCurrent(next, false, DOOR_FADE, timer)
+    end
+end
+
+-- Loads the quest and starts the panel's threads; a missing level, scene or
+-- door is logged and leaves that part out.
+local function StartQuestPanel()
+    local quest = hobe.CQuest()
+    quest.Load()
+    questPanel.quest = quest
+    local level = quest.GetLevelById("L1")
+    local scene = level and MainScene(level)
+    if not scene then
+        log.LogString(levels.Error, "main.lua: properties/quest.xml has no main scene of level L1")
+        return
+    end
+    questPanel.level, questPanel.scene = level, scene
+    local timer = vorn.core.g_Application.GetTimeManager().GetTimer("main")
+    local manager = ThreadManager()
+    manager.SetLua(vorn.lua.CLua.GetLua("main"))
+    manager.SetTimer(timer)
+    StartThread(function()
+        while true do
+            scene.Update()
+            Wait(0)
+        end
+    end)
+    local object = scene.IsContentObject("door")
+    if object and object.GetType() == hobe.CBaseSceneObject.GroupType then
+        questPanel.door = __cast(object, "hobe.CSceneGroup")
+        StartThread(function() SwingDoor(questPanel.door, timer) end)
+    else
+        log.LogString(levels.Error, "main.lua: the scene of level L1 has no door group")
+    end
+end
+
+-- The scene scaled into the panel in a thin frame, in screen coordinates.
+local function DrawQuestPanel(renderer)
+    local scene = questPanel.scene
+    if not scene then return end
+    local m = vorn.misc
+    local size = scene.GetSize()
+    local width, height = size.X * PANEL_SCALE, size.Y * PANEL_SCALE
+    renderer.PushState()
+    renderer.ApplyMatrix(m.MatrixInvert(renderer.GetMatrix()))
+    renderer.ApplyMatrix(m.MatrixTranslation(PANEL_X, PANEL_Y))
+    local frame = vorn.graphics.Color(40, 24, 12, 255)
+    local corners = { { -1, -1 }, { width + 1, -1 }, { width + 1, height + 1 }, { -1, height + 1 } }
+    for i, a in ipairs(corners) do
+        local b = corners[i % 4 + 1]
+        renderer.RenderLine(m.FloatVector(a[1], a[2]), m.FloatVector(b[1], b[2]), frame)
+    end
+    renderer.ApplyMatrix(m.MatrixScale(PANEL_SCALE, PANEL_SCALE))
+    scene.DrawGame(renderer)
+    renderer.PopState()
+end
+
 -- What the menu draws behind its widgets: the landscape, the framed picture
 -- and the demo scene of the constants (the strip turned inside the frame, a
 -- title and a paragraph), then a glowing ring that follows a path across the
@@ -409,6 +530,7 @@ menu = {
         DrawPictures(renderer)
         DrawScene(renderer)
         renderer.PopState()
+        DrawQuestPanel(renderer)
     end,
 }
 
@@ -424,5 +546,6 @@ function Run()
     -- Without the menu the game runs on under the start window.
     local mainMenu = LoadWindow("main_menu")
     if mainMenu then app.SetMainWindow(mainMenu) end
+    StartQuestPanel()
 end
 

@@ -28,7 +28,8 @@ void CopyDemo(const TempFolder& game)
          {"game.xml", "properties/constants.xml", "properties/fonts.xml", "properties/resources.xml",
           "properties/guitemplates.xml", "properties/gui.xml", "properties/particles/ambient.xml",
           "properties/particles/sparks.xml", "properties/strings.xml", "scripts/main.lua", "clips/groups.xml",
-          "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml", "clips/title_glow.xml"})
+          "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml", "clips/title_glow.xml",
+          "properties/quest.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
     for (const char* file : {"fonts/white_font_16.png", "fonts/white_font_16.xml", "fonts/heading_font_32.png",
                              "fonts/heading_font_32.xml"})
@@ -36,6 +37,10 @@ void CopyDemo(const TempFolder& game)
     const std::string images = kDemo + "images/";
     const char* const pictures[] = {"landscape.jpg", "strip.png",     "frame.gif",    "particle.png",
                                     "lantern.png",   "butterfly.png", "signboard.png"};
+    // The quest's pictures are committed with the quest.
+    for (const char* file : {"quest_study.jpg", "quest_door_closed.png", "quest_door_open.png", "quest_key.png",
+                             "quest_book.png", "quest_candle.png"})
+        game.Write(std::string("images/") + file, ReadFileBytes(images + file));
     // The GUI's pictures, with the sizes of their plain stand-ins.
     struct GuiPicture {
         const char* name;

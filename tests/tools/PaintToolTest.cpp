@@ -54,7 +54,13 @@ TEST(PaintTool, WritesTheCommittedDemoPictures)
                           {"gui_cursor_pointer.png", 48, 48},
                           {"gui_cursor_hand.png", 48, 48},
                           {"gui_cursor_text.png", 48, 48},
-                          {"gui_cursor_hourglass.png", 48, 48}};
+                          {"gui_cursor_hourglass.png", 48, 48},
+                          {"quest_study.jpg", 480, 300},
+                          {"quest_door_closed.png", 96, 176},
+                          {"quest_door_open.png", 96, 176},
+                          {"quest_key.png", 48, 24},
+                          {"quest_book.png", 64, 40},
+                          {"quest_candle.png", 24, 56}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImageBuffer image;
@@ -186,6 +192,29 @@ TEST(PaintTool, WritesTheCommittedDemoPictures)
             EXPECT_EQ(At(cursor, 21, 21), 0u);
         }
     }
+
+    // The quest's objects stand on transparent backgrounds: clear corners,
+    // an opaque point on the thing itself, and the candle's glow half clear.
+    struct Cutout {
+        const char* name;
+        int clearX, clearY, solidX, solidY;
+    };
+    const Cutout cutouts[] = {{"quest_door_closed.png", 0, 0, 48, 120},
+                              {"quest_door_open.png", 95, 0, 60, 70},
+                              {"quest_key.png", 10, 12, 30, 12},
+                              {"quest_book.png", 0, 0, 30, 20},
+                              {"quest_candle.png", 0, 55, 12, 30}};
+    for (const Cutout& c : cutouts) {
+        SCOPED_TRACE(c.name);
+        ImageBuffer picture;
+        ASSERT_TRUE(Load(folder.File(c.name), picture));
+        EXPECT_EQ(At(picture, c.clearX, c.clearY), 0u);
+        EXPECT_EQ(At(picture, c.solidX, c.solidY) >> 24, 255u);
+    }
+    ImageBuffer candle;
+    ASSERT_TRUE(Load(folder.File("quest_candle.png"), candle));
+    EXPECT_GT(At(candle, 4, 13) >> 24, 0u);
+    EXPECT_LT(At(candle, 4, 13) >> 24, 200u);
 }
 
 TEST(PaintTool, RefusesAMissingFolderArgument)

@@ -7,7 +7,8 @@
 //                        FOLDER/signboard.png, and the GUI's pictures FOLDER/gui_button.png,
 //                        FOLDER/gui_window.png, FOLDER/gui_tool_tip.png, FOLDER/gui_bar_frame.png,
 //                        FOLDER/gui_bar_fill.png and FOLDER/gui_cursor_pointer.png, _hand.png,
-//                        _text.png, _hourglass.png
+//                        _text.png, _hourglass.png, and the quest's pictures FOLDER/quest_study.jpg,
+//                        FOLDER/quest_door_closed.png, _door_open.png, _key.png, _book.png, _candle.png
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "tools/vorn-paint/ButterflyPainter.h"
 #include "tools/vorn-paint/ButtonStripPainter.h"
 #include "tools/vorn-paint/CursorPainter.h"
+#include "tools/vorn-paint/DoorPainter.h"
 #include "tools/vorn-paint/FramePainter.h"
 #include "tools/vorn-paint/GemStripPainter.h"
 #include "tools/vorn-paint/GifWriter.h"
@@ -26,6 +28,8 @@
 #include "tools/vorn-paint/ParticlePainter.h"
 #include "tools/vorn-paint/ProgressBarPainter.h"
 #include "tools/vorn-paint/SignBoardPainter.h"
+#include "tools/vorn-paint/StudyObjectsPainter.h"
+#include "tools/vorn-paint/StudyPainter.h"
 #include "tools/vorn-paint/ToolTipPainter.h"
 #include "tools/vorn-paint/WindowBackgroundPainter.h"
 
@@ -75,5 +79,11 @@ int main(int argc, char** argv)
                                                            {"hourglass", CursorShape::Hourglass}};
     for (const auto& [name, shape] : cursors)
         ok = Save(folder + "/gui_cursor_" + name + ".png", EncodePng(PaintCursor(shape), true)) && ok;
+    ok = Save(folder + "/quest_study.jpg", EncodeJpeg(PaintStudy(), 90)) && ok;
+    ok = Save(folder + "/quest_door_closed.png", EncodePng(PaintDoor(false), true)) && ok;
+    ok = Save(folder + "/quest_door_open.png", EncodePng(PaintDoor(true), true)) && ok;
+    ok = Save(folder + "/quest_key.png", EncodePng(PaintKey(), true)) && ok;
+    ok = Save(folder + "/quest_book.png", EncodePng(PaintBook(), true)) && ok;
+    ok = Save(folder + "/quest_candle.png", EncodePng(PaintCandle(), true)) && ok;
     return ok ? 0 : 1;
 }
