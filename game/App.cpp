@@ -50,6 +50,8 @@ CApp::~CApp()
     gui::CCursor::Instance().EnableCustomCursors(false);
     if (m_FpsTimer) m_FpsTimer->Destroy();
     m_FpsTimer = nullptr;
+    // The scene fades run on timers of this application: they end with it.
+    hobe::CEffectsList::Instance().Clear();
     if (m_MainTimer) m_MainTimer->Destroy();
     m_MainTimer = nullptr;
     // Shut down while the integration, a member of this class, still exists.

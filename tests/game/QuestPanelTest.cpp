@@ -7,6 +7,7 @@
 #include "gui/BaseWindow.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Text.h"
+#include "quest/EffectsList.h"
 #include "quest/Level.h"
 #include "quest/LuaThreadManager.h"
 #include "quest/Quest.h"
@@ -177,4 +178,37 @@ TEST_F(QuestPanel, DoorSwitchesEveryTwoSecondsWithAHalfSecondFade)
     EXPECT_TRUE(door->IsCurrent(L"closed"));
     EXPECT_FALSE(door->IsCurrent(L"open"));
     EXPECT_GT(Alpha(*door, L"open"), -1.0f);
+}
+
+// A fade still running when the game ends goes with it: the effects list
+// outlives the application, the fade's timer does not.
+TEST(QuestPanelEnd, AFadeRunningWhenTheGameEndsEndsWithIt)
+{
+    misc::SetFileWatchingDisabled(true);
+    test::AppFixture fixture{""};
+    test::CopyDemo(fixture.Game());
+    boost::intrusive_ptr<hobe::CSceneGroup> door;
+    {
+        tesk::CApp app;
+        ASSERT_TRUE(test::StartApp(app));
+        app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
+        ASSERT_TRUE(test::RunUntilStarted(app, fixture));
+        app.Tick();
+        platform::ManualClock clock{platform::MonotonicMs()};
+        lua::CLua* lua = lua::CLua::GetLua(L"main");
+        ASSERT_NE(lua, nullptr);
+        ASSERT_TRUE(lua->Run("function QuestPanelTestDoor() return questPanel.door end"));
+        door = lua->CallLuaFunction<hobe::CSceneGroup*>("QuestPanelTestDoor");
+        ASSERT_NE(door, nullptr);
+        for (int frame = 0; frame < 3000 / kFrameMs && door->IsCurrent(L"closed"); ++frame) {
+            clock.Advance(kFrameMs);
+            app.Tick();
+        }
+        ASSERT_TRUE(door->IsCurrent(L"open"));
+        ASSERT_GT(hobe::CEffectsList::Instance().GetCount(), 0u);
+    }
+    EXPECT_EQ(hobe::CEffectsList::Instance().GetCount(), 0u);
+    EXPECT_EQ(Alpha(*door, L"open"), -1.0f);
+    EXPECT_EQ(Alpha(*door, L"closed"), -1.0f);
+    misc::SetFileWatchingDisabled(false);
 }
