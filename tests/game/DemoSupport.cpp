@@ -8,6 +8,7 @@
 #include "graphics/ImageBuffer.h"
 #include "graphics/ImageLoader.h"
 #include "graphics/Renderer.h"
+#include "gui/BaseWindow.h"
 #include "platform/graphics/PngFile.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Path.h"
@@ -124,6 +125,21 @@ bool RunUntilStarted(tesk::CApp& app, const AppFixture& fixture)
         platform::SleepMs(1);
     }
     return fixture.Logged(L"lua/10: Run ran");
+}
+
+void StartDemo(tesk::CApp& app, const AppFixture& fixture)
+{
+    ASSERT_TRUE(StartApp(app));
+    app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
+    ASSERT_TRUE(RunUntilStarted(app, fixture));
+    app.Tick();
+}
+
+void ReportLogProblems(const AppFixture& fixture)
+{
+    for (const std::wstring& line : fixture.m_Log)
+        if (line.find(L"/30: ") != std::wstring::npos || line.find(L"/20: ") != std::wstring::npos)
+            ADD_FAILURE() << platform::WideToUtf8(line);
 }
 
 }  // namespace vorn::test

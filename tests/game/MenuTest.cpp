@@ -62,19 +62,10 @@ protected:
     {
         misc::SetFileWatchingDisabled(false);
         // A failure shows the warnings and errors of the log.
-        if (HasFailure())
-            for (const std::wstring& line : fixture.m_Log)
-                if (line.find(L"/30: ") != std::wstring::npos || line.find(L"/20: ") != std::wstring::npos)
-                    ADD_FAILURE() << platform::WideToUtf8(line);
+        if (HasFailure()) test::ReportLogProblems(fixture);
     }
 
-    void Start()
-    {
-        ASSERT_TRUE(test::StartApp(app));
-        app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
-        ASSERT_TRUE(test::RunUntilStarted(app, fixture));
-        app.Tick();
-    }
+    void Start() { test::StartDemo(app, fixture); }
 
     gui::CWindow* Menu() const { return dynamic_cast<gui::CWindow*>(app.GetMainWindow().get()); }
     template <class W>

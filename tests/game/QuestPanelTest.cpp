@@ -4,7 +4,6 @@
 
 #include "core/FileWatcher.h"
 #include "game/App.h"
-#include "gui/BaseWindow.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Text.h"
 #include "quest/EffectsList.h"
@@ -43,19 +42,10 @@ protected:
         // No test may leave a script error behind; a failure shows the warnings and errors.
         EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
         EXPECT_EQ(fixture.CountContaining(L"main.lua: "), 0);
-        if (HasFailure())
-            for (const std::wstring& line : fixture.m_Log)
-                if (line.find(L"/30: ") != std::wstring::npos || line.find(L"/20: ") != std::wstring::npos)
-                    ADD_FAILURE() << platform::WideToUtf8(line);
+        if (HasFailure()) test::ReportLogProblems(fixture);
     }
 
-    void Start()
-    {
-        ASSERT_TRUE(test::StartApp(app));
-        app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
-        ASSERT_TRUE(test::RunUntilStarted(app, fixture));
-        app.Tick();
-    }
+    void Start() { test::StartDemo(app, fixture); }
 
     // The door group main.lua switches, read through its panel table.
     hobe::CSceneGroup* Door()
@@ -190,10 +180,7 @@ TEST(QuestPanelEnd, AFadeRunningWhenTheGameEndsEndsWithIt)
     boost::intrusive_ptr<hobe::CSceneGroup> door;
     {
         tesk::CApp app;
-        ASSERT_TRUE(test::StartApp(app));
-        app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
-        ASSERT_TRUE(test::RunUntilStarted(app, fixture));
-        app.Tick();
+        ASSERT_NO_FATAL_FAILURE(test::StartDemo(app, fixture));
         platform::ManualClock clock{platform::MonotonicMs()};
         lua::CLua* lua = lua::CLua::GetLua(L"main");
         ASSERT_NE(lua, nullptr);

@@ -9,8 +9,7 @@ using vorn::gui::testing::GuiLuaFixture;
 
 namespace {
 
-// One object of each class made from Lua, and a helper naming the methods an
-// object lacks.
+// One object of each class made from Lua.
 const char* const kObjects = R"(
 G = vorn.gui
 W = G.CWidget('w', 0, 0)
@@ -28,13 +27,6 @@ C = G.g_Cursor.Instance()
 T = G.Time()
 FI = G.FloatInsets(1, 2, 3, 4)
 II = G.IntInsets()
-function Missing(object, names)
-  local missing = {}
-  for name in string.gmatch(names, '%S+') do
-    if type(object[name]) ~= 'function' then missing[#missing + 1] = name end
-  end
-  return table.concat(missing, ' ')
-end
 )";
 
 }  // namespace
@@ -43,6 +35,7 @@ using GuiLuaNames = GuiLuaFixture;
 
 TEST_F(GuiLuaNames, EveryNameAndConstantOfTheGuiNamespaceIsPublished)
 {
+    Run(vorn::test::kMissingFunctions);
     Run(kObjects);
     const std::pair<const char*, const char*> cases[] = {
         // Classes and holders directly in vorn.gui.

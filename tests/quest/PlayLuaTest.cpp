@@ -16,6 +16,7 @@
 #include "script/Lua.h"
 #include "script/Quillet.h"
 #include "tests/quest/ManualTimeApp.h"
+#include "tests/script/ScriptFixture.h"
 
 using hobe::CBaseSceneObject;
 using hobe::CEffectsList;
@@ -68,20 +69,7 @@ protected:
 
     void Run(const std::string& chunk) { ASSERT_TRUE(lua->Run(chunk)) << Errors(); }
     // The value of a Lua expression through tostring.
-    std::string Eval(const std::string& expression)
-    {
-        lua_State* L = lua->GetLuaState();
-        const int top = lua_gettop(L);
-        const std::string chunk = "return tostring(" + expression + ")";
-        std::string result = "<error>";
-        if (luaL_loadstring(L, chunk.c_str()) == 0 && lua_pcall(L, 0, 1, 0) == 0) {
-            result = lua_tostring(L, -1);
-        } else {
-            result += lua_tostring(L, -1);
-        }
-        lua_settop(L, top);
-        return result;
-    }
+    std::string Eval(const std::string& expression) { return vorn::test::EvalToString(lua->GetLuaState(), expression); }
     void Collect() { Run("collectgarbage() collectgarbage()"); }
     std::string Errors() const
     {
@@ -103,19 +91,9 @@ protected:
     std::unique_ptr<CLua> lua;
 };
 
-const char* const kMissing = R"(
-function Missing(object, names)
-  local missing = {}
-  for name in string.gmatch(names, '%S+') do
-    if type(object[name]) ~= 'function' then missing[#missing + 1] = name end
-  end
-  return table.concat(missing, ' ')
-end
-)";
-
 TEST_F(PlayLua, ThePlayClassesTheirHoldersAndSingletonsArePublished)
 {
-    Run(kMissing);
+    Run(vorn::test::kMissingFunctions);
     Run("L = hobe.g_EffectsList.Instance() M = hobe.g_LuaThreadManager.Instance()"
         " A = hobe.CAlphaEffect(test.door, true, false, 100) B = hobe.CBaseEffect()");
     const std::pair<const char*, const char*> cases[] = {

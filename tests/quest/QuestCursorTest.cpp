@@ -61,28 +61,10 @@ protected:
     std::string DrawnAt(const CCursor& target, Vector<int> mouse)
     {
         gui::CCursor::Instance().MoveTo(mouse);
-        graphics::CRenderer& renderer = app.Renderer();
-        EXPECT_TRUE(renderer.BeginScene());
-        app.Recorder().ClearRecords();
-        target.Draw(renderer);
-        renderer.GetStateCache().Flush();
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        size_t count = 0;
-        using platform::gfx::RecordingDevice;
-        for (const RecordingDevice::Record& record : app.Recorder().RecordsOf(RecordingDevice::Call::DrawPrimitive))
-            for (const auto& v : record.vertices) {
-                x0 = std::min(x0, v.x + 0.5f);
-                y0 = std::min(y0, v.y + 0.5f);
-                x1 = std::max(x1, v.x + 0.5f);
-                y1 = std::max(y1, v.y + 0.5f);
-                ++count;
-            }
-        renderer.EndScene();
-        EXPECT_EQ(renderer.GetMatrix(), misc::MatrixIdentity());
-        if (!count) return "nothing";
-        char text[80];
-        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0 + 0.0f, y0 + 0.0f, x1 + 0.0f, y1 + 0.0f);
-        return text;
+        const std::string bounds = DrawnBoundsText(app.Renderer(), app.Recorder(),
+                                                   [&](graphics::CRenderer& renderer) { target.Draw(renderer); });
+        EXPECT_EQ(app.Renderer().GetMatrix(), misc::MatrixIdentity());
+        return bounds;
     }
 
     TextApp app;

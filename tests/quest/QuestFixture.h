@@ -57,6 +57,33 @@ inline boost::intrusive_ptr<hobe::CArea> Polygon(const std::vector<misc::Vector<
     return area;
 }
 
+// The vertex bounds of what a drawing routine sends to the device in one
+// scene, moved by half a pixel onto the pixel grid: "x0,y0 x1,y1", or "nothing".
+template <class Draw>
+std::string DrawnBoundsText(graphics::CRenderer& renderer, platform::gfx::RecordingDevice& device, Draw draw)
+{
+    using platform::gfx::RecordingDevice;
+    EXPECT_TRUE(renderer.BeginScene());
+    device.ClearRecords();
+    draw(renderer);
+    renderer.GetStateCache().Flush();
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    size_t count = 0;
+    for (const RecordingDevice::Record& record : device.RecordsOf(RecordingDevice::Call::DrawPrimitive))
+        for (const auto& v : record.vertices) {
+            x0 = std::min(x0, v.x + 0.5f);
+            y0 = std::min(y0, v.y + 0.5f);
+            x1 = std::max(x1, v.x + 0.5f);
+            y1 = std::max(y1, v.y + 0.5f);
+            ++count;
+        }
+    renderer.EndScene();
+    if (!count) return "nothing";
+    char text[80];
+    std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0 + 0.0f, y0 + 0.0f, x1 + 0.0f, y1 + 0.0f);
+    return text;
+}
+
 class QuestTest : public ClipTest {
 protected:
     // A committed picture of data/ registered under an image id, with the
@@ -76,27 +103,7 @@ protected:
     template <class Draw>
     std::string DrawnBounds(Draw draw)
     {
-        using platform::gfx::RecordingDevice;
-        graphics::CRenderer& renderer = app.Renderer();
-        EXPECT_TRUE(renderer.BeginScene());
-        app.Device().ClearRecords();
-        draw(renderer);
-        renderer.GetStateCache().Flush();
-        float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-        size_t count = 0;
-        for (const RecordingDevice::Record& record : app.Device().RecordsOf(RecordingDevice::Call::DrawPrimitive))
-            for (const auto& v : record.vertices) {
-                x0 = std::min(x0, v.x + 0.5f);
-                y0 = std::min(y0, v.y + 0.5f);
-                x1 = std::max(x1, v.x + 0.5f);
-                y1 = std::max(y1, v.y + 0.5f);
-                ++count;
-            }
-        renderer.EndScene();
-        if (!count) return "nothing";
-        char text[80];
-        std::snprintf(text, sizeof text, "%.0f,%.0f %.0f,%.0f", x0 + 0.0f, y0 + 0.0f, x1 + 0.0f, y1 + 0.0f);
-        return text;
+        return DrawnBoundsText(app.Renderer(), app.Device(), draw);
     }
 
     std::vector<std::string> drawn;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -39,34 +38,6 @@ protected:
     {
         Do(chunk);
         EXPECT_EQ(TakeErrors(), Errors());
-    }
-
-    // The overloads of a method as the binding's report of a failed call
-    // lists them: one letter per overload, "c" for const, "n" for non-const.
-    std::string Overloads(const std::string& table, const std::string& method)
-    {
-        TakeErrors();
-        Do(table + "." + method + "({}, {}, {}, {}, {}, {}, {}, {})");
-        const Errors errors = TakeErrors();
-        if (errors.size() != 1) return "<" + std::to_string(errors.size()) + " reports>";
-        const std::string& report = errors.front();
-        std::string kinds;
-        size_t at = report.find("candidates are:\n");
-        if (at == std::string::npos) return report;
-        at += 16;
-        for (size_t end; (end = report.find('\n', at)) != std::string::npos; at = end + 1) {
-            const std::string line = report.substr(at, end - at);
-            if (line.rfind(method + "(", 0) != 0) break;
-            const bool isConst = line.size() > 6 && line.compare(line.size() - 6, 6, " const") == 0;
-            kinds += isConst ? 'c' : 'n';
-        }
-        std::sort(kinds.begin(), kinds.end());
-        return kinds;
-    }
-
-    void ExpectMethods(const std::string& table, const Methods& methods)
-    {
-        for (const auto& [method, kinds] : methods) EXPECT_EQ(Overloads(table, method), kinds) << table << "." << method;
     }
 };
 

@@ -28,6 +28,18 @@ inline std::string EvalToString(lua_State* L, const std::string& expression)
     return result;
 }
 
+// Defines the Lua function Missing(object, names): those of the space-separated
+// names that are not functions of the object, space-separated.
+inline const char* const kMissingFunctions = R"(
+function Missing(object, names)
+  local missing = {}
+  for name in string.gmatch(names, '%S+') do
+    if type(object[name]) ~= 'function' then missing[#missing + 1] = name end
+  end
+  return table.concat(missing, ' ')
+end
+)";
+
 // An anonymous state whose error reports are captured instead of shown.
 class ScriptFixture : public ::testing::Test {
 protected:
@@ -57,7 +69,7 @@ protected:
     {
         TakeErrors();
         // More tables than any bound method takes, so that no overload matches.
-        Do(object + "." + method + "({}, {}, {}, {}, {}, {}, {})");
+        Do(object + "." + method + "({}, {}, {}, {}, {}, {}, {}, {})");
         const std::vector<std::string> errors = TakeErrors();
         if (errors.size() != 1) return "<" + std::to_string(errors.size()) + " reports>";
         const std::string& report = errors.front();
