@@ -11,7 +11,6 @@
 #include "quest/Area.h"
 #include "quest/EffectsList.h"
 #include "quest/LuaThreadManager.h"
-#include "quest/PlayLuaRegistration.h"
 #include "quest/QuestLuaRegistration.h"
 #include "script/Lua.h"
 #include "script/Quillet.h"
@@ -41,12 +40,8 @@ protected:
         // publishes the program's application class, which this one is not.
         vorn::lua::RegisterFrameworkForLua(*lua);
         application = std::make_unique<vorn::test::ManualTimeApp>();
-        quillet::Namespace hobe("hobe");
-        hobe::DeclarePlayClassesForLua(hobe);
-        lua->Install(hobe);
-        // The scene object's own class belongs to the model's registration.
+        hobe::RegisterQuestEngineForLua(*lua);
         quillet::Namespace test("test");
-        test.AddClass(quillet::Class<CBaseSceneObject>("SceneObject"));
         test.AddConstant(quillet::Constant("door", static_cast<CBaseSceneObject*>(door.get())));
         test.AddConstant(quillet::Constant("timers", &app().Timers()));
         lua->Install(test);
