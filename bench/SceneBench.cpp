@@ -235,8 +235,8 @@ Figures MeasureRounds(bool drop, int rounds)
 void PrintRatio(const char* label, const Figures& figures, double limit)
 {
     const double ratio = figures.frame / figures.floor;
-    std::printf("%-28s %9.1f us / %9.1f us = %5.3f  (target <= %.2f)  %s\n", label, figures.frame, figures.floor,
-                ratio, limit, ratio <= limit ? "met" : "MISSED");
+    std::printf("%-28s %9.1f us / %9.1f us = %5.3f  (target <= %.2f)  %s\n", label, figures.frame, figures.floor, ratio,
+                limit, ratio <= limit ? "met" : "MISSED");
 }
 
 }  // namespace
