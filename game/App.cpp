@@ -8,6 +8,7 @@
 #include "core/SystemServices.h"
 #include "core/Timer.h"
 #include "core/app/FrameworkLuaRegistration.h"
+#include "game/GameEffects.h"
 #include "graphics/ParticleDescriptions.h"
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
@@ -38,7 +39,10 @@ int FindOnClose(lua_State* L)
 
 }  // namespace
 
-CApp::CApp() = default;
+CApp::CApp()
+{
+    RegisterGameEffects();
+}
 
 CApp::~CApp()
 {

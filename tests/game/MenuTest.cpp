@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,9 +143,31 @@ protected:
         Deliver();
         app.Tick();
     }
+    // Clicks Play and runs the dialog's loop at 40 ms of a test clock a
+    // frame: the dialog grows in disabled, so its input is queued once it
+    // takes input.
+    void RunPlayDialog(const std::function<void()>& queueDialogInput)
+    {
+        if (!m_Clock) m_Clock.emplace(platform::MonotonicMs());
+        bool queued = false;
+        app.onUpdate = [&] {
+            m_Clock->Advance(40);
+            const gui::CWindow* menu = Menu();
+            const gui::BaseWindowPtr dialog = menu ? menu->GetChildWindow() : nullptr;
+            if (queued || !dialog || dialog->HasFlags(gui::CBaseWidget::FlagDisabled)) return;
+            queueDialogInput();
+            queued = true;
+        };
+        QueueClick(Centre(L"play"));
+        app.ArmWatchdog(kModalUpdates);
+        Deliver();
+        app.ArmWatchdog(0);
+        app.onUpdate = nullptr;
+    }
 
     test::AppFixture fixture{""};
     WatchedApp app;
+    std::optional<platform::ManualClock> m_Clock;
 };
 
 }  // namespace
@@ -206,11 +229,8 @@ TEST_F(MenuGame, PlayRunsTheDialogWhoseButtonsEndItWithTheirNumber)
         SCOPED_TRACE(platform::WideToUtf8(c.button));
         // The press on Play starts the dialog's loop, which takes the click
         // on the dialog's button from the queue.
-        QueueClick(Centre(L"play"));
-        QueueClick(DialogPoint(c.button));
-        app.ArmWatchdog(kModalUpdates);
-        Deliver();
-        app.ArmWatchdog(0);
+        const Point button = DialogPoint(c.button);
+        RunPlayDialog([&] { QueueClick(button); });
         EXPECT_EQ(fixture.Count(c.logged), 1);
         EXPECT_EQ(menu->GetChildWindow(), nullptr);
         EXPECT_EQ(app.GetMainWindow().get(), menu);
@@ -235,11 +255,8 @@ TEST_F(MenuGame, AfterEachPlayTheBarFillsATenthAndTheTitleNamesTheLevel)
     EXPECT_FLOAT_EQ(bar->GetValue(), 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(platform::WideToUtf8(c.button));
-        QueueClick(Centre(L"play"));
-        QueueClick(DialogPoint(c.button));
-        app.ArmWatchdog(kModalUpdates);
-        Deliver();
-        app.ArmWatchdog(0);
+        const Point button = DialogPoint(c.button);
+        RunPlayDialog([&] { QueueClick(button); });
         EXPECT_FLOAT_EQ(bar->GetValue(), c.bar);
         EXPECT_EQ(title->GetText(), c.title);
     }
@@ -250,11 +267,8 @@ TEST_F(MenuGame, PlayFillsTheBarNoFurtherThanFull)
 {
     Start();
     for (int game = 0; game < 12; ++game) {
-        QueueClick(Centre(L"play"));
-        QueueClick(DialogPoint(L"back"));
-        app.ArmWatchdog(kModalUpdates);
-        Deliver();
-        app.ArmWatchdog(0);
+        const Point back = DialogPoint(L"back");
+        RunPlayDialog([&] { QueueClick(back); });
     }
     EXPECT_EQ(fixture.CountContaining(L"Play dialog ended with 0"), 12);
     auto* bar = MenuWidget<gui::CProgressBarWidget>(L"progress");
@@ -344,16 +358,14 @@ TEST_F(MenuGame, TheDialogCanBeDraggedAndItsButtonsFollow)
     const Point grip = DialogPoint(L"");
     const Point easy = DialogPoint(L"easy");
     const Point moved = {grip.first + 40, grip.second + 30};
-    QueueClick(Centre(L"play"));
-    Queue(platform::WM_MOUSEMOVE, 0, grip);
-    Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, grip);
-    Queue(platform::WM_MOUSEMOVE, platform::MK_LBUTTON, moved);
-    Queue(platform::WM_LBUTTONUP, 0, moved);
-    // Where the button went; where it was, the dialog has the gap under it.
-    QueueClick({easy.first + 40, easy.second + 30});
-    app.ArmWatchdog(kModalUpdates);
-    Deliver();
-    app.ArmWatchdog(0);
+    RunPlayDialog([&] {
+        Queue(platform::WM_MOUSEMOVE, 0, grip);
+        Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, grip);
+        Queue(platform::WM_MOUSEMOVE, platform::MK_LBUTTON, moved);
+        Queue(platform::WM_LBUTTONUP, 0, moved);
+        // Where the button went; where it was, the dialog has the gap under it.
+        QueueClick({easy.first + 40, easy.second + 30});
+    });
     EXPECT_EQ(fixture.Count(L"lua/10: Play dialog ended with 1"), 1);
     EXPECT_EQ(Menu()->GetChildWindow(), nullptr);
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
