@@ -21,6 +21,12 @@ protected:
         tesk::CRecordTable::Instance().SetSavesFolder(saves.Wide());
         tesk::CProfileManager::Instance().Load();
     }
+    void TearDown() override
+    {
+        // The singletons outlive the test: the next one starts from their start values.
+        tesk::CGameOptions::Instance() = tesk::CGameOptions();
+        ScriptFixture::TearDown();
+    }
     test::SavesFolder saves;
 };
 

@@ -42,6 +42,8 @@ struct ProfilesGame {
     ~ProfilesGame()
     {
         app.reset();
+        // The singletons outlive the game: the next one starts from their start values.
+        tesk::CGameOptions::Instance() = tesk::CGameOptions();
         misc::SetFileWatchingDisabled(false);
     }
     void WriteSave(const std::string& name, const std::string& text) const
