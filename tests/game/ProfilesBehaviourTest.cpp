@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "game/GuidString.h"
 #include "game/Profile.h"
 #include "tests/game/SaveFilesSupport.h"
 
@@ -249,4 +250,17 @@ TEST(Options, OnlyUpdatedValuesReachTheFileAndRestoreBringsBackTheLastSelection)
     options.SetMusicVolume(1);
     options.UpdateLocalSettings();
     EXPECT_EQ(options.GetProfileOptions().at(L"").music_volume, 12.5f);
+}
+
+TEST(Guids, AreLowerCaseHexNumbersWithoutSeparatorsAndDiffer)
+{
+    const std::wstring first = tesk::CreateGUIDString(), second = tesk::CreateGUIDString();
+    EXPECT_NE(first, second);
+    for (const std::wstring& guid : {first, second}) {
+        // Eleven numbers without leading zeros: at least one digit each.
+        EXPECT_GE(guid.size(), 11u);
+        EXPECT_LE(guid.size(), 32u);
+        EXPECT_EQ(guid.find_first_not_of(L"0123456789abcdef"), std::wstring::npos) << misc::ToNarrowUtf8(guid);
+        EXPECT_TRUE(CProfile::IsUsableGuid(guid));
+    }
 }
