@@ -99,7 +99,8 @@ bool CApp::Init()
     hobe::RegisterQuestEngineForLua(*m_Lua);
 
     // Without a data folder there is no saves folder: nothing is read or written.
-    const std::wstring saves = GetAppDataFolder().empty() ? std::wstring() : misc::AppendPath(GetAppDataFolder(), L"saves");
+    const std::wstring saves =
+        GetAppDataFolder().empty() ? std::wstring() : misc::AppendPath(GetAppDataFolder(), L"saves");
     if (!saves.empty() && !misc::CheckExistPath(saves)) {
         platform::MakeFolders(platform::NativePath(saves), 0700);
         misc::SetNamedFullAccess(saves, false);

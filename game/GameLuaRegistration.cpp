@@ -111,9 +111,8 @@ void DeclareOptions(quillet::Namespace& tesk)
 
 void DeclareRecords(quillet::Namespace& tesk)
 {
-    tesk.AddClass(quillet::Class<RecordInfo>("RecordInfo")
-                      .Member("Name", &RecordInfo::name)
-                      .Member("Score", &RecordInfo::score));
+    tesk.AddClass(
+        quillet::Class<RecordInfo>("RecordInfo").Member("Name", &RecordInfo::name).Member("Score", &RecordInfo::score));
 
     using T = CRecordTable;
     tesk.AddClass(quillet::Class<T>("CRecordTable")

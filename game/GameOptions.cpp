@@ -162,8 +162,7 @@ void CGameOptions::ApplyOptionsChanges()
     if (mode.full_screen) {
         app->ChangeScreenMode(true, mode.bpp32, 0, 0);
     } else if (mode.width > 0 && mode.height > 0 && mode.width <= kMaxWindowSide && mode.height <= kMaxWindowSide) {
-        app->ChangeScreenMode(false, mode.bpp32, static_cast<unsigned>(mode.width),
-                              static_cast<unsigned>(mode.height));
+        app->ChangeScreenMode(false, mode.bpp32, static_cast<unsigned>(mode.width), static_cast<unsigned>(mode.height));
     } else {
         core::GetMiscLog().LogFormat(core::CLogClient::Warning,
                                      L"Screen mode %dx%d refused: a window side must be 1 to %d pixels", mode.width,

@@ -48,13 +48,14 @@ void CProfileManager::Load()
     if (!root) return;
     for (const core::SettingsGroupPtr& element : root->GetChildren()) {
         if (element->GetId() != L"profile") continue;
-        auto profile = std::make_unique<CProfile>(element->IsValue(L"name") ? element->GetValue(L"name")
-                                                                             : std::wstring());
+        auto profile =
+            std::make_unique<CProfile>(element->IsValue(L"name") ? element->GetValue(L"name") : std::wstring());
         if (element->IsValue(L"guid")) {
             const std::wstring& guid = element->GetValue(L"guid");
             const bool taken = std::any_of(m_Profiles.begin(), m_Profiles.end(),
                                            [&](const auto& other) { return other->GetGUID() == guid; });
-            if (!CProfile::IsUsableGuid(guid)) reader.Refuse(*element, L"guid", guid, L"not a usable guid; a fresh one is made");
+            if (!CProfile::IsUsableGuid(guid))
+                reader.Refuse(*element, L"guid", guid, L"not a usable guid; a fresh one is made");
             else if (taken) reader.Refuse(*element, L"guid", guid, L"taken by an earlier profile; a fresh one is made");
             else profile->SetGUID(guid);
         }
@@ -69,8 +70,7 @@ void CProfileManager::Load()
             {L"points_count", &CProfile::SetPointsCount, &CProfile::GetPointsCount},
             {L"hints_count", &CProfile::SetHintsCount, &CProfile::GetHintsCount},
             {L"thermometer_points", &CProfile::SetThermometerPoints, &CProfile::GetThermometerPoints},
-            {L"alpha_thermometer_points", &CProfile::SetAlphaThermometerPoints,
-             &CProfile::GetAlphaThermometerPoints},
+            {L"alpha_thermometer_points", &CProfile::SetAlphaThermometerPoints, &CProfile::GetAlphaThermometerPoints},
             {L"step_type", &CProfile::SetStepType, &CProfile::GetStepType},
             {L"level_state", &CProfile::SetLevelState, &CProfile::GetLevelState},
             {L"hints_use_count", &CProfile::SetHintsUseCount, &CProfile::GetHintsUseCount},

@@ -53,8 +53,8 @@ CRecordTable::CRecordTable()
     if (!app) return;
     const core::SettingsGroupPtr window = app->GetSettings().GetChild(L"Constants")->GetChildRef(L"records_window");
     if (!window) return;
-    const std::wstring name = window->IsValue(L"def_player_name") ? window->GetValue(L"def_player_name")
-                                                                   : std::wstring();
+    const std::wstring name =
+        window->IsValue(L"def_player_name") ? window->GetValue(L"def_player_name") : std::wstring();
     m_DefaultPlayerName = name.empty() ? L"Player" : misc::CStringTable::Instance().FormatByStringsID(name);
 }
 
@@ -94,8 +94,8 @@ int32_t CRecordTable::AddRecord(const CProfile& profile, int32_t score)
         m_LastRecordNum = position;
         return position;
     }
-    const auto below = std::find_if(m_Records.begin(), m_Records.end(),
-                                    [&](const RecordInfo& entry) { return entry.score < score; });
+    const auto below =
+        std::find_if(m_Records.begin(), m_Records.end(), [&](const RecordInfo& entry) { return entry.score < score; });
     if (below == m_Records.end()) return -1;
     const auto inserted = m_Records.insert(below, RecordInfo{profile.GetName(), score, game});
     m_LastRecordNum = static_cast<int32_t>(inserted - m_Records.begin()) + 1;

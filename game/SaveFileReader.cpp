@@ -134,8 +134,8 @@ CSaveFileReader::~CSaveFileReader()
 void CSaveFileReader::Damaged(const wchar_t* why)
 {
     m_Damaged = true;
-    core::GetMiscLog().LogFormat(core::CLogClient::Warning, L"Save file \"%s\" %s; what could be read is used",
-                                 m_Path, why);
+    core::GetMiscLog().LogFormat(core::CLogClient::Warning, L"Save file \"%s\" %s; what could be read is used", m_Path,
+                                 why);
 }
 
 void CSaveFileReader::Refuse(const core::CSettingsGroup& element, const std::wstring& attribute,
@@ -204,8 +204,7 @@ bool CSaveFileReader::ParseFloat(const std::wstring& text, float& out)
     // Only the characters of a plain decimal number: no names such as "nan",
     // no hexadecimal forms, no spaces.
     for (wchar_t c : text)
-        if (!((c >= L'0' && c <= L'9') || c == L'.' || c == L'-' || c == L'+' || c == L'e' || c == L'E'))
-            return false;
+        if (!((c >= L'0' && c <= L'9') || c == L'.' || c == L'-' || c == L'+' || c == L'e' || c == L'E')) return false;
     std::istringstream in(misc::ToNarrowUtf8(text));
     in.imbue(std::locale::classic());
     double value = 0;

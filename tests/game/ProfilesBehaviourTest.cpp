@@ -21,7 +21,8 @@ std::string Describe(const CRecordTable& table)
 {
     std::string text = std::to_string(table.GetLastRecordPos()) + ":";
     for (const tesk::RecordInfo& r : table.GetRecordList())
-        text += " " + misc::ToNarrowUtf8(r.name) + "/" + std::to_string(r.score) + "/" + misc::ToNarrowUtf8(r.game_guid);
+        text +=
+            " " + misc::ToNarrowUtf8(r.name) + "/" + std::to_string(r.score) + "/" + misc::ToNarrowUtf8(r.game_guid);
     return text;
 }
 

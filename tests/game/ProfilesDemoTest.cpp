@@ -191,8 +191,8 @@ TEST_F(ProfilesDemo, TheRecordsDialogShowsTheTablesTenPlaces)
         const gui::BaseWindowPtr dialog = app->GetMainWindow()->GetChildWindow();
         if (!dialog || !lines.empty()) return;
         for (int place = 1; place <= 10; ++place) {
-            auto* label = dynamic_cast<gui::CLabelWidget*>(
-                dialog->GetWidget(L"record_" + std::to_wstring(place), true).get());
+            auto* label =
+                dynamic_cast<gui::CLabelWidget*>(dialog->GetWidget(L"record_" + std::to_wstring(place), true).get());
             lines.push_back(label ? label->GetText() : L"<none>");
         }
     };

@@ -23,15 +23,18 @@ public:
     std::wstring Wide() const { return misc::FromUtf8(folder); }
     std::string File(const std::string& name) const { return folder + "/" + name; }
     std::string Read(const std::string& name) const { return ReadFileBytes(File(name)); }
-    void Write(const std::string& name, const std::string& bytes) const { fixture.Game().Write("saves/" + name, bytes); }
+    void Write(const std::string& name, const std::string& bytes) const
+    {
+        fixture.Game().Write("saves/" + name, bytes);
+    }
     // Warnings and errors of the log that name the file.
     int WarningsNaming(const std::string& name) const
     {
         int n = 0;
         const std::wstring path = misc::FromUtf8(File(name));
         for (const std::wstring& line : fixture.m_Log)
-            if (line.find(path) != std::wstring::npos && (line.find(L"/20: ") != std::wstring::npos ||
-                                                           line.find(L"/30: ") != std::wstring::npos))
+            if (line.find(path) != std::wstring::npos &&
+                (line.find(L"/20: ") != std::wstring::npos || line.find(L"/30: ") != std::wstring::npos))
                 ++n;
         return n;
     }

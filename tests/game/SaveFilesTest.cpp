@@ -70,7 +70,8 @@ std::string Describe(const CRecordTable& table)
 {
     std::string text = std::to_string(table.GetLastRecordPos()) + ":";
     for (const tesk::RecordInfo& r : table.GetRecordList())
-        text += " " + misc::ToNarrowUtf8(r.name) + "/" + std::to_string(r.score) + "/" + misc::ToNarrowUtf8(r.game_guid);
+        text +=
+            " " + misc::ToNarrowUtf8(r.name) + "/" + std::to_string(r.score) + "/" + misc::ToNarrowUtf8(r.game_guid);
     return text;
 }
 
@@ -226,8 +227,9 @@ TEST(SaveFiles, TextsRoundTripAndCrLfCopiesLoadTheSame)
     CGameOptions options;
     options.SetSavesFolder(saves.Wide());
     options.Load();
-    EXPECT_EQ(Describe(options), "full [a 60.000000 0.000000 0.000000 0.000000 0] "
-                                 "[b 60.500000 0.000000 100.000000 -2.250000 1]");
+    EXPECT_EQ(Describe(options),
+              "full [a 60.000000 0.000000 0.000000 0.000000 0] "
+              "[b 60.500000 0.000000 100.000000 -2.250000 1]");
     EXPECT_EQ(saves.WarningsNaming("options.xml"), 0);
 }
 
@@ -262,13 +264,17 @@ TEST(SaveFiles, HostileFilesAreReadSafelyAndKeptAsBad)
                                      "<option id=\"sound_volume\" value=\"60\" />\n"
                                      "<option id=\"dificulty_level\" value=\"1\" />\n</profile_options>\n"
                                      "</Profiles_Options>\n</Options>\n",
-         {"value=\"1\""}, {"value=\"60\""}},
-        {"saves.xml", std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n" + profile + "</Profiles>\n",
-         {"points_count=\"5\""}, {}},
+         {"value=\"1\""},
+         {"value=\"60\""}},
+        {"saves.xml",
+         std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n" + profile + "</Profiles>\n",
+         {"points_count=\"5\""},
+         {}},
         {"records.xml",
          std::string(kDeclaration) + "<Records last_record_num=\"1\" >\n<record name=\"P\" score=\"70\" "
                                      "game_guid=\"g\" />\n</Records>\n",
-         {"score=\"70\"", "last_record_num=\"1\""}, {}},
+         {"score=\"70\"", "last_record_num=\"1\""},
+         {}},
     };
     for (const Kind& kind : kinds) {
         std::vector<std::pair<std::string, std::string>> cases = {
@@ -276,12 +282,13 @@ TEST(SaveFiles, HostileFilesAreReadSafelyAndKeptAsBad)
             {"no declaration", kind.good.substr(std::strlen(kDeclaration))},
             {"wrong root", std::string(kDeclaration) + "<Other >\n<x />\n</Other>\n"},
             {"end tag first", "</" + kind.good},
-            {"200 levels", std::string(kDeclaration) + [] {
-                 std::string deep;
-                 for (int i = 0; i < 200; ++i) deep += "<a >\n";
-                 for (int i = 0; i < 200; ++i) deep += "</a>\n";
-                 return deep;
-             }()},
+            {"200 levels", std::string(kDeclaration) +
+                               [] {
+                                   std::string deep;
+                                   for (int i = 0; i < 200; ++i) deep += "<a >\n";
+                                   for (int i = 0; i < 200; ++i) deep += "</a>\n";
+                                   return deep;
+                               }()},
         };
         const std::vector<std::string> lines = Lines(kind.good);
         for (size_t n = 1; n < lines.size(); ++n) {
@@ -314,9 +321,9 @@ TEST(SaveFiles, HostileFilesAreReadSafelyAndKeptAsBad)
                 std::string second = profile;
                 second.replace(second.find("g-1"), 3, guid);
                 if (*guid) second.replace(second.find("\"P\""), 3, "\"Q\"");
-                cases.push_back({std::string("guid ") + guid,
-                                 std::string(kDeclaration) + "<Profiles current_profile_name=\"Q\" >\n" + profile +
-                                     second + "</Profiles>\n"});
+                cases.push_back({std::string("guid ") + guid, std::string(kDeclaration) +
+                                                                  "<Profiles current_profile_name=\"Q\" >\n" + profile +
+                                                                  second + "</Profiles>\n"});
             }
         }
         for (const auto& [name, text] : cases) {
@@ -348,7 +355,8 @@ TEST(SaveFiles, HostileFilesAreReadSafelyAndKeptAsBad)
                 EXPECT_TRUE(o.dificulty_level == 0 || o.dificulty_level == 1);
             }
             for (unsigned i = 0; i < manager.EnumProfiles(); ++i)
-                EXPECT_TRUE(manager.GetProfile(i)->GetPointsCount() == 0 || manager.GetProfile(i)->GetPointsCount() == 5);
+                EXPECT_TRUE(manager.GetProfile(i)->GetPointsCount() == 0 ||
+                            manager.GetProfile(i)->GetPointsCount() == 5);
             EXPECT_TRUE(records.GetLastRecordPos() == -1 || records.GetLastRecordPos() == 1);
             // Nothing but the input and its copy.
             std::vector<std::string> entries;
@@ -386,17 +394,24 @@ TEST(SaveFiles, ValuesAreReadInTheCLocaleAndRefusedWhenTheyDoNotFit)
         int32_t i;
         float f;
     } cases[] = {
-        {L"", true, true, 0, 0},           {L"60", true, true, 60, 60},
-        {L"-7", true, true, -7, -7},       {L"60.5", false, true, 0, 60.5f},
-        {L"60,5", false, false, 0, 0},     {L"1e39", false, false, 0, 0},
-        {L"1e3", false, true, 0, 1000},    {L"nan", false, false, 0, 0},
-        {L"inf", false, false, 0, 0},      {L"abc", false, false, 0, 0},
+        {L"", true, true, 0, 0},
+        {L"60", true, true, 60, 60},
+        {L"-7", true, true, -7, -7},
+        {L"60.5", false, true, 0, 60.5f},
+        {L"60,5", false, false, 0, 0},
+        {L"1e39", false, false, 0, 0},
+        {L"1e3", false, true, 0, 1000},
+        {L"nan", false, false, 0, 0},
+        {L"inf", false, false, 0, 0},
+        {L"abc", false, false, 0, 0},
         {L"2147483647", true, true, 2147483647, 2147483647.0f},
         {L"-2147483648", true, true, INT32_MIN, -2147483648.0f},
         {L"2147483648", false, true, 0, 2147483648.0f},
         {L"99999999999", false, true, 0, 99999999999.0f},
-        {L" 5", false, false, 0, 0},       {L"5 ", false, false, 0, 0},
-        {L"0x10", false, false, 0, 0},     {L"-", false, false, 0, 0},
+        {L" 5", false, false, 0, 0},
+        {L"5 ", false, false, 0, 0},
+        {L"0x10", false, false, 0, 0},
+        {L"-", false, false, 0, 0},
     };
     for (const Case& c : cases) {
         int32_t i = 11;
