@@ -9,6 +9,10 @@
 #include "core/Timer.h"
 #include "core/app/FrameworkLuaRegistration.h"
 #include "game/GameEffects.h"
+#include "game/GameLuaRegistration.h"
+#include "game/GameOptions.h"
+#include "game/ProfileManager.h"
+#include "game/RecordTable.h"
 #include "graphics/ParticleDescriptions.h"
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
@@ -95,17 +99,27 @@ bool CApp::Init()
     m_Lua.reset();
     m_Lua = std::make_unique<lua::CLua>(L"main", true);
     lua::RegisterFrameworkForLua(*m_Lua);
+    RegisterGameForLua(*m_Lua);
     hobe::RegisterQuestEngineForLua(*m_Lua);
 
-    const std::wstring saves = misc::AppendPath(GetAppDataFolder(), L"saves");
-    if (!GetAppDataFolder().empty() && !misc::CheckExistPath(saves)) {
+    // Without a data folder there is no saves folder: nothing is read or written.
+    const std::wstring saves =
+        GetAppDataFolder().empty() ? std::wstring() : misc::AppendPath(GetAppDataFolder(), L"saves");
+    if (!saves.empty() && !misc::CheckExistPath(saves)) {
         platform::MakeFolders(platform::NativePath(saves), 0700);
         misc::SetNamedFullAccess(saves, false);
     }
     if (GetRenderer()) GetRenderer()->SetSourceResolution(1024, 768);
-    // Temporary: the game's options choose the screen mode; until they exist
-    // the game opens its window at the design size.
-    ChangeScreenMode(false, true, 1024, 768);
+    // Choosing the current profile selects and applies its options; the
+    // screen mode and the volumes are applied once more for a game without one.
+    CProfileManager::Instance().SetSavesFolder(saves);
+    CGameOptions::Instance().SetSavesFolder(saves);
+    CGameOptions::Instance().Load();
+    CProfileManager::Instance().Load();
+    CGameOptions::Instance().ApplyOptionsChanges();
+    CGameOptions::Instance().ApplyMusicChanges();
+    CRecordTable::Instance().SetSavesFolder(saves);
+    CRecordTable::Instance().Load();
 
     m_Lua->LoadScript(L"scripts/main.lua");
     m_Lua->CallLuaFunction("Init");
@@ -230,8 +244,7 @@ void CApp::DrawFrameRate(graphics::CRenderer& renderer)
 }
 
 // ---- Temporary code: stand-ins until their owners come. ----
-// The game's options choose the screen mode (in Init); the loading window
-// starts the loader and calls StartGame (DriveLoadingStandIn).
+// The loading window starts the loader and calls StartGame (DriveLoadingStandIn).
 
 void CApp::DriveLoadingStandIn()
 {

@@ -3,6 +3,7 @@ local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
 
 log.LogString(levels.Info, "main.lua loaded")
+vorn.lua.CLua.GetLua("main").LoadScript("scripts/profiles.lua")
 
 function Init()
     log.LogString(levels.Info, "Init ran")
@@ -486,6 +487,7 @@ menu = {
     OnChildAction = function(window, action, sender)
         if tostring(action) ~= "pressed" then return end
         local id = tostring(sender.GetId())
+        if Profiles.OnMenuAction(window, id) then return end
         if id == "play" then
             Play(window)
         elseif id == "hero" then
@@ -546,6 +548,7 @@ function Run()
     -- Without the menu the game runs on under the start window.
     local mainMenu = LoadWindow("main_menu")
     if mainMenu then app.SetMainWindow(mainMenu) end
+    if mainMenu then Profiles.OpenOn(mainMenu) end
     StartQuestPanel()
 end
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "game/App.h"
 #include "graphics/ImageBuffer.h"
@@ -32,6 +33,9 @@ void CopyDemo(const TempFolder& game)
           "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml", "clips/title_glow.xml",
           "properties/quest.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
+    // Every script, whichever of them main.lua loads.
+    for (const auto& entry : std::filesystem::directory_iterator(kDemo + "scripts"))
+        game.Write("scripts/" + entry.path().filename().string(), ReadFileBytes(entry.path().string()));
     for (const char* file : {"fonts/white_font_16.png", "fonts/white_font_16.xml", "fonts/heading_font_32.png",
                              "fonts/heading_font_32.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));

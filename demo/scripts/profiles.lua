@@ -1,0 +1,216 @@
+-- Players, their options and the records table of the demo. main.lua loads
+-- this file and opens the player bar over the menu; the other dialogs call
+-- the functions of the table "Profiles".
+local log = vorn.lua.GetLog()
+local levels = vorn.core.CLogClient
+local app = vorn.core.g_Application
+
+Profiles = {}
+
+local function Manager() return tesk.g_ProfileManager.Instance() end
+local function Options() return tesk.g_GameOptions.Instance() end
+local function Records() return tesk.g_RecordTable.Instance() end
+
+-- A window of the group "GUI" loaded with the group "GUITemplates" and laid
+-- out, or nil (with the reason logged) when the group has no such window.
+local function LoadWindow(id)
+    local settings = app.GetSettings()
+    local windows = settings.GetChildRef("GUI", false)
+    local element = windows and windows.GetChildByAttributeRef("window", "id", id, false)
+    if not element then
+        log.LogString(levels.Error, "profiles.lua: no window \"" .. id .. "\" in the group \"GUI\"")
+        return nil
+    end
+    local templates = settings.GetChildRef("GUITemplates", false) or vorn.core.CSettingsGroup("GUITemplates")
+    local window = vorn.gui.CWindow()
+    window.Load(element, templates)
+    window.UpdateLayout()
+    return window
+end
+
+local function SetLabel(window, id, text)
+    local widget = window.GetWidget(id, true).get()
+    local label = widget and __cast(widget, vorn.gui.CLabelWidget)
+    if label then label.SetText(text) end
+end
+
+-- Players -----------------------------------------------------------------
+
+-- The current player's name, or nil.
+function Profiles.CurrentName()
+    local profile = Manager().GetCurrentProfile()
+    return profile and tostring(profile.GetName())
+end
+
+-- Keeps the players and their options: a new player's options entry is
+-- written with them.
+local function SavePlayers()
+    Manager().Save()
+    Options().Save()
+end
+
+-- "Player N" with the smallest N no player has, made the current player.
+function Profiles.NewPlayer()
+    local manager = Manager()
+    local n = 1
+    while manager.GetProfile("Player " .. n) do n = n + 1 end
+    local profile = manager.CreateProfile("Player " .. n, true)
+    SavePlayers()
+    log.LogString(levels.Info, "profiles.lua: new player Player " .. n)
+    return profile
+end
+
+-- The player after the current one (the first after the last) becomes current.
+function Profiles.NextPlayer()
+    local manager = Manager()
+    local count = manager.EnumProfiles()
+    if count == 0 then return end
+    local current = manager.GetCurrentProfile()
+    local index = 0
+    for i = 0, count - 1 do
+        if current and manager.GetProfile(i).GetGUID().c_str() == current.GetGUID().c_str() then
+            index = (i + 1) % count
+        end
+    end
+    manager.SetCurrentProfile(index)
+    SavePlayers()
+end
+
+-- Deletes the current player; the first one left becomes current.
+function Profiles.DeletePlayer()
+    local manager = Manager()
+    local current = manager.GetCurrentProfile()
+    if not current then return end
+    manager.DeleteProfile(current.GetName())
+    if manager.EnumProfiles() > 0 then manager.SetCurrentProfile(0) end
+    SavePlayers()
+end
+
+local function ShowCurrentPlayer(dialog)
+    local name = Profiles.CurrentName()
+    SetLabel(dialog, "current", name and ("Playing: " .. name) or "No player yet")
+end
+
+local PLAYER_ACTIONS = { new = Profiles.NewPlayer, next = Profiles.NextPlayer, delete = Profiles.DeletePlayer }
+
+function OnPlayersDialogAction(dialog, action, sender)
+    if tostring(action) ~= "pressed" then return end
+    local id = tostring(sender.GetId())
+    if id == "close" then
+        dialog.EndModal(0)
+    elseif PLAYER_ACTIONS[id] then
+        PLAYER_ACTIONS[id]()
+        ShowCurrentPlayer(dialog)
+    end
+end
+
+-- Records -----------------------------------------------------------------
+
+-- The table's entries from the top, as "N.  name  score" lines.
+function Profiles.RecordLines()
+    local lines = {}
+    local it = Records().GetRecords()
+    while not it.IsEnd() do
+        local record = it.Get()
+        lines[#lines + 1] = #lines + 1 .. ".  " .. tostring(record.Name) .. "  " .. record.Score
+        it.Next()
+    end
+    return lines
+end
+
+-- A finished level's score for the current player (a new player when there
+-- is none), each run of levels counted as one game; the table is saved.
+-- Returns the entry's place, or -1 when the score did not enter the table.
+function Profiles.AddLevelRecord(score)
+    local profile = Manager().GetCurrentProfile() or Profiles.NewPlayer()
+    if profile.GetGameGUID().c_str() == "" then
+        profile.SetGameGUID(tesk.misc.CreateGUIDString())
+        Manager().Save()
+    end
+    local place = Records().AddRecord(profile, score)
+    Records().Save()
+    log.LogString(levels.Info, "profiles.lua: level record " .. score .. " at place " .. place)
+    return place
+end
+
+function OnRecordsDialogAction(dialog, action, sender)
+    if tostring(action) == "pressed" and tostring(sender.GetId()) == "close" then dialog.EndModal(0) end
+end
+
+-- Options -----------------------------------------------------------------
+
+-- What an options dialog shows: the current player's volumes and the shared
+-- full-screen switch.
+function Profiles.OptionsValues()
+    local options = Options()
+    return { sound = options.GetSoundVolume(), music = options.GetMusicVolume(),
+             full_screen = options.GetFullScreenMode() }
+end
+
+-- An options dialog's OK: the values (any of sound, music, full_screen) become
+-- the current player's, are saved and take effect at once.
+function Profiles.ApplyOptionsDialog(values)
+    local options = Options()
+    if values.sound then options.SetSoundVolume(values.sound) end
+    if values.music then options.SetMusicVolume(values.music) end
+    if values.full_screen ~= nil then options.SetFullScreenMode(values.full_screen) end
+    options.UpdateLocalSettings()
+    options.Save()
+    options.ApplyOptionsChanges()
+    options.ApplyMusicChanges()
+end
+
+-- An options dialog's Cancel: back to the values of the last save or choice
+-- of player, the screen mode included.
+function Profiles.RestoreOptions()
+    Options().RestoreOptions()
+end
+
+-- The menu ----------------------------------------------------------------
+
+local function RunDialog(id, fill)
+    local dialog = LoadWindow(id)
+    if not dialog then return end
+    fill(dialog)
+    Profiles.menu.DoModal(dialog)
+end
+
+-- The menu's Players and Records buttons, in the look of the "wooden"
+-- template, at the top right of the screen (offsets count from the menu's).
+local MENU_BUTTONS = { { id = "players", text = "Players", x = 530 }, { id = "records", text = "Records", x = 698 } }
+local MENU_BUTTONS_Y = -120
+local BUTTON_TEXT_COLORS = { { 255, 236, 190 }, { 255, 255, 236 }, { 240, 206, 140 }, { 170, 160, 146 } }
+
+local function NewMenuButton(font, spec)
+    local G, g = vorn.gui, vorn.graphics
+    local label = G.CLabelWidget(font, spec.text, spec.id .. "_label", 0, 0)
+    label.SetSize(160, 48)
+    label.SetJustifications(G.JustifyCenterH, G.JustifyCenterV)
+    local button = G.CButtonWidget(g.CImage("gui_button"), label, spec.id, 0, 0)
+    for state, rgb in ipairs(BUTTON_TEXT_COLORS) do
+        button.SetLabelColor(state - 1, g.Color(rgb[1], rgb[2], rgb[3]))
+    end
+    button.SetOffset(spec.x, MENU_BUTTONS_Y)
+    return button
+end
+
+-- The menu's actions of these buttons; true when the id was one of them.
+function Profiles.OnMenuAction(menu, id)
+    if id == "players" then
+        RunDialog("players_dialog", ShowCurrentPlayer)
+    elseif id == "records" then
+        RunDialog("records_dialog", function(dialog)
+            for place, line in ipairs(Profiles.RecordLines()) do SetLabel(dialog, "record_" .. place, line) end
+        end)
+    else
+        return false
+    end
+    return true
+end
+
+-- Puts the buttons on the menu; their dialogs run over it.
+function Profiles.OpenOn(menu)
+    Profiles.menu = menu
+    local font = app.GetResourceManager().GetFont("white_font_16")
+    for _, spec in ipairs(MENU_BUTTONS) do menu.AddWidget(NewMenuButton(font, spec)) end
+end

@@ -1,0 +1,203 @@
+#include "game/GameOptions.h"
+
+#include "core/LogClient.h"
+#include "core/SubSystemLogClient.h"
+#include "core/SystemServices.h"
+#include "core/XmlElement.h"
+#include "core/XmlWriter.h"
+#include "core/app/Application.h"
+#include "game/SaveFileReader.h"
+#include "graphics/Renderer.h"
+#include "platform/system/Folders.h"
+#include "platform/system/Path.h"
+#include "sound/AudioManager.h"
+
+namespace tesk {
+
+using namespace vorn;
+
+namespace {
+
+const wchar_t kFileName[] = L"options.xml";
+// A window larger than this is a wrong value, not a wish.
+constexpr int32_t kMaxWindowSide = 16384;
+
+// The first UTF-16 unit of a character: its lead surrogate above the BMP.
+uint32_t FirstUnit(wchar_t c)
+{
+    const uint32_t code = static_cast<uint32_t>(c);
+    return code >= 0x10000 ? 0xD800 + ((code - 0x10000) >> 10) : code;
+}
+uint32_t SecondUnit(wchar_t c)
+{
+    const uint32_t code = static_cast<uint32_t>(c);
+    return code >= 0x10000 ? 0xDC00 + ((code - 0x10000) & 0x3FF) : 0;
+}
+
+void ReadOption(CSaveFileReader& reader, const core::CSettingsGroup& parent, const std::wstring& id, float& field)
+{
+    if (const core::SettingsGroupPtr option = parent.GetChildByAttributeRef(L"option", L"id", id))
+        reader.ReadFloat(*option, L"value", field);
+}
+
+void ReadOption(CSaveFileReader& reader, const core::CSettingsGroup& parent, const std::wstring& id, int32_t& field)
+{
+    if (const core::SettingsGroupPtr option = parent.GetChildByAttributeRef(L"option", L"id", id))
+        reader.ReadInt(*option, L"value", field);
+}
+
+void WriteOption(misc::CXmlElement& parent, const char* id, const std::string& value)
+{
+    misc::CXmlElement option(parent, "option");
+    option.Attr("id", id);
+    option.Attr("value", value);
+}
+
+}  // namespace
+
+bool Utf16Less::operator()(const std::wstring& a, const std::wstring& b) const
+{
+    const size_t n = a.size() < b.size() ? a.size() : b.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i]) continue;
+        const uint32_t ua = FirstUnit(a[i]), ub = FirstUnit(b[i]);
+        if (ua != ub) return ua < ub;
+        return SecondUnit(a[i]) < SecondUnit(b[i]);
+    }
+    return a.size() < b.size();
+}
+
+CGameOptions& CGameOptions::Instance()
+{
+    static CGameOptions instance;
+    return instance;
+}
+
+CGameOptions::CGameOptions() = default;
+
+void CGameOptions::SetSavesFolder(const std::wstring& folder)
+{
+    m_SavesFolder = folder;
+    if (!folder.empty() && !misc::CheckExistPath(folder)) platform::MakeFolders(platform::NativePath(folder), 0700);
+}
+
+void CGameOptions::Load()
+{
+    CSaveFileReader reader(SavesFolderFile(m_SavesFolder, kFileName), L"Options");
+    m_ProfileOptions.clear();
+    if (const core::SettingsGroupPtr root = reader.GetRoot()) {
+        for (const core::SettingsGroupPtr& element : root->GetChild(L"Profiles_Options")->GetChildren()) {
+            if (element->GetId() != L"profile_options") continue;
+            const std::wstring guid = element->IsValue(L"guid") ? element->GetValue(L"guid") : std::wstring();
+            auto found = m_ProfileOptions.find(guid);
+            if (found == m_ProfileOptions.end()) {
+                found = m_ProfileOptions.emplace(guid, ProfileOptions()).first;
+                found->second.guid = guid;
+            }
+            ProfileOptions& entry = found->second;
+            ReadOption(reader, *element, L"brightness", entry.brightness);
+            ReadOption(reader, *element, L"sound_volume", entry.sound_volume);
+            ReadOption(reader, *element, L"music_volume", entry.music_volume);
+            ReadOption(reader, *element, L"voice_volume", entry.voice_volume);
+            ReadOption(reader, *element, L"dificulty_level", entry.dificulty_level);
+        }
+        if (const core::SettingsGroupPtr common = root->GetChildRef(L"Common_Options")) {
+            const core::SettingsGroupPtr option = common->GetChildByAttributeRef(L"option", L"id", L"full_screen");
+            if (option && option->IsValue(L"value")) m_ActiveMode.full_screen = option->GetValue(L"value") == L"true";
+        }
+    }
+    m_SavedMode = m_ActiveMode;
+}
+
+void CGameOptions::Save()
+{
+    misc::CXmlWriter writer;
+    {
+        misc::CXmlElement root(writer, "Options");
+        {
+            misc::CXmlElement common(root, "Common_Options");
+            WriteOption(common, "full_screen", misc::XmlFormatBool(m_ActiveMode.full_screen));
+        }
+        misc::CXmlElement profiles(root, "Profiles_Options");
+        for (const auto& [guid, options] : m_ProfileOptions) {
+            misc::CXmlElement entry(profiles, "profile_options");
+            entry.AttrText("guid", guid);
+            WriteOption(entry, "sound_volume", misc::XmlFormatFloat(options.sound_volume));
+            WriteOption(entry, "music_volume", misc::XmlFormatFloat(options.music_volume));
+            WriteOption(entry, "voice_volume", misc::XmlFormatFloat(options.voice_volume));
+            WriteOption(entry, "brightness", misc::XmlFormatFloat(options.brightness));
+            WriteOption(entry, "dificulty_level", misc::XmlFormatInt(options.dificulty_level));
+        }
+    }
+    SaveWholeFile(SavesFolderFile(m_SavesFolder, kFileName), writer);
+    m_Saved = m_Active;
+    m_SavedMode = m_ActiveMode;
+}
+
+void CGameOptions::SelectProfile(const std::wstring& guid)
+{
+    auto found = m_ProfileOptions.find(guid);
+    if (found == m_ProfileOptions.end()) {
+        found = m_ProfileOptions.emplace(guid, ProfileOptions()).first;
+        found->second.guid = guid;
+    }
+    m_Active = found->second;
+    m_Saved = m_Active;
+    ApplyOptionsChanges();
+    ApplyMusicChanges();
+}
+
+void CGameOptions::UpdateLocalSettings()
+{
+    if (m_Active.guid.empty()) return;
+    const auto found = m_ProfileOptions.find(m_Active.guid);
+    if (found != m_ProfileOptions.end()) found->second = m_Active;
+}
+
+void CGameOptions::ApplyOptionsChanges()
+{
+    core::CApplication* app = core::CApplication::Instance();
+    if (!app || !app->GetRenderer()) return;
+    const ScreenModeInfo& mode = m_ActiveMode;
+    if (mode.full_screen) {
+        app->ChangeScreenMode(true, mode.bpp32, 0, 0);
+    } else if (mode.width > 0 && mode.height > 0 && mode.width <= kMaxWindowSide && mode.height <= kMaxWindowSide) {
+        app->ChangeScreenMode(false, mode.bpp32, static_cast<unsigned>(mode.width), static_cast<unsigned>(mode.height));
+    } else {
+        core::GetMiscLog().LogFormat(core::CLogClient::Warning,
+                                     L"Screen mode %dx%d refused: a window side must be 1 to %d pixels", mode.width,
+                                     mode.height, kMaxWindowSide);
+    }
+    m_ActiveMode.full_screen = app->GetRenderer()->IsFullscreen();
+}
+
+void CGameOptions::ApplyMusicChanges()
+{
+    core::CApplication* app = core::CApplication::Instance();
+    sound::CAudioManager* audio = app ? app->GetAudioManager() : nullptr;
+    if (!audio) return;
+    audio->SetGroupVolume(L"music", m_Active.music_volume);
+    audio->SetGroupVolume(L"sound", m_Active.sound_volume);
+    audio->SetGroupVolume(L"voice", m_Active.voice_volume);
+}
+
+void CGameOptions::RestoreResolution()
+{
+    m_ActiveMode = m_SavedMode;
+    ApplyOptionsChanges();
+}
+
+void CGameOptions::RestoreOptions()
+{
+    m_Active = m_Saved;
+    m_ActiveMode = m_SavedMode;
+    ApplyOptionsChanges();
+}
+
+bool CGameOptions::SetScreenMode(const ScreenModeInfo& mode)
+{
+    m_ActiveMode = mode;
+    return true;
+}
+
+}  // namespace tesk

@@ -1,0 +1,68 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "game/ProfileOptions.h"
+#include "game/ScreenModeInfo.h"
+
+namespace tesk {
+
+// Orders texts by their UTF-16 code units, the order the options file keeps
+// its profiles in.
+struct Utf16Less {
+    bool operator()(const std::wstring& a, const std::wstring& b) const;
+};
+
+// The game's options: each profile's volumes, brightness and difficulty, and
+// the screen mode all profiles share. Kept in "options.xml" in the saves
+// folder; the active options are those of the current profile. Setters only
+// store: scripts apply, update the profile's entry and save themselves.
+class CGameOptions {
+public:
+    enum { DificultyLevelNoirmal = 0, DificultyLevelHard = 1 };
+    using OptionsMap = std::map<std::wstring, ProfileOptions, Utf16Less>;
+
+    static CGameOptions& Instance();
+    // An object of its own; the game uses Instance().
+    CGameOptions();
+
+    void SetSavesFolder(const std::wstring& folder);
+    const std::wstring& GetSavesFolder() const { return m_SavesFolder; }
+    void Load();
+    void Save();
+    void SelectProfile(const std::wstring& guid);
+    void UpdateLocalSettings();
+    void ApplyOptionsChanges();
+    void ApplyMusicChanges();
+    void RestoreResolution();
+    void RestoreOptions();
+
+    float GetSoundVolume() const { return m_Active.sound_volume; }
+    void SetSoundVolume(float volume) { m_Active.sound_volume = volume; }
+    float GetMusicVolume() const { return m_Active.music_volume; }
+    void SetMusicVolume(float volume) { m_Active.music_volume = volume; }
+    float GetVoiceVolume() const { return m_Active.voice_volume; }
+    void SetVoiceVolume(float volume) { m_Active.voice_volume = volume; }
+    float GetBrightness() const { return m_Active.brightness; }
+    void SetBrightness(float brightness) { m_Active.brightness = brightness; }
+    int32_t GetDificultyLevel() const { return m_Active.dificulty_level; }
+    void SetDificultyLevel(int32_t level) { m_Active.dificulty_level = level; }
+    ScreenModeInfo GetScreenMode() const { return m_ActiveMode; }
+    bool SetScreenMode(const ScreenModeInfo& mode);
+    bool GetFullScreenMode() const { return m_ActiveMode.full_screen; }
+    void SetFullScreenMode(bool fullScreen) { m_ActiveMode.full_screen = fullScreen; }
+
+    const OptionsMap& GetProfileOptions() const { return m_ProfileOptions; }
+    const ProfileOptions& GetActiveOptions() const { return m_Active; }
+
+private:
+    OptionsMap m_ProfileOptions;
+    ProfileOptions m_Active;
+    ScreenModeInfo m_ActiveMode;
+    ProfileOptions m_Saved;
+    ScreenModeInfo m_SavedMode;
+    std::wstring m_SavesFolder;
+};
+
+}  // namespace tesk

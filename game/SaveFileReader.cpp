@@ -1,0 +1,218 @@
+#include "game/SaveFileReader.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <string_view>
+
+#include "core/LogClient.h"
+#include "core/StringConversion.h"
+#include "core/SubSystemLogClient.h"
+#include "core/SystemServices.h"
+#include "core/XmlWriter.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Path.h"
+
+namespace tesk {
+
+using namespace vorn;
+
+namespace {
+
+// Our files nest four levels; anything much deeper is not one of them.
+constexpr int kMaxDepth = 16;
+
+// Skips to just past the terminator; null when the text ends first.
+const char* SkipPast(const char* p, const char* end, const char* terminator)
+{
+    const size_t n = std::strlen(terminator);
+    for (; static_cast<size_t>(end - p) >= n; ++p)
+        if (std::memcmp(p, terminator, n) == 0) return p + n;
+    return nullptr;
+}
+
+// The end of a tag that starts at p ("<"), past its ">", honouring quoted
+// values; null when the text ends inside it.
+const char* TagEnd(const char* p, const char* end)
+{
+    char quote = 0;
+    for (++p; p < end; ++p) {
+        if (quote) {
+            if (*p == quote) quote = 0;
+        } else if (*p == '"' || *p == '\'') {
+            quote = *p;
+        } else if (*p == '>') {
+            return p + 1;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::wstring SavesFolderFile(const std::wstring& folder, const wchar_t* name)
+{
+    return folder.empty() ? std::wstring() : misc::AppendPath(folder, name);
+}
+
+bool SaveWholeFile(const std::wstring& path, const misc::CXmlWriter& writer)
+{
+    if (path.empty()) {
+        core::GetMiscLog().LogString(core::CLogClient::Warning, L"No saves folder: the file is not saved");
+        return false;
+    }
+    if (!writer.SaveToFile(path)) return false;
+    misc::SetNamedFullAccess(path, false);
+    return true;
+}
+
+bool IsWholeXmlTree(const char* bytes, size_t count)
+{
+    const char* p = bytes;
+    const char* end = bytes + count;
+    int depth = 0;
+    bool rootClosed = false;
+    while (p < end) {
+        if (*p != '<') {
+            ++p;
+            continue;
+        }
+        const std::string_view rest(p, static_cast<size_t>(end - p));
+        if (rest.substr(0, 2) == "<?") p = SkipPast(p, end, "?>");
+        else if (rest.substr(0, 4) == "<!--") p = SkipPast(p, end, "-->");
+        else if (rest.substr(0, 2) == "<!") p = TagEnd(p, end);
+        else if (rest.substr(0, 2) == "</") {
+            p = TagEnd(p, end);
+            if (--depth < 0) return false;
+            if (depth == 0) rootClosed = true;
+        } else {
+            if (rootClosed) return false;
+            const char* tagEnd = TagEnd(p, end);
+            if (!tagEnd) return false;
+            if (tagEnd - p >= 3 && tagEnd[-2] == '/') {
+                if (depth == 0) rootClosed = true;
+            } else if (++depth > kMaxDepth) {
+                return false;
+            }
+            p = tagEnd;
+        }
+        if (!p) return false;
+    }
+    return rootClosed && depth == 0;
+}
+
+CSaveFileReader::CSaveFileReader(const std::wstring& path, const std::wstring& rootName) : m_Path(path)
+{
+    if (path.empty()) return;
+    const std::string native = platform::NativePath(path);
+    if (!platform::EntryExists(native)) return;
+    // An empty file reads as nothing, like one that cannot be read: only the
+    // latter has a size.
+    platform::FileStamp stamp;
+    if (platform::IsDirectory(native) ||
+        (!platform::ReadWholeFile(native, m_Bytes) && (!platform::GetFileStamp(native, stamp) || stamp.size != 0))) {
+        Damaged(L"cannot be read");
+        return;
+    }
+    m_Read = true;
+    if (m_Bytes.empty() || !m_Tree.ParseXml(m_Bytes.data(), m_Bytes.size())) {
+        Damaged(L"has no XML declaration");
+        return;
+    }
+    if (!IsWholeXmlTree(m_Bytes.data(), m_Bytes.size())) Damaged(L"is cut short or not one element tree");
+    m_Root = m_Tree.GetChildRef(rootName);
+    if (!m_Root) Damaged(L"has no root of the expected name");
+}
+
+CSaveFileReader::~CSaveFileReader()
+{
+    Finish();
+}
+
+void CSaveFileReader::Damaged(const wchar_t* why)
+{
+    m_Damaged = true;
+    core::GetMiscLog().LogFormat(core::CLogClient::Warning, L"Save file \"%s\" %s; what could be read is used", m_Path,
+                                 why);
+}
+
+void CSaveFileReader::Refuse(const core::CSettingsGroup& element, const std::wstring& attribute,
+                             const std::wstring& value, const wchar_t* what)
+{
+    m_Damaged = true;
+    core::GetMiscLog().LogFormat(core::CLogClient::Warning,
+                                 L"Save file \"%s\": element \"%s\", attribute \"%s\": value \"%s\" refused (%s)",
+                                 m_Path, element.GetId(), attribute, value, what);
+}
+
+void CSaveFileReader::ReadInt(const core::CSettingsGroup& element, const std::wstring& attribute, int32_t& out)
+{
+    if (!element.IsValue(attribute)) return;
+    const std::wstring& value = element.GetValue(attribute);
+    if (!ParseInt(value, out)) Refuse(element, attribute, value, L"not a whole number of 32 bits; kept");
+}
+
+void CSaveFileReader::ReadFloat(const core::CSettingsGroup& element, const std::wstring& attribute, float& out)
+{
+    if (!element.IsValue(attribute)) return;
+    const std::wstring& value = element.GetValue(attribute);
+    if (!ParseFloat(value, out)) Refuse(element, attribute, value, L"not a finite number; kept");
+}
+
+void CSaveFileReader::Finish()
+{
+    if (m_Finished) return;
+    m_Finished = true;
+    if (!m_Damaged || !m_Read) return;
+    const std::wstring badPath = m_Path + L".bad";
+    const std::vector<std::string_view> parts{std::string_view(m_Bytes.data(), m_Bytes.size())};
+    if (!platform::WriteFileReplacing(platform::NativePath(badPath), parts))
+        core::GetMiscLog().LogFormat(core::CLogClient::Warning, L"Cannot keep a copy of save file \"%s\" in \"%s\"",
+                                     m_Path, badPath);
+}
+
+bool CSaveFileReader::ParseInt(const std::wstring& text, int32_t& out)
+{
+    if (text.empty()) {
+        out = 0;
+        return true;
+    }
+    size_t i = 0;
+    const bool negative = text[0] == L'-';
+    if (text[0] == L'-' || text[0] == L'+') ++i;
+    if (i == text.size()) return false;
+    long long value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < L'0' || text[i] > L'9') return false;
+        value = value * 10 + (text[i] - L'0');
+        if (value > 2147483648LL) return false;
+    }
+    if (negative) value = -value;
+    if (value > std::numeric_limits<int32_t>::max()) return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
+bool CSaveFileReader::ParseFloat(const std::wstring& text, float& out)
+{
+    if (text.empty()) {
+        out = 0;
+        return true;
+    }
+    // Only the characters of a plain decimal number: no names such as "nan",
+    // no hexadecimal forms, no spaces.
+    for (wchar_t c : text)
+        if (!((c >= L'0' && c <= L'9') || c == L'.' || c == L'-' || c == L'+' || c == L'e' || c == L'E')) return false;
+    std::istringstream in(misc::ToNarrowUtf8(text));
+    in.imbue(std::locale::classic());
+    double value = 0;
+    in >> std::noskipws >> value;
+    if (in.fail() || !in.eof()) return false;
+    if (!std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) return false;
+    out = static_cast<float>(value);
+    return true;
+}
+
+}  // namespace tesk

@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Settings.h"
+
+namespace vorn::misc {
+class CXmlWriter;
+}
+
+namespace tesk {
+
+// Reads one of the player's files in the saves folder without ever letting a
+// bad file stop the game or cost the player what it held: values are checked
+// as they are read (a refused one keeps the field and is logged), and a file
+// that is damaged in any way is first copied to "<name>.bad", so that the next
+// save cannot destroy it. A missing file is no fault and stays silent.
+class CSaveFileReader {
+public:
+    CSaveFileReader(const std::wstring& path, const std::wstring& rootName);
+    ~CSaveFileReader();
+    CSaveFileReader(const CSaveFileReader&) = delete;
+    CSaveFileReader& operator=(const CSaveFileReader&) = delete;
+
+    // The file's root element of the expected name; null when there is none.
+    vorn::core::SettingsGroupPtr GetRoot() const { return m_Root; }
+    const std::wstring& GetPath() const { return m_Path; }
+
+    // Typed reads: an absent attribute keeps the field, an empty value gives 0,
+    // anything that is not a whole number of the type in the C locale (or not
+    // finite) is refused.
+    void ReadInt(const vorn::core::CSettingsGroup& element, const std::wstring& attribute, int32_t& out);
+    void ReadFloat(const vorn::core::CSettingsGroup& element, const std::wstring& attribute, float& out);
+    // Logs the refusal of a value and marks the file as damaged.
+    void Refuse(const vorn::core::CSettingsGroup& element, const std::wstring& attribute, const std::wstring& value,
+                const wchar_t* what);
+
+    // Copies the file to "<name>.bad" when it was found damaged; the
+    // destructor does it too.
+    void Finish();
+
+    static bool ParseInt(const std::wstring& text, int32_t& out);
+    static bool ParseFloat(const std::wstring& text, float& out);
+
+private:
+    void Damaged(const wchar_t* why);
+
+    std::wstring m_Path;
+    std::vector<char> m_Bytes;
+    bool m_Read = false;
+    bool m_Damaged = false;
+    bool m_Finished = false;
+    vorn::core::CSettings m_Tree;
+    vorn::core::SettingsGroupPtr m_Root;
+};
+
+// The file of that name in the saves folder; empty when there is no saves
+// folder (the game then neither reads nor writes the player's files).
+std::wstring SavesFolderFile(const std::wstring& folder, const wchar_t* name);
+// Writes the text to the file atomically; a missing path or a failed write is
+// logged and the old file stays as it was.
+bool SaveWholeFile(const std::wstring& path, const vorn::misc::CXmlWriter& writer);
+
+// True when the text is one well-formed element tree: every tag ends, every
+// element is closed, one root, and no deeper than our files ever go.
+bool IsWholeXmlTree(const char* bytes, size_t count);
+
+}  // namespace tesk

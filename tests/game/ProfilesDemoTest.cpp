@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/FileWatcher.h"
+#include "core/Settings.h"
+#include "game/App.h"
+#include "game/GameOptions.h"
+#include "game/ProfileManager.h"
+#include "game/RecordTable.h"
+#include "gui/BaseWindow.h"
+#include "gui/LabelWidget.h"
+#include "gui/Window.h"
+#include "platform/system/Text.h"
+#include "platform/window/MessageQueue.h"
+#include "script/Lua.h"
+#include "sound/AudioManager.h"
+#include "tests/core/app/AppTestSupport.h"
+#include "tests/game/DemoSupport.h"
+
+using namespace vorn;
+
+namespace {
+
+// The game, shut down by a watchdog when a modal loop is not ended by the
+// test's messages; a test may look in at every update.
+class WatchedApp : public tesk::CApp {
+public:
+    void DoUpdate() override
+    {
+        tesk::CApp::DoUpdate();
+        if (onUpdate) onUpdate();
+        if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
+    }
+    std::function<void()> onUpdate;
+    void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
+
+private:
+    int m_UpdatesLeft = 0;
+};
+
+using Point = std::pair<int, int>;
+
+// The demo started headless with the menu open; a second start in the same
+// folder finds what the first saved.
+class ProfilesDemo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        misc::SetFileWatchingDisabled(true);
+        test::CopyDemo(fixture.Game());
+    }
+    void TearDown() override
+    {
+        app.reset();
+        // The singletons outlive the game: the next one starts from their start values.
+        tesk::CGameOptions::Instance() = tesk::CGameOptions();
+        misc::SetFileWatchingDisabled(false);
+        if (HasFailure()) test::ReportLogProblems(fixture);
+    }
+    void Start()
+    {
+        app = std::make_unique<WatchedApp>();
+        test::StartDemo(*app, fixture);
+    }
+
+    static Point Centre(const gui::CBaseWidget& widget)
+    {
+        const misc::Vector<float> pos = widget.GetAbsPos(true);
+        return {int(pos.X + widget.GetSize().X / 2), int(pos.Y + widget.GetSize().Y / 2)};
+    }
+    Point MenuButton(const wchar_t* id) const
+    {
+        const gui::WidgetPtr button = app->GetMainWindow()->GetWidget(id, true);
+        EXPECT_NE(button, nullptr) << platform::WideToUtf8(id);
+        return button ? Centre(*button) : Point{-1, -1};
+    }
+    // Where a button of a dialog will be once the menu runs it: loaded here as
+    // profiles.lua loads it; its position counts from the menu's.
+    Point DialogButton(const wchar_t* dialogId, const wchar_t* id) const
+    {
+        const core::CSettings& settings = app->GetSettings();
+        const core::SettingsGroupPtr element =
+            settings.GetChild(L"GUI")->GetChildByAttribute(L"window", L"id", dialogId);
+        const gui::WindowPtr dialog(new gui::CWindow);
+        dialog->Load(*element, *settings.GetChild(L"GUITemplates"));
+        dialog->UpdateLayout();
+        const misc::Vector<float> menu = app->GetMainWindow()->GetAbsPos(true);
+        const gui::WidgetPtr widget = dialog->GetWidget(id, true);
+        EXPECT_NE(widget, nullptr) << platform::WideToUtf8(id);
+        if (!widget) return {-1, -1};
+        const Point centre = Centre(*widget);
+        return {centre.first + int(menu.X), centre.second + int(menu.Y)};
+    }
+    void QueueClick(Point point)
+    {
+        const platform::HWND window = app->GetSystemIntegration()->GetWindow();
+        for (platform::UINT message : {platform::WM_MOUSEMOVE, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP})
+            platform::PostMessage(window, message, message == platform::WM_LBUTTONDOWN ? platform::MK_LBUTTON : 0,
+                                  platform::MAKELPARAM(point.first, point.second));
+    }
+    // Delivers what is queued; a modal loop a message starts takes the rest.
+    void Deliver()
+    {
+        app->ArmWatchdog(300);
+        platform::MSG queued;
+        while (platform::PeekMessage(&queued, nullptr, 0, 0, platform::PM_REMOVE)) {
+            platform::TranslateMessage(&queued);
+            platform::DispatchMessage(&queued);
+        }
+        app->ArmWatchdog(0);
+    }
+    std::vector<std::string> PlayerNames() const
+    {
+        std::vector<std::string> names;
+        const tesk::CProfileManager& manager = tesk::CProfileManager::Instance();
+        for (unsigned i = 0; i < manager.EnumProfiles(); ++i)
+            names.push_back(platform::WideToUtf8(manager.GetProfile(i)->GetName()));
+        return names;
+    }
+    std::string CurrentPlayer() const
+    {
+        const tesk::CProfile* current = tesk::CProfileManager::Instance().GetCurrentProfile();
+        return current ? platform::WideToUtf8(current->GetName()) : "-";
+    }
+    bool RunLua(const std::string& chunk) { return lua::CLua::GetLua(L"main")->Run(chunk); }
+
+    test::AppFixture fixture{""};
+    std::unique_ptr<WatchedApp> app;
+};
+
+}  // namespace
+
+TEST_F(ProfilesDemo, PlayersAreMadeSwitchedAndDeletedFromTheMenuAndKeptForTheNextRun)
+{
+    Start();
+    QueueClick(MenuButton(L"players"));
+    QueueClick(DialogButton(L"players_dialog", L"new"));
+    QueueClick(DialogButton(L"players_dialog", L"new"));
+    QueueClick(DialogButton(L"players_dialog", L"next"));
+    QueueClick(DialogButton(L"players_dialog", L"close"));
+    std::wstring shown;
+    app->onUpdate = [&] {
+        const gui::BaseWindowPtr dialog = app->GetMainWindow()->GetChildWindow();
+        auto* label = dialog ? dynamic_cast<gui::CLabelWidget*>(dialog->GetWidget(L"current", true).get()) : nullptr;
+        if (label) shown = label->GetText();
+    };
+    Deliver();
+    app->onUpdate = nullptr;
+    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"Player 1", "Player 2"}));
+    EXPECT_EQ(CurrentPlayer(), "Player 1");
+    EXPECT_EQ(shown, L"Playing: Player 1");
+    EXPECT_EQ(app->GetMainWindow()->GetChildWindow(), nullptr);
+
+    QueueClick(MenuButton(L"players"));
+    QueueClick(DialogButton(L"players_dialog", L"delete"));
+    QueueClick(DialogButton(L"players_dialog", L"new"));
+    QueueClick(DialogButton(L"players_dialog", L"close"));
+    Deliver();
+    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"Player 2", "Player 1"}));
+    EXPECT_EQ(CurrentPlayer(), "Player 1");
+
+    // Options: OK applies and keeps them, Cancel goes back.
+    ASSERT_TRUE(RunLua("Profiles.ApplyOptionsDialog({ sound = 40, music = 25, full_screen = false })"));
+    EXPECT_EQ(app->GetAudioManager()->GetGroupVolume(L"music"), 25);
+    ASSERT_TRUE(RunLua("tesk.g_GameOptions.Instance().SetMusicVolume(90) Profiles.RestoreOptions()"));
+    EXPECT_EQ(tesk::CGameOptions::Instance().GetMusicVolume(), 25);
+    ASSERT_TRUE(RunLua("Profiles.AddLevelRecord(120)"));
+
+    app.reset();
+    Start();
+    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"Player 2", "Player 1"}));
+    EXPECT_EQ(CurrentPlayer(), "Player 1");
+    EXPECT_EQ(app->GetAudioManager()->GetGroupVolume(L"music"), 25);
+    EXPECT_EQ(app->GetAudioManager()->GetGroupVolume(L"sound"), 40);
+    EXPECT_EQ(tesk::CRecordTable::Instance().GetRecordList()[0].score, 120);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+}
+
+TEST_F(ProfilesDemo, TheRecordsDialogShowsTheTablesTenPlaces)
+{
+    Start();
+    ASSERT_TRUE(RunLua("Profiles.AddLevelRecord(50) Profiles.AddLevelRecord(80)"));
+    QueueClick(MenuButton(L"records"));
+    QueueClick(DialogButton(L"records_dialog", L"close"));
+    std::vector<std::wstring> lines;
+    app->onUpdate = [&] {
+        const gui::BaseWindowPtr dialog = app->GetMainWindow()->GetChildWindow();
+        if (!dialog || !lines.empty()) return;
+        for (int place = 1; place <= 10; ++place) {
+            auto* label =
+                dynamic_cast<gui::CLabelWidget*>(dialog->GetWidget(L"record_" + std::to_wstring(place), true).get());
+            lines.push_back(label ? label->GetText() : L"<none>");
+        }
+    };
+    Deliver();
+    app->onUpdate = nullptr;
+    ASSERT_EQ(lines.size(), 10u);
+    // One player's rising score keeps one entry.
+    EXPECT_EQ(lines[0], L"1.  Player 1  80");
+    // The empty places (named as the table was when the process first made it).
+    EXPECT_EQ(lines[1].substr(0, 4), L"2.  ");
+    EXPECT_EQ(lines[9].substr(lines[9].size() - 3), L"  0");
+    EXPECT_EQ(app->GetMainWindow()->GetChildWindow(), nullptr);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+}

@@ -1,0 +1,494 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/Profile.h"
+#include "game/SaveFileReader.h"
+#include "platform/system/Path.h"
+#include "tests/game/SaveFilesSupport.h"
+
+using namespace vorn;
+using tesk::CGameOptions;
+using tesk::CProfile;
+using tesk::CProfileManager;
+using tesk::CRecordTable;
+
+namespace {
+
+const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+
+// Three profiles' options in the map, then saved.
+std::string SavedOptions(const test::SavesFolder& saves)
+{
+    CGameOptions options;
+    options.SetSavesFolder(saves.Wide());
+    options.SelectProfile(L"b");
+    options.SetSoundVolume(60.5f);
+    options.SetMusicVolume(0.0001f);
+    options.SetVoiceVolume(100);
+    options.SetBrightness(-2.25f);
+    options.SetDificultyLevel(1);
+    options.UpdateLocalSettings();
+    options.SelectProfile(L"a");
+    options.SetSoundVolume(60);
+    options.UpdateLocalSettings();
+    options.SetFullScreenMode(true);
+    options.Save();
+    return saves.Read("options.xml");
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start + 1));
+    return lines;
+}
+
+std::string WithCrLf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string Describe(const CRecordTable& table)
+{
+    std::string text = std::to_string(table.GetLastRecordPos()) + ":";
+    for (const tesk::RecordInfo& r : table.GetRecordList())
+        text +=
+            " " + misc::ToNarrowUtf8(r.name) + "/" + std::to_string(r.score) + "/" + misc::ToNarrowUtf8(r.game_guid);
+    return text;
+}
+
+std::string Describe(const CProfileManager& manager)
+{
+    std::string text = manager.GetCurrentProfile() ? misc::ToNarrowUtf8(manager.GetCurrentProfile()->GetName()) : "-";
+    for (unsigned i = 0; i < manager.EnumProfiles(); ++i) {
+        const CProfile& p = *manager.GetProfile(i);
+        text += " [" + misc::ToNarrowUtf8(p.GetName()) + " " + misc::ToNarrowUtf8(p.GetGUID()) + " " +
+                misc::ToNarrowUtf8(p.GetGameGUID()) + " " + misc::ToNarrowUtf8(p.GetStep());
+        for (int v : {p.GetPointsCount(), p.GetHintsCount(), p.GetThermometerPoints(), p.GetAlphaThermometerPoints(),
+                      p.GetStepType(), p.GetLevelState(), p.GetHintsUseCount(), p.GetHintsUseFlag()})
+            text += " " + std::to_string(v);
+        text += "]";
+    }
+    return text;
+}
+
+std::string Describe(const CGameOptions& options)
+{
+    std::string text = options.GetFullScreenMode() ? "full" : "window";
+    for (const auto& [guid, o] : options.GetProfileOptions())
+        text += " [" + misc::ToNarrowUtf8(guid) + " " + std::to_string(o.sound_volume) + " " +
+                std::to_string(o.music_volume) + " " + std::to_string(o.voice_volume) + " " +
+                std::to_string(o.brightness) + " " + std::to_string(o.dificulty_level) + "]";
+    return text;
+}
+
+}  // namespace
+
+TEST(SaveFiles, OptionsFileIsWrittenExactlyWithProfilesInGuidOrder)
+{
+    test::SavesFolder saves;
+    EXPECT_EQ(SavedOptions(saves), std::string(kDeclaration) +
+                                       "<Options >\n"
+                                       "<Common_Options >\n"
+                                       "<option id=\"full_screen\" value=\"true\" />\n"
+                                       "</Common_Options>\n"
+                                       "<Profiles_Options >\n"
+                                       "<profile_options guid=\"a\" >\n"
+                                       "<option id=\"sound_volume\" value=\"60\" />\n"
+                                       "<option id=\"music_volume\" value=\"0\" />\n"
+                                       "<option id=\"voice_volume\" value=\"0\" />\n"
+                                       "<option id=\"brightness\" value=\"0\" />\n"
+                                       "<option id=\"dificulty_level\" value=\"0\" />\n"
+                                       "</profile_options>\n"
+                                       "<profile_options guid=\"b\" >\n"
+                                       "<option id=\"sound_volume\" value=\"60.500\" />\n"
+                                       "<option id=\"music_volume\" value=\"0.000\" />\n"
+                                       "<option id=\"voice_volume\" value=\"100\" />\n"
+                                       "<option id=\"brightness\" value=\"-2.250\" />\n"
+                                       "<option id=\"dificulty_level\" value=\"1\" />\n"
+                                       "</profile_options>\n"
+                                       "</Profiles_Options>\n"
+                                       "</Options>\n");
+    CGameOptions empty;
+    empty.SetSavesFolder(saves.Wide());
+    empty.Save();
+    EXPECT_EQ(saves.Read("options.xml"), std::string(kDeclaration) +
+                                             "<Options >\n"
+                                             "<Common_Options >\n"
+                                             "<option id=\"full_screen\" value=\"false\" />\n"
+                                             "</Common_Options>\n"
+                                             "<Profiles_Options />\n"
+                                             "</Options>\n");
+}
+
+TEST(SaveFiles, ProfilesAndRecordsFilesAreWrittenExactlyWithEscapedText)
+{
+    test::SavesFolder saves;
+    CGameOptions options;
+    CProfileManager manager(options);
+    manager.SetSavesFolder(saves.Wide());
+    manager.Save();
+    EXPECT_EQ(saves.Read("saves.xml"), std::string(kDeclaration) + "<Profiles current_profile_name=\"\" />\n");
+
+    CProfile* first = manager.CreateProfile(L"A&B <\"x\"> 'y'\t\n", true);
+    first->SetGameGUID(L"g1");
+    first->SetStep(L"L1");
+    first->SetPointsCount(7);
+    first->SetHintsUseFlag(-3);
+    manager.Save();
+    EXPECT_EQ(saves.Read("saves.xml"),
+              std::string(kDeclaration) +
+                  "<Profiles current_profile_name=\"A&amp;B &lt;&quot;x&quot;&gt; &apos;y&apos;&#x09;&#x0A;\" >\n"
+                  "<profile name=\"A&amp;B &lt;&quot;x&quot;&gt; &apos;y&apos;&#x09;&#x0A;\" guid=\"" +
+                  misc::ToNarrowUtf8(first->GetGUID()) +
+                  "\" game_guid=\"g1\" step=\"L1\" points_count=\"7\" hints_count=\"0\" thermometer_points=\"0\" "
+                  "alpha_thermometer_points=\"0\" step_type=\"-1\" level_state=\"0\" hints_use_count=\"0\" "
+                  "hints_use_flag=\"-3\" />\n"
+                  "</Profiles>\n");
+
+    CRecordTable records;
+    records.SetSavesFolder(saves.Wide());
+    records.Clear();
+    records.AddRecord(*first, 5);
+    records.Save();
+    std::string expected = std::string(kDeclaration) + "<Records last_record_num=\"1\" >\n" +
+                           "<record name=\"A&amp;B &lt;&quot;x&quot;&gt; &apos;y&apos;&#x09;&#x0A;\" score=\"5\" "
+                           "game_guid=\"g1\" />\n";
+    for (int i = 0; i < 9; ++i) expected += "<record name=\"\" score=\"0\" game_guid=\"\" />\n";
+    EXPECT_EQ(saves.Read("records.xml"), expected + "</Records>\n");
+}
+
+TEST(SaveFiles, TextsRoundTripAndCrLfCopiesLoadTheSame)
+{
+    test::SavesFolder saves;
+    const std::wstring names[] = {L"& < > \" '", L"line\nbreak\ttab", L"Grüße Ñ", L"\U0001F600 astral"};
+    {
+        CGameOptions options;
+        CProfileManager manager(options);
+        manager.SetSavesFolder(saves.Wide());
+        CRecordTable records;
+        records.SetSavesFolder(saves.Wide());
+        records.Clear();
+        int score = 10;
+        for (const std::wstring& name : names) {
+            CProfile* p = manager.CreateProfile(name, true);
+            p->SetGameGUID(name + L"-game");
+            records.AddRecord(*p, score++);
+        }
+        manager.Save();
+        records.Save();
+    }
+    for (bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf ? "CR LF" : "LF");
+        if (crlf) {
+            saves.Write("saves.xml", WithCrLf(saves.Read("saves.xml")));
+            saves.Write("records.xml", WithCrLf(saves.Read("records.xml")));
+        }
+        CGameOptions options;
+        CProfileManager manager(options);
+        manager.SetSavesFolder(saves.Wide());
+        manager.Load();
+        ASSERT_EQ(manager.EnumProfiles(), 4u);
+        for (unsigned i = 0; i < 4; ++i) {
+            EXPECT_EQ(manager.GetProfile(i)->GetName(), names[i]);
+            EXPECT_EQ(manager.GetProfile(i)->GetGameGUID(), names[i] + L"-game");
+        }
+        ASSERT_TRUE(manager.GetCurrentProfile());
+        EXPECT_EQ(manager.GetCurrentProfile()->GetName(), names[3]);
+        CRecordTable records;
+        records.SetSavesFolder(saves.Wide());
+        records.Load();
+        EXPECT_EQ(records.GetRecordList()[0].name, names[3]);
+        EXPECT_EQ(records.GetRecordList()[3].name, names[0]);
+        EXPECT_EQ(records.GetLastRecordPos(), 1);
+        EXPECT_EQ(saves.WarningsNaming("saves.xml") + saves.WarningsNaming("records.xml"), 0);
+    }
+
+    const std::string written = SavedOptions(saves);
+    saves.Write("options.xml", WithCrLf(written));
+    CGameOptions options;
+    options.SetSavesFolder(saves.Wide());
+    options.Load();
+    EXPECT_EQ(Describe(options),
+              "full [a 60.000000 0.000000 0.000000 0.000000 0] "
+              "[b 60.500000 0.000000 100.000000 -2.250000 1]");
+    EXPECT_EQ(saves.WarningsNaming("options.xml"), 0);
+}
+
+TEST(SaveFiles, OptionsAreOrderedByUtf16CodeUnits)
+{
+    // Above the BMP a character's first unit is a surrogate, below U+E000.
+    tesk::Utf16Less less;
+    EXPECT_TRUE(less(L"\U0001F600", L"\uE000"));
+    EXPECT_FALSE(less(L"\uE000", L"\U0001F600"));
+    EXPECT_TRUE(less(L"B", L"a"));
+    EXPECT_TRUE(less(L"a", L"ab"));
+    EXPECT_TRUE(less(L"\U0001F600", L"\U0001F601"));
+}
+
+// Every hostile file: Load returns, the fields keep their start values, one
+// warning names the file, and a copy of the input stays beside it as ".bad".
+TEST(SaveFiles, HostileFilesAreReadSafelyAndKeptAsBad)
+{
+    struct Kind {
+        const char* file;
+        std::string good;
+        std::vector<std::string> intAttributes, floatAttributes;  // numbers to replace
+    };
+    const std::string profile =
+        "<profile name=\"P\" guid=\"g-1\" game_guid=\"\" step=\"\" points_count=\"5\" hints_count=\"0\" "
+        "thermometer_points=\"0\" alpha_thermometer_points=\"0\" step_type=\"-1\" level_state=\"0\" "
+        "hints_use_count=\"0\" hints_use_flag=\"0\" />\n";
+    const Kind kinds[] = {
+        {"options.xml",
+         std::string(kDeclaration) + "<Options >\n<Common_Options >\n<option id=\"full_screen\" value=\"false\" />\n"
+                                     "</Common_Options>\n<Profiles_Options >\n<profile_options guid=\"g-1\" >\n"
+                                     "<option id=\"sound_volume\" value=\"60\" />\n"
+                                     "<option id=\"dificulty_level\" value=\"1\" />\n</profile_options>\n"
+                                     "</Profiles_Options>\n</Options>\n",
+         {"value=\"1\""},
+         {"value=\"60\""}},
+        {"saves.xml",
+         std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n" + profile + "</Profiles>\n",
+         {"points_count=\"5\""},
+         {}},
+        {"records.xml",
+         std::string(kDeclaration) + "<Records last_record_num=\"1\" >\n<record name=\"P\" score=\"70\" "
+                                     "game_guid=\"g\" />\n</Records>\n",
+         {"score=\"70\"", "last_record_num=\"1\""},
+         {}},
+    };
+    for (const Kind& kind : kinds) {
+        std::vector<std::pair<std::string, std::string>> cases = {
+            {"empty", ""},
+            {"no declaration", kind.good.substr(std::strlen(kDeclaration))},
+            {"wrong root", std::string(kDeclaration) + "<Other >\n<x />\n</Other>\n"},
+            {"end tag first", "</" + kind.good},
+            {"200 levels", std::string(kDeclaration) +
+                               [] {
+                                   std::string deep;
+                                   for (int i = 0; i < 200; ++i) deep += "<a >\n";
+                                   for (int i = 0; i < 200; ++i) deep += "</a>\n";
+                                   return deep;
+                               }()},
+        };
+        const std::vector<std::string> lines = Lines(kind.good);
+        for (size_t n = 1; n < lines.size(); ++n) {
+            std::string cut;
+            for (size_t i = 0; i < n; ++i) cut += lines[i];
+            cases.push_back({"cut after line " + std::to_string(n), cut});
+        }
+        // The deep file keeps the right root name too.
+        const std::string root = kind.file == std::string("options.xml") ? "Options"
+                                 : kind.file == std::string("saves.xml") ? "Profiles"
+                                                                         : "Records";
+        std::string deepRoot = std::string(kDeclaration) + "<" + root + " >\n";
+        for (int i = 0; i < 200; ++i) deepRoot += "<a >\n";
+        for (int i = 0; i < 200; ++i) deepRoot += "</a>\n";
+        cases.push_back({"200 levels under the root", deepRoot + "</" + root + ">\n"});
+        for (const char* value : {"abc", "60,5", "1e39", "nan", "inf", "99999999999", " 5"}) {
+            for (bool isFloat : {false, true}) {
+                // A float holds 99999999999; only the integers refuse it.
+                if (isFloat && value == std::string("99999999999")) continue;
+                for (const std::string& attribute : isFloat ? kind.floatAttributes : kind.intAttributes) {
+                    std::string text = kind.good;
+                    text.replace(text.find(attribute), attribute.size(),
+                                 attribute.substr(0, attribute.find('"') + 1) + value + "\"");
+                    cases.push_back({attribute + " as " + value, text});
+                }
+            }
+        }
+        if (kind.file == std::string("saves.xml")) {
+            for (const char* guid : {"../../x", "/etc/x", "..", "a\\b", "", "g-1"}) {
+                std::string second = profile;
+                second.replace(second.find("g-1"), 3, guid);
+                if (*guid) second.replace(second.find("\"P\""), 3, "\"Q\"");
+                cases.push_back({std::string("guid ") + guid, std::string(kDeclaration) +
+                                                                  "<Profiles current_profile_name=\"Q\" >\n" + profile +
+                                                                  second + "</Profiles>\n"});
+            }
+        }
+        for (const auto& [name, text] : cases) {
+            SCOPED_TRACE(std::string(kind.file) + ": " + name);
+            test::SavesFolder saves;
+            saves.Write(kind.file, text);
+            CGameOptions options;
+            options.SetSavesFolder(saves.Wide());
+            CProfileManager manager(options);
+            manager.SetSavesFolder(saves.Wide());
+            CRecordTable records;
+            records.SetSavesFolder(saves.Wide());
+            options.Load();
+            manager.Load();
+            records.Load();
+            EXPECT_GE(saves.WarningsNaming(kind.file), 1);
+            EXPECT_EQ(test::ReadFileBytes(saves.File(kind.file) + ".bad"), text);
+            for (unsigned i = 0; i < manager.EnumProfiles(); ++i) {
+                const std::wstring file = manager.GetProfile(i)->GetSaveFileName();
+                const std::filesystem::path path(misc::ToNarrowUtf8(file));
+                EXPECT_EQ(path.parent_path().string(), saves.folder) << path;
+                EXPECT_TRUE(CProfile::IsUsableGuid(manager.GetProfile(i)->GetGUID()));
+                for (unsigned j = 0; j < i; ++j)
+                    EXPECT_NE(manager.GetProfile(i)->GetGUID(), manager.GetProfile(j)->GetGUID());
+            }
+            for (const tesk::RecordInfo& r : records.GetRecordList()) EXPECT_TRUE(r.score == 0 || r.score == 70);
+            for (const auto& [guid, o] : options.GetProfileOptions()) {
+                EXPECT_TRUE(o.sound_volume == 0 || o.sound_volume == 60);
+                EXPECT_TRUE(o.dificulty_level == 0 || o.dificulty_level == 1);
+            }
+            for (unsigned i = 0; i < manager.EnumProfiles(); ++i)
+                EXPECT_TRUE(manager.GetProfile(i)->GetPointsCount() == 0 ||
+                            manager.GetProfile(i)->GetPointsCount() == 5);
+            EXPECT_TRUE(records.GetLastRecordPos() == -1 || records.GetLastRecordPos() == 1);
+            // Nothing but the input and its copy.
+            std::vector<std::string> entries;
+            for (const auto& entry : std::filesystem::directory_iterator(saves.folder))
+                entries.push_back(entry.path().filename().string());
+            EXPECT_EQ(entries.size(), 2u);
+        }
+    }
+}
+
+TEST(SaveFiles, MissingFilesLoadSilentlyWithTheStartValues)
+{
+    test::SavesFolder saves;
+    CGameOptions options;
+    options.SetSavesFolder(saves.Wide());
+    CProfileManager manager(options);
+    manager.SetSavesFolder(saves.Wide());
+    CRecordTable records;
+    records.SetSavesFolder(saves.Wide());
+    options.Load();
+    manager.Load();
+    records.Load();
+    EXPECT_EQ(Describe(options), "window");
+    EXPECT_EQ(Describe(manager), "-");
+    EXPECT_EQ(Describe(records), "-1: /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/");
+    EXPECT_EQ(saves.fixture.CountContaining(L"/20: "), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(saves.folder));
+}
+
+TEST(SaveFiles, ValuesAreReadInTheCLocaleAndRefusedWhenTheyDoNotFit)
+{
+    struct Case {
+        const wchar_t* text;
+        bool isInt, isFloat;
+        int32_t i;
+        float f;
+    } cases[] = {
+        {L"", true, true, 0, 0},
+        {L"60", true, true, 60, 60},
+        {L"-7", true, true, -7, -7},
+        {L"60.5", false, true, 0, 60.5f},
+        {L"60,5", false, false, 0, 0},
+        {L"1e39", false, false, 0, 0},
+        {L"1e3", false, true, 0, 1000},
+        {L"nan", false, false, 0, 0},
+        {L"inf", false, false, 0, 0},
+        {L"abc", false, false, 0, 0},
+        {L"2147483647", true, true, 2147483647, 2147483647.0f},
+        {L"-2147483648", true, true, INT32_MIN, -2147483648.0f},
+        {L"2147483648", false, true, 0, 2147483648.0f},
+        {L"99999999999", false, true, 0, 99999999999.0f},
+        {L" 5", false, false, 0, 0},
+        {L"5 ", false, false, 0, 0},
+        {L"0x10", false, false, 0, 0},
+        {L"-", false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int32_t i = 11;
+        float f = 11;
+        EXPECT_EQ(tesk::CSaveFileReader::ParseInt(c.text, i), c.isInt) << misc::ToNarrowUtf8(c.text);
+        EXPECT_EQ(tesk::CSaveFileReader::ParseFloat(c.text, f), c.isFloat) << misc::ToNarrowUtf8(c.text);
+        EXPECT_EQ(i, c.isInt ? c.i : 11) << misc::ToNarrowUtf8(c.text);
+        EXPECT_EQ(f, c.isFloat ? c.f : 11) << misc::ToNarrowUtf8(c.text);
+    }
+}
+
+namespace {
+
+// Saves the records table with long names in a child process whose file
+// size is limited; with SIGXFSZ ignored the write fails, else the signal
+// kills the child mid-write.
+int SaveInLimitedChild(const test::SavesFolder& saves, bool ignoreSignal)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        rlimit limit{512, 512};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, ignoreSignal ? SIG_IGN : SIG_DFL);
+        CRecordTable records;
+        records.SetSavesFolder(saves.Wide());
+        records.Clear();
+        CProfile player(std::wstring(300, L'n'));
+        for (int score = 1; score <= 10; ++score) {
+            player.SetGameGUID(std::to_wstring(score));
+            records.AddRecord(player, score);
+        }
+        records.Save();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+}  // namespace
+
+TEST(SaveFiles, ASaveThatFailsMidWriteLeavesTheOldFileWhole)
+{
+    test::SavesFolder saves;
+    CRecordTable records;
+    records.SetSavesFolder(saves.Wide());
+    records.Clear();
+    records.Save();
+    const std::string old = saves.Read("records.xml");
+    ASSERT_LT(old.size(), 512u);
+
+    const int failed = SaveInLimitedChild(saves, true);
+    EXPECT_TRUE(WIFEXITED(failed));
+    EXPECT_EQ(saves.Read("records.xml"), old);
+
+    const int killed = SaveInLimitedChild(saves, false);
+    EXPECT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGXFSZ);
+    EXPECT_EQ(saves.Read("records.xml"), old);
+}
+
+TEST(SaveFiles, NewFilesAreForTheUserOnly)
+{
+    test::SavesFolder saves;
+    CGameOptions options;
+    options.SetSavesFolder(saves.Wide());
+    CProfileManager manager(options);
+    manager.SetSavesFolder(saves.Wide());
+    CRecordTable records;
+    records.SetSavesFolder(saves.Wide());
+    options.Save();
+    manager.Save();
+    records.Save();
+    struct stat info {};
+    ASSERT_EQ(stat(saves.folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    for (const char* name : {"options.xml", "saves.xml", "records.xml"}) {
+        ASSERT_EQ(stat(saves.File(name).c_str(), &info), 0) << name;
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
+    }
+}
