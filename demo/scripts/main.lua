@@ -3,6 +3,7 @@ local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
 
 log.LogString(levels.Info, "main.lua loaded")
+vorn.lua.CLua.GetLua("main").LoadScript("scripts/level_demo.lua")
 
 function Init()
     log.LogString(levels.Info, "Init ran")
@@ -385,6 +386,7 @@ local function Play(menu)
         gameName = gameName or tostring(title.GetText())
         title.SetText(LEVEL_TITLES[result] or gameName)
     end
+    if result ~= 0 then levelDemo.Request() end
 end
 
 -- The buttons of "play_dialog" end it with their number.
@@ -523,6 +525,7 @@ menu = {
     end,
     DoUpdate = function(window)
         UpdateScene()
+        levelDemo.Update(window)
     end,
     DoDraw = function(window, renderer)
         renderer.PushState()
