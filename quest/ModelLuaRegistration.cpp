@@ -14,6 +14,7 @@
 #include "quest/ClipObject.h"
 #include "quest/ImageObject.h"
 #include "quest/Level.h"
+#include "quest/LevelStart.h"
 #include "quest/Object.h"
 #include "quest/Quest.h"
 #include "quest/Scene.h"
@@ -188,8 +189,12 @@ void DeclareLevel(quillet::Namespace& hobe)
                       .Method("RemoveObject", &L::RemoveObject)
                       .Method("GetLuaScript", &L::GetLuaScript)
                       .Method("SetLuaScript", &L::SetLuaScript)
+                      .Method("RunStartLevelScript", &L::RunStartLevelScript)
+                      .Method("RunLevelScript", &L::RunLevelScript)
                       .Method("SetShowChildSceneAreas", &L::SetShowChildSceneAreas)
                       .Method("GetShowChildSceneAreas", &L::GetShowChildSceneAreas)
+                      .Method("UpdateHint", &L::UpdateHint)
+                      .Method("UpdateFocusedObject", &L::UpdateFocusedObject)
                       .Method("FindObjectById", &L::FindObjectById, Counted())
                       .Method("Load", &L::Load)
                       .Method("Save", &L::Save));
@@ -479,6 +484,7 @@ vorn::misc::anim::CClipObject* GetClipObjectById(vorn::misc::anim::CClip* clip, 
 
 void DeclareFunctions(quillet::Namespace& hobe)
 {
+    hobe.AddFunction(quillet::Function("StartLevel", &StartLevel));
     hobe.AddFunction(quillet::Function("LoadSceneChild_", &LoadSceneChild, NewCounted()));
     hobe.AddFunction(quillet::Function("GetClipTime", &GetClipTime));
     hobe.AddFunction(
