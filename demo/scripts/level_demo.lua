@@ -77,7 +77,7 @@ end
 
 -- Called from the menu's update.
 function levelDemo.Update(menu)
-    local child = menu.GetChildWindow()
+    local child = menu.GetChildWindow().get()
     if levelDemo.window then
         if not child then End() end
         return

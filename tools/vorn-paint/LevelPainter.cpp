@@ -21,8 +21,8 @@ Paint Quill(double x, double y)
 {
     // A feather along a slightly rising line, its nib on the right.
     const Point a{4, 17}, b{44, 9};
-    const double along = ((x - a.x) * (b.x - a.x) + (y - a.y) * (b.y - a.y)) / ((b.x - a.x) * (b.x - a.x) +
-                                                                               (b.y - a.y) * (b.y - a.y));
+    const double along =
+        ((x - a.x) * (b.x - a.x) + (y - a.y) * (b.y - a.y)) / ((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
     const double across = SegmentDistance(a, b, x, y);
     if (along < 0 || along > 1) return {};
     if (along > 0.82) return across < 1.2 * (1 - along) * 5 ? Paint{Rgb{0.15, 0.12, 0.1}, 1} : Paint{};
@@ -64,9 +64,9 @@ Paint LevelFrame(double x, double y)
 {
     const double outer = InsideRoundedBox(x, y, kLevelFrameWidth, kLevelFrameHeight, 20);
     if (outer <= 0) return {};
-    const double inner = -InsideRoundedBox(x - kLevelFrameBorder, y - kLevelFrameBorder,
-                                           kLevelFrameWidth - 2 * kLevelFrameBorder,
-                                           kLevelFrameHeight - 2 * kLevelFrameBorder, 4);
+    const double inner =
+        -InsideRoundedBox(x - kLevelFrameBorder, y - kLevelFrameBorder, kLevelFrameWidth - 2 * kLevelFrameBorder,
+                          kLevelFrameHeight - 2 * kLevelFrameBorder, 4);
     if (inner <= 0) return {};
     // Ridged gilding: bright where the moulding's curve faces the light.
     const double depth = std::min(outer, inner) / (kLevelFrameBorder / 2.0);
