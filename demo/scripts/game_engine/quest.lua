@@ -344,9 +344,15 @@ function quest.StartLevel(window, level, text1, settings, text2, text3, flag)
     quest.sceneWidget.SetScene(scene)
     quest.box = hobe.CObjectsBox()
     quest.boxWidget.SetObjectsBox(quest.box)
+    -- The scene shows no area outlines while played.
+    level.SetShowChildSceneAreas(false)
+    -- A carried thing hangs below the pointer's tip at half its width; the hint stands above it.
     local cursor = Cursor()
     cursor.ClearCursor(true)
     cursor.SetHintFont("white_font_16")
+    cursor.SetHintOffset(m.FloatVector(18, -20))
+    cursor.SetObjectOffset(m.FloatVector(34, 30))
+    cursor.SetObjectWidth(48)
     -- The stage takes the mouse for its widgets but is drawn by the window's hook only.
     quest.stage.RemFlags(G.CBaseWidget.FlagDisabled)
     quest.stage.AddFlags(G.CBaseWidget.FlagHidden)
