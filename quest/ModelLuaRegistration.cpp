@@ -1,6 +1,5 @@
 #include "quest/ModelLuaRegistration.h"
 
-#include <memory>
 #include <string>
 #include <utility>
 
@@ -15,15 +14,16 @@
 #include "quest/ImageObject.h"
 #include "quest/Level.h"
 #include "quest/LevelStart.h"
+#include "quest/LuaResultPolicies.h"
 #include "quest/Object.h"
+#include "quest/ObjectsBox.h"
 #include "quest/Quest.h"
 #include "quest/Scene.h"
 #include "quest/SceneGroup.h"
 #include "quest/SceneObject.h"
 #include "quest/SceneObjectFactory.h"
-#include "script/GenericClass.h"
 #include "script/IteratorDeclarations.h"
-#include "script/ObjectRecord.h"
+#include "script/Lua.h"
 #include "script/PairDeclaration.h"
 #include "script/Quillet.h"
 
@@ -31,61 +31,16 @@ namespace hobe {
 namespace {
 
 using quillet::Overload;
-using quillet::impl::GenericMethodPolicy;
-using quillet::impl::ObjectRecord;
-using quillet::impl::PolicyContext;
 using quillet::impl::PolicyPtr;
 using Vec = vorn::misc::Vector<float>;
 
-// A model object handed out by pointer (a lookup, a cursor's element) takes
-// a counted reference for its Lua value, given back at collection: an object
-// a script keeps stays valid after its list, scene or level has let it go.
-class CountedResultPolicy : public GenericMethodPolicy {
-public:
-    int AfterCall(const PolicyContext& context, int resultCount) override
-    {
-        if (resultCount == 1) {
-            ObjectRecord* record = quillet::impl::ToObject(context.L, -1);
-            if (record && record->cls->IsCounted()) quillet::impl::TakeOwnership(*record);
-        }
-        return resultCount;
-    }
-};
-
-// A new object made for the call (a clone, a loaded child) whose one
-// reference the call hands over: its Lua value takes that reference.
-class NewCountedResultPolicy : public GenericMethodPolicy {
-public:
-    int AfterCall(const PolicyContext& context, int resultCount) override
-    {
-        if (resultCount == 1) {
-            ObjectRecord* record = quillet::impl::ToObject(context.L, -1);
-            if (record && record->object && record->cls->IsCounted()) record->owned = 1;
-        }
-        return resultCount;
-    }
-};
-
-// A pointer into the first argument (an object of a clip) keeps that
-// argument's Lua value alive.
-class KeepsFirstArgumentPolicy : public GenericMethodPolicy {
-public:
-    int AfterCall(const PolicyContext& context, int resultCount) override
-    {
-        if (resultCount == 1 && quillet::impl::ToObject(context.L, -1) &&
-            quillet::impl::ToObject(context.L, context.first))
-            quillet::impl::KeepSourceAlive(context.L, context.first);
-        return resultCount;
-    }
-};
-
 PolicyPtr Counted()
 {
-    return std::make_unique<CountedResultPolicy>();
+    return CountedResult();
 }
 PolicyPtr NewCounted()
 {
-    return std::make_unique<NewCountedResultPolicy>();
+    return NewCountedResult();
 }
 
 // The reference the holder had is now the caller's.
@@ -486,9 +441,15 @@ void DeclareFunctions(quillet::Namespace& hobe)
 {
     hobe.AddFunction(quillet::Function("StartLevel", &StartLevel));
     hobe.AddFunction(quillet::Function("LoadSceneChild_", &LoadSceneChild, NewCounted()));
+    hobe.AddFunction(quillet::Function(
+        "OnClose", +[](vorn::lua::CLua* lua) { return lua && lua->CallLuaFunction<bool>("quest.OnClose"); }));
+    hobe.AddFunction(quillet::Function(
+        "FindObjectInventCondition",
+        +[](CBaseSceneObject* object) { return dynamic_cast<CSceneObject*>(FindObjectInventCondition(object).get()); },
+        Counted()));
     hobe.AddFunction(quillet::Function("GetClipTime", &GetClipTime));
     hobe.AddFunction(
-        quillet::Function("Clip_GetObjectById", &GetClipObjectById, std::make_unique<KeepsFirstArgumentPolicy>()));
+        quillet::Function("Clip_GetObjectById", &GetClipObjectById, KeepsFirstArgument()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "quest/BaseEffect.h"
 #include "quest/BaseSceneObject.h"
 #include "quest/EffectsList.h"
+#include "quest/LevelPlayLuaRegistration.h"
 #include "quest/LuaThreadManager.h"
 #include "script/Lua.h"
 #include "script/Quillet.h"
@@ -65,7 +66,9 @@ void DeclareThreadManager(quillet::Namespace& hobe)
 
 void DeclarePlayClassesForLua(quillet::Namespace& hobe)
 {
+    DeclareBoxAndCursorForLua(hobe);
     DeclareEffects(hobe);
+    DeclarePlayWidgetsForLua(hobe);
     DeclareThreadManager(hobe);
 }
 
