@@ -151,21 +151,26 @@ protected:
         Frames(1);
     }
 
-    // Play, then Easy in the dialog; the level starts at the menu's next update.
+    // The demo started, then Play and Easy.
     void StartLevel()
     {
         test::StartDemo(app, fixture);
         ASSERT_NE(Menu(), nullptr);
         clock = std::make_unique<platform::ManualClock>(platform::MonotonicMs());
-        const Point play = MenuCentre(L"play");
-        QueueClick(play);
+        ASSERT_NO_FATAL_FAILURE(PlayEasy(1));
+    }
+    // Play, then Easy in the dialog: the level starts at the menu's next
+    // update, for the game-th time.
+    void PlayEasy(int game)
+    {
+        QueueClick(MenuCentre(L"play"));
         QueueClick(EasyButton());
         app.ArmWatchdog(kModalUpdates);
         Deliver();
         app.ArmWatchdog(0);
-        ASSERT_EQ(fixture.Count(L"lua/10: Play dialog ended with 1"), 1);
+        ASSERT_EQ(fixture.Count(L"lua/10: Play dialog ended with 1"), game);
         Frames(2);
-        ASSERT_TRUE(fixture.Logged(L"lua/10: quest.lua: level L1 started"));
+        ASSERT_EQ(fixture.Count(L"lua/10: quest.lua: level L1 started"), game);
         ASSERT_NE(SceneWidget(), nullptr);
         ASSERT_NE(BoxWidget(), nullptr);
     }
@@ -221,7 +226,8 @@ TEST_F(LevelDemo, TheLevelPlaysToTheEndAndTheMenuComesBack)
     Click(ScenePoint(250, 196));
     Click(ScenePoint(160, 206));
     EXPECT_EQ(BoxCount(), 3u);
-    for (const wchar_t* id : {L"candle", L"book", L"quill"}) {
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: took the candle"), 1);
+    for (const wchar_t* id : {L"book", L"quill"}) {
         SCOPED_TRACE(platform::WideToUtf8(id));
         EXPECT_EQ(fixture.Count(std::wstring(L"lua/10: quest.lua: took the ") + id), 1);
     }
@@ -266,6 +272,14 @@ TEST_F(LevelDemo, TheLevelPlaysToTheEndAndTheMenuComesBack)
     EXPECT_TRUE(fixture.Logged(L"lua/10: level_demo.lua: back to the menu"));
     EXPECT_EQ(Menu()->GetChildWindow(), nullptr);
     EXPECT_EQ(Menu()->GetId(), L"main_menu");
+
+    // Another game starts the level afresh in the same state: the candle is
+    // on the desk again and the box empty.
+    ASSERT_NO_FATAL_FAILURE(PlayEasy(2));
+    EXPECT_EQ(BoxCount(), 0u);
+    Click(ScenePoint(70, 186));
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: took the candle"), 2);
+    EXPECT_EQ(BoxCount(), 1u);
 }
 
 // The gilded frame over the scene: a click on its border, over the scene's

@@ -126,6 +126,11 @@ function quest.OnCloseScene(widget)
     if parent then parent.RemoveWidget(widget) end
 end
 
+-- The game's window may always close during the level.
+function quest.OnClose()
+    return true
+end
+
 function quest.OnLevelChanged()
     quest.CheckDone()
 end
