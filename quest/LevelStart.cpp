@@ -24,7 +24,8 @@ int StartLevel(vorn::lua::CLua* lua, vorn::gui::CWindow* window, CLevel* level, 
     vornminigames::RegisterMiniGamesForLua(*lua);
     lua->Run("__g_InitScript = function () " + initText + " end");
     lua->LoadScript(L"scripts/game_engine/quest.lua");
-    return lua->CallLuaFunction<int>("quest.StartLevel", window, level, text1, settings, text2, text3, flag);
+    return lua->CallLuaFunction<int>("quest.StartLevel", quillet::impl::Counted(window), quillet::impl::Counted(level),
+                                     text1, settings, text2, text3, flag);
 }
 
 }  // namespace hobe

@@ -29,7 +29,7 @@ bool CMiniGameWidget::CallHandler(const std::string& name, bool& result, const A
 {
     vorn::lua::CLua* lua = GetScriptState();
     if (!lua || name.empty()) return false;
-    result = lua->CallLuaFunction<bool>(m_Group + name, this, args...);
+    result = lua->CallLuaFunction<bool>(m_Group + name, quillet::impl::Counted(this), args...);
     return true;
 }
 
@@ -38,7 +38,7 @@ void CMiniGameWidget::CallHandler(const std::string& name, const A&... args)
 {
     vorn::lua::CLua* lua = GetScriptState();
     if (!lua || name.empty()) return;
-    lua->CallLuaFunction(m_Group + name, this, args...);
+    lua->CallLuaFunction(m_Group + name, quillet::impl::Counted(this), args...);
 }
 
 Vector<float> CMiniGameWidget::GetPreferredSize() const
@@ -47,14 +47,14 @@ Vector<float> CMiniGameWidget::GetPreferredSize() const
     if (!lua || m_OnPreferredSize.empty()) return Vector<float>();
     CMiniGameWidget* self = const_cast<CMiniGameWidget*>(this);
     const MiniGameWidgetPtr hold(self);
-    const Vector<float> size = lua->CallLuaFunction<Vector<float>>(m_Group + m_OnPreferredSize, self);
+    const Vector<float> size = lua->CallLuaFunction<Vector<float>>(m_Group + m_OnPreferredSize, quillet::impl::Counted(self));
     return Vector<float>(std::max(size.X, 0.0f), std::max(size.Y, 0.0f));
 }
 
 void CMiniGameWidget::OnChildAction(const std::wstring& action, vorn::gui::CWidget* sender)
 {
     const MiniGameWidgetPtr hold(this);
-    CallHandler(m_OnChildAction, action, sender);
+    CallHandler(m_OnChildAction, action, quillet::impl::Counted(sender));
     CWidget::OnChildAction(action, sender);
 }
 
@@ -154,7 +154,7 @@ void CMiniGameWidget::SetOnLoadScriptName(const std::string& name, const std::ws
     vorn::lua::CLua* lua = GetScriptState();
     if (!lua || m_OnLoad.empty()) return;
     const MiniGameWidgetPtr hold(this);
-    lua->CallLuaFunction(m_OnLoad, this);
+    lua->CallLuaFunction(m_OnLoad, quillet::impl::Counted(this));
 }
 
 void CMiniGameWidget::OnEndGame()

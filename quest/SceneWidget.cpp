@@ -228,7 +228,7 @@ void CSceneWidget::CloseScene()
 {
     const Ptr self(this);
     m_Closed = true;
-    CScriptCalls::CallLevel("quest.OnCloseScene", this);
+    CScriptCalls::CallLevel("quest.OnCloseScene", quillet::impl::Counted(this));
     CScriptCalls::CallLevel("quest.OnLevelChanged");
 }
 

@@ -33,8 +33,8 @@ void CScriptCache::RunObjectScript(int kind, CBaseSceneObject* object, bool even
                               : Compile(*self, kind, script, events, wrongItemCall);
         if (name.empty()) return;
     }
-    if (events) CScriptCalls::CallThreads("quest.SetScriptObject", self.get());
-    CScriptCalls::CallThreads("CreateScript", name, self.get());
+    if (events) CScriptCalls::CallThreads("quest.SetScriptObject", quillet::impl::Counted(self.get()));
+    CScriptCalls::CallThreads("CreateScript", name, quillet::impl::Counted(self.get()));
 }
 
 void CScriptCache::Clear()

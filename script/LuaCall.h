@@ -10,6 +10,24 @@
 
 namespace quillet::impl {
 
+// A pointer to an object of a counted class whose Lua value holds a counted
+// reference while it lives: a script that keeps the value, or drops the
+// object's last other owner, still reads a living object.
+template <class T>
+struct CountedArgument {
+    T* object;
+};
+template <class T>
+CountedArgument<T> Counted(T* object)
+{
+    return {object};
+}
+
+template <class A>
+struct IsCountedArgument : std::false_type {};
+template <class T>
+struct IsCountedArgument<CountedArgument<T>> : std::true_type {};
+
 // Numbers, bools, characters and texts become Lua values (a std::wstring
 // becomes a std.wstring object where that class is installed); a pointer to a
 // bound object arrives as an object not owned by Lua (nil for null); a bound
@@ -32,6 +50,9 @@ void PushArgument(CHost& host, lua_State* L, const A& argument)
         } else {
             PushWideText(L, argument.c_str());
         }
+    } else if constexpr (IsCountedArgument<Bare>::value) {
+        PushArgument(host, L, argument.object);
+        TakeCountedReference(L);
     } else if constexpr (std::is_class_v<Bare>) {
         if (!PushObjectValue<Bare>(host, L, argument, false, 0)) lua_pushnil(L);
     } else if constexpr (std::is_pointer_v<Bare> && std::is_class_v<std::remove_cv_t<std::remove_pointer_t<Bare>>>) {

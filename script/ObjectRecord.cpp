@@ -38,6 +38,12 @@ void TakeOwnership(ObjectRecord& record)
     if (record.object && record.cls->IsCounted()) record.cls->AddReference(record.object);
 }
 
+void TakeCountedReference(lua_State* L)
+{
+    ObjectRecord* record = ToObject(L, -1);
+    if (record && record->cls->IsCounted()) TakeOwnership(*record);
+}
+
 void KeepSourceAlive(lua_State* L, int sourceIndex)
 {
     if (sourceIndex == 0) return;

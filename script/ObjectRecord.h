@@ -36,6 +36,9 @@ ObjectRecord* PushObject(CHost& host, lua_State* L, void* object, GenericClass* 
 // Lua takes over the object the record points to (already filled in): a
 // counted object gets the record's reference. Nothing for a record owned already.
 void TakeOwnership(ObjectRecord& record);
+// The same for the record on top of the stack when its class is counted;
+// nothing for any other value.
+void TakeCountedReference(lua_State* L);
 
 // Makes the record on top of the stack keep alive the object at sourceIndex
 // (a record it was taken from: a member, a method result, a view), given as an

@@ -4,6 +4,7 @@ local levels = vorn.core.CLogClient
 
 log.LogString(levels.Info, "main.lua loaded")
 vorn.lua.CLua.GetLua("main").LoadScript("scripts/profiles.lua")
+vorn.lua.CLua.GetLua("main").LoadScript("scripts/level_demo.lua")
 
 function Init()
     log.LogString(levels.Info, "Init ran")
@@ -386,6 +387,7 @@ local function Play(menu)
         gameName = gameName or tostring(title.GetText())
         title.SetText(LEVEL_TITLES[result] or gameName)
     end
+    if result ~= 0 then levelDemo.Request() end
 end
 
 -- The buttons of "play_dialog" end it with their number.
@@ -525,6 +527,7 @@ menu = {
     end,
     DoUpdate = function(window)
         UpdateScene()
+        levelDemo.Update(window)
     end,
     DoDraw = function(window, renderer)
         renderer.PushState()

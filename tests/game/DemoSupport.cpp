@@ -29,9 +29,9 @@ void CopyDemo(const TempFolder& game)
     for (const char* file :
          {"game.xml", "properties/constants.xml", "properties/fonts.xml", "properties/resources.xml",
           "properties/guitemplates.xml", "properties/gui.xml", "properties/particles/ambient.xml",
-          "properties/particles/sparks.xml", "properties/strings.xml", "scripts/main.lua", "clips/groups.xml",
-          "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml", "clips/title_glow.xml",
-          "properties/quest.xml"})
+          "properties/particles/sparks.xml", "properties/strings.xml", "scripts/main.lua", "scripts/level_demo.lua",
+          "scripts/game_engine/quest.lua", "clips/groups.xml", "clips/lantern.xml", "clips/flight.xml",
+          "clips/demo_scene.xml", "clips/title_glow.xml", "properties/quest.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
     // Every script, whichever of them main.lua loads.
     for (const auto& entry : std::filesystem::directory_iterator(kDemo + "scripts"))
@@ -43,8 +43,10 @@ void CopyDemo(const TempFolder& game)
     const char* const pictures[] = {"landscape.jpg", "strip.png",     "frame.gif",    "particle.png",
                                     "lantern.png",   "butterfly.png", "signboard.png"};
     // The quest's pictures are committed with the quest.
-    for (const char* file : {"quest_study.jpg", "quest_door_closed.png", "quest_door_open.png", "quest_key.png",
-                             "quest_book.png", "quest_candle.png"})
+    for (const char* file :
+         {"quest_study.jpg", "quest_door_closed.png", "quest_door_open.png", "quest_key.png", "quest_book.png",
+          "quest_candle.png", "quest_quill.png", "quest_key_tag.png", "quest_drawer.png", "quest_chest_closed.png",
+          "quest_chest_open.png", "level_frame.png", "level_box.png"})
         game.Write(std::string("images/") + file, ReadFileBytes(images + file));
     // The GUI's pictures, with the sizes of their plain stand-ins.
     struct GuiPicture {

@@ -81,7 +81,7 @@ TEST_F(QuestPanel, DemoQuestLoadsAndSavesBackByteForByte)
     const hobe::CScene* scene = level->GetSceneById(L"study");
     ASSERT_NE(scene, nullptr);
     EXPECT_TRUE(scene->ReadFlag(hobe::CScene::FlagMainScene));
-    EXPECT_EQ(scene->EnumObjects(), 6u);
+    EXPECT_EQ(scene->EnumObjects(), 7u);
     EXPECT_EQ(scene->EnumAreas(), 1u);
     EXPECT_NE(scene->IsContentArea(L"desk"), nullptr);
     const auto* door = dynamic_cast<const hobe::CSceneGroup*>(scene->IsContentObject(L"door"));

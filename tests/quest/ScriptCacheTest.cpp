@@ -95,6 +95,8 @@ TEST_F(ScriptCacheTest, AnObjectBornAtAFreedOnesAddressNeverRunsItsScript)
     intrusive_ptr_add_ref(first);
     first->SetLuaScript("record('first')", Obj::ScriptMouseEnter);
     CSceneWidget::RunObjectScript(Obj::ScriptMouseEnter, first, false, false);
+    // The scripts' values of an object hold references: they go before it does.
+    Run("collectgarbage() collectgarbage()");
     first->~BoxObject();
     auto* second = new (storage) BoxObject(L"second", 0, 0, 10, 10);
     intrusive_ptr_add_ref(second);
@@ -102,6 +104,7 @@ TEST_F(ScriptCacheTest, AnObjectBornAtAFreedOnesAddressNeverRunsItsScript)
     Run("run_scripts = true");
     CSceneWidget::RunObjectScript(Obj::ScriptMouseEnter, second, false, false);
     EXPECT_EQ(Calls(), "CreateScript(__object_script_0,first)\nCreateScript(__object_script_1,second)\nsecond()");
+    Run("collectgarbage() collectgarbage()");
     second->~BoxObject();
 }
 

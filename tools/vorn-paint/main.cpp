@@ -8,7 +8,9 @@
 //                        FOLDER/gui_window.png, FOLDER/gui_tool_tip.png, FOLDER/gui_bar_frame.png,
 //                        FOLDER/gui_bar_fill.png and FOLDER/gui_cursor_pointer.png, _hand.png,
 //                        _text.png, _hourglass.png, and the quest's pictures FOLDER/quest_study.jpg,
-//                        FOLDER/quest_door_closed.png, _door_open.png, _key.png, _book.png, _candle.png
+//                        FOLDER/quest_door_closed.png, _door_open.png, _key.png, _book.png, _candle.png,
+//                        and the playable level's FOLDER/quest_quill.png, _key_tag.png, _drawer.png,
+//                        _chest_closed.png, _chest_open.png, FOLDER/level_frame.png and level_box.png
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -25,6 +27,7 @@
 #include "tools/vorn-paint/ImageEncoding.h"
 #include "tools/vorn-paint/LandscapePainter.h"
 #include "tools/vorn-paint/LanternPainter.h"
+#include "tools/vorn-paint/LevelPainter.h"
 #include "tools/vorn-paint/ParticlePainter.h"
 #include "tools/vorn-paint/ProgressBarPainter.h"
 #include "tools/vorn-paint/SignBoardPainter.h"
@@ -85,5 +88,12 @@ int main(int argc, char** argv)
     ok = Save(folder + "/quest_key.png", EncodePng(PaintKey(), true)) && ok;
     ok = Save(folder + "/quest_book.png", EncodePng(PaintBook(), true)) && ok;
     ok = Save(folder + "/quest_candle.png", EncodePng(PaintCandle(), true)) && ok;
+    ok = Save(folder + "/quest_quill.png", EncodePng(PaintQuill(), true)) && ok;
+    ok = Save(folder + "/quest_key_tag.png", EncodePng(PaintTaggedKey(), true)) && ok;
+    ok = Save(folder + "/quest_drawer.png", EncodePng(PaintDrawer(), true)) && ok;
+    ok = Save(folder + "/quest_chest_closed.png", EncodePng(PaintChest(false), true)) && ok;
+    ok = Save(folder + "/quest_chest_open.png", EncodePng(PaintChest(true), true)) && ok;
+    ok = Save(folder + "/level_frame.png", EncodePng(PaintLevelFrame(), true)) && ok;
+    ok = Save(folder + "/level_box.png", EncodePng(PaintObjectsBox(), true)) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,369 @@
+-- The level's script, run in the level's Lua state "hobe_level" by
+-- hobe.StartLevel, which then calls quest.StartLevel. It holds the scripts'
+-- side of the click flow (the thread scheduler, the calls the scene widget
+-- makes around a click), the verbs the objects' scripts of
+-- "properties/quest.xml" use, the game cursor's drawing, the pop-up scenes
+-- and the chest's lock.
+local log = vorn.lua.GetLog()
+local levels = vorn.core.CLogClient
+local app = vorn.core.g_Application
+local G, m = vorn.gui, vorn.misc
+
+local function Cursor()
+    return hobe.g_Cursor.Instance()
+end
+
+local function ThreadManager()
+    return hobe.g_LuaThreadManager.Instance()
+end
+
+local function Report(text)
+    log.LogString(levels.Error, "quest.lua: " .. text)
+end
+
+-- The level's state, kept from one start to the next; every start sets it anew.
+quest = quest or {}
+quest.threads = {}
+quest.modify = false
+quest.clickThread = nil
+quest.clickPos = { x = 0, y = 0 }
+quest.scriptObject = nil
+
+-- Threads ---------------------------------------------------------------------
+-- An object script runs as a thread: started at once by CreateScript, and,
+-- when it waits, resumed by ManageThreads once its time has come.
+
+-- Resumes a thread with the arguments; one that fails is reported. False once it is over.
+local function Resume(entry, ...)
+    local ok, wake = coroutine.resume(entry.thread, ...)
+    if not ok then
+        Report("script thread failed: " .. tostring(wake))
+        return false
+    end
+    entry.wake = wake or ThreadManager().GetElapsedTime()
+    return coroutine.status(entry.thread) ~= "dead"
+end
+
+-- Starts the function of that name as a thread with self and runs it up to
+-- its first wait.
+function CreateScript(name, self)
+    local fn = _G[name]
+    if type(fn) ~= "function" then
+        Report("no script function " .. tostring(name))
+        return
+    end
+    local entry = { thread = coroutine.create(fn), wake = 0 }
+    if Resume(entry, self) then table.insert(quest.threads, entry) end
+end
+
+-- Called by the engine once per frame: resumes every thread whose time has come.
+function ManageThreads()
+    local now = ThreadManager().GetElapsedTime()
+    local threads = quest.threads
+    local i = 1
+    while i <= #threads do
+        local entry = threads[i]
+        local keep = true
+        if now >= entry.wake then keep = Resume(entry) end
+        if keep then i = i + 1 else table.remove(threads, i) end
+    end
+end
+
+-- Suspends the running script for that many milliseconds of the manager's time.
+function Wait(ms)
+    coroutine.yield(ThreadManager().GetElapsedTime() + ms)
+end
+
+-- True while the thread of the last click still runs: a new click waits for it.
+function IsClikThread()
+    local thread = quest.clickThread
+    return thread ~= nil and coroutine.status(thread) ~= "dead"
+end
+
+-- The calls around a click ---------------------------------------------------
+function quest.SetModifyFlag(flag) quest.modify = flag end
+function quest.GetModifyFlag() return quest.modify end
+function quest.SetClickPos(x, y) quest.clickPos = { x = x, y = y } end
+function quest.SetScriptObject(object) quest.scriptObject = object end
+
+function pre_click_event()
+    quest.clickThread = coroutine.running()
+end
+
+-- A click that used nothing while something was carried: the thing goes back
+-- (it never left the box).
+function wrone_item_click()
+    if quest.modify then return end
+    local held = Cursor().GetCursorObject()
+    if held then log.LogString(levels.Info, "quest.lua: the " .. tostring(held.GetId()) .. " does not fit here") end
+end
+
+function post_click_event() end
+
+-- Started for a click on an object without a script of its own.
+function empty_script_function(self)
+    wrone_item_click()
+end
+
+function wrong_click(x, y)
+    log.LogString(levels.Info, string.format("quest.lua: nothing to do at %d %d", x, y))
+end
+
+function clear_cursor()
+    Cursor().ClearCursor(false)
+    Cursor().SetIsDrag(false)
+end
+
+-- The game cursor follows the scene object under the mouse; the drawing only
+-- needs the hint, which the level sets itself.
+cursor_lua_widget = {
+    SetGameCursor = function(id) quest.pointedAt = id end,
+    DropGameCursor = function() quest.pointedAt = nil end,
+}
+
+function quest.OnCloseScene(widget)
+    local parent = widget.GetParentWidget()
+    if parent then parent.RemoveWidget(widget) end
+end
+
+-- The game's window may always close during the level.
+function quest.OnClose()
+    return true
+end
+
+function quest.OnLevelChanged()
+    quest.CheckDone()
+end
+
+-- Verbs of the objects' scripts ----------------------------------------------
+
+local function AsGroup(object)
+    if object.GetType() ~= hobe.CBaseSceneObject.GroupType then return nil end
+    return __cast(object, "hobe.CSceneGroup")
+end
+
+local function Timer()
+    return app.GetTimeManager().GetTimer("main")
+end
+
+-- Takes the object out of its scene into the objects box, after the last item.
+function take(self)
+    quest.SetModifyFlag(true)
+    local box = quest.box
+    local last = box.EnumObjects() > 0 and box.GetObject(box.EnumObjects() - 1).Item or nil
+    box.InsertObject(self, last)
+    quest.level.RemoveObject(self.GetId())
+    quest.taken = quest.taken + 1
+    log.LogString(levels.Info, "quest.lua: took the " .. tostring(self.GetId()))
+end
+
+-- With the item of that id carried: it is used up and the object shows its state of that id.
+function use_item(self, id, state)
+    local held = Cursor().GetCursorObject()
+    if not held or tostring(held.GetId()) ~= id then return end
+    quest.SetModifyFlag(true)
+    quest.box.RemoveObject(id)
+    local group = AsGroup(self)
+    if group then group.SetCurrent(state, false, 500, Timer()) end
+    log.LogString(levels.Info, "quest.lua: used the " .. id .. " on the " .. tostring(self.GetId()))
+    quest.opened[tostring(self.GetId())] = true
+    quest.CheckDone()
+end
+
+-- Shows the level's scene of that id as a pop-up over the scene, once.
+function open_scene(id)
+    quest.SetModifyFlag(true)
+    local main = quest.sceneWidget
+    local scene = quest.level.GetSceneById(id)
+    if not scene then
+        Report("no scene " .. id)
+        return
+    end
+    local open = quest.popups[id]
+    if open and not open.IsDead() then return end
+    local templates = app.GetSettings().GetChildRef("GUITemplates", false)
+    local popup = hobe.CSceneWidget("popup", true, templates)
+    popup.SetCloseButtonText("Close")
+    popup.SetScene(scene)
+    main.AddWidget(popup)
+    quest.popups[id] = popup
+    log.LogString(levels.Info, "quest.lua: opened the " .. id)
+end
+
+-- The chest's lock: a mini-game over the level, in a child window so that
+-- the click's thread ends at once and the game runs on in the main loop.
+function open_lock(self)
+    quest.SetModifyFlag(true)
+    local group = AsGroup(self)
+    if not group or group.IsCurrent("open") then return end
+    local window = quest.LoadWindow("lock_window")
+    if not window then return end
+    quest.lockTarget = group
+    quest.window.AddChildWindow(window)
+end
+
+-- The chest's lock ----------------------------------------------------------
+local LOCK_CODE = { 3, 1, 4 }
+local DIAL_WIDTH = 80
+
+lock = { digits = { 0, 0, 0 } }
+
+local function Dial(widget, i)
+    local dial = widget.GetWidget("dial" .. i, true).get()
+    return dial and __cast(dial, G.CLabelWidget)
+end
+
+function lock.OnLoad(widget)
+    lock.digits = { 0, 0, 0 }
+    widget.SetOnMouseDownScriptName("OnMouseDown")
+end
+
+-- A press turns the dial under it one digit on; the right code ends the game.
+function lock.OnMouseDown(widget, point, button, modifiers, broadcast)
+    if broadcast then return false end
+    local i = math.floor(point.X / DIAL_WIDTH) + 1
+    if i < 1 or i > #LOCK_CODE then return false end
+    lock.digits[i] = (lock.digits[i] + 1) % 10
+    local dial = Dial(widget, i)
+    if dial then dial.SetText(tostring(lock.digits[i])) end
+    for k, digit in ipairs(LOCK_CODE) do
+        if lock.digits[k] ~= digit then return true end
+    end
+    widget.SetGameResult(1)
+    widget.OnEndGame()
+    return true
+end
+
+function OnLockAction(window, action, sender)
+    if tostring(action) ~= "end_game" then return end
+    window.AddFlags(G.CBaseWidget.FlagDead)
+    local chest = quest.lockTarget
+    quest.lockTarget = nil
+    if chest then
+        chest.SetCurrent("open", false, 500, Timer())
+        quest.opened[tostring(chest.GetId())] = true
+    end
+    log.LogString(levels.Info, "quest.lua: the lock is open")
+    quest.CheckDone()
+end
+
+-- The level window ----------------------------------------------------------
+
+-- A window of the group "GUI" loaded with the templates and laid out, or nil.
+function quest.LoadWindow(id)
+    local settings = app.GetSettings()
+    local windows = settings.GetChildRef("GUI", false)
+    local element = windows and windows.GetChildByAttributeRef("window", "id", id, false)
+    if not element then
+        Report("no window \"" .. id .. "\" in the group \"GUI\"")
+        return nil
+    end
+    local templates = settings.GetChildRef("GUITemplates", false) or vorn.core.CSettingsGroup("GUITemplates")
+    local window = G.CWindow()
+    window.Load(element, templates)
+    window.UpdateLayout()
+    return window
+end
+
+-- A box cell pressed: its item goes onto the cursor, to be used on the scene.
+local function OnLevelAction(window, action, sender)
+    if tostring(action) ~= "object_selected" then return end
+    local item = quest.boxWidget.GetSelectedObject()
+    if not item then return end
+    Cursor().SetCursorObject(item)
+    Cursor().SetIsDrag(true)
+end
+
+local function Pass(name)
+    return function(window, ...) return window[name](...) end
+end
+
+-- The overload table of "level_window": input goes the window's own way; the
+-- drawing draws the hidden stage and then the game cursor over it, in screen
+-- coordinates.
+levelWindow = {
+    OnChar = Pass("SuperOnChar"),
+    OnKeyDown = Pass("SuperOnKeyDown"),
+    OnKeyUp = Pass("SuperOnKeyUp"),
+    OnMouseMove = Pass("SuperOnMouseMove"),
+    OnMouseDown = Pass("SuperOnMouseDown"),
+    OnMouseUp = Pass("SuperOnMouseUp"),
+    OnDoubleClick = Pass("SuperOnDoubleClick"),
+    OnMouseWheel = Pass("SuperOnMouseWheel"),
+    OnChildAction = OnLevelAction,
+    DoUpdate = function(window) end,
+    DoDraw = function(window, renderer)
+        if quest.stage then quest.stage.Draw(renderer) end
+        renderer.PushState()
+        renderer.ApplyMatrix(m.MatrixInvert(renderer.GetMatrix()))
+        Cursor().Draw(renderer)
+        renderer.PopState()
+    end,
+}
+
+-- The level is over once the door and the chest are open: the level window
+-- marks itself dead, and the menu takes over again.
+function quest.CheckDone()
+    if quest.done or not quest.opened.door or not quest.opened.chest then return end
+    quest.done = true
+    log.LogString(levels.Info, "quest.lua: level " .. tostring(quest.level.GetId()) .. " complete")
+    quest.window.AddFlags(G.CBaseWidget.FlagDead)
+end
+
+local function MainScene(level)
+    local scenes = level.GetScenes()
+    while not scenes.IsEnd() do
+        local scene = scenes.Get()
+        if scene.ReadFlag(hobe.CScene.FlagMainScene) then return scene end
+        scenes.Next()
+    end
+    return nil
+end
+
+local function Widget(window, id, class)
+    local widget = window.GetWidget(id, true).get()
+    if not widget then Report("the level window has no widget " .. id) end
+    return widget and __cast(widget, class)
+end
+
+-- Called by hobe.StartLevel: shows the level's main scene in the window, an
+-- empty objects box under it, and the cursor over both. 1 when the level
+-- runs, 0 when the window lacks a part.
+function quest.StartLevel(window, level, text1, settings, text2, text3, flag)
+    hobe.CSceneWidget.ClearScriptCache()
+    quest.threads = {}
+    quest.clickThread = nil
+    quest.opened = {}
+    quest.popups = {}
+    quest.taken = 0
+    quest.done = false
+    quest.window, quest.level = window, level
+    quest.stage = Widget(window, "stage", G.CImageWidget)
+    quest.sceneWidget = Widget(window, "scene", hobe.CSceneWidget)
+    quest.boxWidget = Widget(window, "box", hobe.CObjectsBoxWidget)
+    local scene = MainScene(level)
+    if not quest.stage or not quest.sceneWidget or not quest.boxWidget or not scene then
+        Report("level " .. tostring(level.GetId()) .. " cannot start")
+        return 0
+    end
+    quest.sceneWidget.SetScene(scene)
+    quest.box = hobe.CObjectsBox()
+    quest.boxWidget.SetObjectsBox(quest.box)
+    -- The scene shows no area outlines while played.
+    level.SetShowChildSceneAreas(false)
+    -- A carried thing hangs below the pointer's tip at half its width; the hint stands above it.
+    local cursor = Cursor()
+    cursor.ClearCursor(true)
+    cursor.SetHintFont("white_font_16")
+    cursor.SetHintOffset(m.FloatVector(18, -20))
+    cursor.SetObjectOffset(m.FloatVector(34, 30))
+    cursor.SetObjectWidth(48)
+    -- The stage takes the mouse for its widgets but is drawn by the window's hook only.
+    quest.stage.RemFlags(G.CBaseWidget.FlagDisabled)
+    quest.stage.AddFlags(G.CBaseWidget.FlagHidden)
+    local size = quest.stage.GetSize()
+    window.SetSize(size.X, size.Y)
+    level.RunStartLevelScript()
+    log.LogString(levels.Info, "quest.lua: level " .. tostring(level.GetId()) .. " started")
+    return 1
+end

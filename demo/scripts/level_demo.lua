@@ -1,0 +1,89 @@
+-- The playable level, started from the menu: level "L1" of
+-- "properties/quest.xml" in the window "level_window", played in the Lua
+-- state "hobe_level" by scripts/game_engine/quest.lua. The window runs as
+-- the menu's child window, over the whole screen; the menu's update starts
+-- a requested level once nothing is open over the menu, and takes the menu
+-- back once the level's window has ended.
+local log = vorn.lua.GetLog()
+local levels = vorn.core.CLogClient
+local app = vorn.core.g_Application
+
+local LEVEL_ID = "L1"
+
+levelDemo = { requested = false }
+
+-- The level's state, made at the first start and kept: every start fills it anew.
+local function LevelLua()
+    if not levelDemo.lua then levelDemo.lua = vorn.lua.CLua("hobe_level", false) end
+    return levelDemo.lua
+end
+
+local function LoadLevelWindow()
+    local settings = app.GetSettings()
+    local windows = settings.GetChildRef("GUI", false)
+    local element = windows and windows.GetChildByAttributeRef("window", "id", "level_window", false)
+    if not element then
+        log.LogString(levels.Error, "level_demo.lua: no window \"level_window\" in the group \"GUI\"")
+        return nil
+    end
+    local templates = settings.GetChildRef("GUITemplates", false) or vorn.core.CSettingsGroup("GUITemplates")
+    local window = vorn.gui.CWindow()
+    window.Load(element, templates)
+    window.UpdateLayout()
+    return window
+end
+
+-- Object scripts compile and start in the level's state, on the main timer.
+local function HandThreadsTo(lua)
+    local manager = hobe.g_LuaThreadManager.Instance()
+    manager.SetLua(lua)
+    manager.SetTimer(app.GetTimeManager().GetTimer("main"))
+end
+
+local function Start(menu)
+    local lua = LevelLua()
+    local quest = hobe.CQuest()
+    quest.Load()
+    local level = quest.GetLevelById(LEVEL_ID)
+    if not level then
+        log.LogString(levels.Error, "level_demo.lua: properties/quest.xml has no level " .. LEVEL_ID)
+        return
+    end
+    local window = LoadLevelWindow()
+    if not window then return end
+    HandThreadsTo(lua)
+    -- A child window's position counts from its parent's: the level covers the screen.
+    local at = menu.GetOffset()
+    window.SetOffset(-at.X, -at.Y)
+    menu.AddChildWindow(window)
+    levelDemo.quest, levelDemo.level, levelDemo.window = quest, level, window
+    local started = hobe.StartLevel(lua, window, level, "", app.GetSettings(), "", "", "", false)
+    log.LogString(levels.Info, "level_demo.lua: level " .. LEVEL_ID .. " started with " .. started)
+    if started ~= 1 then window.AddFlags(vorn.gui.CBaseWidget.FlagDead) end
+end
+
+-- The menu again: its own scripts get the threads back.
+local function End()
+    levelDemo.quest, levelDemo.level, levelDemo.window = nil, nil, nil
+    hobe.g_Cursor.Instance().ClearCursor(true)
+    HandThreadsTo(vorn.lua.CLua.GetLua("main"))
+    log.LogString(levels.Info, "level_demo.lua: back to the menu")
+end
+
+-- Asks for the level; it starts at the menu's next update with nothing over the menu.
+function levelDemo.Request()
+    levelDemo.requested = true
+end
+
+-- Called from the menu's update.
+function levelDemo.Update(menu)
+    local child = menu.GetChildWindow().get()
+    if levelDemo.window then
+        if not child then End() end
+        return
+    end
+    if levelDemo.requested and not child then
+        levelDemo.requested = false
+        Start(menu)
+    end
+end

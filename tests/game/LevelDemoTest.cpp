@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/FileWatcher.h"
+#include "core/app/SystemIntegration.h"
+#include "game/App.h"
+#include "gui/BaseWindow.h"
+#include "gui/Window.h"
+#include "platform/system/Clock.h"
+#include "platform/system/Text.h"
+#include "platform/window/MessageQueue.h"
+#include "quest/Cursor.h"
+#include "quest/ObjectsBox.h"
+#include "quest/ObjectsBoxWidget.h"
+#include "quest/SceneWidget.h"
+#include "tests/core/app/AppTestSupport.h"
+#include "tests/game/DemoSupport.h"
+
+using namespace vorn;
+
+namespace {
+
+// The game with a watchdog: the menu's Play dialog runs a modal loop that
+// the test's messages end; should they fail to, the game shuts down after
+// that many updates, which ends every loop.
+class WatchedApp : public tesk::CApp {
+public:
+    void DoUpdate() override
+    {
+        tesk::CApp::DoUpdate();
+        if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
+    }
+    void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
+
+private:
+    int m_UpdatesLeft = 0;
+};
+
+const int kModalUpdates = 200;
+const int kFrameMs = 50;
+
+using Point = std::pair<int, int>;
+
+// The demo started headless, its menu open; Play and Easy start level "L1",
+// which the test plays with posted mouse messages, as the system posts them.
+class LevelDemo : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        misc::SetFileWatchingDisabled(true);
+        test::CopyDemo(fixture.Game());
+    }
+    void TearDown() override
+    {
+        misc::SetFileWatchingDisabled(false);
+        // No step may leave a script error behind.
+        EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+        EXPECT_EQ(fixture.CountContaining(L"quest.lua: "), fixture.CountContaining(L"lua/10: quest.lua: "));
+        EXPECT_EQ(fixture.CountContaining(L"level_demo.lua: "), fixture.CountContaining(L"lua/10: level_demo.lua: "));
+        if (HasFailure()) test::ReportLogProblems(fixture);
+    }
+
+    gui::CBaseWindow* Menu() const { return app.GetMainWindow().get(); }
+    gui::CBaseWindow* LevelWindow() const { return Menu() ? Menu()->GetChildWindow().get() : nullptr; }
+
+    // The centre of a widget of a window, in client pixels.
+    static Point Centre(const gui::CBaseWidget& widget)
+    {
+        const misc::Vector<float> pos = widget.GetAbsPos(true);
+        return {int(pos.X + widget.GetSize().X / 2), int(pos.Y + widget.GetSize().Y / 2)};
+    }
+    Point MenuCentre(const wchar_t* id) const
+    {
+        const gui::WidgetPtr widget = Menu()->GetWidget(id, true);
+        EXPECT_NE(widget, nullptr) << platform::WideToUtf8(id);
+        return widget ? Centre(*widget) : Point{-1, -1};
+    }
+
+    hobe::CSceneWidget* SceneWidget() const
+    {
+        gui::CBaseWindow* level = LevelWindow();
+        return level ? dynamic_cast<hobe::CSceneWidget*>(level->GetWidget(L"scene", true).get()) : nullptr;
+    }
+    hobe::CObjectsBoxWidget* BoxWidget() const
+    {
+        gui::CBaseWindow* level = LevelWindow();
+        return level ? dynamic_cast<hobe::CObjectsBoxWidget*>(level->GetWidget(L"box", true).get()) : nullptr;
+    }
+    // A point of the main scene, in client pixels.
+    Point ScenePoint(float x, float y) const
+    {
+        const hobe::CSceneWidget* scene = SceneWidget();
+        EXPECT_NE(scene, nullptr);
+        if (!scene) return {-1, -1};
+        const misc::Vector<float> at = scene->GetAbsPos(true);
+        return {int(at.X + x), int(at.Y + y)};
+    }
+    // The drawer's pop-up scene widget, while it is open.
+    hobe::CSceneWidget* Popup() const
+    {
+        hobe::CSceneWidget* scene = SceneWidget();
+        if (!scene) return nullptr;
+        for (const gui::WidgetPtr& child : scene->GetChildWidgets())
+            if (auto* popup = dynamic_cast<hobe::CSceneWidget*>(child.get())) return popup;
+        return nullptr;
+    }
+
+    void Queue(platform::UINT message, platform::WPARAM wParam, Point point)
+    {
+        const platform::HWND window = app.GetSystemIntegration()->GetWindow();
+        platform::PostMessage(window, message, wParam, platform::MAKELPARAM(point.first, point.second));
+    }
+    void QueueClick(Point point)
+    {
+        Queue(platform::WM_MOUSEMOVE, 0, point);
+        Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, point);
+        Queue(platform::WM_LBUTTONUP, 0, point);
+    }
+    void Deliver()
+    {
+        platform::MSG queued;
+        while (platform::PeekMessage(&queued, nullptr, 0, 0, platform::PM_REMOVE)) {
+            platform::TranslateMessage(&queued);
+            platform::DispatchMessage(&queued);
+        }
+    }
+    // A frame of the game, on the test's clock.
+    void Frame()
+    {
+        clock->Advance(kFrameMs);
+        app.Tick();
+        app.Render();
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) Frame();
+    }
+    // A move, a press and a release at the point, then a few frames.
+    void Click(Point point)
+    {
+        QueueClick(point);
+        Deliver();
+        Frames(3);
+    }
+    void MoveTo(Point point)
+    {
+        Queue(platform::WM_MOUSEMOVE, 0, point);
+        Deliver();
+        Frames(1);
+    }
+
+    // The demo started, then Play and Easy.
+    void StartLevel()
+    {
+        test::StartDemo(app, fixture);
+        ASSERT_NE(Menu(), nullptr);
+        clock = std::make_unique<platform::ManualClock>(platform::MonotonicMs());
+        ASSERT_NO_FATAL_FAILURE(PlayEasy(1));
+    }
+    // Play, then Easy in the dialog: the level starts at the menu's next
+    // update, for the game-th time.
+    void PlayEasy(int game)
+    {
+        QueueClick(MenuCentre(L"play"));
+        QueueClick(EasyButton());
+        app.ArmWatchdog(kModalUpdates);
+        Deliver();
+        app.ArmWatchdog(0);
+        ASSERT_EQ(fixture.Count(L"lua/10: Play dialog ended with 1"), game);
+        Frames(2);
+        ASSERT_EQ(fixture.Count(L"lua/10: quest.lua: level L1 started"), game);
+        ASSERT_NE(SceneWidget(), nullptr);
+        ASSERT_NE(BoxWidget(), nullptr);
+    }
+    // Where the dialog's Easy button will be once the menu runs it.
+    Point EasyButton() const
+    {
+        const core::CSettings& settings = app.GetSettings();
+        const core::SettingsGroupPtr element =
+            settings.GetChild(L"GUI")->GetChildByAttribute(L"window", L"id", L"play_dialog");
+        const gui::WindowPtr dialog(new gui::CWindow);
+        dialog->Load(*element, *settings.GetChild(L"GUITemplates"));
+        dialog->UpdateLayout();
+        const misc::Vector<float> menu = Menu()->GetAbsPos(true);
+        const Point centre = Centre(*dialog->GetWidget(L"easy", true));
+        return {centre.first + int(menu.X), centre.second + int(menu.Y)};
+    }
+
+    size_t BoxCount() const
+    {
+        const hobe::CObjectsBoxWidget* box = BoxWidget();
+        return box && box->GetObjectsBox() ? box->GetObjectsBox()->EnumObjects() : 0;
+    }
+    // The centre of a cell of the objects box.
+    Point BoxCell(int cell) const
+    {
+        const hobe::CObjectsBoxWidget* box = BoxWidget();
+        const misc::Vector<float> at = box->GetAbsPos(true);
+        const float width = box->GetSize().X / 6;
+        return {int(at.X + width * cell + width / 2), int(at.Y + box->GetSize().Y / 2)};
+    }
+
+    test::AppFixture fixture{""};
+    WatchedApp app;
+    // The frames' clock, from the start of the level on.
+    std::unique_ptr<platform::ManualClock> clock;
+};
+
+}  // namespace
+
+// The whole level: the three things on the desk into the box, the drawer
+// opened from the desk and closed again once the key is out, the key carried
+// from the box to the door, the chest's lock turned to its code; then the
+// level ends and the menu is back.
+TEST_F(LevelDemo, TheLevelPlaysToTheEndAndTheMenuComesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLevel());
+
+    // The hint of the thing under the mouse shows on the game cursor.
+    MoveTo(ScenePoint(70, 186));
+    EXPECT_EQ(hobe::CCursor::Instance().GetHintText(), L"Candle");
+
+    Click(ScenePoint(70, 186));
+    Click(ScenePoint(250, 196));
+    Click(ScenePoint(160, 206));
+    EXPECT_EQ(BoxCount(), 3u);
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: took the candle"), 1);
+    for (const wchar_t* id : {L"book", L"quill"}) {
+        SCOPED_TRACE(platform::WideToUtf8(id));
+        EXPECT_EQ(fixture.Count(std::wstring(L"lua/10: quest.lua: took the ") + id), 1);
+    }
+
+    // The desk opens the drawer; the key lies in its middle.
+    Click(ScenePoint(100, 232));
+    hobe::CSceneWidget* popup = Popup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->GetSceneId(), L"drawer");
+    const misc::Vector<float> drawer = popup->GetAbsPos(true);
+    const float left = popup->GetInsets().Left, top = popup->GetInsets().Top;
+    Click({int(drawer.X + left + 120), int(drawer.Y + top + 60)});
+    EXPECT_EQ(BoxCount(), 4u);
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: took the key"), 1);
+
+    // Its close button closes it.
+    const gui::WidgetPtr close = popup->GetChildWidgets().empty() ? nullptr : popup->GetChildWidgets().front();
+    ASSERT_NE(close, nullptr);
+    Click(Centre(*close));
+    EXPECT_EQ(Popup(), nullptr);
+
+    // The key from the box opens the door.
+    Click(BoxCell(3));
+    Click(ScenePoint(400, 168));
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: used the key on the door"), 1);
+    EXPECT_EQ(BoxCount(), 3u);
+
+    // The chest opens its lock; three dials, turned to 3 1 4.
+    Click(ScenePoint(200, 270));
+    gui::CBaseWindow* lock = LevelWindow() ? LevelWindow()->GetChildWindow().get() : nullptr;
+    ASSERT_NE(lock, nullptr);
+    const int turns[] = {3, 1, 4};
+    for (int dial = 0; dial < 3; ++dial) {
+        const gui::WidgetPtr widget = lock->GetWidget(L"dial" + std::to_wstring(dial + 1), true);
+        ASSERT_NE(widget, nullptr);
+        for (int turn = 0; turn < turns[dial]; ++turn) Click(Centre(*widget));
+    }
+    EXPECT_TRUE(fixture.Logged(L"lua/10: quest.lua: the lock is open"));
+    EXPECT_TRUE(fixture.Logged(L"lua/10: quest.lua: level L1 complete"));
+
+    Frames(3);
+    EXPECT_TRUE(fixture.Logged(L"lua/10: level_demo.lua: back to the menu"));
+    EXPECT_EQ(Menu()->GetChildWindow(), nullptr);
+    EXPECT_EQ(Menu()->GetId(), L"main_menu");
+
+    // Another game starts the level afresh in the same state: the candle is
+    // on the desk again and the box empty.
+    ASSERT_NO_FATAL_FAILURE(PlayEasy(2));
+    EXPECT_EQ(BoxCount(), 0u);
+    Click(ScenePoint(70, 186));
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: took the candle"), 2);
+    EXPECT_EQ(BoxCount(), 1u);
+}
+
+// The gilded frame over the scene: a click on its border, over the scene's
+// edge, stays with the frame; one in its clear middle reaches the scene,
+// where nothing is to be done on the bare wall.
+TEST_F(LevelDemo, TheFramesBorderTakesClicksAndItsClearMiddlePassesThem)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLevel());
+    const gui::WidgetPtr frame = LevelWindow()->GetWidget(L"frame", true);
+    ASSERT_NE(frame, nullptr);
+    const misc::Vector<float> scene = SceneWidget()->GetAbsPos(true);
+    const misc::Vector<float> border = frame->GetAbsPos(true);
+    // The border is 24 wide; the scene begins 16 inside the frame.
+    ASSERT_LT(border.X + 16, scene.X + 4);
+    const int wrong = fixture.CountContaining(L"quest.lua: nothing to do at");
+    Click({int(scene.X) + 4, int(scene.Y) + 150});
+    EXPECT_EQ(fixture.CountContaining(L"quest.lua: nothing to do at"), wrong);
+    Click(ScenePoint(40, 60));
+    EXPECT_EQ(fixture.CountContaining(L"quest.lua: nothing to do at"), wrong + 1);
+}
