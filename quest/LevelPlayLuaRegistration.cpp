@@ -152,15 +152,14 @@ void DeclareSceneWidget(quillet::Namespace& hobe)
 void DeclareObjectsBoxWidget(quillet::Namespace& hobe)
 {
     using W = CObjectsBoxWidget;
-    hobe.AddClass(
-        quillet::Class<W>("CObjectsBoxWidget")
-            .Base<vorn::gui::CWidget>()
-            .Constructor<>()
-            .Method("SetObjectsBox", &W::SetObjectsBox)
-            .Method(
-                "GetSelectedObject", +[](const W& w) { return w.GetSelectedObject().get(); }, CountedResult())
-            .Method(
-                "GetOverObject", +[](const W& w) { return w.GetOverObject().get(); }, CountedResult()));
+    hobe.AddClass(quillet::Class<W>("CObjectsBoxWidget")
+                      .Base<vorn::gui::CWidget>()
+                      .Constructor<>()
+                      .Method("SetObjectsBox", &W::SetObjectsBox)
+                      .Method(
+                          "GetSelectedObject", +[](const W& w) { return w.GetSelectedObject().get(); }, CountedResult())
+                      .Method(
+                          "GetOverObject", +[](const W& w) { return w.GetOverObject().get(); }, CountedResult()));
     hobe.AddClass(quillet::DeclareIntrusivePtr<W>("CObjectsBoxWidgetPtrT"));
 }
 

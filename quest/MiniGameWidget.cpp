@@ -47,7 +47,8 @@ Vector<float> CMiniGameWidget::GetPreferredSize() const
     if (!lua || m_OnPreferredSize.empty()) return Vector<float>();
     CMiniGameWidget* self = const_cast<CMiniGameWidget*>(this);
     const MiniGameWidgetPtr hold(self);
-    const Vector<float> size = lua->CallLuaFunction<Vector<float>>(m_Group + m_OnPreferredSize, quillet::impl::Counted(self));
+    const Vector<float> size =
+        lua->CallLuaFunction<Vector<float>>(m_Group + m_OnPreferredSize, quillet::impl::Counted(self));
     return Vector<float>(std::max(size.X, 0.0f), std::max(size.Y, 0.0f));
 }
 

@@ -38,10 +38,14 @@ end
 order[#order + 1] = "quest.lua " .. type(__g_InitScript) .. " inited=" .. tostring(inited) .. " " ..
   has("vorn.gui") .. has("hobe.CLevel") .. has("hobe.StartLevel") .. has("vornminigames.CMiniGameWidget")
 quest = {}
+local function describe(v)
+  if v == nil then return "nil" end
+  return test.Describe(v)
+end
 function quest.StartLevel(window, level, text1, settings, text2, text3, flag)
-  order[#order + 1] = "quest.StartLevel " .. test.Describe(window) .. " " .. test.Describe(level) .. " " ..
-    test.Describe(text1) .. " " .. test.Describe(settings) .. " " .. test.Describe(text2) .. " " ..
-    test.Describe(text3) .. " " .. tostring(flag)
+  order[#order + 1] = "quest.StartLevel " .. describe(window) .. " " .. describe(level) .. " " ..
+    describe(text1) .. " " .. describe(settings) .. " " .. describe(text2) .. " " ..
+    describe(text3) .. " " .. tostring(flag)
   kept = kept or hobe.CLevel()
   if kept.EnumScenes() == 0 then kept.InsertScene(hobe.CScene(), nil) end
   game = game or vornminigames.CMiniGameWidget("game")
@@ -108,10 +112,7 @@ protected:
 
     void Main(const std::string& chunk) { ASSERT_TRUE(main->Run(chunk)) << Errors(); }
     std::string EvalMain(const std::string& expression) { return EvalToString(main->GetLuaState(), expression); }
-    std::string EvalLevel(const std::string& expression)
-    {
-        return EvalToString(levelState->GetLuaState(), expression);
-    }
+    std::string EvalLevel(const std::string& expression) { return EvalToString(levelState->GetLuaState(), expression); }
     std::string Start(const std::string& initText)
     {
         return EvalMain("hobe.StartLevel(test.level_state, test.window, level, 'one', settings, '" + initText +
@@ -196,6 +197,27 @@ TEST_F(LevelStartTest, WithoutAStateNothingIsStartedAndOneLineIsLogged)
     EXPECT_EQ(EvalMain("hobe.StartLevel(nil, nil, level, '', nil, 'inited = 1', '', '', false)"), "0");
     EXPECT_EQ(files.CountContaining(L"StartLevel: no Lua state was given"), 1);
     EXPECT_EQ(EvalLevel("type(hobe)"), "nil");
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(LevelStartTest, ALevelStartedFromItsOwnStateStartsAgain)
+{
+    EXPECT_EQ(Start("inited = 1"), "7");
+    EXPECT_EQ(EvalLevel("hobe.StartLevel(vorn.lua.CLua.GetLua('hobe_level'), nil, kept, 'again', nil, 'inited = 3', "
+                        "'', '', false)"),
+              "7");
+    EXPECT_EQ(EvalLevel("order[#order]"), "quest.StartLevel nil level: again nil   false");
+    EXPECT_EQ(Errors(), "");
+}
+
+TEST_F(LevelStartTest, WithoutALevelStateTheLevelsScriptsFromLuaAreSkipped)
+{
+    levelState.reset();
+    Main("level.SetLuaScript('ran = true', hobe.CLevel.ScriptLevel) level.RunLevelScript() level.RunLevelScript()");
+    Main("level.SetLuaScript('ran = true', hobe.CLevel.ScriptStart) level.RunStartLevelScript()");
+    EXPECT_EQ(EvalMain("ran"), "nil");
+    // Logged once per process: an earlier test of the same run may have logged it.
+    EXPECT_LE(files.CountContaining(L"\"quest.on_box_take\" is skipped"), 1);
     EXPECT_EQ(Errors(), "");
 }
 

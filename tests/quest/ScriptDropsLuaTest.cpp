@@ -135,7 +135,8 @@ TEST_F(ScriptDropsLua, AClickScriptMayCloseItsOwnPopUpOrAllOfThem)
             popUp = hobe.CSceneWidget() popUp.SetScene(popScene)
             widget.AddWidget(popUp)
             key.SetLuaScript([[
-                )lua") + close + R"lua(
+                )lua") +
+            close + R"lua(
                 widget.RemoveAllWidgets()
                 level.RemoveScene(popScene)
                 popUp, popScene, key = nil, nil, nil
