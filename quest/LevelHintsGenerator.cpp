@@ -26,6 +26,13 @@ namespace {
 
 constexpr int kClickableFlags = CBaseSceneObject::ObjectCanAlwaysTake;
 
+// A message box for the one running the build; the log keeps it too.
+void ShowMessage(const std::wstring& text, const std::wstring& caption)
+{
+    HintsQuestLog().LogFormat(CLogClient::Error, caption.empty() ? L"Hints: %s" : L"Hints: %s (%s)", text, caption);
+    platform::MessageBox(nullptr, text, caption, platform::MB_OK);
+}
+
 bool IsClickable(const CBaseSceneObject* object)
 {
     const int flags = object->GetObjectFlags();
@@ -138,7 +145,7 @@ bool CLevelHintsGenerator::Generate()
         names.push_back(vorn::misc::ToNarrowUtf8(m_Slots.GetId(static_cast<uint16_t>(slot))));
     m_Search->SetSlotNames(std::move(names));
     m_Search->SetPoolFullHandler(
-        [] { platform::MessageBox(nullptr, L"maximum node count reached!", L"", platform::MB_OK); });
+        [] { ShowMessage(L"maximum node count reached!", L""); });
 
     const int shown = m_SceneWidget ? m_Slots.FindScene(m_SceneWidget->GetSceneId()) : -1;
     const uint8_t startBit = shown < 0 ? 0xFF : CLevelSlots::SceneBit(shown);
@@ -149,8 +156,7 @@ bool CLevelHintsGenerator::Generate()
         HintsQuestLog().LogFormat(CLogClient::Error,
                              L"Hints of level \"%s\": a situation has over 65535 moves; no hints written", levelId);
     } else if (outcome == CHintSearch::NotCompletable) {
-        platform::MessageBox(nullptr, platform::FormatWide(L"Уровень '%s' не может быть пройден", levelId),
-                             L"Ошибка генерации хинтов", platform::MB_OK);
+        ShowMessage(platform::FormatWide(L"Уровень '%s' не может быть пройден", levelId), L"Ошибка генерации хинтов");
     } else {
         WriteHintsFile();
     }
