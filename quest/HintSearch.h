@@ -72,6 +72,8 @@ public:
     unsigned GetNodeCount() const { return m_Count; }
     unsigned GetSlotCount() const { return m_Slots; }
     bool PoolFilled() const { return m_PoolFull; }
+    // The bytes held for moves and predecessors, for measurements.
+    size_t GetMoveBytes() const { return m_Moves.capacity() * sizeof(Move) + m_Preds.capacity() * sizeof(Pred); }
     // The hints file: counts, then every node with its moves.
     void WriteFile(std::vector<uint8_t>& out) const;
 

@@ -95,8 +95,9 @@ bool CLevelHints::Parse(const uint8_t* data, size_t size, unsigned slotCount, st
 }
 
 CLevelHints::CLevelHints(CLevel* level, CObjectsBox* box, CSceneWidget* sceneWidget)
-    : m_Level(level), m_Box(box), m_SceneWidget(sceneWidget), m_Slots(*level)
+    : m_Level(level), m_Box(box ? box : new CObjectsBox), m_SceneWidget(sceneWidget), m_Slots(level)
 {
+    if (!level) return;
     std::string path;
     if (!HintsFilePath(level->GetIdRef(), path)) return;
     std::vector<char> bytes;
@@ -119,8 +120,7 @@ uint8_t CLevelHints::CurrentMask(bool countDead) const
 {
     if (!m_SceneWidget) return 0;
     auto bitOf = [&](const CSceneWidget& widget) {
-        const int index = m_Slots.FindScene(widget.GetSceneId());
-        return index < 0 ? uint8_t(0xFF) : CLevelSlots::SceneBit(index);
+        return CLevelSlots::SceneBit(m_Slots.FindScene(widget.GetSceneId()));
     };
     uint8_t mask = bitOf(*m_SceneWidget);
     for (const auto& child : m_SceneWidget->GetChildWidgets()) {

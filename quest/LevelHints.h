@@ -53,6 +53,7 @@ public:
         std::vector<Move> Moves;
     };
 
+    // Without a level there are no hints; without a box, an empty one.
     CLevelHints(CLevel* level, CObjectsBox* box, CSceneWidget* sceneWidget);
     ~CLevelHints() override;
 

@@ -45,16 +45,21 @@ bool IsClickable(const CBaseSceneObject* object)
 CLevelHintsGenerator::CLevelHintsGenerator(CLevel* level, CCursor* cursor, CObjectsBox* box,
                                            CSceneWidget* sceneWidget)
     : m_Level(level),
-      m_Cursor(cursor),
-      m_Box(box),
+      m_Cursor(cursor ? cursor : new CCursor),
+      m_Box(box ? box : new CObjectsBox),
       m_SceneWidget(sceneWidget),
-      m_Slots(*level),
+      m_Slots(level),
       m_Search(new CHintSearch),
       m_Lua(vorn::lua::CLua::GetLua(L"hobe_level"))
 {
 }
 
 CLevelHintsGenerator::~CLevelHintsGenerator() = default;
+
+std::wstring CLevelHintsGenerator::LevelId() const
+{
+    return m_Level ? m_Level->GetId() : std::wstring();
+}
 
 void CLevelHintsGenerator::SetMaxNodes(unsigned count)
 {
@@ -76,7 +81,7 @@ void CLevelHintsGenerator::SceneOpened(const std::wstring& id)
     const int index = m_Slots.FindScene(id);
     if (index < 0) {
         HintsQuestLog().LogFormat(CLogClient::Warning, L"Hints of level \"%s\": scene \"%s\" is not in the level; ignored",
-                             m_Level->GetIdRef(), id);
+                             LevelId(), id);
         return;
     }
     CScene* scene = m_Slots.GetScene(static_cast<unsigned>(index));
@@ -94,7 +99,7 @@ bool CLevelHintsGenerator::IsSceneOpened(const std::wstring& id) const
     const int index = m_Slots.FindScene(id);
     if (index < 0) {
         HintsQuestLog().LogFormat(CLogClient::Warning, L"Hints of level \"%s\": scene \"%s\" is not in the level",
-                             m_Level->GetIdRef(), id);
+                             LevelId(), id);
         return false;
     }
     return m_Search->IsSceneOpened(CLevelSlots::SceneBit(index));
@@ -123,7 +128,7 @@ bool CLevelHintsGenerator::Generate()
     const Ptr self(this);
     const unsigned slotCount = m_Slots.GetCount();
     if (slotCount == 0) return false;
-    const std::wstring& levelId = m_Level->GetIdRef();
+    const std::wstring levelId = LevelId();
     if (slotCount >= CLevelSlots::kNone) {
         HintsQuestLog().LogFormat(CLogClient::Error, L"Hints of level \"%s\": %u slots are more than a hints file holds",
                              levelId, slotCount);
@@ -148,7 +153,11 @@ bool CLevelHintsGenerator::Generate()
         [] { ShowMessage(L"maximum node count reached!", L""); });
 
     const int shown = m_SceneWidget ? m_Slots.FindScene(m_SceneWidget->GetSceneId()) : -1;
-    const uint8_t startBit = shown < 0 ? 0xFF : CLevelSlots::SceneBit(shown);
+    // Not all bits for a scene outside the level: nothing counts as open then.
+    if (shown < 0)
+        HintsQuestLog().LogFormat(CLogClient::Warning,
+                                  L"Hints of level \"%s\": the scene widget shows no scene of the level", levelId);
+    const uint8_t startBit = CLevelSlots::SceneBit(shown);
     const CHintSearch::Outcome outcome = m_Search->Run(*this, slotCount, m_Slots.GetSceneCount(), startBit);
 
     bool result = outcome == CHintSearch::Completable;
@@ -169,7 +178,7 @@ bool CLevelHintsGenerator::Generate()
 
 bool CLevelHintsGenerator::WriteHintsFile() const
 {
-    const std::wstring& levelId = m_Level->GetIdRef();
+    const std::wstring levelId = LevelId();
     std::string path;
     if (!HintsFilePath(levelId, path)) return false;
     std::vector<uint8_t> bytes;

@@ -36,6 +36,8 @@ class CLevelHintsGenerator : public vorn::misc::CRefCountedObj, private IHintPla
 public:
     using Ptr = boost::intrusive_ptr<CLevelHintsGenerator>;
 
+    // Without a level there is nothing to play; without a cursor or a box
+    // the generator uses empty ones of its own.
     CLevelHintsGenerator(CLevel* level, CCursor* cursor, CObjectsBox* box, CSceneWidget* sceneWidget);
     ~CLevelHintsGenerator() override;
 
@@ -59,6 +61,7 @@ private:
     unsigned Attempts(uint16_t target) override;
     uint16_t Click(uint16_t target, unsigned attempt) override;
 
+    std::wstring LevelId() const;
     void ClickObject(CBaseSceneObject* object);
     void CallConstructionState(const char* name) const;
     bool WriteHintsFile() const;

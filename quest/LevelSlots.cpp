@@ -8,9 +8,10 @@
 
 namespace hobe {
 
-CLevelSlots::CLevelSlots(const CLevel& level)
+CLevelSlots::CLevelSlots(const CLevel* level)
 {
-    for (auto scenes = level.GetScenes(); !scenes.IsEnd(); scenes.Next()) {
+    if (!level) return;
+    for (auto scenes = level->GetScenes(); !scenes.IsEnd(); scenes.Next()) {
         CScene* scene = scenes.Get().get();
         m_Scenes.emplace_back(scene);
         auto add = [&](CBaseSceneObject* object, CBaseSceneObject* group, bool topLevel) {

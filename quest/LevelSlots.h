@@ -22,7 +22,8 @@ public:
     static constexpr uint16_t kNone = 0xFFFF;
     static constexpr uint8_t kInBox = 0x80;
 
-    explicit CLevelSlots(const CLevel& level);
+    // A null level has no slots.
+    explicit CLevelSlots(const CLevel* level);
 
     unsigned GetCount() const { return static_cast<unsigned>(m_Slots.size()); }
     unsigned GetSceneCount() const { return static_cast<unsigned>(m_Scenes.size()); }
@@ -36,7 +37,8 @@ public:
     // The scene's index in the level, -1 when the level has no scene of the id.
     int FindScene(const std::wstring& id) const;
     CScene* GetScene(unsigned index) const { return m_Scenes[index].get(); }
-    // The bit of a scene index in the open-scene mask: none from the ninth on.
+    // The bit of a scene index in the open-scene mask: none from the ninth
+    // on, and none for -1 (no scene of the level).
     static uint8_t SceneBit(int index) { return index >= 0 && index < 8 ? static_cast<uint8_t>(1u << index) : 0; }
 
     void Capture(const CObjectsBox& box, uint8_t* bytes) const;
