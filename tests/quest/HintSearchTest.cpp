@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -324,6 +326,51 @@ TEST(HintSearch, TheHashedLookupWritesTheLinearSearchsFiles)
             EXPECT_EQ(hashed.clicks, linear.clicks) << f.name << " cap " << cap;
             EXPECT_EQ(hashed.log, linear.log) << f.name << " cap " << cap;
         }
+    }
+}
+
+// Levels drawn from a seed: every (clicked, held) pair flips some flag bits
+// (DoNotNeed among them), may take or drop, open a pop-up or win.
+HintFixture Drawn(unsigned seed)
+{
+    std::mt19937 random(seed);
+    const unsigned slots = 4 + random() % 5;
+    HintFixture f{"drawn", std::vector<uint8_t>(slots, 0), {{}, {}}, {false, true}, nullptr};
+    for (unsigned i = 0; i < slots; ++i) {
+        f.scenes[i % 3 == 2 ? 1 : 0].push_back(static_cast<uint16_t>(i));
+        if (random() % 4 == 0) f.flags[i] = 8;
+    }
+    struct Effect {
+        uint16_t slot;
+        uint8_t flip;
+        int action;
+    };
+    auto table = std::make_shared<std::vector<Effect>>();
+    for (unsigned i = 0; i < slots * (slots + 2); ++i) {
+        const uint8_t flips[] = {0, 1, 2, 8, 8, 16};
+        table->push_back(Effect{static_cast<uint16_t>(random() % slots), flips[random() % 6],
+                                static_cast<int>(random() % 12)});
+    }
+    f.rule = [table, slots](NativeHintPlay& l, uint16_t clicked, uint16_t held) {
+        const Effect& e = (*table)[clicked * (slots + 2) + (held == kNone ? 0 : held % (slots + 1) + 1)];
+        l.flags[e.slot] ^= e.flip;
+        if (e.action == 0 && !l.Holds(clicked)) l.Take(clicked);
+        if (e.action == 1 && held != kNone) l.Drop(held);
+        if (e.action == 2) l.Open(1);
+        if (e.action == 3) l.search->Minigame();
+        if (e.action == 4) l.search->LevelComplete();
+    };
+    return f;
+}
+
+TEST(HintSearch, TheHashedLookupWritesTheLinearSearchsFilesOnDrawnLevels)
+{
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        const HintFixture f = Drawn(seed);
+        const Result hashed = Play(f, false, 400);
+        const Result linear = Play(f, true, 400);
+        EXPECT_EQ(hashed.file, linear.file) << "seed " << seed;
+        EXPECT_EQ(hashed.clicks, linear.clicks) << "seed " << seed;
     }
 }
 
