@@ -71,6 +71,7 @@ void MakeLevel(NativeHintPlay& level, CHintSearch& search, unsigned pairs)
         level.scenes[0].push_back(static_cast<uint16_t>(i));
     }
     level.search = &search;
+    level.recordClicks = false;
     level.rule = [pairs](NativeHintPlay& l, uint16_t clicked, uint16_t held) {
         if (clicked < pairs) {
             if (held == kNone) l.Take(clicked);
@@ -167,7 +168,6 @@ Figures Floor(unsigned pairs, int runs)
                     if (seen->insert(state).second) queue.push_back(state);
                 }
             }
-            level.clicks.clear();
         }
         const double t1 = Now();
         f.seconds = std::min(f.seconds, t1 - t0);

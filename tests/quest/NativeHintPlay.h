@@ -28,6 +28,7 @@ public:
     Rule rule;
     hobe::CHintSearch* search = nullptr;
     std::vector<std::string> clicks;  // "target/held" of every click played
+    bool recordClicks = true;
 
     void Capture(uint8_t* bytes) override
     {
@@ -52,7 +53,8 @@ public:
     uint16_t Click(uint16_t target, unsigned attempt) override
     {
         const uint16_t held = attempt > 0 && attempt <= box.size() ? box[attempt - 1] : kNone;
-        clicks.push_back(std::to_string(target) + "/" + (held == kNone ? "-" : std::to_string(held)));
+        if (recordClicks)
+            clicks.push_back(std::to_string(target) + "/" + (held == kNone ? "-" : std::to_string(held)));
         if (rule) rule(*this, target, held);
         return held;
     }
