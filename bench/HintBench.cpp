@@ -187,14 +187,16 @@ int main()
     const Figures floor = Floor(kPairs, 3);
     const Figures ours = Search(kPairs, false, 3);
     std::printf("hint search, %u pairs, %u slots:\n", kPairs, kSlots);
-    std::printf("  floor (breadth first, unordered_set<string>): %zu states, %.0f states/s, %.1f bytes/state, "
-                "peak %.1f bytes/state\n",
-                floor.states, floor.states / floor.seconds, double(floor.bytes) / floor.states,
-                double(floor.peak) / floor.states);
-    std::printf("  search (graph kept): %zu states, %.0f states/s, %.1f bytes/state (+%.1f for moves and "
-                "predecessors), peak %.1f bytes/state\n",
-                ours.states, ours.states / ours.seconds, double(ours.bytes) / ours.states,
-                double(ours.moveBytes) / ours.states, double(ours.peak) / ours.states);
+    std::printf(
+        "  floor (breadth first, unordered_set<string>): %zu states, %.0f states/s, %.1f bytes/state, "
+        "peak %.1f bytes/state\n",
+        floor.states, floor.states / floor.seconds, double(floor.bytes) / floor.states,
+        double(floor.peak) / floor.states);
+    std::printf(
+        "  search (graph kept): %zu states, %.0f states/s, %.1f bytes/state (+%.1f for moves and "
+        "predecessors), peak %.1f bytes/state\n",
+        ours.states, ours.states / ours.seconds, double(ours.bytes) / ours.states, double(ours.moveBytes) / ours.states,
+        double(ours.peak) / ours.states);
     std::printf("  states/s ratio search/floor: %.2f (target >= 0.70)\n",
                 (ours.states / ours.seconds) / (floor.states / floor.seconds));
     std::printf("  bytes/state ratio search/floor: %.2f (target <= 0.75)\n",

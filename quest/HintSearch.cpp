@@ -277,73 +277,73 @@ CHintSearch::Outcome CHintSearch::Run(IHintPlay& play, unsigned slotCount, unsig
     while (depth > 0 && !m_Overflow) {
         Frame& f = m_Stack[depth - 1];
         switch (f.At) {
-        case Frame::Begin:
-            Log("-in\n");
-            f.Scene = 0;
-            f.At = Frame::SceneStart;
-            break;
-        case Frame::SceneStart: {
-            if (f.Scene >= m_Scenes) {
-                Log("-out\n");
-                --depth;
-                break;
-            }
-            const uint8_t bit = f.Scene < 8 ? static_cast<uint8_t>(1u << f.Scene) : 0;
-            if (!(m_Mask & bit)) {
-                ++f.Scene;
-                break;
-            }
-            f.At = Frame::AfterClose;
-            f.ClosedBit = 0;
-            if (bit != m_MainBit) {
-                Log("close " + std::to_string(bit) + "\n");
-                f.ClosedBit = bit;
-                m_Mask &= static_cast<uint8_t>(~bit);
-                m_Complete = m_Minigame = false;
-                m_Taken = kNone;
-                makeMove(f.Node, kNone, kNone, true);
-            }
-            break;
-        }
-        case Frame::AfterClose:
-            m_Mask |= f.ClosedBit;
-            play.Targets(f.Scene, f.Targets);
-            f.Target = 0;
-            f.At = Frame::TurnStart;
-            break;
-        case Frame::TurnStart:
-            if (f.Target >= f.Targets.size()) {
-                ++f.Scene;
+            case Frame::Begin:
+                Log("-in\n");
+                f.Scene = 0;
                 f.At = Frame::SceneStart;
                 break;
-            }
-            f.TurnMainBit = m_MainBit;
-            f.Attempts = play.Attempts(f.Targets[f.Target]);
-            f.Attempt = 0;
-            f.At = Frame::NextClick;
-            break;
-        case Frame::NextClick: {
-            if (f.Attempt >= f.Attempts) {
-                ++f.Target;
-                f.At = Frame::TurnStart;
+            case Frame::SceneStart: {
+                if (f.Scene >= m_Scenes) {
+                    Log("-out\n");
+                    --depth;
+                    break;
+                }
+                const uint8_t bit = f.Scene < 8 ? static_cast<uint8_t>(1u << f.Scene) : 0;
+                if (!(m_Mask & bit)) {
+                    ++f.Scene;
+                    break;
+                }
+                f.At = Frame::AfterClose;
+                f.ClosedBit = 0;
+                if (bit != m_MainBit) {
+                    Log("close " + std::to_string(bit) + "\n");
+                    f.ClosedBit = bit;
+                    m_Mask &= static_cast<uint8_t>(~bit);
+                    m_Complete = m_Minigame = false;
+                    m_Taken = kNone;
+                    makeMove(f.Node, kNone, kNone, true);
+                }
                 break;
             }
-            m_Complete = m_Minigame = false;
-            m_Taken = kNone;
-            const uint16_t target = f.Targets[f.Target];
-            const uint32_t node = f.Node;
-            f.At = Frame::AfterClick;
-            const uint16_t held = play.Click(target, f.Attempt);
-            makeMove(node, target, held, false);
-            break;
-        }
-        case Frame::AfterClick:
-            play.Restore(Bytes(f.Node));
-            m_Mask = m_Nodes[f.Node].Mask;
-            m_MainBit = f.TurnMainBit;
-            ++f.Attempt;
-            f.At = Frame::NextClick;
-            break;
+            case Frame::AfterClose:
+                m_Mask |= f.ClosedBit;
+                play.Targets(f.Scene, f.Targets);
+                f.Target = 0;
+                f.At = Frame::TurnStart;
+                break;
+            case Frame::TurnStart:
+                if (f.Target >= f.Targets.size()) {
+                    ++f.Scene;
+                    f.At = Frame::SceneStart;
+                    break;
+                }
+                f.TurnMainBit = m_MainBit;
+                f.Attempts = play.Attempts(f.Targets[f.Target]);
+                f.Attempt = 0;
+                f.At = Frame::NextClick;
+                break;
+            case Frame::NextClick: {
+                if (f.Attempt >= f.Attempts) {
+                    ++f.Target;
+                    f.At = Frame::TurnStart;
+                    break;
+                }
+                m_Complete = m_Minigame = false;
+                m_Taken = kNone;
+                const uint16_t target = f.Targets[f.Target];
+                const uint32_t node = f.Node;
+                f.At = Frame::AfterClick;
+                const uint16_t held = play.Click(target, f.Attempt);
+                makeMove(node, target, held, false);
+                break;
+            }
+            case Frame::AfterClick:
+                play.Restore(Bytes(f.Node));
+                m_Mask = m_Nodes[f.Node].Mask;
+                m_MainBit = f.TurnMainBit;
+                ++f.Attempt;
+                f.At = Frame::NextClick;
+                break;
         }
     }
 

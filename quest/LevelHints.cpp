@@ -150,7 +150,8 @@ int CLevelHints::FindNode(const std::vector<uint8_t>& state, uint8_t mask, size_
         const Node& node = m_Nodes[n];
         if (node.Mask != mask) continue;
         size_t i = 0;
-        while (i < state.size() && (node.State[i] == state[i] || (node.State[i] & CBaseSceneObject::ObjectFlagDoNotNeed)))
+        while (i < state.size() &&
+               (node.State[i] == state[i] || (node.State[i] & CBaseSceneObject::ObjectFlagDoNotNeed)))
             ++i;
         if (i == state.size()) return static_cast<int>(n);
     }
@@ -226,8 +227,7 @@ void CLevelHints::GetObjectActions(ObjectsActions& lists) const
         if (move.Held != CLevelSlots::kNone) {
             lists[ActionCanApply].emplace_back(SlotObject(move.Held, true), clicked);
         } else if (move.Taken != CLevelSlots::kNone) {
-            if (taken.insert(move.Taken).second)
-                lists[ActionTaken].emplace_back(clicked, SlotObject(move.Taken, true));
+            if (taken.insert(move.Taken).second) lists[ActionTaken].emplace_back(clicked, SlotObject(move.Taken, true));
         } else if (target.Complete) {
             lists[ActionCompleteLevel].emplace_back(clicked, nullptr);
         } else if (move.Kind & kMinigame) {

@@ -42,8 +42,7 @@ bool IsClickable(const CBaseSceneObject* object)
 
 }  // namespace
 
-CLevelHintsGenerator::CLevelHintsGenerator(CLevel* level, CCursor* cursor, CObjectsBox* box,
-                                           CSceneWidget* sceneWidget)
+CLevelHintsGenerator::CLevelHintsGenerator(CLevel* level, CCursor* cursor, CObjectsBox* box, CSceneWidget* sceneWidget)
     : m_Level(level),
       m_Cursor(cursor ? cursor : new CCursor),
       m_Box(box ? box : new CObjectsBox),
@@ -80,8 +79,8 @@ void CLevelHintsGenerator::SceneOpened(const std::wstring& id)
 {
     const int index = m_Slots.FindScene(id);
     if (index < 0) {
-        HintsQuestLog().LogFormat(CLogClient::Warning, L"Hints of level \"%s\": scene \"%s\" is not in the level; ignored",
-                             LevelId(), id);
+        HintsQuestLog().LogFormat(CLogClient::Warning,
+                                  L"Hints of level \"%s\": scene \"%s\" is not in the level; ignored", LevelId(), id);
         return;
     }
     CScene* scene = m_Slots.GetScene(static_cast<unsigned>(index));
@@ -99,7 +98,7 @@ bool CLevelHintsGenerator::IsSceneOpened(const std::wstring& id) const
     const int index = m_Slots.FindScene(id);
     if (index < 0) {
         HintsQuestLog().LogFormat(CLogClient::Warning, L"Hints of level \"%s\": scene \"%s\" is not in the level",
-                             LevelId(), id);
+                                  LevelId(), id);
         return false;
     }
     return m_Search->IsSceneOpened(CLevelSlots::SceneBit(index));
@@ -130,14 +129,14 @@ bool CLevelHintsGenerator::Generate()
     if (slotCount == 0) return false;
     const std::wstring levelId = LevelId();
     if (slotCount >= CLevelSlots::kNone) {
-        HintsQuestLog().LogFormat(CLogClient::Error, L"Hints of level \"%s\": %u slots are more than a hints file holds",
-                             levelId, slotCount);
+        HintsQuestLog().LogFormat(
+            CLogClient::Error, L"Hints of level \"%s\": %u slots are more than a hints file holds", levelId, slotCount);
         return false;
     }
     if (m_Slots.GetSceneCount() > 8)
         HintsQuestLog().LogFormat(CLogClient::Warning,
-                             L"Hints of level \"%s\": only the first 8 of its %u scenes are played",
-                             levelId, m_Slots.GetSceneCount());
+                                  L"Hints of level \"%s\": only the first 8 of its %u scenes are played", levelId,
+                                  m_Slots.GetSceneCount());
 
     platform::MakeFolders(kHintsFolder);
     m_LogFile.reset(new platform::OutputFile);
@@ -149,8 +148,7 @@ bool CLevelHintsGenerator::Generate()
     for (unsigned slot = 0; slot < slotCount; ++slot)
         names.push_back(vorn::misc::ToNarrowUtf8(m_Slots.GetId(static_cast<uint16_t>(slot))));
     m_Search->SetSlotNames(std::move(names));
-    m_Search->SetPoolFullHandler(
-        [] { ShowMessage(L"maximum node count reached!", L""); });
+    m_Search->SetPoolFullHandler([] { ShowMessage(L"maximum node count reached!", L""); });
 
     const int shown = m_SceneWidget ? m_Slots.FindScene(m_SceneWidget->GetSceneId()) : -1;
     // Not all bits for a scene outside the level: nothing counts as open then.
@@ -162,8 +160,8 @@ bool CLevelHintsGenerator::Generate()
 
     bool result = outcome == CHintSearch::Completable;
     if (outcome == CHintSearch::TooManyMoves) {
-        HintsQuestLog().LogFormat(CLogClient::Error,
-                             L"Hints of level \"%s\": a situation has over 65535 moves; no hints written", levelId);
+        HintsQuestLog().LogFormat(
+            CLogClient::Error, L"Hints of level \"%s\": a situation has over 65535 moves; no hints written", levelId);
     } else if (outcome == CHintSearch::NotCompletable) {
         ShowMessage(platform::FormatWide(L"Уровень '%s' не может быть пройден", levelId), L"Ошибка генерации хинтов");
     } else {
@@ -187,7 +185,7 @@ bool CLevelHintsGenerator::WriteHintsFile() const
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())};
     if (platform::WriteFileReplacing(path, parts)) return true;
     HintsQuestLog().LogFormat(CLogClient::Error, L"Hints of level \"%s\": cannot write \"%s\"", levelId,
-                         vorn::misc::FromUtf8Replacing(path));
+                              vorn::misc::FromUtf8Replacing(path));
     return false;
 }
 

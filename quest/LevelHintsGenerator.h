@@ -53,7 +53,6 @@ public:
     // A smaller node pool (at most the usual one), for tests.
     void SetMaxNodes(unsigned count);
 
-
 private:
     void Capture(uint8_t* bytes) override;
     void Restore(const uint8_t* bytes) override;

@@ -23,34 +23,41 @@ protected:
     {
         current = this;
         quillet::Namespace verbs("gen");
-        verbs.AddFunction(quillet::Function("Take", +[](const std::wstring& id) { current->Take(id); }));
-        verbs.AddFunction(quillet::Function("Drop", +[](const std::wstring& id) { current->box->RemoveObject(id); }));
-        verbs.AddFunction(quillet::Function("Flags", +[](const std::wstring& id, int flags) {
-            if (auto* o = current->level->FindObjectById(id, true, true)) o->SetObjectFlags(flags);
-        }));
-        verbs.AddFunction(quillet::Function("FlagsOf", +[](const std::wstring& id) {
-            auto* o = current->level->FindObjectById(id, true, true);
-            return o ? o->GetObjectFlags() : -1;
-        }));
-        verbs.AddFunction(quillet::Function("Holds", +[](const std::wstring& id) {
-            return current->box->FindObjectInBox(id);
-        }));
-        verbs.AddFunction(quillet::Function("Held", +[]() {
-            auto* o = current->cursor->GetCursorObject();
-            return Text(o ? Narrow(o->GetIdRef()) : std::string());
-        }));
-        verbs.AddFunction(quillet::Function("Open", +[](const std::wstring& id) {
-            if (current->generator) current->generator->SceneOpened(id);
-        }));
-        verbs.AddFunction(quillet::Function("IsOpen", +[](const std::wstring& id) {
-            return current->generator && current->generator->IsSceneOpened(id);
-        }));
-        verbs.AddFunction(quillet::Function("Complete", +[]() {
-            if (current->generator) current->generator->LevelComplete();
-        }));
-        verbs.AddFunction(quillet::Function("Minigame", +[]() {
-            if (current->generator) current->generator->Minigame();
-        }));
+        verbs.AddFunction(quillet::Function(
+            "Take", +[](const std::wstring& id) { current->Take(id); }));
+        verbs.AddFunction(quillet::Function(
+            "Drop", +[](const std::wstring& id) { current->box->RemoveObject(id); }));
+        verbs.AddFunction(quillet::Function(
+            "Flags", +[](const std::wstring& id, int flags) {
+                if (auto* o = current->level->FindObjectById(id, true, true)) o->SetObjectFlags(flags);
+            }));
+        verbs.AddFunction(quillet::Function(
+            "FlagsOf", +[](const std::wstring& id) {
+                auto* o = current->level->FindObjectById(id, true, true);
+                return o ? o->GetObjectFlags() : -1;
+            }));
+        verbs.AddFunction(quillet::Function(
+            "Holds", +[](const std::wstring& id) { return current->box->FindObjectInBox(id); }));
+        verbs.AddFunction(quillet::Function(
+            "Held", +[]() {
+                auto* o = current->cursor->GetCursorObject();
+                return Text(o ? Narrow(o->GetIdRef()) : std::string());
+            }));
+        verbs.AddFunction(quillet::Function(
+            "Open", +[](const std::wstring& id) {
+                if (current->generator) current->generator->SceneOpened(id);
+            }));
+        verbs.AddFunction(quillet::Function(
+            "IsOpen",
+            +[](const std::wstring& id) { return current->generator && current->generator->IsSceneOpened(id); }));
+        verbs.AddFunction(quillet::Function(
+            "Complete", +[]() {
+                if (current->generator) current->generator->LevelComplete();
+            }));
+        verbs.AddFunction(quillet::Function(
+            "Minigame", +[]() {
+                if (current->generator) current->generator->Minigame();
+            }));
         state->Install(verbs);
         Run("run_scripts = true\nobjects_box_lua_widget = {}\nfunction objects_box_lua_widget.UpdateCells() end\n"
             "level_hints = {}\nfunction level_hints._UpdateMainScene(s) end");
@@ -118,7 +125,10 @@ protected:
         return *generator;
     }
 
-    std::string HintsFile(const std::string& name = "L1") const { return ReadFileBytes(files.Game().File("hints/" + name)); }
+    std::string HintsFile(const std::string& name = "L1") const
+    {
+        return ReadFileBytes(files.Game().File("hints/" + name));
+    }
 
     static inline HintLevelTest* current = nullptr;
     boost::intrusive_ptr<hobe::CLevel> level{new hobe::CLevel};

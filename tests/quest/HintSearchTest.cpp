@@ -114,7 +114,10 @@ HintFixture Unfinishable()
 // Nine scenes; O (0) in the first opens the ninth as a pop-up; its W (1) would win.
 HintFixture NinthScene()
 {
-    HintFixture f{"ninth scene", {0, 0}, {{0}, {}, {}, {}, {}, {}, {}, {}, {1}}, std::vector<bool>(9, true),
+    HintFixture f{"ninth scene",
+                  {0, 0},
+                  {{0}, {}, {}, {}, {}, {}, {}, {}, {1}},
+                  std::vector<bool>(9, true),
                   [](NativeHintPlay& l, uint16_t clicked, uint16_t held) {
                       if (held != kNone) return;
                       if (clicked == 0) {
@@ -130,12 +133,12 @@ HintFixture NinthScene()
 // A chain: each click takes the next of five objects; holding all wins.
 HintFixture Chain()
 {
-    return {"chain", {0, 0, 0, 0, 0}, {{0, 1, 2, 3, 4}}, {false},
-            [](NativeHintPlay& l, uint16_t clicked, uint16_t held) {
-                if (held != kNone || (clicked > 0 && !l.Holds(clicked - 1))) return;
-                l.Take(clicked);
-                if (l.box.size() == 5) l.search->LevelComplete();
-            }};
+    return {
+        "chain", {0, 0, 0, 0, 0}, {{0, 1, 2, 3, 4}}, {false}, [](NativeHintPlay& l, uint16_t clicked, uint16_t held) {
+            if (held != kNone || (clicked > 0 && !l.Holds(clicked - 1))) return;
+            l.Take(clicked);
+            if (l.box.size() == 5) l.search->LevelComplete();
+        }};
 }
 
 struct Result {
@@ -221,10 +224,10 @@ TEST(HintSearch, OneTakeThatWinsGivesTwoNodesByteForByte)
 {
     const Result r = Play(TwoNodes(), false);
     EXPECT_EQ(r.outcome, CHintSearch::Completable);
-    const std::vector<uint8_t> expected{1, 0, 0, 0,  2, 0, 0, 0,            // slots, nodes
-                                        1, 0, 0x00, 1, 0,                   // node 0: mask, complete, state, 1 move
-                                        1, 0, 0, 0xFF, 0xFF, 1, 0, 0, 0,    // kind 1, A, empty hand, node 1, took A
-                                        1, 1, 0x84, 0, 0};                  // node 1: complete, no moves
+    const std::vector<uint8_t> expected{1, 0, 0,    0,    2,    0, 0, 0,     // slots, nodes
+                                        1, 0, 0x00, 1,    0,                 // node 0: mask, complete, state, 1 move
+                                        1, 0, 0,    0xFF, 0xFF, 1, 0, 0, 0,  // kind 1, A, empty hand, node 1, took A
+                                        1, 1, 0x84, 0,    0};                // node 1: complete, no moves
     EXPECT_EQ(r.file, expected);
 }
 
@@ -317,8 +320,8 @@ TEST(HintSearch, AFullPoolKeepsTheGraphAndReportsOnce)
 
 TEST(HintSearch, TheHashedLookupWritesTheLinearSearchsFiles)
 {
-    for (const HintFixture& f : {TwoNodes(), Diamond(), KeyAndDoor(), PopUp(), DoNotNeed(), MiniGame(),
-                                 Unfinishable(), NinthScene(), Chain()}) {
+    for (const HintFixture& f : {TwoNodes(), Diamond(), KeyAndDoor(), PopUp(), DoNotNeed(), MiniGame(), Unfinishable(),
+                                 NinthScene(), Chain()}) {
         for (unsigned cap : {CHintSearch::kMaxNodes, 3u}) {
             const Result hashed = Play(f, false, cap);
             const Result linear = Play(f, true, cap);
@@ -348,8 +351,8 @@ HintFixture Drawn(unsigned seed)
     auto table = std::make_shared<std::vector<Effect>>();
     for (unsigned i = 0; i < slots * (slots + 2); ++i) {
         const uint8_t flips[] = {0, 1, 2, 8, 8, 16};
-        table->push_back(Effect{static_cast<uint16_t>(random() % slots), flips[random() % 6],
-                                static_cast<int>(random() % 12)});
+        table->push_back(
+            Effect{static_cast<uint16_t>(random() % slots), flips[random() % 6], static_cast<int>(random() % 12)});
     }
     f.rule = [table, slots](NativeHintPlay& l, uint16_t clicked, uint16_t held) {
         const Effect& e = (*table)[clicked * (slots + 2) + (held == kNone ? 0 : held % (slots + 1) + 1)];

@@ -42,8 +42,11 @@ TEST_F(HintsLuaTest, TheConstantsHaveTheirValues)
     const struct {
         const char* name;
         const char* value;
-    } rows[] = {{"ActionCanApply", "0"},      {"ActionMinigame", "1"}, {"ActionMiniscene", "2"},
-                {"ActionCompleteLevel", "3"}, {"ActionTaken", "4"}};
+    } rows[] = {{"ActionCanApply", "0"},
+                {"ActionMinigame", "1"},
+                {"ActionMiniscene", "2"},
+                {"ActionCompleteLevel", "3"},
+                {"ActionTaken", "4"}};
     for (const auto& row : rows) EXPECT_EQ(Eval(std::string("hobe.CLevelHints.") + row.name), row.value) << row.name;
 }
 
@@ -79,9 +82,10 @@ TEST_F(HintsLuaTest, TheGeneratorRunsFromLua)
 {
     hobe::CScene* main = AddScene(L"main");
     AddObject(main, L"a", "gen.Take('a')");
-    RunHints("g = hobe.CLevelHintsGenerator(test.level, nil, nil, nil) done = g.Generate()"
-             " g.ObjectTaken('a') g.Minigame() g.LevelComplete() g.SceneOpened('main')"
-             " opened = g.IsSceneOpened('main') unknown = g.IsSceneOpened('x')");
+    RunHints(
+        "g = hobe.CLevelHintsGenerator(test.level, nil, nil, nil) done = g.Generate()"
+        " g.ObjectTaken('a') g.Minigame() g.LevelComplete() g.SceneOpened('main')"
+        " opened = g.IsSceneOpened('main') unknown = g.IsSceneOpened('x')");
     EXPECT_EQ(Eval("done"), "false");
     EXPECT_EQ(Eval("g.GetStatesCount()"), "1");
     EXPECT_EQ(Eval("opened"), "true");
@@ -90,8 +94,9 @@ TEST_F(HintsLuaTest, TheGeneratorRunsFromLua)
 
 TEST_F(HintsLuaTest, NilArgumentsGiveAnEmptyReaderAndGenerator)
 {
-    RunHints("h = hobe.CLevelHints(nil, nil, nil) g = hobe.CLevelHintsGenerator(nil, nil, nil, nil)"
-             " a = hobe.ObjectsActionsT() h.GetObjectActions(a)");
+    RunHints(
+        "h = hobe.CLevelHints(nil, nil, nil) g = hobe.CLevelHintsGenerator(nil, nil, nil, nil)"
+        " a = hobe.ObjectsActionsT() h.GetObjectActions(a)");
     EXPECT_EQ(Eval("h.GetHintObject()"), "");
     EXPECT_EQ(Eval("a.size()"), "5");
     EXPECT_EQ(Eval("g.Generate()"), "false");

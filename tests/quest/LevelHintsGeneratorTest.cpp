@@ -25,8 +25,8 @@ TEST_F(LevelHintsGeneratorTest, OneTakeThatWinsGivesTwoNodesThroughTheClickFlow)
     AddObject(main, L"A", "gen.Take('A') gen.Complete()");
     EXPECT_TRUE(MakeGenerator().Generate()) << Errors();
     EXPECT_EQ(generator->GetStatesCount(), 2u);
-    EXPECT_EQ(HintsFile(), Bytes({1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0xFF, 0xFF, 1, 0, 0, 0, 1, 1, 0x84,
-                                  0, 0}));
+    EXPECT_EQ(HintsFile(),
+              Bytes({1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0xFF, 0xFF, 1, 0, 0, 0, 1, 1, 0x84, 0, 0}));
     EXPECT_EQ(ReadFileBytes(files.Game().File("hints/hints.log")), "-in\n-out\n");
     // Left as in node 0.
     EXPECT_EQ(box->EnumObjects(), 0u);
@@ -58,8 +58,8 @@ TEST_F(LevelHintsGeneratorTest, ClickingOneAlwaysTakeableObjectTakesThemAll)
     EXPECT_EQ(generator->GetStatesCount(), 3u);
     const std::string file = HintsFile();
     const std::string node0 = Bytes({1, 0, 16, 16, 0, 16, 3, 0}) + Bytes({1, 0, 0, 0xFF, 0xFF, 1, 0, 0, 0}) +
-                              Bytes({1, 1, 0, 0xFF, 0xFF, 1, 0, 1, 0}) + Bytes({1, 3, 0, 0xFF, 0xFF, 1, 0, 0xFF, 0xFF}) +
-                              Bytes({1, 0, 0x94, 0x94, 0, 20});
+                              Bytes({1, 1, 0, 0xFF, 0xFF, 1, 0, 1, 0}) +
+                              Bytes({1, 3, 0, 0xFF, 0xFF, 1, 0, 0xFF, 0xFF}) + Bytes({1, 0, 0x94, 0x94, 0, 20});
     EXPECT_EQ(file.substr(8, node0.size()), node0);
 }
 

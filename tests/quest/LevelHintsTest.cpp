@@ -100,8 +100,8 @@ TEST_F(LevelHintsTest, AMissingFileIsSilent)
 TEST_F(LevelHintsTest, ADoNotNeedByteOfTheFileMatchesAnyValue)
 {
     level->FindObjectById(L"d", false, true)->SetObjectFlags(1);
-    const hobe::CLevelHints::Ptr hints = Read(HintsBytes(5, {{1, 0, {kAlways, kAlways, kAlways, 8, 0}, {{1, 1, N, 1, 1}}},
-                                                            {1, 1, {0, 0, 0, 0, 0}, {}}}));
+    const hobe::CLevelHints::Ptr hints = Read(
+        HintsBytes(5, {{1, 0, {kAlways, kAlways, kAlways, 8, 0}, {{1, 1, N, 1, 1}}}, {1, 1, {0, 0, 0, 0, 0}, {}}}));
     EXPECT_EQ(hints->GetHintObject(), L"b");
 }
 
@@ -110,8 +110,8 @@ TEST_F(LevelHintsTest, TheListsNormaliseAlwaysTakeableBytesAndTheHintDoesNot)
     // a was taken; the file knows only the start.
     level->FindObjectById(L"a", false, true)->SetObjectFlags(kAlways | 4);
     box->InsertObject(level->FindObjectById(L"a", false, true), nullptr);
-    const hobe::CLevelHints::Ptr hints = Read(HintsBytes(5, {{1, 0, start, {{1, 2, N, 1, 2}, {1, 1, N, 1, 1}}},
-                                                            {1, 1, {0, 0, 0, 0, 0}, {}}}));
+    const hobe::CLevelHints::Ptr hints =
+        Read(HintsBytes(5, {{1, 0, start, {{1, 2, N, 1, 2}, {1, 1, N, 1, 1}}}, {1, 1, {0, 0, 0, 0, 0}, {}}}));
     ASSERT_TRUE(hints->IsLoaded());
     hobe::CLevelHints::Objects take;
     hints->GetPossibleTakeObjects(take);
@@ -166,20 +166,22 @@ TEST_F(LevelHintsTest, ADeadPopUpCountsForTheHintOnly)
 
 TEST_F(LevelHintsTest, EachMoveGoesToItsActionList)
 {
-    const hobe::CLevelHints::Ptr hints = Read(HintsBytes(
-        5, {{1, 0, start,
-             {{1, 3, 0, 1, N},      // d holding a: can apply
-              {0, 3, N, 2, N},      // d wins
-              {2, 0, N, 3, N},      // a starts a mini-game
-              {0, 1, N, 4, N},      // b opens the pop-up
-              {0, 2, N, 3, N},      // c changes something: nothing
-              {1, 0, N, 3, 1},      // a takes b
-              {1, 2, N, 3, 1},      // c takes b too: one entry per taken slot
-              {1, 2, N, 3, 2}}},    // c takes c
-            {1, 0, start, {}},
-            {1, 1, start, {}},
-            {1, 0, {0, 0, 0, 0, 0}, {}},
-            {3, 0, start, {}}}));
+    const hobe::CLevelHints::Ptr hints =
+        Read(HintsBytes(5, {{1,
+                             0,
+                             start,
+                             {{1, 3, 0, 1, N},    // d holding a: can apply
+                              {0, 3, N, 2, N},    // d wins
+                              {2, 0, N, 3, N},    // a starts a mini-game
+                              {0, 1, N, 4, N},    // b opens the pop-up
+                              {0, 2, N, 3, N},    // c changes something: nothing
+                              {1, 0, N, 3, 1},    // a takes b
+                              {1, 2, N, 3, 1},    // c takes b too: one entry per taken slot
+                              {1, 2, N, 3, 2}}},  // c takes c
+                            {1, 0, start, {}},
+                            {1, 1, start, {}},
+                            {1, 0, {0, 0, 0, 0, 0}, {}},
+                            {3, 0, start, {}}}));
     hobe::CLevelHints::ObjectsActions actions;
     hints->GetObjectActions(actions);
     ASSERT_EQ(actions.size(), 5u);
@@ -212,11 +214,11 @@ TEST_F(LevelHintsTest, AFileCutAnywhereLeavesTheReaderEmptyWithOneWarning)
 TEST_F(LevelHintsTest, BadTargetsSlotsAndFlagsLeaveTheReaderEmpty)
 {
     const std::vector<std::vector<FileNode>> bad{
-        {{1, 0, start, {{1, 0, N, 2, 0}}}, {1, 1, start, {}}},   // target past the nodes
-        {{1, 0, start, {{1, 5, N, 1, 0}}}, {1, 1, start, {}}},   // clicked slot past the slots
-        {{1, 0, start, {{1, 0, 7, 1, 0}}}, {1, 1, start, {}}},   // held slot past the slots
-        {{1, 0, start, {{1, 0, N, 1, 9}}}, {1, 1, start, {}}},   // taken slot past the slots
-        {{1, 0, start, {{1, 0, N, 1, 0}}}, {1, 2, start, {}}},   // complete neither 0 nor 1
+        {{1, 0, start, {{1, 0, N, 2, 0}}}, {1, 1, start, {}}},  // target past the nodes
+        {{1, 0, start, {{1, 5, N, 1, 0}}}, {1, 1, start, {}}},  // clicked slot past the slots
+        {{1, 0, start, {{1, 0, 7, 1, 0}}}, {1, 1, start, {}}},  // held slot past the slots
+        {{1, 0, start, {{1, 0, N, 1, 9}}}, {1, 1, start, {}}},  // taken slot past the slots
+        {{1, 0, start, {{1, 0, N, 1, 0}}}, {1, 2, start, {}}},  // complete neither 0 nor 1
     };
     for (const auto& nodes : bad) {
         const int before = Warnings();

@@ -53,8 +53,7 @@ public:
     uint16_t Click(uint16_t target, unsigned attempt) override
     {
         const uint16_t held = attempt > 0 && attempt <= box.size() ? box[attempt - 1] : kNone;
-        if (recordClicks)
-            clicks.push_back(std::to_string(target) + "/" + (held == kNone ? "-" : std::to_string(held)));
+        if (recordClicks) clicks.push_back(std::to_string(target) + "/" + (held == kNone ? "-" : std::to_string(held)));
         if (rule) rule(*this, target, held);
         return held;
     }
@@ -68,7 +67,10 @@ public:
     }
     void Drop(uint16_t slot) { box.erase(std::remove(box.begin(), box.end(), slot), box.end()); }
     bool Holds(uint16_t slot) const { return std::find(box.begin(), box.end(), slot) != box.end(); }
-    void Open(unsigned scene) { search->SceneOpened(hobe::CLevelSlots::SceneBit(static_cast<int>(scene)), !popup[scene]); }
+    void Open(unsigned scene)
+    {
+        search->SceneOpened(hobe::CLevelSlots::SceneBit(static_cast<int>(scene)), !popup[scene]);
+    }
 };
 
 }  // namespace vorn::test
