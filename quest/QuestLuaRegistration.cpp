@@ -1,5 +1,6 @@
 #include "quest/QuestLuaRegistration.h"
 
+#include "quest/HintsLuaRegistration.h"
 #include "quest/ModelLuaRegistration.h"
 #include "quest/PlayLuaRegistration.h"
 #include "script/Lua.h"
@@ -12,6 +13,7 @@ void RegisterQuestEngineForLua(vorn::lua::CLua& lua)
     quillet::Namespace hobe("hobe");
     DeclareModelForLua(hobe);
     DeclarePlayClassesForLua(hobe);
+    DeclareHintClassesForLua(hobe);
     lua.Install(hobe);
 }
 
