@@ -33,9 +33,11 @@ void CopyDemo(const TempFolder& game)
           "scripts/game_engine/quest.lua", "clips/groups.xml", "clips/lantern.xml", "clips/flight.xml",
           "clips/demo_scene.xml", "clips/title_glow.xml", "properties/quest.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
-    // Every script, whichever of them main.lua loads.
-    for (const auto& entry : std::filesystem::directory_iterator(kDemo + "scripts"))
-        game.Write("scripts/" + entry.path().filename().string(), ReadFileBytes(entry.path().string()));
+    // Every script, whichever of them main.lua loads, with its folder.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kDemo + "scripts"))
+        if (entry.is_regular_file())
+            game.Write("scripts/" + std::filesystem::relative(entry.path(), kDemo + "scripts").generic_string(),
+                       ReadFileBytes(entry.path().string()));
     for (const char* file : {"fonts/white_font_16.png", "fonts/white_font_16.xml", "fonts/heading_font_32.png",
                              "fonts/heading_font_32.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
