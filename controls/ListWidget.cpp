@@ -387,6 +387,9 @@ void CListWidget::Load(const core::CSettingsGroup& element, const core::CSetting
         SetSize(preferred.X, preferred.Y);
         AttachBackground();
         AttachScroll();
+        // The parts attached, the bar's visibility and the background's width
+        // follow the lines again.
+        UpdateScroll();
 
         const std::wstring& justification = style->GetValue(L"justification");
         int horizontal = m_JustificationH, vertical = m_JustificationV;

@@ -20,11 +20,14 @@ inline const char* const kControlTemplates = R"(<templates>
                    bottom_image="arrow" sound_on_drag_and_drop="drag" sound_on_button_press="step"
                    sound_on_set_value="page"/>
   <list_template id="l" font="f" scroll_template="s" sound_on_select="select" background="track"
-                 color_text_normal="#1 2 3 255" color_text_selected="#4 5 6 255" color_text_over="#7 8 9 255"
-                 color_selection="#10 20 30 255">
+                 color_text_normal="#255 1 2 3" color_text_selected="#255 4 5 6" color_text_over="#255 7 8 9"
+                 color_selection="#255 10 20 30">
     <insets left="2" top="3" right="4" bottom="5"/>
   </list_template>
   <list_template id="bare" font="f"/>
+  <list_template id="zero" font="f" scroll_template="s">
+    <label_insets top="-10" bottom="-10"/>
+  </list_template>
   <button_template id="b" image="arrow" sound_on_press="press"/>
   <label_template id="lt" font="f"/>
   <combobox_template id="c" button_template="b" label_template="lt" list_template="l" sound_on_open="open"
