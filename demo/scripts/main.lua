@@ -11,6 +11,8 @@ end
 -- Keeps a sound type's own setting (balance, volume, priority, repeat, speed).
 local KEEP = -2
 
+vorn.lua.CLua.GetLua("main").LoadScript("scripts/options.lua")
+
 -- Writes the id of every clip of the clip library to the log, walking its groups.
 local function LogClipIds(group)
     local child = group.GetFirstChildRef()
@@ -490,6 +492,8 @@ menu = {
             Play(window)
         elseif id == "hero" then
             ChooseHero(window)
+        elseif id == "options" then
+            OpenOptions(window)
         elseif id == "quit" then
             app.Shutdown()
         end

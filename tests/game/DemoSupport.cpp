@@ -30,7 +30,7 @@ void CopyDemo(const TempFolder& game)
           "properties/guitemplates.xml", "properties/gui.xml", "properties/particles/ambient.xml",
           "properties/particles/sparks.xml", "properties/strings.xml", "scripts/main.lua", "clips/groups.xml",
           "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml", "clips/title_glow.xml",
-          "properties/quest.xml"})
+          "properties/quest.xml", "scripts/options.lua"})
         game.Write(file, ReadFileBytes(kDemo + file));
     for (const char* file : {"fonts/white_font_16.png", "fonts/white_font_16.xml", "fonts/heading_font_32.png",
                              "fonts/heading_font_32.xml"})
@@ -41,6 +41,11 @@ void CopyDemo(const TempFolder& game)
     // The quest's pictures are committed with the quest.
     for (const char* file : {"quest_study.jpg", "quest_door_closed.png", "quest_door_open.png", "quest_key.png",
                              "quest_book.png", "quest_candle.png"})
+        game.Write(std::string("images/") + file, ReadFileBytes(images + file));
+    // The controls' pictures are committed with the controls.
+    for (const char* file : {"gui_scroll_up.png", "gui_scroll_down.png", "gui_scroll_thumb.png", "gui_scroll_track.png",
+                             "gui_combo_button.png", "gui_check_box.png", "gui_check_mark.png",
+                             "gui_slider_track.png", "gui_slider_knob.png", "gui_list_back.png"})
         game.Write(std::string("images/") + file, ReadFileBytes(images + file));
     // The GUI's pictures, with the sizes of their plain stand-ins.
     struct GuiPicture {

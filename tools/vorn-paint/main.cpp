@@ -8,7 +8,10 @@
 //                        FOLDER/gui_window.png, FOLDER/gui_tool_tip.png, FOLDER/gui_bar_frame.png,
 //                        FOLDER/gui_bar_fill.png and FOLDER/gui_cursor_pointer.png, _hand.png,
 //                        _text.png, _hourglass.png, and the quest's pictures FOLDER/quest_study.jpg,
-//                        FOLDER/quest_door_closed.png, _door_open.png, _key.png, _book.png, _candle.png
+//                        FOLDER/quest_door_closed.png, _door_open.png, _key.png, _book.png, _candle.png,
+//                        and the controls' pictures FOLDER/gui_scroll_up.png, _down.png, _thumb.png,
+//                        _track.png, FOLDER/gui_combo_button.png, FOLDER/gui_check_box.png, _mark.png,
+//                        FOLDER/gui_slider_track.png, _knob.png and FOLDER/gui_list_back.png
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -17,6 +20,7 @@
 
 #include "tools/vorn-paint/ButterflyPainter.h"
 #include "tools/vorn-paint/ButtonStripPainter.h"
+#include "tools/vorn-paint/ControlsPainter.h"
 #include "tools/vorn-paint/CursorPainter.h"
 #include "tools/vorn-paint/DoorPainter.h"
 #include "tools/vorn-paint/FramePainter.h"
@@ -85,5 +89,15 @@ int main(int argc, char** argv)
     ok = Save(folder + "/quest_key.png", EncodePng(PaintKey(), true)) && ok;
     ok = Save(folder + "/quest_book.png", EncodePng(PaintBook(), true)) && ok;
     ok = Save(folder + "/quest_candle.png", EncodePng(PaintCandle(), true)) && ok;
+    ok = Save(folder + "/gui_scroll_up.png", EncodePng(PaintScrollArrowStrip(ArrowDirection::Up), true)) && ok;
+    ok = Save(folder + "/gui_scroll_down.png", EncodePng(PaintScrollArrowStrip(ArrowDirection::Down), true)) && ok;
+    ok = Save(folder + "/gui_scroll_thumb.png", EncodePng(PaintScrollThumbStrip(), true)) && ok;
+    ok = Save(folder + "/gui_scroll_track.png", EncodePng(PaintScrollTrack(), true)) && ok;
+    ok = Save(folder + "/gui_combo_button.png", EncodePng(PaintComboButtonStrip(), true)) && ok;
+    ok = Save(folder + "/gui_check_box.png", EncodePng(PaintCheckBox(), true)) && ok;
+    ok = Save(folder + "/gui_check_mark.png", EncodePng(PaintCheckMark(), true)) && ok;
+    ok = Save(folder + "/gui_slider_track.png", EncodePng(PaintSliderTrack(), true)) && ok;
+    ok = Save(folder + "/gui_slider_knob.png", EncodePng(PaintSliderKnob(), true)) && ok;
+    ok = Save(folder + "/gui_list_back.png", EncodePng(PaintListBack(), true)) && ok;
     return ok ? 0 : 1;
 }
