@@ -67,7 +67,7 @@ public:
     }
 
 private:
-    static constexpr char kListXml[] = "<list_widget list_template=\"sounds\" list_height=\"12\" selected=\"-1\"/>";
+    static constexpr char kListXml[] = "<?xml version=\"1.0\"?><list_widget list_template=\"sounds\" list_height=\"12\" selected=\"-1\"/>";
     core::CSettings m_Parsed;
     core::SettingsGroupPtr m_Element;
 };
@@ -79,19 +79,26 @@ std::wstring LineText(int i)
 
 void FillCase(const DemoApp& app)
 {
+    const graphics::CFont* font = app.NewList()->GetFont();
     std::vector<double> ours, floor;
     for (int round = -2; round < kFillRounds; ++round) {
-        ListWidgetPtr list = app.NewList();
-        const graphics::CFont* font = list->GetFont();
-        double start = ThreadMilliseconds();
-        for (int i = 0; i < kLines; ++i) list->AddLine(LineText(i));
-        const double filled = ThreadMilliseconds() - start;
-        std::vector<gui::LabelWidgetPtr> labels;
-        labels.reserve(kLines);
-        start = ThreadMilliseconds();
-        for (int i = 0; i < kLines; ++i) labels.emplace_back(new gui::CLabelWidget(font, LineText(i), L"", 0, 0));
-        const double constructed = ThreadMilliseconds() - start;
-        g_Sink = long(list->EnumLines() + labels.size());
+        // Each side runs alone, the other's widgets gone, so both take memory alike.
+        double filled = 0, constructed = 0;
+        {
+            ListWidgetPtr list = app.NewList();
+            const double start = ThreadMilliseconds();
+            for (int i = 0; i < kLines; ++i) list->AddLine(LineText(i));
+            filled = ThreadMilliseconds() - start;
+            g_Sink = long(list->EnumLines());
+        }
+        {
+            std::vector<gui::LabelWidgetPtr> labels;
+            labels.reserve(kLines);
+            const double start = ThreadMilliseconds();
+            for (int i = 0; i < kLines; ++i) labels.emplace_back(new gui::CLabelWidget(font, LineText(i), L"", 0, 0));
+            constructed = ThreadMilliseconds() - start;
+            g_Sink = long(labels.size());
+        }
         if (round < 0) continue;
         ours.push_back(filled);
         floor.push_back(constructed);
@@ -141,6 +148,10 @@ void ScrollCase(DemoApp& app, bool drop, const char* label)
 int main()
 {
     DemoApp app;
+    if (!app.NewList()->GetFont()) {
+        std::fprintf(stderr, "ControlsBench: the demo's list has no font\n");
+        return 1;
+    }
     FillCase(app);
     ScrollCase(app, true, "scroll frame, dropping device");
     ScrollCase(app, false, "scroll frame, software rasterizer");
