@@ -5,6 +5,7 @@ local levels = vorn.core.CLogClient
 log.LogString(levels.Info, "main.lua loaded")
 vorn.lua.CLua.GetLua("main").LoadScript("scripts/profiles.lua")
 vorn.lua.CLua.GetLua("main").LoadScript("scripts/level_demo.lua")
+vorn.lua.CLua.GetLua("main").LoadScript("scripts/options.lua")
 
 function Init()
     log.LogString(levels.Info, "Init ran")
@@ -494,6 +495,8 @@ menu = {
             Play(window)
         elseif id == "hero" then
             ChooseHero(window)
+        elseif id == "options" then
+            OpenOptions(window)
         elseif id == "quit" then
             app.Shutdown()
         end

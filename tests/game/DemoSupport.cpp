@@ -29,9 +29,9 @@ void CopyDemo(const TempFolder& game)
     for (const char* file :
          {"game.xml", "properties/constants.xml", "properties/fonts.xml", "properties/resources.xml",
           "properties/guitemplates.xml", "properties/gui.xml", "properties/particles/ambient.xml",
-          "properties/particles/sparks.xml", "properties/strings.xml", "scripts/main.lua", "scripts/level_demo.lua",
-          "scripts/game_engine/quest.lua", "clips/groups.xml", "clips/lantern.xml", "clips/flight.xml",
-          "clips/demo_scene.xml", "clips/title_glow.xml", "properties/quest.xml"})
+          "properties/particles/sparks.xml", "properties/strings.xml", "scripts/main.lua", "clips/groups.xml",
+          "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml", "clips/title_glow.xml",
+          "properties/quest.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
     // Every script, whichever of them main.lua loads, with its folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kDemo + "scripts"))
@@ -49,6 +49,11 @@ void CopyDemo(const TempFolder& game)
          {"quest_study.jpg", "quest_door_closed.png", "quest_door_open.png", "quest_key.png", "quest_book.png",
           "quest_candle.png", "quest_quill.png", "quest_key_tag.png", "quest_drawer.png", "quest_chest_closed.png",
           "quest_chest_open.png", "level_frame.png", "level_box.png"})
+        game.Write(std::string("images/") + file, ReadFileBytes(images + file));
+    // The controls' pictures are committed with the controls.
+    for (const char* file : {"gui_scroll_up.png", "gui_scroll_down.png", "gui_scroll_thumb.png", "gui_scroll_track.png",
+                             "gui_combo_button.png", "gui_check_box.png", "gui_check_mark.png",
+                             "gui_slider_track.png", "gui_slider_knob.png", "gui_list_back.png"})
         game.Write(std::string("images/") + file, ReadFileBytes(images + file));
     // The GUI's pictures, with the sizes of their plain stand-ins.
     struct GuiPicture {

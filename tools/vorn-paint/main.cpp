@@ -11,6 +11,9 @@
 //                        FOLDER/quest_door_closed.png, _door_open.png, _key.png, _book.png, _candle.png,
 //                        and the playable level's FOLDER/quest_quill.png, _key_tag.png, _drawer.png,
 //                        _chest_closed.png, _chest_open.png, FOLDER/level_frame.png and level_box.png
+//                        and the controls' pictures FOLDER/gui_scroll_up.png, _down.png, _thumb.png,
+//                        _track.png, FOLDER/gui_combo_button.png, FOLDER/gui_check_box.png, _mark.png,
+//                        FOLDER/gui_slider_track.png, _knob.png and FOLDER/gui_list_back.png
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -19,6 +22,7 @@
 
 #include "tools/vorn-paint/ButterflyPainter.h"
 #include "tools/vorn-paint/ButtonStripPainter.h"
+#include "tools/vorn-paint/ControlsPainter.h"
 #include "tools/vorn-paint/CursorPainter.h"
 #include "tools/vorn-paint/DoorPainter.h"
 #include "tools/vorn-paint/FramePainter.h"
@@ -95,5 +99,15 @@ int main(int argc, char** argv)
     ok = Save(folder + "/quest_chest_open.png", EncodePng(PaintChest(true), true)) && ok;
     ok = Save(folder + "/level_frame.png", EncodePng(PaintLevelFrame(), true)) && ok;
     ok = Save(folder + "/level_box.png", EncodePng(PaintObjectsBox(), true)) && ok;
+    ok = Save(folder + "/gui_scroll_up.png", EncodePng(PaintScrollArrowStrip(ArrowDirection::Up), true)) && ok;
+    ok = Save(folder + "/gui_scroll_down.png", EncodePng(PaintScrollArrowStrip(ArrowDirection::Down), true)) && ok;
+    ok = Save(folder + "/gui_scroll_thumb.png", EncodePng(PaintScrollThumbStrip(), true)) && ok;
+    ok = Save(folder + "/gui_scroll_track.png", EncodePng(PaintScrollTrack(), true)) && ok;
+    ok = Save(folder + "/gui_combo_button.png", EncodePng(PaintComboButtonStrip(), true)) && ok;
+    ok = Save(folder + "/gui_check_box.png", EncodePng(PaintCheckBox(), true)) && ok;
+    ok = Save(folder + "/gui_check_mark.png", EncodePng(PaintCheckMark(), true)) && ok;
+    ok = Save(folder + "/gui_slider_track.png", EncodePng(PaintSliderTrack(), true)) && ok;
+    ok = Save(folder + "/gui_slider_knob.png", EncodePng(PaintSliderKnob(), true)) && ok;
+    ok = Save(folder + "/gui_list_back.png", EncodePng(PaintListBack(), true)) && ok;
     return ok ? 0 : 1;
 }

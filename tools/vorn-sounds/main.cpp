@@ -3,7 +3,8 @@
 // as committed.
 //
 //   vorn-sounds FOLDER    writes FOLDER/music.ogg, FOLDER/click.wav, FOLDER/window_open.wav,
-//                         FOLDER/window_close.wav
+//                         FOLDER/window_close.wav, and the chimes FOLDER/chime_low.wav, _bell.wav,
+//                         _rise.wav, _fall.wav and _high.wav of the options' sound test
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -51,5 +52,10 @@ int main(int argc, char** argv)
     // A fifth up from A5 when a dialog opens, back down when it closes.
     ok = Save(folder + "/window_open.wav", EncodeWav16(MakeChime(880.0, 1318.5))) && ok;
     ok = Save(folder + "/window_close.wav", EncodeWav16(MakeChime(1318.5, 880.0))) && ok;
+    ok = Save(folder + "/chime_low.wav", EncodeWav16(MakeChime(440.0, 440.0))) && ok;
+    ok = Save(folder + "/chime_bell.wav", EncodeWav16(MakeChime(1046.5, 1046.5))) && ok;
+    ok = Save(folder + "/chime_rise.wav", EncodeWav16(MakeChime(659.3, 987.8))) && ok;
+    ok = Save(folder + "/chime_fall.wav", EncodeWav16(MakeChime(987.8, 659.3))) && ok;
+    ok = Save(folder + "/chime_high.wav", EncodeWav16(MakeChime(1760.0, 2093.0))) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,171 @@
+-- The options dialog ("options_dialog" of properties/gui.xml), opened by the
+-- menu's Options button. The sliders set the loudness of the groups "music"
+-- and "sound" while they move; the check box and the combo box switch the
+-- screen mode at once; the difficulty is held here; a click on a line of the
+-- sound test plays that sound. OK keeps what was set, Cancel puts the
+-- loudness and the screen mode back.
+local log = vorn.lua.GetLog()
+local levels = vorn.core.CLogClient
+local app = vorn.core.g_Application
+local G = vorn.gui
+
+-- Keeps a sound type's own setting (balance, volume, priority, repeat, speed).
+local KEEP = -2
+
+local SOUND_TYPES = { "music", "click", "window_open", "window_close", "chime_low", "chime_bell", "chime_rise",
+                      "chime_fall", "chime_high" }
+local WINDOW_SIZES = { { 1024, 768 }, { 800, 600 }, { 1280, 960 }, { 1600, 1200 } }
+local DIFFICULTIES = { "easy", "normal", "hard" }
+
+-- What the dialog shows and changes. The game options will take these over;
+-- until then the script holds them.
+options = {
+    musicVolume = 80,
+    soundVolume = 100,
+    fullScreen = false,
+    windowSize = 1,
+    difficulty = 2,
+}
+
+-- While the dialog runs: its window, its controls and the values it opened with.
+local dialog = nil
+
+local function Control(window, id, class)
+    local widget = window.GetWidget(id, true).get()
+    return widget and __cast(widget, class)
+end
+
+local function Audio()
+    return app.GetAudioManager()
+end
+
+local function ApplyScreenMode()
+    local size = WINDOW_SIZES[options.windowSize] or WINDOW_SIZES[1]
+    if not app.ChangeScreenMode(options.fullScreen, true, size[1], size[2]) then
+        log.LogString(levels.Warning, "options.lua: the screen mode " .. size[1] .. " x " .. size[2] ..
+                                      (options.fullScreen and " (full screen)" or "") .. " was refused")
+    end
+end
+
+local function ApplyVolumes()
+    local audio = Audio()
+    if not audio then return end
+    audio.SetGroupVolume("music", options.musicVolume)
+    audio.SetGroupVolume("sound", options.soundVolume)
+end
+
+local function Snapshot()
+    local copy = {}
+    for key, value in pairs(options) do copy[key] = value end
+    return copy
+end
+
+-- The hooks the game options connect to: OK keeps the values set in the
+-- dialog, Cancel puts back those it opened with.
+function OnOptionsAccepted(values)
+    log.LogString(levels.Info, "options.lua: options accepted")
+end
+
+function OnOptionsCancelled(values)
+    for key, value in pairs(values) do options[key] = value end
+    ApplyVolumes()
+    ApplyScreenMode()
+    log.LogString(levels.Info, "options.lua: options cancelled")
+end
+
+local function ShowOptions(window)
+    local music = Control(window, "music_volume", G.CSliderWidget)
+    if music then music.SetValue(options.musicVolume / 100, false) end
+    local sound = Control(window, "sound_volume", G.CSliderWidget)
+    if sound then sound.SetValue(options.soundVolume / 100, false) end
+    local fullScreen = Control(window, "full_screen", G.CCheckboxWidget)
+    if fullScreen then fullScreen.Check(options.fullScreen, false) end
+    local size = Control(window, "window_size", G.CComboBoxWidget)
+    if size then size.SelectLine(options.windowSize - 1, false) end
+    local difficulty = Control(window, "difficulty", G.CRadioButtonGroupWidget)
+    if difficulty then difficulty.Check(options.difficulty - 1) end
+    local list = Control(window, "sound_test", G.CListWidget)
+    if list then
+        list.ClearLines()
+        for _, name in ipairs(SOUND_TYPES) do list.AddLine(name) end
+    end
+end
+
+-- The dialog loaded from the group "GUI" with the group "GUITemplates", or
+-- nil (with the reason logged).
+local function LoadOptionsWindow()
+    local settings = app.GetSettings()
+    local windows = settings.GetChildRef("GUI", false)
+    local element = windows and windows.GetChildByAttributeRef("window", "id", "options_dialog", false)
+    if not element then
+        log.LogString(levels.Error, "options.lua: no window \"options_dialog\" in the group \"GUI\"")
+        return nil
+    end
+    local templates = settings.GetChildRef("GUITemplates", false) or vorn.core.CSettingsGroup("GUITemplates")
+    local window = G.CWindow()
+    window.Load(element, templates)
+    window.UpdateLayout()
+    return window
+end
+
+-- Runs the dialog modally over the menu.
+function OpenOptions(menu)
+    local window = LoadOptionsWindow()
+    if not window then return end
+    dialog = { window = window, opened = Snapshot() }
+    ShowOptions(window)
+    local result = menu.DoModal(window)
+    local opened = dialog.opened
+    dialog = nil
+    if result == 1 then
+        OnOptionsAccepted(Snapshot())
+    else
+        OnOptionsCancelled(opened)
+    end
+end
+
+local ACTIONS = {
+    music_volume = function(sender)
+        options.musicVolume = math.floor(__cast(sender, G.CSliderWidget).GetValue() * 100 + 0.5)
+        ApplyVolumes()
+    end,
+    sound_volume = function(sender)
+        options.soundVolume = math.floor(__cast(sender, G.CSliderWidget).GetValue() * 100 + 0.5)
+        ApplyVolumes()
+    end,
+    full_screen = function(sender, action)
+        if action ~= "check_changed" then return end
+        options.fullScreen = __cast(sender, G.CCheckboxWidget).IsChecked()
+        ApplyScreenMode()
+    end,
+    window_size = function(sender, action)
+        if action ~= "line_selected" then return end
+        local line = __cast(sender, G.CComboBoxWidget).GetSelectedLine()
+        if line < 0 or line + 1 == options.windowSize then return end
+        options.windowSize = line + 1
+        ApplyScreenMode()
+    end,
+    difficulty = function(sender, action)
+        if action ~= "change_checked" then return end
+        options.difficulty = __cast(sender, G.CRadioButtonGroupWidget).GetChecked() + 1
+        log.LogString(levels.Info, "options.lua: difficulty " .. DIFFICULTIES[options.difficulty])
+    end,
+    sound_test = function(sender, action)
+        if action ~= "line_selected" then return end
+        local list = __cast(sender, G.CListWidget)
+        local line = list.GetSelectedLine()
+        local audio = Audio()
+        if line >= 0 and audio then audio.Play(tostring(list.GetLine(line)), KEEP, KEEP, KEEP, KEEP, KEEP) end
+    end,
+    options_ok = function(sender, action)
+        if action == "pressed" and dialog then dialog.window.EndModal(1) end
+    end,
+    options_cancel = function(sender, action)
+        if action == "pressed" and dialog then dialog.window.EndModal(0) end
+    end,
+}
+
+function OnOptionsDialogAction(window, action, sender)
+    local handler = ACTIONS[tostring(sender.GetId())]
+    if handler then handler(sender, tostring(action)) end
+end

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "controls/ListWidget.h"
+#include "controls/SliderWidget.h"
+#include "core/FileWatcher.h"
+#include "core/Settings.h"
+#include "core/app/SystemIntegration.h"
+#include "game/App.h"
+#include "gui/Window.h"
+#include "platform/system/Text.h"
+#include "platform/window/MessageQueue.h"
+#include "sound/AudioManager.h"
+#include "tests/core/app/AppTestSupport.h"
+#include "tests/game/DemoSupport.h"
+
+using namespace vorn;
+
+namespace {
+
+// The game with a watchdog that ends a modal loop the test's messages fail
+// to end; a test may look in at every update.
+class WatchedApp : public tesk::CApp {
+public:
+    void DoUpdate() override
+    {
+        tesk::CApp::DoUpdate();
+        if (onUpdate) onUpdate();
+        if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
+    }
+    std::function<void()> onUpdate;
+    void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
+
+private:
+    int m_UpdatesLeft = 0;
+};
+
+using Point = std::pair<int, int>;
+
+// The demo started headless; the menu's Options opens "options_dialog".
+class OptionsGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        misc::SetFileWatchingDisabled(true);
+        test::CopyDemo(fixture.Game());
+        test::StartDemo(app, fixture);
+        ASSERT_NE(app.GetMainWindow(), nullptr);
+        const core::CSettings& settings = app.GetSettings();
+        const core::SettingsGroupPtr element =
+            settings.GetChild(L"GUI")->GetChildByAttribute(L"window", L"id", L"options_dialog");
+        ASSERT_TRUE(element);
+        dialog = new gui::CWindow;
+        dialog->Load(*element, *settings.GetChild(L"GUITemplates"));
+        dialog->UpdateLayout();
+    }
+    void TearDown() override
+    {
+        misc::SetFileWatchingDisabled(false);
+        if (HasFailure()) test::ReportLogProblems(fixture);
+    }
+
+    static Point At(const gui::CBaseWidget& widget, float fx, float fy)
+    {
+        const misc::Vector<float> pos = widget.GetAbsPos(true);
+        return {int(pos.X + widget.GetSize().X * fx), int(pos.Y + widget.GetSize().Y * fy)};
+    }
+    Point MenuPoint(const wchar_t* id) const { return At(*app.GetMainWindow()->GetWidget(id, true), 0.5f, 0.5f); }
+    // A point of the dialog's widget once the menu runs it: its position counts from the menu's.
+    Point DialogPoint(const wchar_t* id, float fx = 0.5f, float fy = 0.5f) const
+    {
+        const gui::WidgetPtr widget = dialog->GetWidget(id, true);
+        EXPECT_NE(widget, nullptr) << platform::WideToUtf8(id);
+        if (!widget) return {-1, -1};
+        const Point point = At(*widget, fx, fy);
+        const misc::Vector<float> menu = app.GetMainWindow()->GetAbsPos(true);
+        return {point.first + int(menu.X), point.second + int(menu.Y)};
+    }
+
+    void Queue(platform::UINT message, platform::WPARAM wParam, Point point)
+    {
+        platform::PostMessage(app.GetSystemIntegration()->GetWindow(), message, wParam,
+                              platform::MAKELPARAM(point.first, point.second));
+    }
+    void QueueClick(Point point)
+    {
+        Queue(platform::WM_MOUSEMOVE, 0, point);
+        Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, point);
+        Queue(platform::WM_LBUTTONUP, 0, point);
+    }
+    void Deliver()
+    {
+        platform::MSG queued;
+        while (platform::PeekMessage(&queued, nullptr, 0, 0, platform::PM_REMOVE)) {
+            platform::TranslateMessage(&queued);
+            platform::DispatchMessage(&queued);
+        }
+    }
+
+    test::AppFixture fixture{""};
+    WatchedApp app;
+    gui::WindowPtr dialog;
+};
+
+}  // namespace
+
+TEST_F(OptionsGame, MusicSliderSetsTheLoudnessWhileDraggedAndOkKeepsIt)
+{
+    std::vector<float> heard;
+    app.onUpdate = [&] { heard.push_back(app.GetAudioManager()->GetGroupVolume(L"music")); };
+    QueueClick(MenuPoint(L"options"));
+    // The 14-wide knob of the 200-wide track stands at the music's 80 per cent.
+    const Point knob = DialogPoint(L"music_volume", (0.8f * 186 + 7) / 200), quarter = DialogPoint(L"music_volume", 0.25f);
+    Queue(platform::WM_MOUSEMOVE, 0, knob);
+    Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, knob);
+    Queue(platform::WM_MOUSEMOVE, platform::MK_LBUTTON, quarter);
+    Queue(platform::WM_LBUTTONUP, 0, quarter);
+    QueueClick(DialogPoint(L"options_ok"));
+    app.ArmWatchdog(200);
+    Deliver();
+    app.ArmWatchdog(0);
+    EXPECT_EQ(fixture.Count(L"lua/10: options.lua: options accepted"), 1);
+    const float volume = app.GetAudioManager()->GetGroupVolume(L"music");
+    EXPECT_GT(volume, 15);
+    EXPECT_LT(volume, 30);
+    // Heard while the knob moved, before OK.
+    EXPECT_NE(std::find(heard.begin(), heard.end(), volume), heard.end());
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+    EXPECT_EQ(fixture.CountContaining(L"gui/30"), 0);
+}
+
+TEST_F(OptionsGame, SoundTestPlaysTheLineClickedAndCancelPutsTheLoudnessBack)
+{
+    const float before = app.GetAudioManager()->GetGroupVolume(L"sound");
+    QueueClick(MenuPoint(L"options"));
+    QueueClick(DialogPoint(L"sound_volume", 0.02f));
+    // The second line of the sound test: "click".
+    auto* list = dynamic_cast<gui::CListWidget*>(dialog->GetWidget(L"sound_test", true).get());
+    ASSERT_NE(list, nullptr);
+    const float lineHeight = 19 + 2, top = 4;
+    QueueClick(DialogPoint(L"sound_test", 0.3f, (top + lineHeight * 1.5f) / list->GetSize().Y));
+    QueueClick(DialogPoint(L"options_cancel"));
+    app.ArmWatchdog(200);
+    Deliver();
+    app.ArmWatchdog(0);
+    EXPECT_EQ(fixture.Count(L"lua/10: options.lua: options cancelled"), 1);
+    EXPECT_FLOAT_EQ(app.GetAudioManager()->GetGroupVolume(L"sound"), before);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+    EXPECT_EQ(fixture.CountContaining(L"gui/30"), 0);
+}
