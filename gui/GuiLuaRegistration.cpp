@@ -15,7 +15,7 @@ namespace vorn::gui {
 
 // Classes enter the batch after their bases: installing a class builds its
 // cast paths from those of the classes it converts to.
-void BindGui(lua::CLua& lua)
+void BindGui(lua::CLua& lua, const GuiLuaPieceList& pieces)
 {
     quillet::Namespace gui("gui");
     quillet::Namespace baseWidget("CBaseWidget");
@@ -26,9 +26,10 @@ void BindGui(lua::CLua& lua)
     quillet::Class<CCursor> cursor = MakeCursorClassForLua();
     DeclareWidgetTreeForLua(gui, baseWidget);
     DeclareCursorForLua(gui, std::move(cursor));
-    // The controls, editor widgets and network clients take their place
-    // between the window classes and the basic widgets.
     DeclareBasicWidgetsForLua(gui, std::move(button));
+    // The controls, editor widgets and network clients take their place
+    // between the basic widgets and the progress bar.
+    for (GuiLuaPiece piece : pieces) piece(gui);
     DeclareProgressBarForLua(gui);
     DeclareEffectsForLua(gui);
     // The nested batches of CTimeLineWidget and CTreeWidget join before CBaseWidget's.

@@ -28,16 +28,28 @@ WidgetPtr WidgetFactory::Create(const std::wstring& name)
     return WidgetPtr(m_Factory.CreateObject(name));
 }
 
-// In the order of the framework's table of names, one line per name.
-void RegisterWidgetCreators()
+const WidgetCreatorList& GuiWidgetCreators()
+{
+    static const WidgetCreatorList entries = {
+        {L"label_widget", [] { return static_cast<CWidget*>(new CLabelWidget); }},
+        {L"image_widget", [] { return static_cast<CWidget*>(new CImageWidget(L"", L"", 0, 0)); }},
+        {L"button_widget", [] { return static_cast<CWidget*>(new CButtonWidget(CImage(), nullptr, L"", 0, 0)); }},
+        {L"image_box_widget", [] { return static_cast<CWidget*>(new CImageBoxWidget(L"", L"", 0, 0)); }},
+        {L"progress_bar_widget", [] { return static_cast<CWidget*>(new CProgressBarWidget(L"", 0, 0)); }},
+        {L"clip_widget", [] { return static_cast<CWidget*>(new CClipWidget(L"", 0, 0)); }},
+    };
+    return entries;
+}
+
+void RegisterWidgetCreators(const WidgetCreatorList& entries)
 {
     WidgetFactory& f = WidgetFactory::Instance();
-    f.Register(L"label_widget", [] { return static_cast<CWidget*>(new CLabelWidget); });
-    f.Register(L"image_widget", [] { return static_cast<CWidget*>(new CImageWidget(L"", L"", 0, 0)); });
-    f.Register(L"button_widget", [] { return static_cast<CWidget*>(new CButtonWidget(CImage(), nullptr, L"", 0, 0)); });
-    f.Register(L"image_box_widget", [] { return static_cast<CWidget*>(new CImageBoxWidget(L"", L"", 0, 0)); });
-    f.Register(L"progress_bar_widget", [] { return static_cast<CWidget*>(new CProgressBarWidget(L"", 0, 0)); });
-    f.Register(L"clip_widget", [] { return static_cast<CWidget*>(new CClipWidget(L"", 0, 0)); });
+    for (const WidgetCreatorEntry& entry : entries) f.Register(entry.name, entry.creator);
+}
+
+void RegisterWidgetCreators()
+{
+    RegisterWidgetCreators(GuiWidgetCreators());
 }
 
 }  // namespace vorn::gui

@@ -1,6 +1,7 @@
 #pragma once
 #include <loki/Factory.h>
 #include <string>
+#include <vector>
 
 #include "gui/Widget.h"
 
@@ -24,7 +25,21 @@ private:
     Loki::Factory<CWidget, std::wstring> m_Factory;
 };
 
-// Registers the framework's widget names; the application does it first in Init.
+// One factory name and its creator; each library offers its names as a list.
+struct WidgetCreatorEntry {
+    const wchar_t* name;
+    WidgetCreator creator;
+};
+using WidgetCreatorList = std::vector<WidgetCreatorEntry>;
+
+// The names of the GUI toolkit's own widgets.
+const WidgetCreatorList& GuiWidgetCreators();
+
+// Registers the entries in their order.
+void RegisterWidgetCreators(const WidgetCreatorList& entries);
+
+// Registers the GUI toolkit's own names only; the application registers the
+// whole framework's list in Init.
 void RegisterWidgetCreators();
 
 }  // namespace vorn::gui

@@ -5,6 +5,7 @@
 #include "core/StringTable.h"
 #include "core/SystemServices.h"
 #include "core/Timer.h"
+#include "core/app/FrameworkPieces.h"
 #include "core/app/SystemIntegration.h"
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
@@ -112,7 +113,7 @@ bool CApplication::ReadSettings()
 
 bool CApplication::Init()
 {
-    gui::RegisterWidgetCreators();
+    RegisterFrameworkWidgetCreators();
     if (!ReadSettings()) return false;
 
     if (!m_Product.empty()) {

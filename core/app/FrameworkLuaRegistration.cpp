@@ -1,6 +1,7 @@
 #include "core/app/FrameworkLuaRegistration.h"
 
 #include "core/app/CoreLuaRegistration.h"
+#include "core/app/FrameworkPieces.h"
 #include "core/app/MiscLuaRegistration.h"
 #include "graphics/GraphicsLuaRegistration.h"
 #include "gui/GuiLuaRegistration.h"
@@ -15,7 +16,7 @@ void RegisterFrameworkForLua(CLua& lua)
     graphics::RegisterGraphicsForLua(lua);
     misc::RegisterMiscForLua(lua);
     RegisterLuaForLua(lua);
-    gui::BindGui(lua);
+    gui::BindGui(lua, core::FrameworkGuiLuaPieces());
     sound::RegisterAudioForLua(lua);
 }
 

@@ -1,0 +1,25 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/app/FrameworkPieces.h"
+
+namespace {
+
+std::vector<std::wstring> FrameworkNames()
+{
+    std::vector<std::wstring> names;
+    for (const vorn::gui::WidgetCreatorEntry& entry : vorn::core::FrameworkWidgetCreators()) names.push_back(entry.name);
+    return names;
+}
+
+}  // namespace
+
+TEST(ControlsRegistration, FrameworkNamesFollowTheTableOrderAcrossPieces)
+{
+    const std::vector<std::wstring> expected = {
+        L"label_widget", L"image_widget", L"button_widget", L"image_box_widget", L"progress_bar_widget", L"clip_widget",
+    };
+    EXPECT_EQ(FrameworkNames(), expected);
+}
