@@ -1,17 +1,155 @@
 #include "controls/ControlsRegistration.h"
 
+#include <string>
+
+#include "controls/CheckboxWidget.h"
+#include "controls/ComboBoxWidget.h"
+#include "controls/ListWidget.h"
+#include "controls/RadioButtonGroupWidget.h"
+#include "controls/ScrollWidget.h"
+#include "controls/SliderWidget.h"
+#include "graphics/Color.h"
+#include "graphics/Font.h"
+#include "graphics/Image.h"
 #include "script/Quillet.h"
 
 namespace vorn::gui {
+namespace {
+
+using graphics::CImage;
+
+void DeclareCheckbox(quillet::Namespace& gui)
+{
+    using C = CCheckboxWidget;
+    gui.AddClass(quillet::Class<C>("CCheckboxWidget")
+                     .Base<CWidget>()
+                     .Constructor<const CImage&, const CImage&, const graphics::CFont*, const std::wstring&,
+                                  const std::wstring&, unsigned, int>()
+                     .Method("Check", &C::Check)
+                     .Method("IsChecked", &C::IsChecked)
+                     .Method("SetUnspecifiedState", &C::SetUnspecifiedState)
+                     .Method("OnCheckChanged", &C::OnCheckChanged));
+    gui.AddClass(quillet::DeclareIntrusivePtr<C>("CCheckboxWidgetPtrT"));
+}
+
+void DeclareComboBox(quillet::Namespace& gui)
+{
+    using C = CComboBoxWidget;
+    gui.AddClass(quillet::Class<C>("CComboBoxWidget")
+                     .Base<CWidget>()
+                     .Constructor<const std::wstring&, unsigned, int>()
+                     .Method("ClearLines", &C::ClearLines)
+                     .Method("EnumLines", &C::EnumLines)
+                     .Method("AddLine", &C::AddLine)
+                     .Method("GetLine", &C::GetLine)
+                     .Method("FindLine", &C::FindLine)
+                     .Method("SetLine", &C::SetLine)
+                     .Method("RemoveLine", &C::RemoveLine)
+                     .Method("SelectLine", &C::SelectLine)
+                     .Method("GetSelectedLine", &C::GetSelectedLine)
+                     .Method("ShowList", &C::ShowList));
+    gui.AddClass(quillet::DeclareIntrusivePtr<C>("CComboBoxWidgetPtrT"));
+}
+
+void DeclareList(quillet::Namespace& gui)
+{
+    using L = CListWidget;
+    gui.AddClass(quillet::Class<L>("CListWidget")
+                     .Constant("ListColorTextNormal", L::ListColorTextNormal)
+                     .Constant("ListColorTextSelected", L::ListColorTextSelected)
+                     .Constant("ListColorTextOver", L::ListColorTextOver)
+                     .Constant("ListColorSelection", L::ListColorSelection)
+                     .Base<CWidget>()
+                     .Constructor<const CImage&, CScrollWidget*, const graphics::CFont*, const std::wstring&, unsigned,
+                                  int>()
+                     .Method("CalcHeightToFitLines", &L::CalcHeightToFitLines)
+                     .Method("SetListHeight", &L::SetListHeight)
+                     .Method("EnumLines", &L::EnumLines)
+                     .Method("ClearLines", &L::ClearLines)
+                     .Method("AddLine", &L::AddLine)
+                     .Method("GetLine", &L::GetLine)
+                     .Method("FindLine", &L::FindLine)
+                     .Method("SetLine", &L::SetLine)
+                     .Method("RemoveLine", &L::RemoveLine)
+                     .Method("SelectLine", &L::SelectLine)
+                     .Method("GetSelectedLine", &L::GetSelectedLine)
+                     .Method("GetScrollWidth", &L::GetScrollWidth)
+                     .Method("SetLineJustifications", &L::SetLineJustifications)
+                     .Method("SetListColors", &L::SetListColors)
+                     .Method("OnLineSelected", &L::OnLineSelected));
+    gui.AddClass(quillet::DeclareIntrusivePtr<L>("CListWidgetPtrT"));
+}
+
+void DeclareScroll(quillet::Namespace& gui)
+{
+    using S = CScrollWidget;
+    gui.AddClass(quillet::Class<S>("CScrollWidget")
+                     .Base<CWidget>()
+                     .Constructor<const CImage&, const CImage&, const CImage&, const CImage&, bool, const std::wstring&,
+                                  unsigned, int>()
+                     .Method("SetValue", &S::SetValue)
+                     .Method("GetValue", &S::GetValue)
+                     .Method("SetMaxValue", &S::SetMaxValue)
+                     .Method("GetMaxValue", &S::GetMaxValue)
+                     .Method("SetPageSize", &S::SetPageSize)
+                     .Method("GetPageSize", &S::GetPageSize)
+                     .Method("OnValueChanged", &S::OnValueChanged));
+    gui.AddClass(quillet::DeclareIntrusivePtr<S>("CScrollWidgetPtrT"));
+}
+
+void DeclareSlider(quillet::Namespace& gui)
+{
+    using S = CSliderWidget;
+    gui.AddClass(quillet::Class<S>("CSliderWidget")
+                     .Base<CWidget>()
+                     .Constructor<const CImage&, const CImage&, const std::wstring&, unsigned, int>()
+                     .Method("SetValue", &S::SetValue)
+                     .Method("GetValue", &S::GetValue)
+                     .Method("OnValueChanged", &S::OnValueChanged));
+    gui.AddClass(quillet::DeclareIntrusivePtr<S>("CSliderWidgetPtrT"));
+}
+
+void DeclareRadioGroup(quillet::Namespace& gui)
+{
+    using R = CRadioButtonGroupWidget;
+    gui.AddClass(quillet::Class<R>("CRadioButtonGroupWidget")
+                     .Base<CWidget>()
+                     .Constructor<const std::wstring&, const std::wstring&, const graphics::CFont*, const std::wstring&,
+                                  unsigned, int>()
+                     .Method("GetChecked", &R::GetChecked)
+                     .Method("Check", &R::Check)
+                     .Method("OnChangeChecked", &R::OnChangeChecked));
+    gui.AddClass(quillet::DeclareIntrusivePtr<R>("CRadioButtonGroupWidgetPtrT"));
+}
+
+}  // namespace
 
 const WidgetCreatorList& ControlsWidgetCreators()
 {
-    static const WidgetCreatorList entries = {};
+    static const WidgetCreatorList entries = {
+        {L"checkbox_widget",
+         [] { return static_cast<CWidget*>(new CCheckboxWidget(CImage(), CImage(), nullptr, L"", L"", 0, 0)); }},
+        {L"scroll_widget",
+         [] { return static_cast<CWidget*>(new CScrollWidget(CImage(), CImage(), CImage(), CImage(), true, L"", 0, 0)); }},
+        {L"list_widget", [] { return static_cast<CWidget*>(new CListWidget(CImage(), nullptr, nullptr, L"", 0, 0)); }},
+        {L"combobox_widget", [] { return static_cast<CWidget*>(new CComboBoxWidget(L"", 0, 0)); }},
+        {L"slider_widget", [] { return static_cast<CWidget*>(new CSliderWidget(CImage(), CImage(), L"", 0, 0)); }},
+        {L"radio_group_widget",
+         [] { return static_cast<CWidget*>(new CRadioButtonGroupWidget(L"", L"", nullptr, L"", 0, 0)); }},
+    };
     return entries;
 }
 
+// In the order of vorn.gui's class list; the editor widgets take their
+// places among them.
 void DeclareControlsForLua(quillet::Namespace& gui)
 {
+    DeclareCheckbox(gui);
+    DeclareComboBox(gui);
+    DeclareList(gui);
+    DeclareScroll(gui);
+    DeclareSlider(gui);
+    DeclareRadioGroup(gui);
 }
 
 }  // namespace vorn::gui
