@@ -644,13 +644,49 @@ void CEditWidget::DoDraw(graphics::CRenderer& renderer)
     renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(m_Insets.Left, m_Insets.Top,
                                                                m_Insets.Left + float(area.Width),
                                                                m_Insets.Top + float(area.Height))));
-    const bool selected = IsFocused() && HasSelection();
+    // Only the lines that reach into the text area are laid out: the others
+    // would make quads the clip throws away.
+    size_t from = 0, to = m_Text.size();
+    misc::Rect<int> box = area;
+    VisibleLines(area, from, to, box);
     // An empty text draws nothing; a length of 0 would mean "up to the terminator".
-    if (m_Text.empty()) return;
-    renderer.RenderText(m_Font, LayoutText(), area, GetTextFlags(), unsigned(m_Text.size()),
+    if (from >= to) return;
+    int selectionStart = -1, selectionEnd = -1;
+    if (IsFocused() && HasSelection() && m_SelectionEnd > int(from) && m_SelectionStart < int(to)) {
+        selectionStart = std::max(m_SelectionStart - int(from), 0);
+        selectionEnd = m_SelectionEnd - 1 - int(from);
+    }
+    renderer.RenderText(m_Font, LayoutText() + from, box, GetTextFlags(), unsigned(to - from),
                         m_Colors[EditColorText], graphics::Color(0, 0, 0, 0), m_Colors[EditColorSelectedText],
-                        m_Colors[EditColorSelection], selected ? m_SelectionStart : -1,
-                        selected ? m_SelectionEnd - 1 : -1);
+                        m_Colors[EditColorSelection], selectionStart, selectionEnd);
+}
+
+void CEditWidget::VisibleLines(const misc::Rect<int>& area, size_t& from, size_t& to, misc::Rect<int>& box) const
+{
+    // Lines start at fixed steps only when they hang from the top.
+    if (m_VerticalAlignment != CTextRender::TextRenderTop) return;
+    const int step = m_Font->PixHeight + m_Font->LineSpacing;
+    const int lineHeight = m_Font->PixHeight + m_Font->GetPadding().Top + m_Font->GetPadding().Bottom;
+    if (step <= 0) return;
+    const int top = misc::TruncateToInt(m_Insets.Top);
+    const int above = top - area.Y - lineHeight;
+    const int first = above < 0 ? 0 : above / step + 1;
+    const int below = top + area.Height - area.Y;
+    const int last = below <= 0 ? 0 : (below + step - 1) / step;
+    size_t index = 0;
+    int line = 0;
+    for (; line < first && index < m_Text.size(); ++line) {
+        const size_t newline = m_Text.find(L'\n', index);
+        index = newline == std::wstring::npos ? m_Text.size() : newline + 1;
+    }
+    from = index;
+    for (; line < last && index < m_Text.size(); ++line) {
+        const size_t newline = m_Text.find(L'\n', index);
+        index = newline == std::wstring::npos ? m_Text.size() : newline + 1;
+    }
+    to = std::max(from, index);
+    box.Y = area.Y + first * step;
+    box.Height = std::max(0, area.Height - first * step);
 }
 
 void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)

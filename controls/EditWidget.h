@@ -118,6 +118,9 @@ private:
     void WarnCut(size_t length, size_t limit) const;
     // The text as the layout reads it: a character 0 would end it there.
     const wchar_t* LayoutText();
+    // The characters of the lines that reach into the text area, and the box
+    // their first line starts at; the whole text where lines are centred.
+    void VisibleLines(const misc::Rect<int>& area, size_t& from, size_t& to, misc::Rect<int>& box) const;
 
     std::deque<std::wstring> m_History;
     unsigned m_HistoryIndex = 0;

@@ -616,3 +616,64 @@ TEST_F(EditWidget, ScrollBarsFollowTheText)
     edit->OnKeyDown(KeyPageUp, 0, 0, false);
     EXPECT_EQ(vertical.GetValue(), 0.0f);
 }
+
+// Lines outside the text area are not laid out for drawing; what is drawn is
+// what the whole text gives under the same clip, with and without selection.
+TEST_F(EditWidget, DrawingOnlyTheVisibleLinesGivesTheSamePicture)
+{
+    const core::SettingsGroupPtr templates = Parse(R"(<GUITemplates><edit_template id="t" font="u"
+        color_text="#255 255 255 255" color_selected_text="#255 64 64 64" color_selection="#255 192 192 192"/>
+        </GUITemplates>)");
+    EditWidgetPtr edit(new CEditWidget);
+    edit->Load(*Parse(R"(<edit_widget id="e" edit_template="t" multiline="true" vert_scroll="true" width="100" height="50"/>)"),
+               *templates);
+    window->AddWidget(edit);
+    window->SetChildFocused(edit.get());
+    std::wstring text;
+    for (int line = 0; line < 12; ++line) text += std::wstring(size_t(line % 4 + 1), wchar_t(L'a' + line)) + L"\n";
+    edit->SetText(text);
+
+    using Records = std::vector<platform::gfx::VertexData>;
+    const auto drawn = [&](const std::function<void()>& draw) {
+        app.Recorder().ClearRecords();
+        EXPECT_TRUE(app.Renderer().BeginScene());
+        draw();
+        app.Renderer().GetStateCache().Flush();
+        app.Renderer().EndScene();
+        Records out;
+        for (const auto& record : app.Recorder().RecordsOf(platform::gfx::RecordingDevice::Call::DrawPrimitive))
+            out.insert(out.end(), record.vertices.begin(), record.vertices.end());
+        return out;
+    };
+    const auto same = [](const Records& a, const Records& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (a[i].x != b[i].x || a[i].y != b[i].y || a[i].u[0] != b[i].u[0] || a[i].v[0] != b[i].v[0] ||
+                a[i].diffuse != b[i].diffuse)
+                return false;
+        return true;
+    };
+    for (float scroll : {0.0f, 13.0f, 30.0f, 100.0f, 250.0f}) {
+        for (bool selection : {false, true}) {
+            SCOPED_TRACE(std::to_string(scroll) + (selection ? " selected" : ""));
+            edit->GetVerticalScroll()->SetValue(scroll);
+            if (selection) edit->SelectText(3, 20);
+            else edit->SelectText(0, 0);
+            const misc::Rect<int> area = edit->GetTextRect();
+            const Records ours = drawn([&] { edit->Draw(app.Renderer()); });
+            const Records whole = drawn([&] {
+                graphics::CRenderer::StateGuard state(app.Renderer());
+                app.Renderer().ApplyMatrix(misc::MatrixTranslation(edit->GetOffset().X, edit->GetOffset().Y));
+                app.Renderer().SetClipPoly(
+                    misc::Poly4FromRect(misc::Rect<float>(0, 0, float(area.Width), float(area.Height))));
+                app.Renderer().RenderText(EditFont(), text.c_str(), area, edit->GetTextFlags(), unsigned(text.size()),
+                                          edit->GetEditColor(CEditWidget::EditColorText), graphics::Color(0, 0, 0, 0),
+                                          edit->GetEditColor(CEditWidget::EditColorSelectedText),
+                                          edit->GetEditColor(CEditWidget::EditColorSelection), selection ? 3 : -1,
+                                          selection ? 19 : -1);
+            });
+            EXPECT_FALSE(ours.empty());
+            EXPECT_TRUE(same(ours, whole)) << ours.size() << " against " << whole.size();
+        }
+    }
+}
