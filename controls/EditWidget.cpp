@@ -656,9 +656,11 @@ void CEditWidget::DoDraw(graphics::CRenderer& renderer)
         selectionStart = std::max(m_SelectionStart - int(from), 0);
         selectionEnd = m_SelectionEnd - 1 - int(from);
     }
+    // Without a selected range the selection colour stays out: the layout then skips the selection walk.
+    const graphics::Color none(0, 0, 0, 0);
     renderer.RenderText(m_Font, LayoutText() + from, box, GetTextFlags(), unsigned(to - from),
-                        m_Colors[EditColorText], graphics::Color(0, 0, 0, 0), m_Colors[EditColorSelectedText],
-                        m_Colors[EditColorSelection], selectionStart, selectionEnd);
+                        m_Colors[EditColorText], none, m_Colors[EditColorSelectedText],
+                        selectionStart < 0 ? none : m_Colors[EditColorSelection], selectionStart, selectionEnd);
 }
 
 void CEditWidget::VisibleLines(const misc::Rect<int>& area, size_t& from, size_t& to, misc::Rect<int>& box) const
