@@ -43,17 +43,17 @@ void PrintRatio(const char* label, double ours, double floor, double limit)
                 ratio <= limit ? "met" : "MISSED");
 }
 
-// A headless renderer and the demo's fonts, run in the demo's folder.
+// A headless renderer and the demo's edit font, run in the demo's folder.
 class EditApp : public bench::BenchApp {
 public:
     EditApp() : BenchApp("vorn-edit-bench-")
     {
         Start(VORN_SOURCE_DIR "/demo", true);
-        m_Settings.LoadXml(L"properties/resources.xml");
-        m_Settings.LoadXml(L"properties/fonts.xml");
-        m_ResourceManager->LoadResources(
-            m_Settings.GetChild(L"Resources")->GetChildByAttribute(L"group", L"id", L"font images", true));
-        m_ResourceManager->LoadResources(m_Settings.GetChild(L"Fonts"));
+        const char fonts[] = R"(<?xml version="1.0"?><Resources>
+            <image id="edit_font_16_glyphs" file="fonts/edit_font_16.png"/>
+            <font id="edit_font_16" file="fonts/edit_font_16.xml" image="edit_font_16_glyphs"/></Resources>)";
+        m_Fonts.ParseXml(fonts, sizeof fonts - 1);
+        m_ResourceManager->LoadResources(m_Fonts.GetFirstChild());
         const char templates[] = R"(<?xml version="1.0"?><GUITemplates><edit_template id="bench" font="edit_font_16"
             color_text="#255 255 255 255" color_selected_text="#255 64 64 64" color_selection="#255 192 192 192"/>
             </GUITemplates>)";
@@ -64,6 +64,7 @@ public:
     const core::CSettingsGroup& Templates() const { return *m_Templates.GetFirstChild(); }
 
 private:
+    core::CSettings m_Fonts;
     core::CSettings m_Templates;
 };
 
