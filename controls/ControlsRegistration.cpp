@@ -4,6 +4,7 @@
 
 #include "controls/CheckboxWidget.h"
 #include "controls/ComboBoxWidget.h"
+#include "controls/EditWidget.h"
 #include "controls/ListWidget.h"
 #include "controls/RadioButtonGroupWidget.h"
 #include "controls/ScrollWidget.h"
@@ -11,6 +12,7 @@
 #include "graphics/Color.h"
 #include "graphics/Font.h"
 #include "graphics/Image.h"
+#include "gui/Insets.h"
 #include "script/Quillet.h"
 
 namespace vorn::gui {
@@ -49,6 +51,23 @@ void DeclareComboBox(quillet::Namespace& gui)
                      .Method("GetSelectedLine", &C::GetSelectedLine)
                      .Method("ShowList", &C::ShowList));
     gui.AddClass(quillet::DeclareIntrusivePtr<C>("CComboBoxWidgetPtrT"));
+}
+
+void DeclareEdit(quillet::Namespace& gui)
+{
+    using E = CEditWidget;
+    gui.AddClass(quillet::Class<E>("CEditWidget")
+                     .Base<CWidget>()
+                     .Constructor<const CImage&, const CImage&, const std::wstring&, const graphics::CFont*,
+                                  const Insets<float>&, const std::wstring&, unsigned, int>()
+                     .Method("SetEditColors", &E::SetEditColors)
+                     .Method("SelectText", &E::SelectText)
+                     .Method("SetText", &E::SetText)
+                     .Method("GetText", +[](const E& edit) { return edit.GetText(); })
+                     .Method("SetTextJustification", &E::SetTextJustification)
+                     .Method("SetMaxChars", &E::SetMaxChars)
+                     .Method("OnTextChanged", &E::OnTextChanged));
+    gui.AddClass(quillet::DeclareIntrusivePtr<E>("CEditWidgetPtrT"));
 }
 
 void DeclareList(quillet::Namespace& gui)
@@ -133,6 +152,7 @@ const WidgetCreatorList& ControlsWidgetCreators()
          [] { return static_cast<CWidget*>(new CScrollWidget(CImage(), CImage(), CImage(), CImage(), true, L"", 0, 0)); }},
         {L"list_widget", [] { return static_cast<CWidget*>(new CListWidget(CImage(), nullptr, nullptr, L"", 0, 0)); }},
         {L"combobox_widget", [] { return static_cast<CWidget*>(new CComboBoxWidget(L"", 0, 0)); }},
+        {L"edit_widget", [] { return static_cast<CWidget*>(new CEditWidget); }},
         {L"slider_widget", [] { return static_cast<CWidget*>(new CSliderWidget(CImage(), CImage(), L"", 0, 0)); }},
         {L"radio_group_widget",
          [] { return static_cast<CWidget*>(new CRadioButtonGroupWidget(L"", L"", nullptr, L"", 0, 0)); }},
@@ -146,6 +166,7 @@ void DeclareControlsForLua(quillet::Namespace& gui)
 {
     DeclareCheckbox(gui);
     DeclareComboBox(gui);
+    DeclareEdit(gui);
     DeclareList(gui);
     DeclareScroll(gui);
     DeclareSlider(gui);

@@ -1,3 +1,6 @@
+#include <string>
+#include <utility>
+
 #include "platform/system/Text.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/WindowInternal.h"
@@ -14,8 +17,12 @@ public:
         if (!SDL_HasClipboardText()) return false;
         char* utf8 = SDL_GetClipboardText();
         if (!utf8) return false;
-        text = Utf8ToWide(utf8);
+        const std::string bytes = utf8;
         SDL_free(utf8);
+        // Another program's bytes that are not UTF-8 are no text we can read.
+        std::wstring converted = Utf8ToWide(bytes);
+        if (converted.empty() && !bytes.empty()) return false;
+        text = std::move(converted);
         return true;
     }
 };

@@ -20,6 +20,10 @@ namespace {
 
 const std::string kFontFolder = "/usr/share/fonts/truetype/dejavu/";
 
+// The demo's font for edits: Latin-1, Latin Extended-A, Greek, Cyrillic, the
+// combining marks and the emoticons.
+const char* const kEditFontRanges = "20-7E,A0-FF,100-17F,370-3FF,400-4FF,300-36F,1F600-1F64F";
+
 std::string Tool()
 {
     return std::string(VORN_BIN_DIR) + "/tools/vorn-fontgen";
@@ -136,19 +140,24 @@ TEST(FontTool, WritesTheCommittedDemoFonts)
         const char* font;
         int size;
         const char* name;
+        const char* ranges;
     };
-    const Case cases[] = {{"DejaVuSans.ttf", 16, "white_font_16"}, {"DejaVuSans-Bold.ttf", 32, "heading_font_32"}};
+    const Case cases[] = {{"DejaVuSans.ttf", 16, "white_font_16", ""},
+                          {"DejaVuSans-Bold.ttf", 32, "heading_font_32", ""},
+                          {"DejaVuSans.ttf", 16, "edit_font_16", kEditFontRanges}};
     vorn::test::TempFolder folder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(RunTool(kFontFolder + c.font + " " + std::to_string(c.size) + " " + folder.File(c.name)), 0);
+        ASSERT_EQ(RunTool(kFontFolder + c.font + " " + std::to_string(c.size) + " " + folder.File(c.name) + " " +
+                          c.ranges),
+                  0);
         for (const char* extension : {".png", ".xml"}) {
             const std::string made = vorn::test::ReadFileBytes(folder.File(c.name + std::string(extension)));
             const std::string committed =
                 vorn::test::ReadFileBytes(std::string(VORN_SOURCE_DIR) + "/demo/fonts/" + c.name + extension);
             EXPECT_FALSE(made.empty());
             EXPECT_TRUE(made == committed) << "regenerate with: vorn-fontgen " << kFontFolder << c.font << " " << c.size
-                                           << " demo/fonts/" << c.name;
+                                           << " demo/fonts/" << c.name << " " << c.ranges;
         }
     }
 }
@@ -266,4 +275,33 @@ TEST(FontTool, RefusesBadArguments)
     }
     EXPECT_FALSE(platform::PathExists(out + ".png"));
     EXPECT_FALSE(platform::PathExists(out + ".xml"));
+}
+
+// Ranges pick the characters; those the font lacks, controls and surrogates
+// get no cell, each character one cell however often it is listed.
+TEST(FontTool, RangesChooseTheCharacters)
+{
+    SKIP_WITHOUT_FONT("DejaVuSans.ttf");
+    vorn::test::TempFolder folder;
+    ASSERT_EQ(RunTool(kFontFolder + "DejaVuSans.ttf 16 " + folder.File("ranges") + " 41-43,0-1F,42,56,416,301,1F600," +
+                      "D800-D801,E000"),
+              0);
+    const Properties p = Reload(folder.File("ranges.xml"));
+    ASSERT_EQ(p.problems, L"");
+    std::vector<unsigned> codes;
+    for (const Cell& cell : p.cells) codes.push_back(unsigned(cell.code));
+    EXPECT_EQ(codes, (std::vector<unsigned>{0x41, 0x42, 0x43, 0x56, 0x301, 0x416, 0x1F600}));
+    // The combining mark draws left of its pen: the padding makes room for it.
+    EXPECT_GT(p.padding[0], 0);
+}
+
+TEST(FontTool, MalformedRangesAreRefused)
+{
+    SKIP_WITHOUT_FONT("DejaVuSans.ttf");
+    vorn::test::TempFolder folder;
+    for (const char* ranges : {"", "41-", "x", "43-41", "110000", "41,,42", "-41", "1234567"}) {
+        EXPECT_EQ(RunTool(kFontFolder + "DejaVuSans.ttf 16 " + folder.File("bad") + " '" + ranges + "'"), 2 << 8)
+            << ranges;
+        EXPECT_FALSE(platform::PathExists(folder.File("bad.xml"))) << ranges;
+    }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -94,12 +95,55 @@ int Pack(std::vector<GlyphCell>& cells, const std::vector<int>& widths, int atla
 
 }  // namespace
 
-bool IsAtlasCharacter(wchar_t code)
+std::vector<CodeRange> DefaultRanges()
 {
-    return (code >= 0x20 && code <= 0x7E) || (code >= 0xA0 && code <= 0xFF);
+    return {CodeRange{0x20, 0x7E}, CodeRange{0xA0, 0xFF}};
 }
 
-bool BuildGlyphAtlas(const std::string& fontFile, int pixelSize, GlyphAtlas& atlas, std::string& error)
+bool ParseRanges(const std::string& text, std::vector<CodeRange>& ranges, std::string& error)
+{
+    ranges.clear();
+    const auto code = [&error](const std::string& piece, wchar_t& out) {
+        if (piece.empty() || piece.size() > 6 || piece.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+            error = "'" + piece + "' is not a hexadecimal code point";
+            return false;
+        }
+        const unsigned long value = std::stoul(piece, nullptr, 16);
+        if (value > 0x10FFFF) {
+            error = "'" + piece + "' lies beyond U+10FFFF";
+            return false;
+        }
+        out = static_cast<wchar_t>(value);
+        return true;
+    };
+    size_t start = 0;
+    while (true) {
+        const size_t comma = text.find(',', start);
+        const std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const size_t dash = item.find('-');
+        CodeRange range;
+        if (!code(item.substr(0, dash), range.first)) return false;
+        range.last = range.first;
+        if (dash != std::string::npos && !code(item.substr(dash + 1), range.last)) return false;
+        if (range.last < range.first) {
+            error = "the range '" + item + "' runs backwards";
+            return false;
+        }
+        ranges.push_back(range);
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+bool IsAtlasCharacter(wchar_t code)
+{
+    const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return !control && !surrogate && code <= 0x10FFFF;
+}
+
+bool BuildGlyphAtlas(const std::string& fontFile, int pixelSize, const std::vector<CodeRange>& ranges,
+                     GlyphAtlas& atlas, std::string& error)
 {
     atlas = GlyphAtlas();
     if (pixelSize < kMinPixelSize || pixelSize > kMaxPixelSize) {
@@ -121,9 +165,12 @@ bool BuildGlyphAtlas(const std::string& fontFile, int pixelSize, GlyphAtlas& atl
         return false;
     }
 
+    std::set<wchar_t> codes;
+    for (const CodeRange& range : ranges)
+        for (wchar_t code = range.first; code <= range.last; ++code)
+            if (IsAtlasCharacter(code) && FT_Get_Char_Index(ft.face, FT_ULong(code)) != 0) codes.insert(code);
     std::vector<Glyph> glyphs;
-    for (wchar_t code = 0x20; code <= 0xFF; ++code) {
-        if (!IsAtlasCharacter(code) || FT_Get_Char_Index(ft.face, code) == 0) continue;
+    for (const wchar_t code : codes) {
         glyphs.emplace_back();
         if (!RenderGlyph(ft.face, code, glyphs.back(), error)) return false;
     }

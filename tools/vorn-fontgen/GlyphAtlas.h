@@ -32,12 +32,27 @@ struct GlyphAtlas {
     std::vector<KernPair> kerning;  // by first, then second character
 };
 
-// The characters rendered: printable ASCII and the printable half of Latin-1,
-// those the font has.
+// Characters first..last, both included.
+struct CodeRange {
+    wchar_t first = 0, last = 0;
+};
+
+// The characters rendered without a list of ranges: printable ASCII and the
+// printable half of Latin-1.
+std::vector<CodeRange> DefaultRanges();
+
+// Ranges written as hexadecimal code points, "20-7E,A0-FF,1F600" (a single
+// code is a range of one). False with a message in error for anything else,
+// a range that runs backwards or a code beyond U+10FFFF.
+bool ParseRanges(const std::string& text, std::vector<CodeRange>& ranges, std::string& error);
+
+// Whether a character of the ranges gets a cell: controls and surrogates never do.
 bool IsAtlasCharacter(wchar_t code);
 
-// Renders the font file at the pixel size (the em height). False with a
-// message in error when the font cannot be read or rendered.
-bool BuildGlyphAtlas(const std::string& fontFile, int pixelSize, GlyphAtlas& atlas, std::string& error);
+// Renders the characters of the ranges that the font has at the pixel size
+// (the em height), each once, in code order. False with a message in error
+// when the font cannot be read or rendered.
+bool BuildGlyphAtlas(const std::string& fontFile, int pixelSize, const std::vector<CodeRange>& ranges,
+                     GlyphAtlas& atlas, std::string& error);
 
 }  // namespace vorn::fontgen

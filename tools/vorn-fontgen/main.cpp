@@ -3,11 +3,15 @@
 // OUTPUT.xml, its font property file. The same font and size give the same
 // bytes on every run; demo/fonts/ holds the demo's fonts made with it.
 //
-//   vorn-fontgen FONT_FILE PIXEL_SIZE OUTPUT
+//   vorn-fontgen FONT_FILE PIXEL_SIZE OUTPUT [RANGES]
+//
+// RANGES lists the characters as hexadecimal code points and ranges,
+// "20-7E,A0-FF,400-4FF"; without it, printable ASCII and Latin-1.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tools/vorn-fontgen/FontProperties.h"
 #include "tools/vorn-fontgen/GlyphAtlas.h"
@@ -31,8 +35,8 @@ bool Save(const std::string& path, const char* bytes, size_t size)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s FONT_FILE PIXEL_SIZE OUTPUT\n", argv[0]);
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: %s FONT_FILE PIXEL_SIZE OUTPUT [RANGES]\n", argv[0]);
         return 2;
     }
     char* end = nullptr;
@@ -42,9 +46,14 @@ int main(int argc, char** argv)
         return 2;
     }
     using namespace vorn::fontgen;
-    GlyphAtlas atlas;
     std::string error;
-    if (!BuildGlyphAtlas(argv[1], static_cast<int>(size), atlas, error)) {
+    std::vector<CodeRange> ranges = DefaultRanges();
+    if (argc == 5 && !ParseRanges(argv[4], ranges, error)) {
+        std::fprintf(stderr, "vorn-fontgen: the character ranges: %s\n", error.c_str());
+        return 2;
+    }
+    GlyphAtlas atlas;
+    if (!BuildGlyphAtlas(argv[1], static_cast<int>(size), ranges, atlas, error)) {
         std::fprintf(stderr, "vorn-fontgen: %s\n", error.c_str());
         return 1;
     }
