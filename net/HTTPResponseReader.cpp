@@ -139,6 +139,9 @@ bool CHTTPResponseReader::ParseHeader(const std::string& header)
             if (m_HasLength && length != m_Length) return false;
             m_HasLength = true;
             m_Length = length;
+        } else if (name == "content-encoding") {
+            // Nothing is decoded, and a coded body saved as the file would be wrong.
+            if (Lower(value) != "identity") return false;
         } else if (name == "transfer-encoding") {
             if (Lower(value) != "chunked" || m_Chunked) return false;
             m_Chunked = true;
