@@ -72,12 +72,14 @@ TEST_F(SMTPClientTest, MailsReachARealServerWithTheirAttachments)
         const char* name;  // empty: no attachment
         std::string bytes;
         std::string sent;
+        const char* sentName = nullptr;  // when it differs from the file's
     };
     const Case cases[] = {
         {"saves.bin", binary, binary},
         {"profile.xml", utf16, "Gr\xC3\xBC\xC3\x9F" "e\r\n"},
         {"records.xml", utf8, utf8},
         {"", "", ""},
+        {"quoted \"name\".xml", "<a/>", "<a/>", "quoted name.xml"},
     };
     for (const Case& c : cases) {
         const std::string path = *c.name ? folder.Write(c.name, c.bytes) : "";
@@ -96,7 +98,8 @@ TEST_F(SMTPClientTest, MailsReachARealServerWithTheirAttachments)
         EXPECT_NE(std::string::npos, json.find(text)) << json;
         if (*c.name) {
             const std::string part = "{\"type\": \"application/xml\", \"charset\": null, \"filename\": \"" +
-                                     std::string(c.name) + "\", \"data\": \"" + Base64(c.sent) + "\"}";
+                                     std::string(c.sentName ? c.sentName : c.name) + "\", \"data\": \"" +
+                                     Base64(c.sent) + "\"}";
             EXPECT_NE(std::string::npos, json.find(part)) << c.name << "\n" << json.substr(0, 2000);
         } else {
             EXPECT_NE(std::string::npos, json.find("\"parts\": [" + text + "]")) << json;
