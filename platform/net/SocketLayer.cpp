@@ -69,8 +69,9 @@ struct Lookup {
     addrinfo hints{};
     std::string name;
     int doneFd = -1;
-    bool hookFound = false;
-    uint32_t hookAddress = 0;
+    bool threadFound = false;
+    uint32_t threadAddress = 0;
+    int threadError = ErrorHostNotFound;
     ~Lookup()
     {
         if (request.ar_result) freeaddrinfo(request.ar_result);
@@ -91,6 +92,14 @@ void OnLookupDone(sigval value)
     SignalDone(**keep);
 }
 
+// ThreadSanitizer cannot follow the threads the C library starts for its
+// asynchronous lookups, so under it a thread of ours does the blocking one.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kLookupOnOwnThread = true;
+#else
+constexpr bool kLookupOnOwnThread = false;
+#endif
+
 int ErrorFromLookup(int code)
 {
     switch (code) {
@@ -99,6 +108,22 @@ int ErrorFromLookup(int code)
     case EAI_MEMORY: return ErrorNoBuffers;
     default: return ErrorHostNotFound;
     }
+}
+
+bool BlockingLookup(const std::string& name, uint32_t& address, int& error)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    const int code = getaddrinfo(name.c_str(), nullptr, &hints, &result);
+    if (code != 0 || !result) {
+        error = ErrorFromLookup(code);
+        return false;
+    }
+    address = reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
+    freeaddrinfo(result);
+    return true;
 }
 
 }  // namespace
@@ -171,11 +196,15 @@ bool LookupHost(const std::string& name, uint32_t& address, int timeoutMs, const
         std::lock_guard<std::mutex> lock(g_HookMutex);
         hook = g_Hook;
     }
+    const bool ownThread = hook || kLookupOnOwnThread;
     bool started;
     LookupPtr* keep = nullptr;
-    if (hook) {
+    if (ownThread) {
         std::thread([lookup, hook] {
-            lookup->hookFound = hook(lookup->name, lookup->hookAddress);
+            if (hook)
+                lookup->threadFound = hook(lookup->name, lookup->threadAddress);
+            else
+                lookup->threadFound = BlockingLookup(lookup->name, lookup->threadAddress, lookup->threadError);
             SignalDone(*lookup);
         }).detach();
         started = true;
@@ -201,15 +230,18 @@ bool LookupHost(const std::string& name, uint32_t& address, int timeoutMs, const
     if (waited != 1) {
         // The completion still holds its share and frees the rest when it comes,
         // unless the request is taken back before it ran.
-        if (!hook && gai_cancel(&lookup->request) == EAI_CANCELED) delete keep;
+        if (!ownThread && gai_cancel(&lookup->request) == EAI_CANCELED) delete keep;
         return false;
     }
-    if (hook) {
-        if (!lookup->hookFound) {
-            Fail(ErrorHostNotFound);
+    // Taking the signal also orders the completion's writes before the reads below.
+    uint64_t signalled;
+    (void)!read(lookup->doneFd, &signalled, sizeof signalled);
+    if (ownThread) {
+        if (!lookup->threadFound) {
+            Fail(lookup->threadError);
             return false;
         }
-        address = lookup->hookAddress;
+        address = lookup->threadAddress;
     } else {
         const int result = gai_error(&lookup->request);
         if (result != 0 || !lookup->request.ar_result) {

@@ -238,7 +238,9 @@ TEST_F(HTTPClientTest, ResponsesEndInTheirStateAndLeaveNoTemporaryFile)
         std::vector<std::string> names;
         for (const auto& entry : platform::ListFolder(caseFolder.Path() + "/*")) names.push_back(entry.name);
         EXPECT_EQ(std::vector<std::string>{"target.bin"}, names) << c.name;
-        if (c.state == C::StateTransferringSuccessful) EXPECT_EQ(1.0f, client.GetProgress()) << c.name;
+        if (c.state == C::StateTransferringSuccessful) {
+            EXPECT_EQ(1.0f, client.GetProgress()) << c.name;
+        }
     }
 }
 

@@ -27,37 +27,40 @@ using netpeer::PeerServer;
 namespace pn = platform::net;
 
 // Lookups answered by the test: the names asked are recorded, "hang" blocks
-// until released, every other name is 127.0.0.1.
+// until released, "unknown" is not found, every other name is 127.0.0.1. The
+// state is shared with lookups still hanging when the stub goes.
 class ResolverStub {
 public:
     ResolverStub()
     {
-        pn::SetResolverHook([this](const std::string& name, uint32_t& address) {
+        pn::SetResolverHook([state = m_State](const std::string& name, uint32_t& address) {
             {
-                std::lock_guard<std::mutex> lock(m_Mutex);
-                m_Names.push_back(name);
+                std::lock_guard<std::mutex> lock(state->mutex);
+                state->names.push_back(name);
             }
-            if (name == "hang") m_Release->Wait();
+            if (name == "hang") state->release.Wait();
             address = htonl(0x7F000001);
             return name != "unknown";
         });
     }
     ~ResolverStub()
     {
-        m_Release->Set();
+        m_State->release.Set();
         pn::SetResolverHook(nullptr);
     }
     std::vector<std::string> Names()
     {
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        return m_Names;
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        return m_State->names;
     }
 
 private:
-    std::mutex m_Mutex;
-    std::vector<std::string> m_Names;
-    // Shared with lookups still hanging when the stub goes.
-    std::shared_ptr<platform::Event> m_Release = std::make_shared<platform::Event>(true);
+    struct State {
+        std::mutex mutex;
+        std::vector<std::string> names;
+        platform::Event release{true};
+    };
+    std::shared_ptr<State> m_State = std::make_shared<State>();
 };
 
 TEST(Socket, RefusedConnectionFailsWithTheConnectionMessage)
