@@ -237,7 +237,8 @@ bool CSMTPClient::ReadReply(misc::CSocket& socket, const char* expected)
         const int received = socket.Receive(buffer, sizeof buffer);
         const int error = platform::net::GetLastSocketError();
         if (error != platform::net::NoSocketError) {
-            core::GetCoreLog().LogString(30, platform::net::SocketErrorText(error));
+            // An abort's wake-up is no fault of the connection.
+            if (!m_Abort) core::GetCoreLog().LogString(30, platform::net::SocketErrorText(error));
             return false;
         }
         m_Pending.append(buffer, static_cast<size_t>(received));
