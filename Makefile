@@ -36,7 +36,7 @@ test: asan
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
 bench:
-	@./tools/install-deps.sh libsdl2-image-dev libstb-dev libsdl2-mixer-dev
+	@./tools/install-deps.sh libsdl2-image-dev libstb-dev libsdl2-mixer-dev curl
 	$(CMAKE) -B build/bench -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done

@@ -1,0 +1,85 @@
+#pragma once
+// A non-visual widget that downloads a file or posts a form in the
+// background: scripts watch its state and progress, and its parent gets
+// "changed" on the main thread. Each request runs on a worker thread of its
+// own (or on the caller's), joined by the client; one request at a time.
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "gui/Widget.h"
+#include "platform/net/WakeUp.h"
+
+namespace vorn::gui {
+
+// What a request URL names. Parsing refuses, with a reason for the log, what
+// would go elsewhere than meant or split the request.
+struct HTTPTarget {
+    std::wstring host;  // upper-cased
+    int port = 80;
+    std::wstring path;
+};
+bool ParseHTTPUrl(const std::wstring& url, HTTPTarget& target, std::string& refusal);
+
+class CBaseHTTPClient : public CWidget {
+public:
+    enum States {
+        StateConnecting = 0,
+        StateConnectingFailed = 1,
+        StateConnectingSuccessful = 2,
+        StateTransferring = 3,
+        StateTransferringFailed = 4,
+        StateTransferringSuccessful = 5,
+        StateCancelled = 6,
+    };
+
+    CBaseHTTPClient(const std::wstring& id, bool useProxy);
+    // Aborts a running request and joins its worker.
+    ~CBaseHTTPClient() override;
+
+    virtual void HTTPSend() {}
+
+    void Get(const std::wstring& url, const std::wstring& file, bool async);
+    void Post(const std::wstring& url, const std::wstring& data, const std::wstring& file, bool async);
+    // Ends a running request as cancelled and returns once its worker stopped.
+    void Abort();
+    void Pause(bool pause) { m_Pause = pause; }
+    int GetState() const { return m_State; }
+    float GetProgress() const { return m_Progress; }
+    bool IsRunning() const { return m_Running; }
+
+    void DoUpdate() override;
+
+    // The time-out of every socket wait of every request (10 s).
+    static void SetTimeout(int milliseconds);
+    static int GetTimeout();
+
+protected:
+    void SetState(int state);
+    void SetProgress(float progress);
+    void MarkChanged() { m_Changed = true; }
+    bool IsAborted() const { return m_Abort; }
+    // Aborting raises it, so that a worker's waits end at once.
+    const platform::net::WakeUp& GetWakeUp() const { return m_Wake; }
+    // Derived destructors call it, so that no worker runs into a half-destroyed client.
+    void StopWorker();
+
+    bool m_UseProxy;
+    HTTPTarget m_Target;
+    std::wstring m_PostData;
+    std::wstring m_File;
+
+private:
+    void Request(const std::wstring& url, const std::wstring& data, const std::wstring& file, bool async);
+
+    std::atomic<int> m_State{StateConnecting};
+    std::atomic<float> m_Progress{0.0f};
+    std::atomic<bool> m_Abort{false};
+    std::atomic<bool> m_Running{false};
+    std::atomic<bool> m_Pause{false};
+    std::atomic<bool> m_Changed{false};
+    platform::net::WakeUp m_Wake;
+    std::thread m_Worker;
+};
+
+}  // namespace vorn::gui

@@ -1,0 +1,18 @@
+#pragma once
+#include "script/Quillet.h"
+
+namespace vorn::lua {
+class CLua;
+}
+
+namespace vorn::gui {
+
+// The network clients' piece of vorn.gui: CBaseHTTPClient with the state
+// constants, CSocketHTTPClient and CWinHTTPClient with their holders,
+// CSMTPClient with the same constants and its holder, and CreateHTTPClient,
+// whose client the Lua value holds a counted reference to.
+void DeclareNetClientsForLua(quillet::Namespace& gui);
+// Installs the piece into a state that already has vorn.gui's widget classes.
+void BindNetClients(lua::CLua& lua);
+
+}  // namespace vorn::gui

@@ -1,0 +1,294 @@
+#include "net/SMTPClient.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "core/SubSystemLogClient.h"
+#include "net/Base64.h"
+#include "net/Socket.h"
+#include "platform/net/SocketErrors.h"
+#include "platform/net/UtcTime.h"
+#include "platform/system/FileSystem.h"
+#include "platform/system/Path.h"
+#include "platform/system/Text.h"
+
+namespace vorn::gui {
+namespace {
+
+std::atomic<int> g_Timeout{10000};
+std::atomic<int> g_Port{25};
+
+const char kBoundary[] = "----------DA160DF1380FFA3";
+constexpr size_t kPiece = 1024;
+constexpr size_t kMaxReply = 64 * 1024;
+// Servers refuse longer lines; the text and the file are wrapped at this.
+constexpr size_t kBase64Line = 76;
+
+bool HasLineBreakOrNul(const std::wstring& text)
+{
+    return text.find_first_of(std::wstring(L"\r\n\0", 3)) != std::wstring::npos;
+}
+
+std::string DateLine(const platform::SystemTime& utc)
+{
+    static const char* const days[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    char line[64];
+    std::snprintf(line, sizeof line, "DATE: %s, %02u %s %04u %02u:%02u:%02u", days[utc.dayOfWeek % 7], utc.day,
+                  months[(utc.month + 11) % 12], utc.year, utc.hour, utc.minute, utc.second);
+    return line;
+}
+
+// Base64 lines, or one empty line for nothing.
+std::string Base64Block(const std::string& bytes)
+{
+    const std::string lines = misc::CBase64::EncodeLines(bytes.data(), bytes.size(), kBase64Line);
+    return lines.empty() ? "\r\n" : lines;
+}
+
+std::string AttachmentName(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L"/\\");
+    std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+    name.erase(std::remove_if(name.begin(), name.end(), [](wchar_t c) { return c == L'"' || c == L'\r' || c == L'\n'; }),
+               name.end());
+    return platform::WideToUtf8(name);
+}
+
+}  // namespace
+
+CSMTPClient::CSMTPClient(const std::wstring& id) : CWidget(id, 0, 0)
+{
+}
+
+CSMTPClient::~CSMTPClient()
+{
+    Abort();
+    if (m_Worker.joinable()) m_Worker.join();
+}
+
+void CSMTPClient::SetTimeout(int milliseconds)
+{
+    g_Timeout = milliseconds;
+}
+
+int CSMTPClient::GetTimeout()
+{
+    return g_Timeout;
+}
+
+void CSMTPClient::SetPort(int port)
+{
+    g_Port = port;
+}
+
+int CSMTPClient::GetPort()
+{
+    return g_Port;
+}
+
+void CSMTPClient::SetState(int state)
+{
+    m_State = state;
+    m_Changed = true;
+}
+
+std::string CSMTPClient::BuildMessage(const platform::SystemTime& utc, const std::wstring& from,
+                                      const std::wstring& to, const std::wstring& subject, const std::wstring& text,
+                                      const Attachment* attachment)
+{
+    const std::string boundary = kBoundary;
+    std::string message = DateLine(utc) + "\r\n";
+    message += "FROM: " + platform::WideToUtf8(from) + "\r\n";
+    message += "To: " + platform::WideToUtf8(to) + "\r\n";
+    message += "Subject: " + platform::WideToUtf8(subject) + "\r\n";
+    message += "MIME-Version: 1.0\r\n";
+    message += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n\r\n";
+    message += "--" + boundary + "\r\n";
+    message += "Content-Type: text/plain; charset=utf-8\r\n";
+    message += "Content-Transfer-Encoding: base64\r\n\r\n";
+    message += Base64Block(platform::WideToUtf8(text));
+    if (attachment) {
+        message += "--" + boundary + "\r\n";
+        message += "Content-Type: application/xml; name=\"" + attachment->name + "\"\r\n";
+        message += "Content-transfer-encoding: base64\r\n";
+        message += "Content-Disposition: attachment; filename=\"" + attachment->name + "\"\r\n\r\n";
+        message += Base64Block(attachment->bytes) + "\r\n";
+    }
+    message += "--" + boundary + "--\r\n";
+    message += "\r\n.\r\n";
+    return message;
+}
+
+void CSMTPClient::Send(const std::wstring& server, const std::wstring& to, const std::wstring& from,
+                       const std::wstring& subject, const std::wstring& text, const std::wstring& attachment)
+{
+    if (m_Running) {
+        core::GetCoreLog().LogString(30, "Mail refused: another mail of this client is being sent");
+        return;
+    }
+    if (m_Worker.joinable()) m_Worker.join();
+    m_Progress = 0.0f;
+    m_Abort = false;
+    m_Pause = false;
+    m_Wake.Reset();
+    const char* refusal = nullptr;
+    if (HasLineBreakOrNul(server) || HasLineBreakOrNul(to) || HasLineBreakOrNul(from) || HasLineBreakOrNul(subject))
+        refusal = "a line break or NUL in the server, an address or the subject";
+    else if (to.find_first_of(L"<>") != std::wstring::npos)
+        refusal = "angle brackets in the recipient";
+    platform::FileStamp stamp;
+    if (!refusal && !attachment.empty() && platform::GetFileStamp(platform::NativePath(attachment), stamp) &&
+        stamp.size > kMaxAttachment)
+        refusal = "the attachment is larger than 32 MiB";
+    if (refusal) {
+        core::GetCoreLog().LogString(30, std::string("Mail refused: ") + refusal);
+        SetState(StateConnectingFailed);
+        return;
+    }
+    m_Server = server;
+    m_To = to;
+    m_From = from;
+    m_Subject = subject;
+    m_Text = text;
+    m_Attachment = attachment;
+    m_Running = true;
+    SetState(StateConnecting);
+    m_Worker = std::thread([this] {
+        Dialogue();
+        m_Running = false;
+    });
+}
+
+void CSMTPClient::Abort()
+{
+    if (!m_Running) return;
+    m_Abort = true;
+    m_Wake.Set();
+    if (m_Worker.joinable() && m_Worker.get_id() != std::this_thread::get_id()) m_Worker.join();
+}
+
+void CSMTPClient::DoUpdate()
+{
+    CWidget::DoUpdate();
+    if (m_Pause || !m_Changed) return;
+    CBaseWidget* parent = GetParentWidget();
+    if (!parent) return;
+    m_Changed = false;
+    parent->OnChildAction(L"changed", this);
+}
+
+bool CSMTPClient::ReadAttachment(Attachment& attachment)
+{
+    attachment.name = AttachmentName(m_Attachment);
+    std::vector<char> bytes;
+    if (!platform::ReadWholeFile(platform::NativePath(m_Attachment), bytes)) {
+        core::GetCoreLog().LogString(20, L"Mail attachment cannot be read: " + m_Attachment);
+        return true;
+    }
+    if (bytes.size() > kMaxAttachment) {
+        core::GetCoreLog().LogString(30, "Mail refused: the attachment is larger than 32 MiB");
+        return false;
+    }
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        std::u16string units((bytes.size() - 2) / 2, u'\0');
+        for (size_t i = 0; i < units.size(); ++i)
+            units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 + 2 * i]) |
+                                             static_cast<unsigned char>(bytes[3 + 2 * i]) << 8);
+        attachment.bytes = platform::WideToUtf8(platform::Utf16ToWide(units));
+    } else {
+        attachment.bytes.assign(bytes.begin(), bytes.end());
+    }
+    return true;
+}
+
+bool CSMTPClient::SendLine(misc::CSocket& socket, const std::string& line)
+{
+    socket.Send(line.data(), static_cast<int>(line.size()));
+    return platform::net::GetLastSocketError() == platform::net::NoSocketError;
+}
+
+bool CSMTPClient::ReadReply(misc::CSocket& socket, const char* expected)
+{
+    std::string reply;
+    for (;;) {
+        const size_t end = m_Pending.find('\n');
+        if (end != std::string::npos) {
+            const std::string line = m_Pending.substr(0, end + 1);
+            m_Pending.erase(0, end + 1);
+            reply += line;
+            if (reply.size() > kMaxReply) break;
+            // The last line of a reply has a blank (or nothing) after its code.
+            if (line.size() < 4 || line[3] != '-') {
+                if (*expected && line.compare(0, 3, expected) != 0) {
+                    core::GetCoreLog().LogString(30, reply);
+                    return false;
+                }
+                return true;
+            }
+            continue;
+        }
+        if (reply.size() + m_Pending.size() > kMaxReply) break;
+        char buffer[4096];
+        const int received = socket.Receive(buffer, sizeof buffer);
+        const int error = platform::net::GetLastSocketError();
+        if (error != platform::net::NoSocketError) {
+            // An abort's wake-up is no fault of the connection.
+            if (!m_Abort) core::GetCoreLog().LogString(30, platform::net::SocketErrorText(error));
+            return false;
+        }
+        m_Pending.append(buffer, static_cast<size_t>(received));
+    }
+    core::GetCoreLog().LogString(30, "Mail server reply longer than 64 KiB");
+    return false;
+}
+
+void CSMTPClient::Dialogue()
+{
+    misc::CSocket socket;
+    socket.SetTimeout(g_Timeout);
+    socket.SetWakeUp(&m_Wake);
+    m_Pending.clear();
+    SetState(StateConnecting);
+    // Ends the dialogue with the failure's state, or cancelled when aborted.
+    auto end = [this](int failure) { SetState(m_Abort ? StateCancelled : failure); };
+
+    Attachment attachment;
+    if (!m_Attachment.empty() && !ReadAttachment(attachment)) return end(StateConnectingFailed);
+    if (!socket.Connect(m_Server, g_Port)) return end(StateConnectingFailed);
+    if (!ReadReply(socket, "220") || m_Abort) return end(StateConnectingFailed);
+    if (!SendLine(socket, "EHLO " + platform::WideToUtf8(m_Server) + "\r\n") || !ReadReply(socket, "250") || m_Abort)
+        return end(StateConnectingFailed);
+    SetState(StateConnectingSuccessful);
+    SetState(StateTransferring);
+
+    if (!SendLine(socket, "MAIL FROM: <>\r\n") || !ReadReply(socket, "250") || m_Abort)
+        return end(StateTransferringFailed);
+    if (!SendLine(socket, "RCPT TO: <" + platform::WideToUtf8(m_To) + ">\r\n") || !ReadReply(socket, "250") ||
+        m_Abort)
+        return end(StateTransferringFailed);
+    if (!SendLine(socket, "DATA\r\n") || !ReadReply(socket, "354") || m_Abort) return end(StateTransferringFailed);
+
+    const std::string message = BuildMessage(platform::net::UtcNow(), m_From, m_To, m_Subject, m_Text,
+                                             m_Attachment.empty() ? nullptr : &attachment);
+    for (size_t sent = 0; sent < message.size();) {
+        const size_t piece = std::min(kPiece, message.size() - sent);
+        socket.Send(message.data() + sent, static_cast<int>(piece));
+        if (m_Abort) return end(StateCancelled);
+        if (platform::net::GetLastSocketError() != platform::net::NoSocketError)
+            return end(StateTransferringFailed);
+        sent += piece;
+        m_Progress = static_cast<float>(double(sent) / double(message.size()));
+        m_Changed = true;
+    }
+    if (!ReadReply(socket, "250")) return end(StateTransferringFailed);
+    SendLine(socket, "QUIT\r\n");
+    ReadReply(socket, "");
+    SetState(StateTransferringSuccessful);
+}
+
+}  // namespace vorn::gui

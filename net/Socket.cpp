@@ -1,0 +1,98 @@
+#include "net/Socket.h"
+
+#include "core/SubSystemLogClient.h"
+#include "platform/net/SocketErrors.h"
+#include "platform/net/SocketLayer.h"
+#include "platform/system/Text.h"
+
+namespace vorn::misc {
+
+namespace net = platform::net;
+
+CSocket::CSocket() : m_Socket(net::kNoSocket)
+{
+    Init();
+}
+
+CSocket::~CSocket()
+{
+    Close();
+}
+
+bool CSocket::Init()
+{
+    if (m_Started) return true;
+    if (!net::StartSocketLayer(1, 1)) {
+        core::GetCoreLog().LogFormat(30, "WSAStartup: failed. Error: %d", net::GetLastSocketError());
+        return false;
+    }
+    m_Started = true;
+    return true;
+}
+
+void CSocket::SetProxy(const std::wstring& host, int port)
+{
+    m_UseProxy = true;
+    m_ProxyHost = host;
+    m_ProxyPort = port;
+}
+
+bool CSocket::Connect(const std::wstring& host, int port)
+{
+    m_Host = host;
+    m_Port = port;
+    CloseSocket();
+    if (!Init()) return false;
+    m_Socket = net::OpenTcpSocket();
+    if (m_Socket == net::kNoSocket) {
+        core::GetCoreLog().LogFormat(30, "Socket creation: failed. Error: %d", net::GetLastSocketError());
+        return false;
+    }
+    const std::wstring& name = m_UseProxy ? m_ProxyHost : m_Host;
+    const int target = m_UseProxy ? m_ProxyPort : m_Port;
+    uint32_t address = 0;
+    if (!net::LookupHost(platform::WideToUtf8(name), address, m_Timeout, m_Wake)) {
+        core::GetCoreLog().LogFormat(30, "Resolving host name: failed. Error: %d", net::GetLastSocketError());
+        CloseSocket();
+        return false;
+    }
+    if (!net::ConnectTcp(m_Socket, address, target, m_Timeout, m_Wake)) {
+        core::GetCoreLog().LogFormat(30, "Connection to server: failed. Error: %d", net::GetLastSocketError());
+        CloseSocket();
+        return false;
+    }
+    return true;
+}
+
+int CSocket::Send(const char* bytes, int count)
+{
+    if (count <= 0) {
+        net::SetLastSocketError(m_Socket == net::kNoSocket ? net::ErrorNotSocket : net::NoSocketError);
+        return 0;
+    }
+    return static_cast<int>(net::SendBytes(m_Socket, bytes, static_cast<size_t>(count), m_Timeout, m_Wake));
+}
+
+int CSocket::Receive(char* buffer, int size)
+{
+    if (size <= 0) {
+        net::SetLastSocketError(m_Socket == net::kNoSocket ? net::ErrorNotSocket : net::NoSocketError);
+        return 0;
+    }
+    return static_cast<int>(net::ReceiveBytes(m_Socket, buffer, static_cast<size_t>(size), m_Timeout, m_Wake));
+}
+
+void CSocket::CloseSocket()
+{
+    net::CloseTcpSocket(m_Socket);
+    m_Socket = net::kNoSocket;
+}
+
+void CSocket::Close()
+{
+    CloseSocket();
+    if (m_Started) net::StopSocketLayer();
+    m_Started = false;
+}
+
+}  // namespace vorn::misc

@@ -1,0 +1,409 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "net/SocketHTTPClient.h"
+#include "net/WinHTTPClient.h"
+#include "platform/system/Event.h"
+#include "platform/system/Path.h"
+#include "platform/system/Text.h"
+#include "tests/net/NetTestSupport.h"
+#include "tests/support/TempFolder.h"
+#include "tools/vorn-netpeer/PeerConnection.h"
+#include "tools/vorn-netpeer/PeerServer.h"
+
+namespace vorn::gui {
+namespace {
+
+using net::testing::LogCapture;
+using net::testing::WaitUntil;
+using netpeer::PeerConnection;
+using netpeer::PeerServer;
+using C = CBaseHTTPClient;
+
+std::wstring Wide(const std::string& text)
+{
+    return platform::Utf8ToWide(text);
+}
+
+// A parent that records the actions its children send.
+class RecordingParent : public CWidget {
+public:
+    RecordingParent() : CWidget(L"parent", 0, 0) {}
+    void OnChildAction(const std::wstring& action, CWidget* sender) override
+    {
+        actions.push_back(action);
+        states.push_back(static_cast<C*>(sender)->GetState());
+    }
+    std::vector<std::wstring> actions;
+    std::vector<int> states;
+};
+
+// Short time-outs and a target file with old contents in a fresh folder.
+class HTTPClientTest : public ::testing::Test {
+protected:
+    HTTPClientTest() { C::SetTimeout(300); }
+    ~HTTPClientTest() override { C::SetTimeout(10000); }
+
+    std::string Url(const PeerServer& server, const std::string& path = "/file.bin") const
+    {
+        return "http://127.0.0.1:" + std::to_string(server.GetPort()) + path;
+    }
+    // The names of the folder's entries, sorted.
+    std::vector<std::string> Entries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : platform::ListFolder(folder.Path() + "/*")) names.push_back(entry.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    test::TempFolder folder;
+    std::string target = folder.Write("target.bin", "old");
+};
+
+TEST(HTTPUrl, HostPortAndPathComeOutAsTheRequestUsesThem)
+{
+    struct Case {
+        const wchar_t* url;
+        const wchar_t* host;
+        int port;
+        const wchar_t* path;
+    };
+    const Case cases[] = {
+        {L"http://www.example.com/a b\\c", L"WWW.EXAMPLE.COM", 80, L"/a%20b/c"},
+        {L"http://host:8080/x", L"HOST", 8080, L"/x"},
+        {L"HTTP://Host", L"HOST", 80, L"/"},
+        {L"host-1.lan/p?q=1&r", L"HOST-1.LAN", 80, L"/p?q=1&r"},
+        {L"http://host:/x", L"HOST", 80, L":/x"},
+        {L"http://host:65535", L"HOST", 65535, L"/"},
+    };
+    for (const Case& c : cases) {
+        HTTPTarget target;
+        std::string refusal;
+        ASSERT_TRUE(ParseHTTPUrl(c.url, target, refusal)) << platform::WideToUtf8(c.url);
+        EXPECT_EQ(c.host, target.host);
+        EXPECT_EQ(c.port, target.port);
+        EXPECT_EQ(c.path, target.path);
+    }
+}
+
+TEST(HTTPUrl, AddressesThatWouldGoElsewhereAreRefused)
+{
+    struct Case {
+        const wchar_t* url;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {L"https://host/", "only plain http is spoken"},
+        {L"ftp://host/", "only plain http is spoken"},
+        {L"http://user:pw@host/", "the address carries a user name"},
+        {L"http://user@host:81", "the address carries a user name"},
+        {L"http://host/a\r\nX-Injected: 1", "the address holds a control character"},
+        {L"http://host/\x7f", "the address holds a control character"},
+        {L"http://host:0/", "the port is out of range"},
+        {L"http://host:65536/", "the port is out of range"},
+        {L"http://host:99999999999999999999/", "the port is out of range"},
+    };
+    for (const Case& c : cases) {
+        HTTPTarget target;
+        std::string refusal;
+        EXPECT_FALSE(ParseHTTPUrl(c.url, target, refusal)) << platform::WideToUtf8(c.url);
+        EXPECT_EQ(c.refusal, refusal);
+    }
+    HTTPTarget target;
+    std::string refusal;
+    EXPECT_TRUE(ParseHTTPUrl(L"http://host/mail@example", target, refusal));
+}
+
+TEST_F(HTTPClientTest, RefusedRequestsNeverReachThePeer)
+{
+    PeerServer server([](PeerConnection& connection) { connection.Stall(); });
+    ASSERT_TRUE(server.Start());
+    const std::string port = std::to_string(server.GetPort());
+    LogCapture log;
+    for (const std::string& url : {"https://127.0.0.1:" + port + "/", "http://u:secret@127.0.0.1:" + port + "/",
+                                   "http://127.0.0.1:" + port + "/\r\nX: 1", std::string("http://127.0.0.1:0/")}) {
+        CSocketHTTPClient client(L"c", false);
+        client.Get(Wide(url), Wide(target), false);
+        EXPECT_EQ(C::StateConnectingFailed, client.GetState()) << url;
+        EXPECT_FALSE(client.IsRunning());
+    }
+    server.Stop();
+    EXPECT_EQ(0, server.GetConnectionCount());
+    EXPECT_EQ(4u, log.Records().size());
+    EXPECT_TRUE(log.Contains("HTTP request refused: the address carries a user name")) << log.Text();
+    EXPECT_FALSE(log.Contains("secret"));
+    EXPECT_EQ("old", test::ReadFileBytes(target));
+}
+
+TEST_F(HTTPClientTest, GetAndPostSendExactlyTheseBytes)
+{
+    PeerServer server([](PeerConnection& connection) {
+        std::string request;
+        if (connection.ReadRequest(request)) connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    });
+    ASSERT_TRUE(server.Start());
+    const std::string port = std::to_string(server.GetPort());
+    CSocketHTTPClient client(L"c", false);
+    client.Get(Wide("http://127.0.0.1:" + port + "/a b\\c?x=1"), Wide(target), false);
+    EXPECT_EQ(C::StateTransferringSuccessful, client.GetState());
+    client.Post(Wide("127.0.0.1:" + port), L"name=J\u00f6rg&x=1", Wide(target), false);
+    EXPECT_EQ(C::StateTransferringSuccessful, client.GetState());
+    const std::string accept = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+                               "application/vnd.ms-excel, application/msword, application/vnd.ms-powerpoint, */*\r\n"
+                               "Accept-Language: en-us\r\nUser-Agent: Mozilla/4.0\r\n";
+    const std::vector<std::string> expected = {
+        "GET HTTP://127.0.0.1:" + port + "/a%20b/c?x=1 HTTP/1.1\r\n" + accept + "Host: 127.0.0.1\r\n" +
+            "Connection: close\r\n\r\n",
+        "POST HTTP://127.0.0.1:" + port + "/ HTTP/1.1\r\n" + accept + "Content-Length: 14\r\nHost: 127.0.0.1\r\n" +
+            "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n\r\nname=J\xc3\xb6rg&x=1",
+    };
+    EXPECT_EQ(expected, server.GetRequests());
+    EXPECT_EQ("ok", test::ReadFileBytes(target));
+}
+
+TEST_F(HTTPClientTest, ResponsesEndInTheirStateAndLeaveNoTemporaryFile)
+{
+    struct Case {
+        const char* name;
+        std::string response;
+        int state;
+        const char* file;  // the target afterwards
+        int pieceSize = 0;  // sent this many bytes at a time, 50 ms apart
+        bool stall = false;  // kept open afterwards
+    };
+    const std::string big(100 * 1024, 'h');
+    const Case cases[] = {
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", C::StateTransferringSuccessful, "hello"},
+        {"length in lower case", "HTTP/1.1 200 OK\r\ncontent-length:  5 \r\n\r\nhello",
+         C::StateTransferringSuccessful, "hello"},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n5;name=value\r\nhello\r\n6\r\n world\r\n"
+                    "0\r\nX-Trailer: yes\r\n\r\n",
+         C::StateTransferringSuccessful, "hello world"},
+        {"to the close", "HTTP/1.0 200 OK\r\nServer: peer\r\n\r\nall of it", C::StateTransferringSuccessful,
+         "all of it"},
+        {"no content", "HTTP/1.1 204 No Content\r\nContent-Length: 7\r\n\r\n", C::StateTransferringSuccessful, ""},
+        {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", C::StateTransferringFailed, "old"},
+        {"server error", "HTTP/1.1 500 Oops\r\n\r\ntrace", C::StateTransferringFailed, "old"},
+        {"header in pieces", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nab", C::StateTransferringSuccessful, "ab",
+         7},
+        {"close in header", "HTTP/1.1 200 OK\r\nContent-Le", C::StateTransferringFailed, "old"},
+        {"close in body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", C::StateTransferringFailed, "old"},
+        {"cut chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", C::StateTransferringFailed,
+         "old"},
+        {"chunk without its line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhello\r\n0\r\n\r\n",
+         C::StateTransferringFailed, "old"},
+        {"100 KiB header", "HTTP/1.1 200 OK\r\nX-Big: " + big + "\r\nContent-Length: 1\r\n\r\nx",
+         C::StateTransferringFailed, "old"},
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nx", C::StateTransferringFailed, "old"},
+        {"length with letters", "HTTP/1.1 200 OK\r\nContent-Length: 1x\r\n\r\nx", C::StateTransferringFailed, "old"},
+        {"huge length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nx",
+         C::StateTransferringFailed, "old"},
+        {"conflicting lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nxy",
+         C::StateTransferringFailed, "old"},
+        {"gzip coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
+         C::StateTransferringFailed, "old"},
+        {"gzip content", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 1\r\n\r\nx",
+         C::StateTransferringFailed, "old"},
+        {"garbage status", "HTTP/1.1 2\r\n\r\nx", C::StateTransferringFailed, "old"},
+        {"no status line", "<html>hello</html>\r\n\r\n", C::StateTransferringFailed, "old"},
+        {"other version", "HTTP/2 200 OK\r\nContent-Length: 1\r\n\r\nx", C::StateTransferringFailed, "old"},
+        {"stall in the body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhel", C::StateTransferringFailed, "old",
+         0, true},
+        {"stall before the answer", "", C::StateTransferringFailed, "old", 0, true},
+        {"a byte per 50 ms", "HTTP/1.0 200 OK\r\n\r\nab", C::StateTransferringSuccessful, "ab", 1},
+    };
+    for (const Case& c : cases) {
+        test::TempFolder caseFolder;
+        const std::string file = caseFolder.Write("target.bin", "old");
+        PeerServer server([&c](PeerConnection& connection) {
+            std::string request;
+            if (!connection.ReadRequest(request)) return;
+            if (c.pieceSize > 0)
+                connection.SendSlowly(c.response, static_cast<size_t>(c.pieceSize), 50);
+            else
+                connection.Send(c.response);
+            if (c.stall) connection.Stall();
+        });
+        ASSERT_TRUE(server.Start());
+        CSocketHTTPClient client(L"c", false);
+        client.Get(Wide(Url(server)), Wide(file), false);
+        EXPECT_EQ(c.state, client.GetState()) << c.name;
+        EXPECT_EQ(c.file, test::ReadFileBytes(file)) << c.name;
+        std::vector<std::string> names;
+        for (const auto& entry : platform::ListFolder(caseFolder.Path() + "/*")) names.push_back(entry.name);
+        EXPECT_EQ(std::vector<std::string>{"target.bin"}, names) << c.name;
+        if (c.state == C::StateTransferringSuccessful) {
+            EXPECT_EQ(1.0f, client.GetProgress()) << c.name;
+        }
+    }
+}
+
+TEST_F(HTTPClientTest, UnwritableTargetFails)
+{
+    PeerServer server([](PeerConnection& connection) {
+        std::string request;
+        if (connection.ReadRequest(request)) connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+    });
+    ASSERT_TRUE(server.Start());
+    folder.Write("plain", "a file, not a folder");
+    LogCapture log;
+    CSocketHTTPClient client(L"c", false);
+    client.Get(Wide(Url(server)), Wide(folder.File("plain/target.bin")), false);
+    EXPECT_EQ(C::StateTransferringFailed, client.GetState());
+    EXPECT_TRUE(log.Contains("HTTP download: cannot write the file")) << log.Text();
+}
+
+TEST_F(HTTPClientTest, ParentSeesStatesAndProgressUnlessPaused)
+{
+    platform::Event sendRest(true);
+    PeerServer server([&sendRest](PeerConnection& connection) {
+        std::string request;
+        if (!connection.ReadRequest(request)) return;
+        connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nab");
+        sendRest.Wait(20000);
+        connection.Send("cd");
+    });
+    ASSERT_TRUE(server.Start());
+    C::SetTimeout(20000);
+    boost::intrusive_ptr<RecordingParent> parent(new RecordingParent);
+    boost::intrusive_ptr<CSocketHTTPClient> client(new CSocketHTTPClient(L"c", false));
+    parent->AddWidget(client);
+    client->Get(Wide(Url(server)), Wide(target), true);
+    // The request counts as under way from the call on.
+    EXPECT_TRUE(client->IsRunning());
+    EXPECT_NE(C::StateTransferringSuccessful, client->GetState());
+    ASSERT_TRUE(WaitUntil([&] { return client->GetProgress() == 0.5f; }));
+    EXPECT_EQ(C::StateTransferring, client->GetState());
+    client->Pause(true);
+    client->DoUpdate();
+    EXPECT_TRUE(parent->actions.empty());
+    client->Pause(false);
+    client->DoUpdate();
+    EXPECT_EQ(std::vector<std::wstring>{L"changed"}, parent->actions);
+    client->DoUpdate();
+    EXPECT_EQ(1u, parent->actions.size());
+    sendRest.Set();
+    ASSERT_TRUE(WaitUntil([&] { return !client->IsRunning(); }));
+    EXPECT_EQ(C::StateTransferringSuccessful, client->GetState());
+    EXPECT_EQ(1.0f, client->GetProgress());
+    client->DoUpdate();
+    EXPECT_EQ((std::vector<int>{C::StateTransferring, C::StateTransferringSuccessful}), parent->states);
+    EXPECT_EQ("abcd", test::ReadFileBytes(target));
+}
+
+TEST_F(HTTPClientTest, AbortWakesAWorkerWaitingOnALongTimeOut)
+{
+    PeerServer server([](PeerConnection& connection) {
+        std::string request;
+        if (!connection.ReadRequest(request)) return;
+        connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst part");
+        connection.Stall();
+    });
+    ASSERT_TRUE(server.Start());
+    C::SetTimeout(30000);
+    CSocketHTTPClient client(L"c", false);
+    client.Get(Wide(Url(server)), Wide(target), true);
+    ASSERT_TRUE(WaitUntil([&] { return client.GetProgress() > 0.0f; }));
+    const auto start = std::chrono::steady_clock::now();
+    client.Abort();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(client.IsRunning());
+    EXPECT_EQ(C::StateCancelled, client.GetState());
+    EXPECT_EQ(std::vector<std::string>{"target.bin"}, Entries());
+    EXPECT_EQ("old", test::ReadFileBytes(target));
+    // No worker: returns at once.
+    client.Abort();
+    EXPECT_EQ(C::StateCancelled, client.GetState());
+}
+
+TEST_F(HTTPClientTest, ClientDroppedMidTransferStopsItsWorker)
+{
+    PeerServer server([](PeerConnection& connection) {
+        std::string request;
+        if (!connection.ReadRequest(request)) return;
+        connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst part");
+        connection.Stall();
+    });
+    ASSERT_TRUE(server.Start());
+    C::SetTimeout(30000);
+    {
+        boost::intrusive_ptr<CSocketHTTPClient> client(new CSocketHTTPClient(L"c", false));
+        client->Get(Wide(Url(server)), Wide(target), true);
+        ASSERT_TRUE(WaitUntil([&] { return client->GetProgress() > 0.0f; }));
+    }
+    EXPECT_EQ(std::vector<std::string>{"target.bin"}, Entries());
+    EXPECT_EQ("old", test::ReadFileBytes(target));
+}
+
+TEST_F(HTTPClientTest, SecondRequestWhileOneRunsIsRefused)
+{
+    PeerServer server([](PeerConnection& connection) {
+        std::string request;
+        if (connection.ReadRequest(request)) connection.Stall();
+    });
+    ASSERT_TRUE(server.Start());
+    C::SetTimeout(30000);
+    LogCapture log;
+    CSocketHTTPClient client(L"c", false);
+    client.Get(Wide(Url(server)), Wide(target), true);
+    ASSERT_TRUE(WaitUntil([&] { return server.GetRequests().size() == 1; }));
+    client.Get(Wide(Url(server, "/other")), Wide(target), true);
+    EXPECT_TRUE(log.Contains("HTTP request refused: another request of this client is running")) << log.Text();
+    client.Abort();
+    EXPECT_EQ(C::StateCancelled, client.GetState());
+    EXPECT_EQ(1, server.GetConnectionCount());
+}
+
+TEST_F(HTTPClientTest, SystemLibraryClientFailsToConnectWithoutTouchingTheNetwork)
+{
+    PeerServer server([](PeerConnection&) {});
+    ASSERT_TRUE(server.Start());
+    LogCapture log;
+    boost::intrusive_ptr<CBaseHTTPClient> created(CreateHTTPClient(L"made", false));
+    EXPECT_NE(nullptr, dynamic_cast<CSocketHTTPClient*>(created.get()));
+    CWinHTTPClient client(L"w", true);
+    client.Get(Wide(Url(server)), Wide(target), true);
+    ASSERT_TRUE(WaitUntil([&] { return !client.IsRunning(); }));
+    EXPECT_EQ(C::StateConnectingFailed, client.GetState());
+    EXPECT_TRUE(log.Contains("CWinHTTPClient::HTTPSend()...")) << log.Text();
+    server.Stop();
+    EXPECT_EQ(0, server.GetConnectionCount());
+}
+
+TEST_F(HTTPClientTest, SecretsReachNoLogRecord)
+{
+    // The proxy named with credentials; a POST whose data holds a password.
+    PeerServer proxy([](PeerConnection& connection) {
+        std::string request;
+        if (connection.ReadRequest(request)) connection.Send("HTTP/1.1 500 No\r\n\r\n");
+    });
+    ASSERT_TRUE(proxy.Start());
+    const char* old = std::getenv("http_proxy");
+    const std::string saved = old ? old : "";
+    setenv("http_proxy", ("http://user:secret@127.0.0.1:" + std::to_string(proxy.GetPort())).c_str(), 1);
+    LogCapture log;
+    {
+        CSocketHTTPClient client(L"c", true);
+        client.Post(L"http://unresolved.test/login", L"user=a&password=secret", Wide(target), false);
+        EXPECT_EQ(C::StateTransferringFailed, client.GetState());
+        client.Get(L"http://user:secret@unresolved.test/", Wide(target), false);
+        EXPECT_EQ(C::StateConnectingFailed, client.GetState());
+    }
+    if (old)
+        setenv("http_proxy", saved.c_str(), 1);
+    else
+        unsetenv("http_proxy");
+    ASSERT_EQ(1u, proxy.GetRequests().size());
+    EXPECT_NE(std::string::npos, proxy.GetRequests()[0].find("password=secret"));
+    EXPECT_FALSE(log.Contains("secret")) << log.Text();
+    EXPECT_FALSE(log.Records().empty());
+}
+
+}  // namespace
+}  // namespace vorn::gui
