@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace platform::gfx {
 
@@ -567,7 +568,9 @@ void StepsInside(int64_t s, int64_t ds, int64_t limit, uint32_t count, uint32_t&
 // addressing the second texture's samples do not change along the parts of a
 // row whose coordinate lies left of its first column or right of its last
 // (both sampled columns are the edge one); there the first texture is blended
-// times that one sample, and only the part between samples both.
+// times that one sample, and only the part between samples both. Rows above
+// its first row or below its last read only that edge row, so the rows on
+// each side share the samples of that part.
 bool ShadeTwoTextureRectangle(const Context& cx, const Shading& sh, int64_t left, int64_t right, int64_t first,
                               int64_t last)
 {
@@ -583,6 +586,9 @@ bool ShadeTwoTextureRectangle(const Context& cx, const Shading& sh, int64_t left
     uint32_t from = 0, to = 0;
     StepsInside(s1, lc1.ds, int64_t(lc1.level->width - 1) << 32, count, from, to);
     alignas(16) uint32_t buffers[3][kChunk];
+    const int64_t lastRow = int64_t(lc1.level->height - 1) << 32;
+    const uint32_t* edgeSamples[2] = {nullptr, nullptr};
+    std::vector<uint32_t> edgeBuffers[2];
 
     // Pixels [begin, end) of a row with the second texture's samples all equal.
     const auto shadeConstant = [&](uint32_t* target, int64_t t0, int64_t t1, uint32_t begin, uint32_t end) {
@@ -606,13 +612,20 @@ bool ShadeTwoTextureRectangle(const Context& cx, const Shading& sh, int64_t left
         const double y = static_cast<double>(py);
         const int64_t t0 = ToFixed64(lc0.t.At(x, y)), t1 = ToFixed64(lc1.t.At(x, y));
         uint32_t* target = TargetRow(cx, py) + left;
+        const int side = t1 < 0 ? 0 : (t1 >= lastRow ? 1 : -1);
+        if (side >= 0 && !edgeSamples[side] && from < to) {
+            edgeBuffers[side].resize(to - from);
+            edgeSamples[side] = SampleSpan(*lc1.level, linear1, Wrap(s1, lc1.ds, from), t1, lc1.ds, 0, to - from,
+                                           edgeBuffers[side].data());
+        }
         shadeConstant(target, t0, t1, 0, from);
         for (uint32_t done = from; done < to;) {
             const uint32_t n = std::min(kChunk, to - done);
             const uint32_t* texels0 =
                 SampleSpan(*lc0.level, linear0, Wrap(s0, lc0.ds, done), t0, lc0.ds, 0, n, buffers[0]);
             const uint32_t* texels1 =
-                SampleSpan(*lc1.level, linear1, Wrap(s1, lc1.ds, done), t1, lc1.ds, 0, n, buffers[1]);
+                side >= 0 ? edgeSamples[side] + (done - from)
+                          : SampleSpan(*lc1.level, linear1, Wrap(s1, lc1.ds, done), t1, lc1.ds, 0, n, buffers[1]);
             if (plan.textureOr == 0) {
                 ModulateSpans(buffers[2], texels1, texels0, n, plan.secondOr);
             } else {
