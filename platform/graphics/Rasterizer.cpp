@@ -594,8 +594,8 @@ bool ShadeTwoTextureRectangle(const Context& cx, const Shading& sh, int64_t left
     const auto shadeConstant = [&](uint32_t* target, int64_t t0, int64_t t1, uint32_t begin, uint32_t end) {
         if (begin == end) return;
         uint32_t sample = 0;
-        const uint32_t color = *SampleSpan(*lc1.level, linear1, Wrap(s1, lc1.ds, begin), t1, lc1.ds, 0, 1, &sample) |
-                               plan.secondOr;
+        const uint32_t color =
+            *SampleSpan(*lc1.level, linear1, Wrap(s1, lc1.ds, begin), t1, lc1.ds, 0, 1, &sample) | plan.secondOr;
         // A clear source leaves the target as it is.
         if (sh.blend != BlendMode::Replace && (color >> 24) == 0) return;
         const bool modulate = color != 0xFFFFFFFFu || plan.textureOr != 0;

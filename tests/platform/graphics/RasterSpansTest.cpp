@@ -23,18 +23,17 @@ TEST(RasterSpans, BilinearRunsOneTexelApartMatchPixelsSampledAlone)
         uint32_t count;
     };
     const Case cases[] = {
-        {3.5, 4.5, 13},     // halfway both ways
-        {0.5, 7.5, 21},     // halfway, up to the last column
-        {-2.5, 2.5, 27},    // halfway, clamped at both ends
-        {2.5, 8.5, 17},     // halfway, below the last row
-        {4.5, 3.25, 11},    // halfway across only
-        {1.75, 5.5, 18},    // halfway down only
-        {0.3, 1.6, 22},     // anywhere
-        {5.0, 2.0, 7},      // on texel centres
-        {-3.9, -1.2, 30},   // clamped all round
-        {6.5, 6.5, 1},      // single pixels and short tails
-        {6.5, 6.5, 3},
-        {6.1, 0.7, 5},
+        {3.5, 4.5, 13},    // halfway both ways
+        {0.5, 7.5, 21},    // halfway, up to the last column
+        {-2.5, 2.5, 27},   // halfway, clamped at both ends
+        {2.5, 8.5, 17},    // halfway, below the last row
+        {4.5, 3.25, 11},   // halfway across only
+        {1.75, 5.5, 18},   // halfway down only
+        {0.3, 1.6, 22},    // anywhere
+        {5.0, 2.0, 7},     // on texel centres
+        {-3.9, -1.2, 30},  // clamped all round
+        {6.5, 6.5, 1},     // single pixels and short tails
+        {6.5, 6.5, 3},    {6.1, 0.7, 5},
     };
     for (const Case& c : cases) {
         const int64_t s = int64_t(c.s * 256) * (one >> 8), t = int64_t(c.t * 256) * (one >> 8);
