@@ -355,6 +355,40 @@ void Inside(int64_t start, int64_t step, int64_t limit, int64_t& first, int64_t&
     last = std::min(last, hi);
 }
 
+// Bilinear pixels one texel apart, all inside: the column weight is the same
+// for every pixel, so four pixels are filtered at once. Halfway between
+// texels both ways, each blend (a·128 + b·128 + 128) / 256 is the rounded-up
+// byte average.
+void SampleBilinearUnitStep(const uint32_t* row0, const uint32_t* row1, int64_t s, int fy, uint32_t count,
+                            uint32_t* out)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wx = Broadcast16(Weight(s));
+    const __m128i wy = Broadcast16(fy);
+    const int32_t x = Whole(s);
+    uint32_t i = 0;
+    if (Weight(s) == 128 && fy == 128) {
+        for (; i + 4 <= count; i += 4) {
+            const __m128i left = _mm_avg_epu8(Load(row0 + x + i), Load(row1 + x + i));
+            const __m128i right = _mm_avg_epu8(Load(row0 + x + i + 1), Load(row1 + x + i + 1));
+            Store(out + i, _mm_avg_epu8(left, right));
+        }
+    }
+    for (; i + 4 <= count; i += 4) {
+        const __m128i left0 = Load(row0 + x + i), left1 = Load(row1 + x + i);
+        const __m128i right0 = Load(row0 + x + i + 1), right1 = Load(row1 + x + i + 1);
+        const __m128i leftLo = Lerp16(_mm_unpacklo_epi8(left0, zero), _mm_unpacklo_epi8(left1, zero), wy);
+        const __m128i leftHi = Lerp16(_mm_unpackhi_epi8(left0, zero), _mm_unpackhi_epi8(left1, zero), wy);
+        const __m128i rightLo = Lerp16(_mm_unpacklo_epi8(right0, zero), _mm_unpacklo_epi8(right1, zero), wy);
+        const __m128i rightHi = Lerp16(_mm_unpackhi_epi8(right0, zero), _mm_unpackhi_epi8(right1, zero), wy);
+        Store(out + i, _mm_packus_epi16(Lerp16(leftLo, rightLo, wx), Lerp16(leftHi, rightHi, wx)));
+    }
+    for (; i < count; ++i) {
+        const __m128i columns = Columns(LoadPair(row0 + x + i), LoadPair(row1 + x + i), wy);
+        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(MixColumns(columns, columns, wx)));
+    }
+}
+
 // A run along texel rows (dt = 0): the two rows and their weight are fixed.
 void SampleBilinearRow(const TextureLevel& level, int64_t s, int64_t t, int64_t ds, uint32_t count, uint32_t* out)
 {
@@ -378,6 +412,10 @@ void SampleBilinearRow(const TextureLevel& level, int64_t s, int64_t t, int64_t 
     clamped(0, uint32_t(first));
     int64_t si = Step(s, ds * first);
     uint32_t i = uint32_t(first);
+    if (ds == int64_t(1) << 32) {
+        SampleBilinearUnitStep(row0, row1, si, Weight(t), uint32_t(last - first), out + first);
+        i = uint32_t(last);
+    }
     for (; i + 2 <= uint32_t(last); i += 2) {
         const int64_t sB = Step(si, ds);
         const int32_t xA = Whole(si), xB = Whole(sB);

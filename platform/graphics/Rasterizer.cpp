@@ -1,8 +1,10 @@
 #include "platform/graphics/Rasterizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace platform::gfx {
 
@@ -15,6 +17,8 @@ constexpr double kGuard = 32768.0;
 // triangles with larger ones are evaluated per pixel.
 constexpr double kMaxCoordinate = 16384.0;
 constexpr uint32_t kChunk = 256;
+
+std::atomic<bool> g_RectangleShortcuts{true};
 
 int64_t CeilDiv(int64_t n, int64_t d)
 {
@@ -156,6 +160,10 @@ struct Plan {
     uint32_t diffuseOr = 0;
     bool alphaFromTexture = false;
     bool alphaFromDiffuse = false;
+    // Both stages sample and the diffuse colour drops out: each channel is one
+    // rounded product (first texel | textureOr) × (second texel | secondOr).
+    bool twoTextures = false;
+    uint32_t secondOr = 0;
 };
 
 Plan MakePlan(const RasterState& state)
@@ -196,6 +204,9 @@ Plan MakePlan(const RasterState& state)
     plan.diffuseOr = (color.d ? 0u : 0x00FFFFFFu) | (alpha.d ? 0u : 0xFF000000u);
     plan.alphaFromTexture = alpha.t0 > 0;
     plan.alphaFromDiffuse = alpha.d > 0;
+    plan.twoTextures = plan.stages[0].texture && plan.stages[1].texture && color.d == 0 && alpha.d == 0 &&
+                       color.t0 <= 1 && alpha.t0 <= 1 && color.t1 <= 1 && alpha.t1 <= 1;
+    plan.secondOr = (color.t1 ? 0u : 0x00FFFFFFu) | (alpha.t1 ? 0u : 0xFF000000u);
     return plan;
 }
 
@@ -536,6 +547,99 @@ bool ShadeTexturedRectangle(const Context& cx, const Shading& sh, int64_t left, 
     return true;
 }
 
+// The steps [from, to) of a run whose coordinate s + k·ds lies within
+// [0, limit); the steps before and after lie on one side each (ds != 0) or
+// all on one side (ds = 0). Values are 32.32 texels.
+void StepsInside(int64_t s, int64_t ds, int64_t limit, uint32_t count, uint32_t& from, uint32_t& to)
+{
+    int64_t lo = 0, hi = 0;
+    if (ds > 0) {
+        lo = -FloorDiv(s, ds);
+        hi = -FloorDiv(s - limit, ds);
+    } else if (ds < 0) {
+        lo = FloorDiv(s - limit, -ds) + 1;
+        hi = FloorDiv(s, -ds) + 1;
+    }
+    from = static_cast<uint32_t>(std::clamp<int64_t>(lo, 0, count));
+    to = static_cast<uint32_t>(std::clamp<int64_t>(hi, from, count));
+}
+
+// Two textures over a rectangle, to the same pixels as ShadeRow. With clamp
+// addressing the second texture's samples do not change along the parts of a
+// row whose coordinate lies left of its first column or right of its last
+// (both sampled columns are the edge one); there the first texture is blended
+// times that one sample, and only the part between samples both. Rows above
+// its first row or below its last read only that edge row, so the rows on
+// each side share the samples of that part.
+bool ShadeTwoTextureRectangle(const Context& cx, const Shading& sh, int64_t left, int64_t right, int64_t first,
+                              int64_t last)
+{
+    const Plan& plan = *sh.plan;
+    if (!plan.twoTextures || sh.perPixel || sh.stages[0].weight || sh.stages[1].weight) return false;
+    const LevelCoords& lc0 = sh.stages[0].levels[0];
+    const LevelCoords& lc1 = sh.stages[1].levels[0];
+    const bool linear0 = sh.stages[0].linear, linear1 = sh.stages[1].linear;
+    const double x = static_cast<double>(left);
+    const int64_t s0 = ToFixed64(lc0.s.At(x, static_cast<double>(first)));
+    const int64_t s1 = ToFixed64(lc1.s.At(x, static_cast<double>(first)));
+    const uint32_t count = static_cast<uint32_t>(right - left + 1);
+    uint32_t from = 0, to = 0;
+    StepsInside(s1, lc1.ds, int64_t(lc1.level->width - 1) << 32, count, from, to);
+    alignas(16) uint32_t buffers[3][kChunk];
+    const int64_t lastRow = int64_t(lc1.level->height - 1) << 32;
+    const uint32_t* edgeSamples[2] = {nullptr, nullptr};
+    std::vector<uint32_t> edgeBuffers[2];
+
+    // Pixels [begin, end) of a row with the second texture's samples all equal.
+    const auto shadeConstant = [&](uint32_t* target, int64_t t0, int64_t t1, uint32_t begin, uint32_t end) {
+        if (begin == end) return;
+        uint32_t sample = 0;
+        const uint32_t color =
+            *SampleSpan(*lc1.level, linear1, Wrap(s1, lc1.ds, begin), t1, lc1.ds, 0, 1, &sample) | plan.secondOr;
+        // A clear source leaves the target as it is.
+        if (sh.blend != BlendMode::Replace && (color >> 24) == 0) return;
+        const bool modulate = color != 0xFFFFFFFFu || plan.textureOr != 0;
+        for (uint32_t done = begin; done < end;) {
+            const uint32_t n = std::min(kChunk, end - done);
+            const uint32_t* texels =
+                SampleSpan(*lc0.level, linear0, Wrap(s0, lc0.ds, done), t0, lc0.ds, 0, n, buffers[0]);
+            if (modulate) BlendModulatedSpan(sh.blend, target + done, texels, n, color, plan.textureOr);
+            else BlendSpan(sh.blend, target + done, texels, n);
+            done += n;
+        }
+    };
+    for (int64_t py = first; py <= last; ++py) {
+        const double y = static_cast<double>(py);
+        const int64_t t0 = ToFixed64(lc0.t.At(x, y)), t1 = ToFixed64(lc1.t.At(x, y));
+        uint32_t* target = TargetRow(cx, py) + left;
+        const int side = t1 < 0 ? 0 : (t1 >= lastRow ? 1 : -1);
+        if (side >= 0 && !edgeSamples[side] && from < to) {
+            edgeBuffers[side].resize(to - from);
+            edgeSamples[side] = SampleSpan(*lc1.level, linear1, Wrap(s1, lc1.ds, from), t1, lc1.ds, 0, to - from,
+                                           edgeBuffers[side].data());
+        }
+        shadeConstant(target, t0, t1, 0, from);
+        for (uint32_t done = from; done < to;) {
+            const uint32_t n = std::min(kChunk, to - done);
+            const uint32_t* texels0 =
+                SampleSpan(*lc0.level, linear0, Wrap(s0, lc0.ds, done), t0, lc0.ds, 0, n, buffers[0]);
+            const uint32_t* texels1 =
+                side >= 0 ? edgeSamples[side] + (done - from)
+                          : SampleSpan(*lc1.level, linear1, Wrap(s1, lc1.ds, done), t1, lc1.ds, 0, n, buffers[1]);
+            if (plan.textureOr == 0) {
+                ModulateSpans(buffers[2], texels1, texels0, n, plan.secondOr);
+            } else {
+                ModulateSpan(buffers[2], texels1, n, 0xFFFFFFFFu, plan.secondOr);
+                ModulateSpans(buffers[2], texels0, buffers[2], n, plan.textureOr);
+            }
+            BlendSpan(sh.blend, target + done, buffers[2], n);
+            done += n;
+        }
+        shadeConstant(target, t0, t1, to, count);
+    }
+    return true;
+}
+
 void RasterizeTriangle(const Context& cx, const Vtx& a, const Vtx& b, const Vtx& c)
 {
     const Vtx* v[3] = {&a, &b, &c};
@@ -669,7 +773,9 @@ bool DrawRectangle(const Context& cx, const RasterVertex* q)
     const double ys[3] = {y0 / 256.0, y1 / 256.0, y2 / 256.0};
     Shading sh;
     Setup(*cx.plan, v, xs, ys, sh);
-    if (!ShadeTexturedRectangle(cx, sh, left, right, first, last)) {
+    const bool shortcuts = g_RectangleShortcuts.load(std::memory_order_relaxed);
+    if (!shortcuts || (!ShadeTexturedRectangle(cx, sh, left, right, first, last) &&
+                       !ShadeTwoTextureRectangle(cx, sh, left, right, first, last))) {
         for (int64_t py = first; py <= last; ++py) ShadeRow(cx, sh, left, right, py);
     }
     return true;
@@ -775,6 +881,11 @@ void Rasterizer::DrawLines(const RasterTarget& target, const RasterState& state,
     for (size_t i = 0; i + 2 <= count; i += 2) {
         if (AllFinite(vertices + i, 2)) RasterizeLine(cx, ToVtx(vertices[i]), ToVtx(vertices[i + 1]));
     }
+}
+
+void Rasterizer::SetRectangleShortcuts(bool enabled)
+{
+    g_RectangleShortcuts.store(enabled, std::memory_order_relaxed);
 }
 
 void Rasterizer::Fill(const RasterTarget& target, const Rect& rect, uint32_t color, RowBand band)

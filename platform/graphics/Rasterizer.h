@@ -82,6 +82,9 @@ public:
                           size_t count, RowBand band = {});
     // Sets the pixels of the rectangle (clipped to the target and band) to a colour.
     static void Fill(const RasterTarget& target, const Rect& rect, uint32_t color, RowBand band = {});
+    // Off, axis-aligned rectangles are shaded row by row like any triangle,
+    // so that tests can hold the shortcuts for rectangles to the same pixels.
+    static void SetRectangleShortcuts(bool enabled);
 };
 
 }  // namespace platform::gfx

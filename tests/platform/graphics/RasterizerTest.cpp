@@ -530,3 +530,113 @@ TEST(Rasterizer, AgreesWithTheReferenceWithinOne)
         }
     }
 }
+
+// An overlay and a light over it in one two-stage pass, as the flashlight
+// draws them: the shortcuts for such rectangles give exactly the pixels of
+// the general path, wherever the light lies, however it is scaled or
+// mirrored, under every filter, blend and combination of the two textures.
+TEST(Rasterizer, TwoTextureRectanglesMatchTheGeneralPathExactly)
+{
+    constexpr int32_t kWidth = 96, kHeight = 64;
+    const auto texture = [](const std::vector<uint32_t>& texels, int32_t width, int32_t height) {
+        RasterTexture out;
+        out.levelCount = 1;
+        out.levels[0] = TextureLevel{reinterpret_cast<const uint8_t*>(texels.data()), width, height, width * 4};
+        return out;
+    };
+    const std::vector<uint32_t> overlayTexels = Noise(48 * 40, 21, false);
+    const RasterTexture overlay = texture(overlayTexels, 48, 40);
+    // Lights with translucent, clear and opaque white edges.
+    std::vector<uint32_t> noiseLight = Noise(16 * 12, 22, false), clearEdged = Disc(16, 0x336699);
+    for (uint32_t& p : clearEdged) p ^= 0xFF000000u;
+    const std::vector<uint32_t> whiteEdged = Disc(16, 0xFFFFFF);
+    const RasterTexture lights[] = {texture(noiseLight, 16, 12), texture(clearEdged, 16, 16),
+                                    texture(whiteEdged, 16, 16)};
+
+    struct Case {
+        const char* what;
+        float left, top, right, bottom;  // the overlay's quad
+        float lightX, lightY, lightWidth, lightHeight;
+    };
+    const Case cases[] = {
+        {"half-texel overlay, light at its own size inside", 0, 0, 48, 40, 20.3f, 11.7f, 16, 16},
+        {"one-to-one overlay, light across the left edge", -0.5f, -0.5f, 47.5f, 39.5f, -6.25f, 4, 16, 16},
+        {"overlay off the grid, light across the bottom right", 3.3f, 2.6f, 51.3f, 42.6f, 40.5f, 33.2f, 16, 16},
+        {"light wholly left of the overlay", 10, 5, 58, 45, -30, 8, 16, 16},
+        {"light wholly below the overlay", 10, 5, 58, 45, 20, 52, 16, 16},
+        {"scaled overlay, light enlarged", -7.4f, 1.2f, 90.2f, 63.7f, 25.1f, 14.6f, 37.3f, 29.9f},
+        {"light shrunk", 0, 0, 96, 64, 40.4f, 20.2f, 5.5f, 4.25f},
+        {"light mirrored", 0, 0, 96, 64, 60.7f, 10.1f, -24, 20},
+        {"light narrower than a pixel", 0, 0, 96, 64, 30.5f, 30.5f, 0.3f, 16},
+    };
+    struct Ops {
+        uint32_t colorOp1, colorArg1, alphaOp1, alphaArg1;
+        uint32_t colorOp0, colorArg2;  // of the first stage
+    };
+    const Ops ops[] = {
+        // The flashlight's: colour from the overlay, alpha from both.
+        {D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_CURRENT},
+        {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_CURRENT},
+        {D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_CURRENT},
+        {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTOP_DISABLE, D3DTA_TEXTURE, D3DTOP_SELECTARG1, D3DTA_CURRENT},
+        // The diffuse colour in the product too.
+        {D3DTOP_SELECTARG1, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTOP_MODULATE, D3DTA_DIFFUSE},
+    };
+    const BlendMode blends[] = {BlendMode::Normal, BlendMode::Additive, BlendMode::Replace};
+    const std::vector<uint32_t> background = Noise(kWidth * kHeight, 23, true);
+
+    for (const Case& c : cases) {
+        const float lu0 = (c.left - c.lightX) / c.lightWidth, lu1 = (c.right - c.lightX) / c.lightWidth;
+        const float lv0 = (c.top - c.lightY) / c.lightHeight, lv1 = (c.bottom - c.lightY) / c.lightHeight;
+        const auto vertex = [](float x, float y, float u, float v, float u1, float v1) {
+            RasterVertex out;
+            out.x = x;
+            out.y = y;
+            out.diffuse = 0xC080FF40;
+            out.u[0] = u;
+            out.v[0] = v;
+            out.u[1] = u1;
+            out.v[1] = v1;
+            return out;
+        };
+        const RasterVertex topLeft = vertex(c.left, c.top, 0, 0, lu0, lv0);
+        const RasterVertex topRight = vertex(c.right, c.top, 1, 0, lu1, lv0);
+        const RasterVertex bottomLeft = vertex(c.left, c.bottom, 0, 1, lu0, lv1);
+        const RasterVertex bottomRight = vertex(c.right, c.bottom, 1, 1, lu1, lv1);
+        const RasterVertex quad[6] = {topLeft, topRight, bottomLeft, bottomLeft, topRight, bottomRight};
+        for (size_t light = 0; light < std::size(lights); ++light) {
+            for (size_t op = 0; op < std::size(ops); ++op) {
+                for (const BlendMode blend : blends) {
+                    for (int filters = 0; filters < 4; ++filters) {
+                        RasterState state;
+                        state.blend = blend;
+                        RasterStage& first = state.stages[0];
+                        first.colorOp = ops[op].colorOp0;
+                        first.colorArg2 = ops[op].colorArg2;
+                        first.alphaOp = D3DTOP_SELECTARG1;
+                        first.magFilter = first.minFilter = filters & 1 ? D3DTFG_LINEAR : D3DTFG_POINT;
+                        first.texture = &overlay;
+                        RasterStage& second = state.stages[1];
+                        second.colorOp = ops[op].colorOp1;
+                        second.colorArg1 = ops[op].colorArg1;
+                        second.alphaOp = ops[op].alphaOp1;
+                        second.alphaArg1 = ops[op].alphaArg1;
+                        second.magFilter = second.minFilter = filters & 2 ? D3DTFG_LINEAR : D3DTFG_POINT;
+                        second.texture = &lights[light];
+                        std::vector<uint32_t> general = background, shortcut = background;
+                        Rasterizer::SetRectangleShortcuts(false);
+                        Rasterizer::DrawTriangles(
+                            RasterTarget{reinterpret_cast<uint8_t*>(general.data()), kWidth, kHeight, kWidth * 4},
+                            state, quad, 6);
+                        Rasterizer::SetRectangleShortcuts(true);
+                        Rasterizer::DrawTriangles(
+                            RasterTarget{reinterpret_cast<uint8_t*>(shortcut.data()), kWidth, kHeight, kWidth * 4},
+                            state, quad, 6);
+                        ASSERT_EQ(shortcut, general) << c.what << ", light " << light << ", ops " << op << ", blend "
+                                                     << int(blend) << ", filters " << filters;
+                    }
+                }
+            }
+        }
+    }
+}
