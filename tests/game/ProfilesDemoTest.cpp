@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "gui/BaseWindow.h"
 #include "gui/LabelWidget.h"
 #include "gui/Window.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Text.h"
 #include "platform/window/MessageQueue.h"
 #include "script/Lua.h"
@@ -32,9 +34,11 @@ public:
     void DoUpdate() override
     {
         tesk::CApp::DoUpdate();
+        if (onFrame) onFrame();
         if (onUpdate) onUpdate();
         if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
     }
+    std::function<void()> onFrame;
     std::function<void()> onUpdate;
     void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
 
@@ -45,7 +49,9 @@ private:
 using Point = std::pair<int, int>;
 
 // The demo started headless with the menu open; a second start in the same
-// folder finds what the first saved.
+// folder finds what the first saved. A test clock runs 40 ms a frame: a
+// dialog grows in disabled, so the clicks meant for it are posted once it
+// takes input.
 class ProfilesDemo : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,8 +69,16 @@ protected:
     }
     void Start()
     {
+        if (!m_Clock) m_Clock.emplace(platform::MonotonicMs());
         app = std::make_unique<WatchedApp>();
         test::StartDemo(*app, fixture);
+        app->onFrame = [this] {
+            m_Clock->Advance(40);
+            const gui::BaseWindowPtr dialog = app->GetMainWindow()->GetChildWindow();
+            if (m_DialogClicks.empty() || !dialog || dialog->HasFlags(gui::CBaseWidget::FlagDisabled)) return;
+            for (const Point& point : m_DialogClicks) QueueClick(point);
+            m_DialogClicks.clear();
+        };
     }
 
     static Point Centre(const gui::CBaseWidget& widget)
@@ -95,6 +109,7 @@ protected:
         const Point centre = Centre(*widget);
         return {centre.first + int(menu.X), centre.second + int(menu.Y)};
     }
+    void QueueDialogClick(Point point) { m_DialogClicks.push_back(point); }
     void QueueClick(Point point)
     {
         const platform::HWND window = app->GetSystemIntegration()->GetWindow();
@@ -129,7 +144,9 @@ protected:
     bool RunLua(const std::string& chunk) { return lua::CLua::GetLua(L"main")->Run(chunk); }
 
     test::AppFixture fixture{""};
+    std::optional<platform::ManualClock> m_Clock;
     std::unique_ptr<WatchedApp> app;
+    std::vector<Point> m_DialogClicks;
 };
 
 }  // namespace
@@ -138,10 +155,10 @@ TEST_F(ProfilesDemo, PlayersAreMadeSwitchedAndDeletedFromTheMenuAndKeptForTheNex
 {
     Start();
     QueueClick(MenuButton(L"players"));
-    QueueClick(DialogButton(L"players_dialog", L"new"));
-    QueueClick(DialogButton(L"players_dialog", L"new"));
-    QueueClick(DialogButton(L"players_dialog", L"next"));
-    QueueClick(DialogButton(L"players_dialog", L"close"));
+    QueueDialogClick(DialogButton(L"players_dialog", L"new"));
+    QueueDialogClick(DialogButton(L"players_dialog", L"new"));
+    QueueDialogClick(DialogButton(L"players_dialog", L"next"));
+    QueueDialogClick(DialogButton(L"players_dialog", L"close"));
     std::wstring shown;
     app->onUpdate = [&] {
         const gui::BaseWindowPtr dialog = app->GetMainWindow()->GetChildWindow();
@@ -156,9 +173,9 @@ TEST_F(ProfilesDemo, PlayersAreMadeSwitchedAndDeletedFromTheMenuAndKeptForTheNex
     EXPECT_EQ(app->GetMainWindow()->GetChildWindow(), nullptr);
 
     QueueClick(MenuButton(L"players"));
-    QueueClick(DialogButton(L"players_dialog", L"delete"));
-    QueueClick(DialogButton(L"players_dialog", L"new"));
-    QueueClick(DialogButton(L"players_dialog", L"close"));
+    QueueDialogClick(DialogButton(L"players_dialog", L"delete"));
+    QueueDialogClick(DialogButton(L"players_dialog", L"new"));
+    QueueDialogClick(DialogButton(L"players_dialog", L"close"));
     Deliver();
     EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"Player 2", "Player 1"}));
     EXPECT_EQ(CurrentPlayer(), "Player 1");
@@ -185,7 +202,7 @@ TEST_F(ProfilesDemo, TheRecordsDialogShowsTheTablesTenPlaces)
     Start();
     ASSERT_TRUE(RunLua("Profiles.AddLevelRecord(50) Profiles.AddLevelRecord(80)"));
     QueueClick(MenuButton(L"records"));
-    QueueClick(DialogButton(L"records_dialog", L"close"));
+    QueueDialogClick(DialogButton(L"records_dialog", L"close"));
     std::vector<std::wstring> lines;
     app->onUpdate = [&] {
         const gui::BaseWindowPtr dialog = app->GetMainWindow()->GetChildWindow();
