@@ -26,12 +26,11 @@ const std::string kDemo = VORN_SOURCE_DIR "/demo/";
 
 void CopyDemo(const TempFolder& game)
 {
-    for (const char* file :
-         {"game.xml", "properties/constants.xml", "properties/fonts.xml", "properties/resources.xml",
-          "properties/guitemplates.xml", "properties/gui.xml", "properties/particles/ambient.xml",
-          "properties/particles/sparks.xml", "properties/strings.xml", "scripts/main.lua", "clips/groups.xml",
-          "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml", "clips/title_glow.xml",
-          "properties/quest.xml"})
+    for (const char* file : {"game.xml", "properties/constants.xml", "properties/fonts.xml", "properties/resources.xml",
+                             "properties/guitemplates.xml", "properties/gui.xml", "properties/particles/ambient.xml",
+                             "properties/particles/sparks.xml", "properties/strings.xml", "scripts/main.lua",
+                             "clips/groups.xml", "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml",
+                             "clips/title_glow.xml", "properties/quest.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
     // Every script, whichever of them main.lua loads, with its folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kDemo + "scripts"))
@@ -52,8 +51,8 @@ void CopyDemo(const TempFolder& game)
         game.Write(std::string("images/") + file, ReadFileBytes(images + file));
     // The controls' pictures are committed with the controls.
     for (const char* file : {"gui_scroll_up.png", "gui_scroll_down.png", "gui_scroll_thumb.png", "gui_scroll_track.png",
-                             "gui_combo_button.png", "gui_check_box.png", "gui_check_mark.png",
-                             "gui_slider_track.png", "gui_slider_knob.png", "gui_list_back.png"})
+                             "gui_combo_button.png", "gui_check_box.png", "gui_check_mark.png", "gui_slider_track.png",
+                             "gui_slider_knob.png", "gui_list_back.png"})
         game.Write(std::string("images/") + file, ReadFileBytes(images + file));
     // The GUI's pictures, with the sizes of their plain stand-ins.
     struct GuiPicture {
@@ -153,6 +152,30 @@ void ReportLogProblems(const AppFixture& fixture)
     for (const std::wstring& line : fixture.m_Log)
         if (line.find(L"/30: ") != std::wstring::npos || line.find(L"/20: ") != std::wstring::npos)
             ADD_FAILURE() << platform::WideToUtf8(line);
+}
+
+void DialogInput::Queue(platform::UINT message, platform::WPARAM wParam, std::pair<int, int> point)
+{
+    m_Held.push_back({message, wParam, point});
+}
+
+void DialogInput::QueueClick(std::pair<int, int> point)
+{
+    Queue(platform::WM_MOUSEMOVE, 0, point);
+    Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, point);
+    Queue(platform::WM_LBUTTONUP, 0, point);
+}
+
+void DialogInput::Update(tesk::CApp& app)
+{
+    const gui::BaseWindowPtr menu = app.GetMainWindow();
+    const gui::BaseWindowPtr dialog = menu ? menu->GetChildWindow() : nullptr;
+    if (m_Held.empty() || !dialog || dialog->HasFlags(gui::CBaseWidget::FlagDisabled)) return;
+    const platform::HWND window = app.GetSystemIntegration()->GetWindow();
+    for (const Held& held : m_Held)
+        platform::PostMessage(window, held.message, held.wParam,
+                              platform::MAKELPARAM(held.point.first, held.point.second));
+    m_Held.clear();
 }
 
 }  // namespace vorn::test

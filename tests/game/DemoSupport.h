@@ -1,8 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/graphics/Image.h"
+#include "platform/window/MessageQueue.h"
 #include "tests/core/app/AppTestSupport.h"
 
 namespace tesk {
@@ -28,5 +31,23 @@ bool RunUntilStarted(tesk::CApp& app, const AppFixture& fixture);
 void StartDemo(tesk::CApp& app, const AppFixture& fixture);
 // Adds a failure for each warning and error line of the log.
 void ReportLogProblems(const AppFixture& fixture);
+
+// Mouse messages for a dialog that earlier input opens. A dialog grows in
+// disabled, so they wait until the main window's child window takes input;
+// the game calls Update at each of its updates.
+class DialogInput {
+public:
+    void Queue(platform::UINT message, platform::WPARAM wParam, std::pair<int, int> point);
+    void QueueClick(std::pair<int, int> point);
+    void Update(tesk::CApp& app);
+
+private:
+    struct Held {
+        platform::UINT message;
+        platform::WPARAM wParam;
+        std::pair<int, int> point;
+    };
+    std::vector<Held> m_Held;
+};
 
 }  // namespace vorn::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,8 +31,10 @@ public:
     void DoUpdate() override
     {
         tesk::CApp::DoUpdate();
+        if (onUpdate) onUpdate();
         if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
     }
+    std::function<void()> onUpdate;
     void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
 
 private:
@@ -163,11 +166,18 @@ protected:
     // update, for the game-th time.
     void PlayEasy(int game)
     {
+        // The dialog's loop runs on the test's clock; Easy is clicked once it has grown in.
+        test::DialogInput dialogInput;
+        dialogInput.QueueClick(EasyButton());
+        app.onUpdate = [&] {
+            clock->Advance(kFrameMs);
+            dialogInput.Update(app);
+        };
         QueueClick(MenuCentre(L"play"));
-        QueueClick(EasyButton());
         app.ArmWatchdog(kModalUpdates);
         Deliver();
         app.ArmWatchdog(0);
+        app.onUpdate = nullptr;
         ASSERT_EQ(fixture.Count(L"lua/10: Play dialog ended with 1"), game);
         Frames(2);
         ASSERT_EQ(fixture.Count(L"lua/10: quest.lua: level L1 started"), game);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/app/SystemIntegration.h"
 #include "game/App.h"
 #include "gui/Window.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Text.h"
 #include "platform/window/MessageQueue.h"
 #include "sound/AudioManager.h"
@@ -30,9 +32,11 @@ public:
     void DoUpdate() override
     {
         tesk::CApp::DoUpdate();
+        if (onFrame) onFrame();
         if (onUpdate) onUpdate();
         if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
     }
+    std::function<void()> onFrame;
     std::function<void()> onUpdate;
     void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
 
@@ -51,6 +55,12 @@ protected:
         test::CopyDemo(fixture.Game());
         test::StartDemo(app, fixture);
         ASSERT_NE(app.GetMainWindow(), nullptr);
+        // The dialog grows in on the test's clock; what is meant for it waits until it takes input.
+        clock.emplace(platform::MonotonicMs());
+        app.onFrame = [this] {
+            clock->Advance(40);
+            dialogInput.Update(app);
+        };
         const core::CSettings& settings = app.GetSettings();
         const core::SettingsGroupPtr element =
             settings.GetChild(L"GUI")->GetChildByAttribute(L"window", L"id", L"options_dialog");
@@ -103,8 +113,10 @@ protected:
     }
 
     test::AppFixture fixture{""};
+    std::optional<platform::ManualClock> clock;
     WatchedApp app;
     gui::WindowPtr dialog;
+    test::DialogInput dialogInput;
 };
 
 }  // namespace
@@ -115,12 +127,13 @@ TEST_F(OptionsGame, MusicSliderSetsTheLoudnessWhileDraggedAndOkKeepsIt)
     app.onUpdate = [&] { heard.push_back(app.GetAudioManager()->GetGroupVolume(L"music")); };
     QueueClick(MenuPoint(L"options"));
     // The 14-wide knob of the 200-wide track stands at the music's 80 per cent.
-    const Point knob = DialogPoint(L"music_volume", (0.8f * 186 + 7) / 200), quarter = DialogPoint(L"music_volume", 0.25f);
-    Queue(platform::WM_MOUSEMOVE, 0, knob);
-    Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, knob);
-    Queue(platform::WM_MOUSEMOVE, platform::MK_LBUTTON, quarter);
-    Queue(platform::WM_LBUTTONUP, 0, quarter);
-    QueueClick(DialogPoint(L"options_ok"));
+    const Point knob = DialogPoint(L"music_volume", (0.8f * 186 + 7) / 200),
+                quarter = DialogPoint(L"music_volume", 0.25f);
+    dialogInput.Queue(platform::WM_MOUSEMOVE, 0, knob);
+    dialogInput.Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, knob);
+    dialogInput.Queue(platform::WM_MOUSEMOVE, platform::MK_LBUTTON, quarter);
+    dialogInput.Queue(platform::WM_LBUTTONUP, 0, quarter);
+    dialogInput.QueueClick(DialogPoint(L"options_ok"));
     app.ArmWatchdog(200);
     Deliver();
     app.ArmWatchdog(0);
@@ -138,13 +151,13 @@ TEST_F(OptionsGame, SoundTestPlaysTheLineClickedAndCancelPutsTheLoudnessBack)
 {
     const float before = app.GetAudioManager()->GetGroupVolume(L"sound");
     QueueClick(MenuPoint(L"options"));
-    QueueClick(DialogPoint(L"sound_volume", 0.02f));
+    dialogInput.QueueClick(DialogPoint(L"sound_volume", 0.02f));
     // The second line of the sound test: "click".
     auto* list = dynamic_cast<gui::CListWidget*>(dialog->GetWidget(L"sound_test", true).get());
     ASSERT_NE(list, nullptr);
     const float lineHeight = 19 + 2, top = 4;
-    QueueClick(DialogPoint(L"sound_test", 0.3f, (top + lineHeight * 1.5f) / list->GetSize().Y));
-    QueueClick(DialogPoint(L"options_cancel"));
+    dialogInput.QueueClick(DialogPoint(L"sound_test", 0.3f, (top + lineHeight * 1.5f) / list->GetSize().Y));
+    dialogInput.QueueClick(DialogPoint(L"options_cancel"));
     app.ArmWatchdog(200);
     Deliver();
     app.ArmWatchdog(0);
