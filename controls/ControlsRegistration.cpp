@@ -6,6 +6,7 @@
 #include "controls/ComboBoxWidget.h"
 #include "controls/EditWidget.h"
 #include "controls/ListWidget.h"
+#include "controls/LuaWidget.h"
 #include "controls/RadioButtonGroupWidget.h"
 #include "controls/ScrollWidget.h"
 #include "controls/SliderWidget.h"
@@ -141,6 +142,17 @@ void DeclareRadioGroup(quillet::Namespace& gui)
     gui.AddClass(quillet::DeclareIntrusivePtr<R>("CRadioButtonGroupWidgetPtrT"));
 }
 
+void DeclareLuaWidget(quillet::Namespace& gui)
+{
+    using W = CLuaWidget;
+    gui.AddClass(quillet::Class<W>("CLuaWidget")
+                     .Base<CWidget>()
+                     .Constructor<const std::wstring&, unsigned, int>()
+                     .Method("SetLua", &W::SetLua)
+                     .Method("SetOverloadTable", &W::SetOverloadTable)
+                     .Method("GetOverloadTable", &W::GetOverloadTable));
+}
+
 }  // namespace
 
 const WidgetCreatorList& ControlsWidgetCreators()
@@ -156,6 +168,7 @@ const WidgetCreatorList& ControlsWidgetCreators()
         {L"slider_widget", [] { return static_cast<CWidget*>(new CSliderWidget(CImage(), CImage(), L"", 0, 0)); }},
         {L"radio_group_widget",
          [] { return static_cast<CWidget*>(new CRadioButtonGroupWidget(L"", L"", nullptr, L"", 0, 0)); }},
+        {L"lua_widget", [] { return static_cast<CWidget*>(new CLuaWidget(L"", 0, 0)); }},
     };
     return entries;
 }
@@ -171,6 +184,7 @@ void DeclareControlsForLua(quillet::Namespace& gui)
     DeclareScroll(gui);
     DeclareSlider(gui);
     DeclareRadioGroup(gui);
+    DeclareLuaWidget(gui);
 }
 
 }  // namespace vorn::gui

@@ -115,11 +115,42 @@ function clear_cursor()
 end
 
 -- The game cursor follows the scene object under the mouse; the drawing only
--- needs the hint, which the level sets itself.
+-- needs the hint, which the level sets itself. The same table is the overload
+-- table of the level window's cursor widget, which draws the cursor over the
+-- window's content in screen coordinates. The widget has no size, so no click
+-- lands on it, and it hands every event on.
+local function PassOn() return false end
+
 cursor_lua_widget = {
     SetGameCursor = function(id) quest.pointedAt = id end,
     DropGameCursor = function() quest.pointedAt = nil end,
+    __CreateInstance = function() return "" end,
+    OnChildAction = PassOn,
+    OnChar = PassOn,
+    OnKeyDown = PassOn,
+    OnKeyUp = PassOn,
+    OnMouseMove = PassOn,
+    OnMouseDown = PassOn,
+    OnMouseUp = PassOn,
+    OnDoubleClick = PassOn,
+    OnMouseWheel = PassOn,
+    DoUpdate = function(widget) return true end,
+    DoDraw = function(widget, renderer)
+        renderer.PushState()
+        renderer.ApplyMatrix(m.MatrixInvert(renderer.GetMatrix()))
+        Cursor().Draw(renderer)
+        renderer.PopState()
+        return true
+    end,
 }
+
+-- Puts the cursor widget on top of the level window's widgets.
+function cursor_lua_widget.Attach(window)
+    local widget = G.CLuaWidget("game_cursor", G.CWidget.LayerAlwaysOnTop, 0)
+    widget.SetLua("hobe_level")
+    widget.SetOverloadTable("cursor_lua_widget")
+    window.AddWidget(G.CWidgetPtrT(widget))
+end
 
 function quest.OnCloseScene(widget)
     local parent = widget.GetParentWidget()
@@ -279,8 +310,7 @@ local function Pass(name)
 end
 
 -- The overload table of "level_window": input goes the window's own way; the
--- drawing draws the hidden stage and then the game cursor over it, in screen
--- coordinates.
+-- drawing draws the hidden stage, and the cursor widget draws over it.
 levelWindow = {
     OnChar = Pass("SuperOnChar"),
     OnKeyDown = Pass("SuperOnKeyDown"),
@@ -294,10 +324,6 @@ levelWindow = {
     DoUpdate = function(window) end,
     DoDraw = function(window, renderer)
         if quest.stage then quest.stage.Draw(renderer) end
-        renderer.PushState()
-        renderer.ApplyMatrix(m.MatrixInvert(renderer.GetMatrix()))
-        Cursor().Draw(renderer)
-        renderer.PopState()
     end,
 }
 
@@ -358,6 +384,7 @@ function quest.StartLevel(window, level, text1, settings, text2, text3, flag)
     cursor.SetHintOffset(m.FloatVector(18, -20))
     cursor.SetObjectOffset(m.FloatVector(34, 30))
     cursor.SetObjectWidth(48)
+    cursor_lua_widget.Attach(window)
     -- The stage takes the mouse for its widgets but is drawn by the window's hook only.
     quest.stage.RemFlags(G.CBaseWidget.FlagDisabled)
     quest.stage.AddFlags(G.CBaseWidget.FlagHidden)
