@@ -2,11 +2,17 @@
 
 #include "quest/ChildList.h"
 #include "quest/Cursor.h"
+#include "quest/LevelHints.h"
 #include "quest/SceneGroup.h"
 #include "quest/SceneWidget.h"
 #include "quest/ScriptCalls.h"
 
 namespace hobe {
+
+namespace {
+// Follows the hint of the object the level's hint reader names as the next one to click.
+const wchar_t* const kNextMark = L" (next)";
+}  // namespace
 
 void CLevel::RemoveScene(const CScene* scene)
 {
@@ -129,16 +135,24 @@ void CLevel::UpdateFocusedObject(CBaseSceneObject* object)
 
 void CLevel::UpdateHint(CBaseSceneObject* object)
 {
-    if (object && object == GetFocusedObject()) ShowHint(object);
+    if (!object || object != GetFocusedObject()) return;
+    bool next = false;
+    if (m_Hints.Reader) {
+        const std::wstring id = m_Hints.Reader->GetHintObject();
+        const CSceneGroup* group = object->GetParentGroup();
+        next = !id.empty() && (id == object->GetIdRef() || (group && id == group->GetIdRef()));
+    }
+    ShowHint(object, next);
 }
 
-void CLevel::ShowHint(const CBaseSceneObject* object)
+void CLevel::ShowHint(const CBaseSceneObject* object, bool next)
 {
     std::wstring hint;
     if (object) {
         hint = object->GetHint();
         if (hint.empty() && object->GetParentGroup()) hint = object->GetParentGroup()->GetHint();
     }
+    if (next && !hint.empty()) hint += kNextMark;
     CCursor::Instance().SetHintText(hint, false);
 }
 

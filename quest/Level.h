@@ -11,6 +11,8 @@
 
 namespace hobe {
 
+class CLevelHints;
+
 // One level of the game: its scenes, two sound ids and two Lua scripts, the
 // object under the player's focus, and whether child scenes show their areas.
 class CLevel : public CTreeNode {
@@ -64,8 +66,14 @@ public:
     // The object under the mouse (null: none): the old one's leave script,
     // the new one's enter script and the scripts' game cursor told.
     void UpdateFocusedObject(CBaseSceneObject* object);
-    // Shows the focused object's hint on the game cursor again; nothing for another object.
+    // Shows the focused object's hint on the game cursor again; nothing for
+    // another object. When the level's hint reader names the object (or its
+    // group) as the next one to click, the hint says so.
     void UpdateHint(CBaseSceneObject* object);
+    // The reader UpdateHint asks; not owned: a reader detaches itself when it
+    // goes, and it keeps the level alive while attached.
+    void SetHints(CLevelHints* hints) { m_Hints.Reader = hints; }
+    CLevelHints* GetHints() const { return m_Hints.Reader; }
 
     void Load(const vorn::core::CSettingsGroup& element, bool structureOnly);
     void Save(vorn::misc::CXmlElement& parent, bool structureOnly) const;
@@ -75,7 +83,7 @@ public:
 private:
     void RunScript(int index);
     // The object's hint, else its group's, on the game cursor; empty for null.
-    static void ShowHint(const CBaseSceneObject* object);
+    static void ShowHint(const CBaseSceneObject* object, bool next = false);
 
     Scenes m_Scenes;
     std::wstring m_Id;
@@ -83,6 +91,13 @@ private:
     std::string m_Scripts[ScriptCount];
     CNodeLink<CBaseSceneObject> m_FocusedObject;
     bool m_ShowChildSceneAreas = true;
+    // A copy of the level starts without a reader: the reader only detaches from its own level.
+    struct HintsLink {
+        HintsLink() = default;
+        HintsLink(const HintsLink&) {}
+        HintsLink& operator=(const HintsLink&) { return *this; }
+        CLevelHints* Reader = nullptr;
+    } m_Hints;
 };
 
 }  // namespace hobe

@@ -114,7 +114,10 @@ CLevelHints::CLevelHints(CLevel* level, CObjectsBox* box, CSceneWidget* sceneWid
     m_Loaded = true;
 }
 
-CLevelHints::~CLevelHints() = default;
+CLevelHints::~CLevelHints()
+{
+    if (m_Level && m_Level->GetHints() == this) m_Level->SetHints(nullptr);
+}
 
 uint8_t CLevelHints::CurrentMask(bool countDead) const
 {

@@ -87,3 +87,30 @@ function levelDemo.Update(menu)
         Start(menu)
     end
 end
+
+-- The hint build of vorn-hints, run once the game has started: every level of
+-- "properties/quest.xml" is started in its own level window with the flag
+-- that makes quest.lua build the level's hints file instead of playing it.
+-- The ids of the levels that cannot be finished, separated by spaces; empty
+-- when every level's file was written.
+function BuildHints()
+    local lua = LevelLua()
+    local quest = hobe.CQuest()
+    quest.Load()
+    HandThreadsTo(lua)
+    local failed = {}
+    local list = quest.GetLevels()
+    while not list.IsEnd() do
+        local level = list.Get()
+        local id = tostring(level.GetId())
+        local window = LoadLevelWindow()
+        local built = window and hobe.StartLevel(lua, window, level, "", app.GetSettings(), "", "", "", true) or 0
+        if built ~= 1 then
+            log.LogString(levels.Error, "level_demo.lua: level " .. id .. " cannot be finished")
+            table.insert(failed, id)
+        end
+        list.Next()
+    end
+    HandThreadsTo(vorn.lua.CLua.GetLua("main"))
+    return table.concat(failed, " ")
+end

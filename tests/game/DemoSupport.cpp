@@ -32,6 +32,11 @@ void CopyDemo(const TempFolder& game)
                              "clips/groups.xml", "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml",
                              "clips/title_glow.xml", "properties/quest.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
+    // The levels' hints files, as the hints tool made them.
+    if (std::filesystem::is_directory(kDemo + "hints"))
+        for (const auto& entry : std::filesystem::directory_iterator(kDemo + "hints"))
+            if (entry.is_regular_file() && entry.path().filename() != "hints.log")
+                game.Write("hints/" + entry.path().filename().string(), ReadFileBytes(entry.path().string()));
     // Every script, whichever of them main.lua loads, with its folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kDemo + "scripts"))
         if (entry.is_regular_file())

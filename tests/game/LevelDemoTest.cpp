@@ -8,6 +8,7 @@
 #include "core/app/SystemIntegration.h"
 #include "game/App.h"
 #include "gui/BaseWindow.h"
+#include "gui/LabelWidget.h"
 #include "gui/Window.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Text.h"
@@ -16,6 +17,7 @@
 #include "quest/ObjectsBox.h"
 #include "quest/ObjectsBoxWidget.h"
 #include "quest/SceneWidget.h"
+#include "script/Lua.h"
 #include "tests/core/app/AppTestSupport.h"
 #include "tests/game/DemoSupport.h"
 
@@ -309,4 +311,37 @@ TEST_F(LevelDemo, TheFramesBorderTakesClicksAndItsClearMiddlePassesThem)
     EXPECT_EQ(fixture.CountContaining(L"quest.lua: nothing to do at"), wrong);
     Click(ScenePoint(40, 60));
     EXPECT_EQ(fixture.CountContaining(L"quest.lua: nothing to do at"), wrong + 1);
+}
+
+// The Hint button names an object on a shortest way to the level's end: from
+// the start, the desk (for the drawer's key) and the chest tie; with the key
+// in the box, the door.
+TEST_F(LevelDemo, TheHintButtonNamesTheNextObjectFromTheHintsFile)
+{
+    // The level asked for as the Play dialog asks for it.
+    test::StartDemo(app, fixture);
+    ASSERT_NE(Menu(), nullptr);
+    clock = std::make_unique<platform::ManualClock>(platform::MonotonicMs());
+    ASSERT_TRUE(lua::CLua::GetLua(L"main")->Run(std::string("levelDemo.Request()")));
+    Frames(2);
+    ASSERT_EQ(fixture.Count(L"lua/10: quest.lua: level L1 started"), 1);
+    ASSERT_NE(SceneWidget(), nullptr);
+    const gui::WidgetPtr button = LevelWindow()->GetWidget(L"hint", true);
+    const gui::WidgetPtr line = LevelWindow()->GetWidget(L"hint_text", true);
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(line, nullptr);
+    const auto shown = [&] { return platform::WideToUtf8(dynamic_cast<gui::CLabelWidget&>(*line).GetText()); };
+    Click(Centre(*button));
+    EXPECT_TRUE(shown() == "Try the Desk" || shown() == "Try the Chest") << shown();
+
+    Click(ScenePoint(100, 232));
+    hobe::CSceneWidget* popup = Popup();
+    ASSERT_NE(popup, nullptr);
+    const misc::Vector<float> drawer = popup->GetAbsPos(true);
+    Click({int(drawer.X + popup->GetInsets().Left + 120), int(drawer.Y + popup->GetInsets().Top + 60)});
+    ASSERT_EQ(BoxCount(), 1u);
+    Click(Centre(*popup->GetChildWidgets().front()));
+    ASSERT_EQ(Popup(), nullptr);
+    Click(Centre(*button));
+    EXPECT_TRUE(shown() == "Try the Door" || shown() == "Try the Chest") << shown();
 }

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "platform/system/Random.h"
+#include "quest/Cursor.h"
+#include "quest/Level.h"
 #include "quest/LevelHints.h"
 #include "tests/quest/HintLevelFixture.h"
 
@@ -229,6 +231,47 @@ TEST_F(LevelHintsTest, BadTargetsSlotsAndFlagsLeaveTheReaderEmpty)
     std::string huge = HintsBytes(5, {{1, 0, start, {}}});
     huge[4] = huge[5] = huge[6] = huge[7] = '\xFF';
     EXPECT_FALSE(Read(huge)->IsLoaded());
+}
+
+TEST_F(LevelHintsTest, UpdateHintMarksTheObjectTheAttachedReaderNames)
+{
+    level->FindObjectById(L"b", false, true)->SetHint(L"hint b");
+    level->FindObjectById(L"d", false, true)->SetHint(L"hint d");
+    const hobe::CLevelHints::Ptr hints = Read(HintsBytes(5, {{1, 0, start, {{1, 1, N, 1, 1}}}, {1, 1, start, {}}}));
+    ASSERT_TRUE(hints->IsLoaded());
+    struct Case {
+        const char* what;
+        const wchar_t* focused;
+        bool attached;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {"no reader attached", L"b", false, L"hint b"},
+        {"the named object", L"b", true, L"hint b (next)"},
+        {"another object", L"d", true, L"hint d"},
+    };
+    for (const Case& c : cases) {
+        hobe::CBaseSceneObject* object = level->FindObjectById(c.focused, false, true);
+        level->SetHints(c.attached ? hints.get() : nullptr);
+        level->UpdateFocusedObject(object);
+        level->UpdateHint(object);
+        EXPECT_EQ(hobe::CCursor::Instance().GetHintText(), c.shown) << c.what;
+    }
+    level->UpdateFocusedObject(nullptr);
+}
+
+TEST_F(LevelHintsTest, AReaderDetachesItselfFromItsLevelWhenItGoes)
+{
+    hobe::CLevelHints::Ptr hints = Read(HintsBytes(5, {{1, 0, start, {{1, 1, N, 1, 1}}}, {1, 1, start, {}}}));
+    level->SetHints(hints.get());
+    { const hobe::CLevelHints::Ptr other(new hobe::CLevelHints(level.get(), box.get(), widget.get())); }
+    EXPECT_EQ(level->GetHints(), hints.get()) << "another reader of the level leaves it alone";
+    hints.reset();
+    EXPECT_EQ(level->GetHints(), nullptr);
+    hobe::CBaseSceneObject* b = level->FindObjectById(L"b", false, true);
+    level->UpdateFocusedObject(b);
+    level->UpdateHint(b);
+    level->UpdateFocusedObject(nullptr);
 }
 
 }  // namespace

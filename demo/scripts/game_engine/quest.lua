@@ -3,7 +3,9 @@
 -- side of the click flow (the thread scheduler, the calls the scene widget
 -- makes around a click), the verbs the objects' scripts of
 -- "properties/quest.xml" use, the game cursor's drawing, the pop-up scenes
--- and the chest's lock.
+-- and the chest's lock. With the flag of quest.StartLevel set, it does not
+-- play the level but builds its hints file: a generator clicks everything
+-- through the same verbs, which report to it what each click did.
 local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
 local app = vorn.core.g_Application
@@ -177,27 +179,41 @@ local function Timer()
     return app.GetTimeManager().GetTimer("main")
 end
 
+-- The fades of group states; none while the generator clicks.
+local function FadeTime()
+    return quest.generator and 0 or 500
+end
+
 -- Takes the object out of its scene into the objects box, after the last item.
+-- It stays in the level, marked removed, so that a situation of the level can
+-- be put back whole.
 function take(self)
     quest.SetModifyFlag(true)
     local box = quest.box
     local last = box.EnumObjects() > 0 and box.GetObject(box.EnumObjects() - 1).Item or nil
     box.InsertObject(self, last)
-    quest.level.RemoveObject(self.GetId())
+    self.RaiseObjectFlag(hobe.CBaseSceneObject.ObjectFlagRemoved)
+    if quest.generator then
+        quest.generator.ObjectTaken(self.GetId())
+        return
+    end
     quest.taken = quest.taken + 1
     log.LogString(levels.Info, "quest.lua: took the " .. tostring(self.GetId()))
 end
 
--- With the item of that id carried: it is used up and the object shows its state of that id.
+-- With the item of that id carried: it is used up and the object shows its
+-- state of that id ("open" when none is given).
 function use_item(self, id, state)
+    state = state or "open"
     local held = Cursor().GetCursorObject()
     if not held or tostring(held.GetId()) ~= id then return end
     quest.SetModifyFlag(true)
     quest.box.RemoveObject(id)
     local group = AsGroup(self)
-    if group then group.SetCurrent(state, false, 500, Timer()) end
-    log.LogString(levels.Info, "quest.lua: used the " .. id .. " on the " .. tostring(self.GetId()))
-    quest.opened[tostring(self.GetId())] = true
+    if group then group.SetCurrent(state, false, FadeTime(), Timer()) end
+    if not quest.generator then
+        log.LogString(levels.Info, "quest.lua: used the " .. id .. " on the " .. tostring(self.GetId()))
+    end
     quest.CheckDone()
 end
 
@@ -208,6 +224,10 @@ function open_scene(id)
     local scene = quest.level.GetSceneById(id)
     if not scene then
         Report("no scene " .. id)
+        return
+    end
+    if quest.generator then
+        quest.generator.SceneOpened(id)
         return
     end
     local open = quest.popups[id]
@@ -227,6 +247,13 @@ function open_lock(self)
     quest.SetModifyFlag(true)
     local group = AsGroup(self)
     if not group or group.IsCurrent("open") then return end
+    -- The generator takes the lock as solved: the mini-game is one step.
+    if quest.generator then
+        quest.generator.Minigame()
+        group.SetCurrent("open", false, 0, Timer())
+        quest.CheckDone()
+        return
+    end
     local window = quest.LoadWindow("lock_window")
     if not window then return end
     quest.lockTarget = group
@@ -270,10 +297,7 @@ function OnLockAction(window, action, sender)
     window.AddFlags(G.CBaseWidget.FlagDead)
     local chest = quest.lockTarget
     quest.lockTarget = nil
-    if chest then
-        chest.SetCurrent("open", false, 500, Timer())
-        quest.opened[tostring(chest.GetId())] = true
-    end
+    if chest then chest.SetCurrent("open", false, FadeTime(), Timer()) end
     log.LogString(levels.Info, "quest.lua: the lock is open")
     quest.CheckDone()
 end
@@ -296,8 +320,28 @@ function quest.LoadWindow(id)
     return window
 end
 
+-- The level's hints file names the next object to click; its hint (or its id)
+-- goes on the hint line. The reader is the level's too, for UpdateHint.
+function quest.ShowHint()
+    if not quest.hints or not quest.hintText then return end
+    local id = tostring(quest.hints.GetHintObject())
+    local text = "No hint here"
+    if id ~= "" then
+        local object = quest.level.FindObjectById(id, false, true)
+        local hint = object and tostring(object.GetHint()) or ""
+        text = "Try the " .. (hint ~= "" and hint or id)
+    end
+    quest.hintText.SetText(text)
+    log.LogString(levels.Info, "quest.lua: hint: " .. text)
+end
+
 -- A box cell pressed: its item goes onto the cursor, to be used on the scene.
+-- The Hint button asks the hints file.
 local function OnLevelAction(window, action, sender)
+    if tostring(action) == "pressed" and tostring(sender.GetId()) == "hint" then
+        quest.ShowHint()
+        return
+    end
     if tostring(action) ~= "object_selected" then return end
     local item = quest.boxWidget.GetSelectedObject()
     if not item then return end
@@ -327,10 +371,21 @@ levelWindow = {
     end,
 }
 
+local function IsOpen(id)
+    local object = quest.level.FindObjectById(id, false, false)
+    local group = object and AsGroup(object)
+    return group ~= nil and group.IsCurrent("open")
+end
+
 -- The level is over once the door and the chest are open: the level window
--- marks itself dead, and the menu takes over again.
+-- marks itself dead, and the menu takes over again; the generator is told.
 function quest.CheckDone()
-    if quest.done or not quest.opened.door or not quest.opened.chest then return end
+    if not IsOpen("door") or not IsOpen("chest") then return end
+    if quest.generator then
+        quest.generator.LevelComplete()
+        return
+    end
+    if quest.done then return end
     quest.done = true
     log.LogString(levels.Info, "quest.lua: level " .. tostring(quest.level.GetId()) .. " complete")
     quest.window.AddFlags(G.CBaseWidget.FlagDead)
@@ -359,7 +414,8 @@ function quest.StartLevel(window, level, text1, settings, text2, text3, flag)
     hobe.CSceneWidget.ClearScriptCache()
     quest.threads = {}
     quest.clickThread = nil
-    quest.opened = {}
+    quest.generator = nil
+    quest.hints = nil
     quest.popups = {}
     quest.taken = 0
     quest.done = false
@@ -375,6 +431,12 @@ function quest.StartLevel(window, level, text1, settings, text2, text3, flag)
     quest.sceneWidget.SetScene(scene)
     quest.box = hobe.CObjectsBox()
     quest.boxWidget.SetObjectsBox(quest.box)
+    quest.hintText = Widget(window, "hint_text", G.CLabelWidget)
+    if quest.hintText then quest.hintText.SetText("") end
+    if not flag then
+        quest.hints = hobe.CLevelHints(level, quest.box, quest.sceneWidget)
+        level.SetHints(quest.hints)
+    end
     -- The scene shows no area outlines while played.
     level.SetShowChildSceneAreas(false)
     -- A carried thing hangs below the pointer's tip at half its width; the hint stands above it.
@@ -391,6 +453,24 @@ function quest.StartLevel(window, level, text1, settings, text2, text3, flag)
     local size = quest.stage.GetSize()
     window.SetSize(size.X, size.Y)
     level.RunStartLevelScript()
+    if flag then return quest.BuildHints(level) end
     log.LogString(levels.Info, "quest.lua: level " .. tostring(level.GetId()) .. " started")
     return 1
+end
+
+-- The generator's calls into the level's state: the box widget reads the box
+-- itself, and the demo's levels have one main scene each.
+objects_box_lua_widget = { UpdateCells = function() end }
+level_hints = { _UpdateMainScene = function(scene) end }
+
+-- Writes the level's hints file: 1 when the level can be finished, else 0.
+function quest.BuildHints(level)
+    local generator = hobe.CLevelHintsGenerator(level, Cursor(), quest.box, quest.sceneWidget)
+    quest.generator = generator
+    local ok = generator.Generate()
+    quest.generator = nil
+    Cursor().ClearCursor(true)
+    log.LogString(levels.Info, string.format("quest.lua: level %s: %d situations, %s", tostring(level.GetId()),
+        generator.GetStatesCount(), ok and "hints written" or "cannot be finished"))
+    return ok and 1 or 0
 end

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/system/Clock.h"
+#include "tests/core/app/AppTestSupport.h"
+#include "tests/game/DemoSupport.h"
+
+extern char** environ;
+
+using namespace vorn;
+
+namespace {
+
+const std::string kDemo = VORN_SOURCE_DIR "/demo/";
+const int kToolTimeoutMs = 240000;
+
+// vorn-hints on a game folder, its standard error kept; the exit status, -1 when it hangs.
+int RunHintsTool(const std::string& folder, const std::string& errorFile)
+{
+    const std::string program = std::string(VORN_BIN_DIR) + "/tools/vorn-hints";
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(folder.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    for (int waited = 0; waited < kToolTimeoutMs; waited += 10) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        platform::SleepMs(10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+std::vector<std::string> LevelIds(const std::string& questXml)
+{
+    std::vector<std::string> ids;
+    const std::regex level("<level id=\"([^\"]*)\"");
+    for (std::sregex_iterator it(questXml.begin(), questXml.end(), level), end; it != end; ++it)
+        ids.push_back((*it)[1]);
+    return ids;
+}
+
+class HintsTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::CopyDemo(fixture.Game());
+        std::filesystem::remove_all(fixture.Game().File("hints"));
+    }
+    int Run() { return RunHintsTool(fixture.Game().Path(), errors.File("stderr")); }
+    std::string Errors() const { return test::ReadFileBytes(errors.File("stderr")); }
+
+    test::AppFixture fixture{""};
+    test::TempFolder errors;
+};
+
+}  // namespace
+
+// The committed hints files are what the tool makes of the demo's levels today.
+TEST_F(HintsTool, RegeneratesEveryDemoLevelEqualToTheCommittedFiles)
+{
+    const std::vector<std::string> ids = LevelIds(test::ReadFileBytes(kDemo + "properties/quest.xml"));
+    ASSERT_FALSE(ids.empty());
+    ASSERT_EQ(Run(), 0) << Errors();
+    for (const std::string& id : ids) {
+        SCOPED_TRACE("level " + id);
+        const std::string made = test::ReadFileBytes(fixture.Game().File("hints/" + id));
+        EXPECT_FALSE(made.empty());
+        EXPECT_TRUE(made == test::ReadFileBytes(kDemo + "hints/" + id))
+            << "demo/hints/" << id << " differs from the tool's file: run vorn-hints on demo/ again";
+    }
+}
+
+// A door that no longer takes the key: the level cannot be finished, and the
+// tool says which one.
+TEST_F(HintsTool, ALevelThatCannotBeFinishedFailsNamingIt)
+{
+    std::string quest = test::ReadFileBytes(kDemo + "properties/quest.xml");
+    const std::string use = "s1=\"use_item(self, &quot;key&quot;)\"";
+    const size_t at = quest.find(use);
+    ASSERT_NE(at, std::string::npos);
+    quest.replace(at, use.size(), "s1=\"\"");
+    fixture.Game().Write("properties/quest.xml", quest);
+    EXPECT_EQ(Run(), 1);
+    EXPECT_NE(Errors().find("levels that cannot be finished: L1"), std::string::npos) << Errors();
+    EXPECT_FALSE(std::filesystem::exists(fixture.Game().File("hints/L1")));
+}
