@@ -82,6 +82,12 @@ CTableWidget::Measure CTableWidget::MeasureCells() const
     return m;
 }
 
+bool CTableWidget::HasLayout() const
+{
+    return m_ColumnCount > 0 && m_RowCount > 0 && int(m_RowHeights.size()) == m_RowCount &&
+           int(m_ColumnWidths.size()) == m_ColumnCount;
+}
+
 float CTableWidget::VisibleHeight() const
 {
     const int rows = m_VisibleRows > 0 && m_VisibleRows < m_RowCount ? m_VisibleRows : m_RowCount;
@@ -136,7 +142,7 @@ void CTableWidget::FitCells()
 
 void CTableWidget::UpdateScroll()
 {
-    if (m_ColumnCount == 0 || m_RowCount == 0 || int(m_RowHeights.size()) != m_RowCount) return;
+    if (!HasLayout()) return;
     if (m_Scroll) {
         if (m_VisibleRows > 0 && m_VisibleRows < m_RowCount) {
             const float title = m_HasTitle ? m_RowHeights[0] : 0;
@@ -162,7 +168,7 @@ void CTableWidget::UpdateScroll()
 
 void CTableWidget::PlaceCells()
 {
-    if (m_ColumnCount == 0 || m_RowCount == 0 || int(m_RowHeights.size()) != m_RowCount) return;
+    if (!HasLayout()) return;
     const float scroll = m_Scroll ? m_Scroll->GetValue() : 0;
     float y = -scroll;
     for (int r = 0; r < m_RowCount; ++r) {
@@ -223,7 +229,7 @@ void CTableWidget::OnChildAction(const std::wstring& action, CWidget* sender)
 
 bool CTableWidget::InTitleBand(const misc::Vector<int>& pos) const
 {
-    return m_HasTitle && m_RowCount > 0 && !m_RowHeights.empty() && pos.Y >= 0 && float(pos.Y) < m_RowHeights[0];
+    return m_HasTitle && HasLayout() && pos.Y >= 0 && float(pos.Y) < m_RowHeights[0];
 }
 
 std::vector<int> CTableWidget::RowsUnderTitle() const
@@ -331,7 +337,7 @@ void CTableWidget::DrawPiece(graphics::CRenderer& renderer, int piece, float x, 
 void CTableWidget::DoDraw(graphics::CRenderer& renderer)
 {
     CWidget::DoDraw(renderer);
-    if (m_RowCount == 0 || m_ColumnCount == 0 || int(m_RowHeights.size()) != m_RowCount) return;
+    if (!HasLayout()) return;
     const misc::Vector<int> source = m_LinePieces[0].GetTextureSize();
     const misc::Rect<int> pieceRect = m_LinePieces[0].GetSourceRect();
     const float pw = float(pieceRect.Width), ph = float(pieceRect.Height);

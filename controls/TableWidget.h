@@ -72,6 +72,9 @@ private:
     // Null for a missing position of a short row or an empty cell.
     const Cell* CellAt(int row, int column) const;
     Measure MeasureCells() const;
+    // Whether the last layout covers every row and column: a script's
+    // LoadRow adds rows and columns that only the next layout measures.
+    bool HasLayout() const;
     float VisibleHeight() const;
     bool ShowsTitle() const;
     void UpdateScroll();

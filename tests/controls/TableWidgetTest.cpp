@@ -210,6 +210,11 @@ TEST_F(Table, ARowLongerThanTheEarlierOnesLeavesTheirEndEmpty)
     TableWidgetPtr table = Loaded("table_template=\"t\" table_height=\"1\" enable_selection=\"true\"",
                                   Row({10}) + Row({10}));
     table->LoadRow(*Parse(Row({10, 20, 30})), Styles());
+    // Before the next layout the new row and columns are left alone.
+    table->GetScroll()->SetValue(5);
+    Down(5, 5);
+    DoubleClick(5, 5);
+    EXPECT_NE(Drawn(*table), "nothing");
     table->FitCells();
     EXPECT_EQ(table->GetCellsCount(), misc::Vector<int>(3, 3));
     EXPECT_EQ(table->GetCell(0, 2), nullptr);
