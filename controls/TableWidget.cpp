@@ -1,6 +1,7 @@
 #include "controls/TableWidget.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "controls/ControlSupport.h"
 #include "core/BadCast.h"
@@ -85,6 +86,7 @@ CTableWidget::Measure CTableWidget::MeasureCells() const
 bool CTableWidget::HasLayout() const
 {
     return m_ColumnCount > 0 && m_RowCount > 0 && int(m_RowHeights.size()) == m_RowCount &&
+           int(m_RowTops.size()) == m_RowCount + 1 &&
            int(m_ColumnWidths.size()) == m_ColumnCount;
 }
 
@@ -122,6 +124,8 @@ void CTableWidget::SetSize(float width, float height)
         if (m.flexes[c] > 0) m.widths[c] = (m_Size.X - m.fixedWidth) * float(m.flexes[c]) / float(m.flexSum);
     m_ColumnWidths = m.widths;
     m_RowHeights = m.heights;
+    m_RowTops.assign(1, 0.0f);
+    for (float h : m_RowHeights) m_RowTops.push_back(m_RowTops.back() + h);
     for (int r = 0; r < m_RowCount; ++r)
         for (int c = 0; c < int(m_Rows[r].size()) && c < m_ColumnCount; ++c) {
             Cell& cell = m_Rows[r][c];
@@ -326,6 +330,16 @@ void CTableWidget::DrawCell(graphics::CRenderer& renderer, int row, int column)
     cell->widget->Draw(renderer);
 }
 
+std::pair<int, int> CTableWidget::RowsInView(int first, float scroll, float margin) const
+{
+    const auto begin = m_RowTops.begin() + first;
+    const auto end = m_RowTops.begin() + m_RowCount;
+    // Row r spans [top r, top r+1) shifted by -scroll.
+    const int from = int(std::upper_bound(begin, end + 1, scroll - margin) - m_RowTops.begin()) - 1;
+    const int to = int(std::lower_bound(begin, end, scroll + m_Size.Y + margin) - m_RowTops.begin());
+    return {std::max(first, from), std::max(first, to)};
+}
+
 void CTableWidget::DrawPiece(graphics::CRenderer& renderer, int piece, float x, float y, float width,
                              float height) const
 {
@@ -342,22 +356,19 @@ void CTableWidget::DoDraw(graphics::CRenderer& renderer)
     const misc::Rect<int> pieceRect = m_LinePieces[0].GetSourceRect();
     const float pw = float(pieceRect.Width), ph = float(pieceRect.Height);
     const bool lines = m_LinePieces[0].GetTexture() && source.X > 0;
-    float W = 0, H = 0;
+    float W = 0;
     for (float w : m_ColumnWidths) W += w;
-    for (float h : m_RowHeights) H += h;
+    const float H = m_RowTops.back();
     const float V = VisibleHeight();
     const float s = m_Scroll && !m_Scroll->HasFlags(FlagDisabled) ? -m_Scroll->GetValue() : 0;
-    std::vector<float> X, Y;
+    std::vector<float> X;
     float columnSum = 0;
     for (int k = 0; k + 1 < m_ColumnCount; ++k) {
         columnSum += m_ColumnWidths[k];
         X.push_back(columnSum - pw / 2);
     }
-    float rowSum = 0;
-    for (int k = 0; k + 1 < m_RowCount; ++k) {
-        rowSum += m_RowHeights[k];
-        Y.push_back(s - ph / 2 + rowSum);
-    }
+    // The inner row boundary k lies between rows k and k + 1.
+    const auto Y = [&](size_t k) { return s - ph / 2 + m_RowTops[k + 1]; };
     const bool title = ShowsTitle();
     int first = 0;
     if (title) {
@@ -379,13 +390,19 @@ void CTableWidget::DoDraw(graphics::CRenderer& renderer)
         renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(0, h0, W, V - h0)));
         first = 1;
     }
-    for (int r = m_RowCount - 1; r >= first; --r)
+    // Rows and row lines wholly outside the rectangle would draw nothing.
+    const float scroll = m_Scroll ? m_Scroll->GetValue() : 0;
+    const std::pair<int, int> body = RowsInView(first, scroll, 1);
+    for (int r = body.second - 1; r >= body.first; --r)
         for (int c = 0; c < m_ColumnCount; ++c) DrawCell(renderer, r, c);
     if (lines) {
-        for (float y : Y) DrawPiece(renderer, InnerHorizontal, 0, y, W, ph);
+        const std::pair<int, int> boundaries = RowsInView(0, -s, ph + 1);
+        const size_t yFrom = size_t(std::max(0, boundaries.first - 1));
+        const size_t yTo = std::min(size_t(m_RowCount - 1), size_t(boundaries.second + 1));
+        for (size_t k = yFrom; k < yTo; ++k) DrawPiece(renderer, InnerHorizontal, 0, Y(k), W, ph);
         for (float x : X) DrawPiece(renderer, InnerVertical, x, s, pw, H);
-        for (float y : Y)
-            for (float x : X) DrawPiece(renderer, Crossing, x, y, pw, ph);
+        for (size_t k = yFrom; k < yTo; ++k)
+            for (float x : X) DrawPiece(renderer, Crossing, x, Y(k), pw, ph);
         DrawPiece(renderer, EdgeTop, 0, 0, W, ph);
         DrawPiece(renderer, EdgeBottom, 0, V - ph, W, ph);
         DrawPiece(renderer, EdgeLeft, 0, 0, pw, V);
@@ -394,9 +411,9 @@ void CTableWidget::DoDraw(graphics::CRenderer& renderer)
             DrawPiece(renderer, JunctionTop, x, 0, pw, ph);
             DrawPiece(renderer, JunctionBottom, x, V - ph, pw, ph);
         }
-        for (float y : Y) {
-            DrawPiece(renderer, JunctionLeft, 0, y, pw, ph);
-            DrawPiece(renderer, JunctionRight, W - pw, y, pw, ph);
+        for (size_t k = yFrom; k < yTo; ++k) {
+            DrawPiece(renderer, JunctionLeft, 0, Y(k), pw, ph);
+            DrawPiece(renderer, JunctionRight, W - pw, Y(k), pw, ph);
         }
         DrawPiece(renderer, TopLeft, 0, 0, pw, ph);
         DrawPiece(renderer, TopRight, W - pw, 0, pw, ph);

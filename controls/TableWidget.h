@@ -80,6 +80,9 @@ private:
     void UpdateScroll();
     void PlaceCells();
     void DrawCell(graphics::CRenderer& renderer, int row, int column);
+    // The body rows [first, last) that reach into the table's rectangle when
+    // scrolled by the value; the others draw no pixel.
+    std::pair<int, int> RowsInView(int first, float scroll, float margin) const;
     void DrawPiece(graphics::CRenderer& renderer, int piece, float x, float y, float width, float height) const;
     void SetBack(const Cell& cell, const std::wstring& imageId);
     // Whether the point is in the title band of a titled table.
@@ -93,6 +96,9 @@ private:
     int m_RowCount = 0;
     std::vector<float> m_ColumnWidths;
     std::vector<float> m_RowHeights;
+    // m_RowTops[r]: the sum of the heights of the rows before r, one more
+    // entry for the total.
+    std::vector<float> m_RowTops;
     int m_VisibleRows = 0;
     ScrollWidgetPtr m_Scroll;
     bool m_HasTitle = false;
