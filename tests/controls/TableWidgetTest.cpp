@@ -285,3 +285,23 @@ TEST_F(Table, BadNumbersFailTheLoad)
 
 }  // namespace
 }  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+TEST_F(Table, OnlyRowsInTheRectangleAreDrawn)
+{
+    std::string rows;
+    for (int i = 0; i < 40; ++i) rows += Row({50});
+    TableWidgetPtr table = Loaded("table_template=\"t\" table_height=\"3\" has_title=\"true\"", rows);
+    const auto count = [&] {
+        Drawn(*table);
+        return app.Recorder().RecordsOf(platform::gfx::RecordingDevice::Call::DrawPrimitive).size();
+    };
+    const size_t top = count();
+    table->GetScroll()->SetValue(400);
+    EXPECT_EQ(count(), top);
+}
+
+}  // namespace
+}  // namespace vorn::test
