@@ -283,12 +283,6 @@ TEST_F(Table, BadNumbersFailTheLoad)
     }
 }
 
-}  // namespace
-}  // namespace vorn::test
-
-namespace vorn::test {
-namespace {
-
 TEST_F(Table, OnlyRowsInTheRectangleAreDrawn)
 {
     std::string rows;
