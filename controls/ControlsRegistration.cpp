@@ -10,6 +10,10 @@
 #include "controls/RadioButtonGroupWidget.h"
 #include "controls/ScrollWidget.h"
 #include "controls/SliderWidget.h"
+#include "controls/TabWidget.h"
+#include "controls/TableWidget.h"
+#include "controls/ToolbarWidget.h"
+#include "core/SettingsGroup.h"
 #include "graphics/Color.h"
 #include "graphics/Font.h"
 #include "graphics/Image.h"
@@ -153,6 +157,43 @@ void DeclareLuaWidget(quillet::Namespace& gui)
                      .Method("GetOverloadTable", &W::GetOverloadTable));
 }
 
+void DeclareTable(quillet::Namespace& gui)
+{
+    using T = CTableWidget;
+    gui.AddClass(quillet::Class<T>("CTableWidget")
+                     .Base<CWidget>()
+                     .Constructor<const std::wstring&, unsigned, int>()
+                     .Method("GetCell", &T::GetCell)
+                     .Method("LoadRow", &T::LoadRow)
+                     .Method("FitCells", &T::FitCells)
+                     .Method("GetCellsCount", &T::GetCellsCount)
+                     .Method("ClearTable", &T::ClearTable)
+                     .Method("SelectRow", &T::SelectRow)
+                     .Method("GetSelectedRow", &T::GetSelectedRow));
+    gui.AddClass(quillet::DeclareIntrusivePtr<T>("CTableWidgetPtrT"));
+}
+
+void DeclareTab(quillet::Namespace& gui)
+{
+    using T = CTabWidget;
+    gui.AddClass(quillet::Class<T>("CTabWidget")
+                     .Base<CWidget>()
+                     .Constructor<const std::wstring&, unsigned, int>()
+                     .Method("EnumPanels", &T::EnumPanels)
+                     .Method("SelectPanel", &T::SelectPanel)
+                     .Method("GetSelectedPanel", &T::GetSelectedPanel)
+                     .Method("GetPanelContent", quillet::Overload<CWidget*(int) const>(&T::GetPanelContent))
+                     .Method("GetPanelContent",
+                             quillet::Overload<CWidget*(const std::wstring&) const>(&T::GetPanelContent)));
+    gui.AddClass(quillet::DeclareIntrusivePtr<T>("CTabWidgetPtrT"));
+}
+
+// Scripts reach tool bars made from XML; they cannot make one.
+void DeclareToolbar(quillet::Namespace& gui)
+{
+    gui.AddClass(quillet::Class<CToolbarWidget>("CToolbarWidget").Base<CWidget>());
+}
+
 }  // namespace
 
 const WidgetCreatorList& ControlsWidgetCreators()
@@ -166,6 +207,9 @@ const WidgetCreatorList& ControlsWidgetCreators()
         {L"combobox_widget", [] { return static_cast<CWidget*>(new CComboBoxWidget(L"", 0, 0)); }},
         {L"edit_widget", [] { return static_cast<CWidget*>(new CEditWidget); }},
         {L"slider_widget", [] { return static_cast<CWidget*>(new CSliderWidget(CImage(), CImage(), L"", 0, 0)); }},
+        {L"tab_widget", [] { return static_cast<CWidget*>(new CTabWidget(L"", 0, 0)); }},
+        {L"table_widget", [] { return static_cast<CWidget*>(new CTableWidget(L"", 0, 0)); }},
+        {L"toolbar_widget", [] { return static_cast<CWidget*>(new CToolbarWidget); }},
         {L"radio_group_widget",
          [] { return static_cast<CWidget*>(new CRadioButtonGroupWidget(L"", L"", nullptr, L"", 0, 0)); }},
         {L"lua_widget", [] { return static_cast<CWidget*>(new CLuaWidget(L"", 0, 0)); }},
@@ -183,7 +227,10 @@ void DeclareControlsForLua(quillet::Namespace& gui)
     DeclareList(gui);
     DeclareScroll(gui);
     DeclareSlider(gui);
+    DeclareTable(gui);
+    DeclareTab(gui);
     DeclareRadioGroup(gui);
+    DeclareToolbar(gui);
     DeclareLuaWidget(gui);
 }
 
