@@ -24,6 +24,7 @@
 #include "script/Lua.h"
 #include "tests/core/app/AppTestSupport.h"
 #include "tests/game/DemoSupport.h"
+#include "tests/script/ScriptFixture.h"
 
 using namespace vorn;
 namespace fs = std::filesystem;
@@ -201,4 +202,34 @@ TEST_F(FontViewer, AScriptLoadedAfterItIsWatchedAgain)
     Touch(script, "watched_value = 2\n");
     ASSERT_TRUE(lua.Run("function WatchedValue() return watched_value end"));
     ASSERT_TRUE(WaitFor([&] { return lua.CallLuaFunction<int>("WatchedValue") == 2; }, [&] { lua.CheckFileChanges(); }));
+}
+
+TEST_F(FontViewer, ScriptsBuildLoadAndRunIt)
+{
+    app.GetSettings().GetChild(L"GUI")->AddChild(
+        layouts.GetChild(L"Layouts")->GetChildByAttribute(L"window", L"id", L"font_viewer"), L"window");
+    lua::CLua* main = lua::CLua::GetLua(L"main");
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(main->Run(R"(
+        local settings = vorn.core.g_Application.GetSettings()
+        local element = settings.GetChildRef("GUI", false).GetChildByAttributeRef("window", "id", "font_viewer", false)
+        local viewer = tesk.CFontViewerWindow()
+        viewer.Load(element, settings.GetChildRef("GUITemplates", false))
+        font_viewer = tesk.CFontViewerWindowPtrT(viewer)
+        sample = font_viewer.get().GetWidget("label_text", false).GetId().c_str()
+        function FontViewer() return font_viewer.get() end
+        function RunFontViewer(menu) return menu.DoModal(font_viewer) end
+    )"));
+    EXPECT_EQ(test::EvalToString(main->GetLuaState(), "sample"), "label_text");
+    tesk::CFontViewerWindow* viewer = main->CallLuaFunction<tesk::CFontViewerWindow*>("FontViewer");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->GetFontCount(), 2u);
+    app.onUpdate = [&] { viewer->OnKeyDown(27, 0, 0, false); };
+    app.ArmWatchdog(50);
+    const int result = main->CallLuaFunction<int>("RunFontViewer", app.GetMainWindow());
+    app.ArmWatchdog(0);
+    app.onUpdate = nullptr;
+    EXPECT_FALSE(app.IsShutDown());
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
