@@ -233,3 +233,27 @@ TEST_F(FontViewer, ScriptsBuildLoadAndRunIt)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
+
+TEST_F(FontViewer, F2OnTheDemoMenuOpensItAndEscapeClosesIt)
+{
+    const gui::BaseWindowPtr menu = app.GetMainWindow();
+    tesk::FontViewerWindowPtr opened;
+    app.onUpdate = [&] {
+        if (opened) return;
+        opened = dynamic_cast<tesk::CFontViewerWindow*>(menu->GetChildWindow().get());
+        if (opened) opened->OnKeyDown(27, 0, 0, false);
+    };
+    app.ArmWatchdog(50);
+    EXPECT_TRUE(menu->OnKeyDown(113, 0, 0, false));
+    app.ArmWatchdog(0);
+    app.onUpdate = nullptr;
+    EXPECT_FALSE(app.IsShutDown());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(opened->GetFontCount(), 2u);
+    EXPECT_NE(opened->GetWidget(L"label_text", false), nullptr);
+    EXPECT_EQ(menu->GetChildWindow(), nullptr);
+    EXPECT_EQ(fixture.Count(L"lua/10: font_viewer.lua: font viewer opened"), 1);
+    EXPECT_EQ(fixture.Count(L"lua/10: font_viewer.lua: font viewer closed"), 1);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+    EXPECT_EQ(fixture.CountContaining(L"gui/20"), 0);
+}
