@@ -1,5 +1,7 @@
 #include "game/FontViewerWindow.h"
 
+#include <boost/lexical_cast.hpp>
+
 #include "controls/ComboBoxWidget.h"
 #include "controls/EditWidget.h"
 #include "core/ApplicationBase.h"
@@ -27,6 +29,23 @@ core::CResourceManager* Resources()
     return app ? app->GetResourceManager() : nullptr;
 }
 
+// The font of a "font" element as a copy of the viewer's own; null when it
+// does not load. A file edited while the viewer runs may hold anything: a
+// malformed number is logged, not raised.
+std::unique_ptr<graphics::CFont> LoadFontCopy(core::CResourceManager& resources, const core::CSettingsGroup& element)
+{
+    auto font = std::make_unique<graphics::CFont>();
+    try {
+        if (resources.LoadFont(element, *font)) return font;
+    } catch (const boost::bad_lexical_cast&) {
+        core::GetGuiLog().LogFormat(core::CLogClient::Warning,
+                                    L"Font viewer: font \"%s\" not loaded: an integer of its properties file is "
+                                    L"not a whole number",
+                                    element.GetValueCopy(L"id").c_str());
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 CFontViewerWindow::CFontViewerWindow() : m_FileWatcher(true, kWatchInterval)
@@ -39,20 +58,15 @@ CFontViewerWindow::CFontViewerWindow() : m_FileWatcher(true, kWatchInterval)
     if (!group) return;
     for (const core::SettingsGroupPtr& element : group->GetChildren()) {
         if (element->GetId() != L"font") continue;
-        auto font = std::make_unique<graphics::CFont>();
-        if (!resources->LoadFont(*element, *font)) continue;
+        std::unique_ptr<graphics::CFont> font = LoadFontCopy(*resources, *element);
+        if (!font) continue;
         const std::wstring file = element->GetValueCopy(L"file");
         m_Fonts.emplace_back(std::move(font), file);
         m_FileWatcher.WatchFile(file, false);
     }
 }
 
-CFontViewerWindow::~CFontViewerWindow()
-{
-    // The sample label may outlive the window in a script's hands: it must not
-    // keep pointing at a font that goes with the window.
-    RemoveSample();
-}
+CFontViewerWindow::~CFontViewerWindow() = default;
 
 void CFontViewerWindow::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
 {
@@ -136,8 +150,8 @@ void CFontViewerWindow::DoUpdate()
                 const core::SettingsGroupPtr element =
                     app->GetSettings().GetChildByAttributeRef(L"font", L"id", m_Fonts[i].first->GetName(), true);
                 if (!element) continue;
-                auto font = std::make_unique<graphics::CFont>();
-                if (!resources->LoadFont(*element, *font)) continue;
+                std::unique_ptr<graphics::CFont> font = LoadFontCopy(*resources, *element);
+                if (!font) continue;
                 // The label draws with the selected font: it goes before that font does.
                 const bool shown = static_cast<int>(i) == selected;
                 if (shown) RemoveSample();

@@ -193,6 +193,22 @@ TEST_F(FontViewer, AChangedFontFileIsLoadedAgainAndTheSampleFollows)
     EXPECT_EQ(viewer->GetFont(0)->GetName(), L"white_font_16");
 }
 
+TEST_F(FontViewer, AFontFileSpoiledOnDiskKeepsTheFontAndIsLogged)
+{
+    const tesk::FontViewerWindowPtr viewer = Make(L"font_viewer");
+    const graphics::CFont* before = viewer->GetFont(0);
+    const std::string file = fixture.Game().File("fonts/white_font_16.xml");
+    std::string bytes = test::ReadFileBytes(file);
+    const size_t at = bytes.find("PixHeight=\"19\"");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, 14, "PixHeight=\"1.5\"");
+    Touch(file, bytes);
+    const std::wstring warning = L"gui/20: Font viewer: font \"white_font_16\" not loaded";
+    ASSERT_TRUE(WaitFor([&] { return fixture.CountContaining(warning) == 1; }, [&] { viewer->Update(); }));
+    EXPECT_EQ(viewer->GetFont(0), before);
+    EXPECT_EQ(Label(*viewer)->GetFont(), before);
+}
+
 TEST_F(FontViewer, AScriptLoadedAfterItIsWatchedAgain)
 {
     const tesk::FontViewerWindowPtr viewer = Make(L"font_viewer");
