@@ -1,10 +1,17 @@
 #include "game/GameLuaRegistration.h"
 
+#include "game/FontViewerWindow.h"
+#include "game/FlashlightEffect.h"
 #include "game/GameOptions.h"
 #include "game/GuidString.h"
 #include "game/Profile.h"
 #include "game/ProfileManager.h"
 #include "game/RecordTable.h"
+#include "game/RemoveWidgetEffect.h"
+#include "game/SimpleSceneEffect.h"
+#include "graphics/AnimatedTexture.h"
+#include "graphics/Renderer.h"
+#include "gui/BaseWidget.h"
 #include "script/Lua.h"
 #include "script/Quillet.h"
 
@@ -137,7 +144,66 @@ void DeclareRecords(quillet::Namespace& tesk)
     tesk.Merge(instance);
 }
 
+void DeclareFontViewer(quillet::Namespace& tesk)
+{
+    using W = CFontViewerWindow;
+    tesk.AddClass(quillet::Class<W>("CFontViewerWindow").Base<vorn::gui::CWindow>().Constructor<>());
+    tesk.AddClass(quillet::DeclareIntrusivePtr<W>("CFontViewerWindowPtrT"));
+}
+
+using Vec = vorn::misc::Vector<float>;
+
+void AddEffectToWidget(vorn::gui::CBaseWidget& widget, float time, const Vec& startPoint, const Vec& beginScale,
+                       const Vec& endScale)
+{
+    widget.AddEffect(vorn::gui::EffectPtr(new CSimpleSceneEffect(time, startPoint, beginScale, endScale)));
+}
+
+void AddRemoveEffectToWidget(vorn::gui::CBaseWidget& widget, float delay)
+{
+    widget.AddEffect(vorn::gui::EffectPtr(new CRemoveWidgetEffect(delay)));
+}
+
+// The level state's shortcuts into the game. A state that holds the full
+// options class keeps it: the constants-only class would take its place and
+// the options singleton would lose its methods there.
+void BindGame(vorn::lua::CLua& lua)
+{
+    RegisterProfilesForLua(lua);
+
+    quillet::Namespace tesk("tesk");
+    tesk.AddFunction(quillet::Function(
+        "GetDificultyLevel", +[]() { return CGameOptions::Instance().GetDificultyLevel(); }));
+    tesk.AddFunction(quillet::Function(
+        "SetDificultyLevel", +[](int32_t level) { CGameOptions::Instance().SetDificultyLevel(level); }));
+    tesk.AddFunction(quillet::Function(
+        "GetSoundVolume", +[]() { return static_cast<int>(CGameOptions::Instance().GetSoundVolume()); }));
+    tesk.AddFunction(quillet::Function(
+        "GetMusicVolume", +[]() { return static_cast<int>(CGameOptions::Instance().GetMusicVolume()); }));
+    tesk.AddFunction(quillet::Function("AddEffectToWidget", &AddEffectToWidget));
+    tesk.AddFunction(quillet::Function("AddRemoveEffectToWidget", &AddRemoveEffectToWidget));
+    if (!lua.FindClassByName("tesk.CGameOptions")) {
+        using O = CGameOptions;
+        tesk.AddClass(quillet::Class<O>("CGameOptions")
+                          .Constant("DificultyLevelNoirmal", int(O::DificultyLevelNoirmal))
+                          .Constant("DificultyLevelHard", int(O::DificultyLevelHard)));
+    }
+    quillet::Namespace misc("misc");
+    misc.AddFunction(quillet::Function(
+        "RenderFlashlightEffect",
+        +[](vorn::graphics::CRenderer& renderer, const vorn::graphics::CAnimatedTexture* overlay,
+            const vorn::graphics::CAnimatedTexture* light, float x,
+            float y) { RenderFlashlightEffect(renderer, overlay, light, x, y); }));
+    tesk.Merge(misc);
+    lua.Install(tesk);
+}
+
 }  // namespace
+
+int CharToInt(char character)
+{
+    return static_cast<signed char>(character);
+}
 
 void RegisterProfilesForLua(vorn::lua::CLua& lua)
 {
@@ -149,17 +215,20 @@ void RegisterProfilesForLua(vorn::lua::CLua& lua)
 
 void RegisterGameForLua(vorn::lua::CLua& lua)
 {
-    // "__HOBEBindGame" comes first, with the level state's binding.
+    quillet::Namespace global;
+    global.AddFunction(quillet::Function("__HOBEBindGame", &BindGame));
+    lua.Install(global);
+
     RegisterProfilesForLua(lua);
 
     quillet::Namespace tesk("tesk");
-    // CharToInt comes here, before the guid maker.
+    tesk.AddFunction(quillet::Function("CharToInt", &CharToInt));
     quillet::Namespace misc("misc");
     misc.AddFunction(quillet::Function("CreateGUIDString", &CreateGUIDString));
     tesk.Merge(misc);
     DeclareOptions(tesk);
     DeclareRecords(tesk);
-    // The font viewer window and its holder close the batch.
+    DeclareFontViewer(tesk);
     lua.Install(tesk);
 }
 

@@ -558,3 +558,4 @@ function Run()
     StartQuestPanel()
 end
 
+vorn.lua.CLua.GetLua("main").LoadScript("scripts/font_viewer.lua")

@@ -121,3 +121,92 @@ TEST_F(GameLua, AProfileStaysReadableAfterItIsDeleted)
     EXPECT_EQ(Eval("blank.GetSaveFileName().c_str()"), "");
     EXPECT_EQ(saves.fixture.CountContaining(L"has no usable guid"), 1);
 }
+
+TEST_F(GameLua, MainPublishesEveryNameOfTheGameBatch)
+{
+    struct Case {
+        const char* name;
+        const char* type;
+    };
+    const Case cases[] = {
+        {"__HOBEBindGame", "function"},
+        {"tesk.CharToInt", "function"},
+        {"tesk.misc.CreateGUIDString", "function"},
+        {"tesk.CProfile", "table"},
+        {"tesk.CProfileManager", "table"},
+        {"tesk.g_ProfileManager.Instance", "function"},
+        {"tesk.CGameOptions", "table"},
+        {"tesk.g_GameOptions.Instance", "function"},
+        {"tesk.RecordInfo", "table"},
+        {"tesk.CRecordTable", "table"},
+        {"tesk.CRecordTable.RecordsIteratorT", "table"},
+        {"tesk.g_RecordTable.Instance", "function"},
+        {"tesk.CFontViewerWindow", "table"},
+        {"tesk.CFontViewerWindowPtrT", "table"},
+        {"tesk.CGameOptions.DificultyLevelNoirmal", "number"},
+        {"tesk.CGameOptions.DificultyLevelHard", "number"},
+        {"tesk.CProfile.GameStepTypeLevel", "number"},
+        {"tesk.CProfile.LevelStateTypeFinished", "number"},
+        // Only a state bound with "__HOBEBindGame" has the shortcuts.
+        {"tesk.GetDificultyLevel", "nil"},
+        {"tesk.SetDificultyLevel", "nil"},
+        {"tesk.GetSoundVolume", "nil"},
+        {"tesk.GetMusicVolume", "nil"},
+        {"tesk.AddEffectToWidget", "nil"},
+        {"tesk.AddRemoveEffectToWidget", "nil"},
+        {"tesk.misc.RenderFlashlightEffect", "nil"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Eval(std::string("type(") + c.name + ")"), c.type) << c.name;
+    EXPECT_EQ(Eval("tesk.CGameOptions.DificultyLevelHard"), "1");
+    EXPECT_EQ(TakeErrors().size(), 0u);
+}
+
+TEST_F(GameLua, CharToIntGivesTheSignedByte)
+{
+    EXPECT_EQ(Eval("tesk.CharToInt('A')"), "65");
+    EXPECT_EQ(Eval("tesk.CharToInt('\\200')"), "-56");
+    EXPECT_EQ(Eval("tesk.CharToInt('\\127')"), "127");
+    EXPECT_EQ(Eval("tesk.CharToInt('\\128')"), "-128");
+    EXPECT_EQ(TakeErrors().size(), 0u);
+}
+
+TEST_F(GameLua, BindGameGivesAnotherStateTheShortcutsAndLeavesMainAlone)
+{
+    lua::CLua level(L"game_lua_level", false);
+    lua::RegisterFrameworkForLua(level);
+    Do("__HOBEBindGame(vorn.lua.CLua.GetLua(_T('game_lua_level')))");
+    EXPECT_EQ(Eval("type(tesk.GetDificultyLevel)"), "nil");
+
+    tesk::CGameOptions::Instance().SetSoundVolume(60.7f);
+    tesk::CGameOptions::Instance().SetMusicVolume(33.9f);
+    ASSERT_TRUE(level.Run(R"(
+        sound = tesk.GetSoundVolume()
+        music = tesk.GetMusicVolume()
+        tesk.SetDificultyLevel(tesk.CGameOptions.DificultyLevelHard)
+        level = tesk.GetDificultyLevel()
+        kinds = type(tesk.misc.RenderFlashlightEffect) .. ' ' .. type(tesk.AddEffectToWidget) .. ' ' ..
+                type(tesk.AddRemoveEffectToWidget) .. ' ' .. type(tesk.CProfile) .. ' ' ..
+                type(tesk.g_ProfileManager.Instance) .. ' ' .. type(tesk.g_GameOptions) .. ' ' ..
+                type(tesk.CharToInt) .. ' ' .. tesk.CGameOptions.DificultyLevelNoirmal
+    )"));
+    EXPECT_EQ(test::EvalToString(level.GetLuaState(), "sound .. ' ' .. music .. ' ' .. level"), "60 33 1");
+    EXPECT_EQ(test::EvalToString(level.GetLuaState(), "kinds"), "function function function table function nil nil 0");
+    EXPECT_EQ(tesk::CGameOptions::Instance().GetDificultyLevel(), 1);
+    EXPECT_EQ(TakeErrors().size(), 0u);
+}
+
+TEST_F(GameLua, MainBindingItselfKeepsTheFullOptionsClass)
+{
+    lua::CLua main(L"game_lua_main", false);
+    lua::RegisterFrameworkForLua(main);
+    tesk::RegisterGameForLua(main);
+    ASSERT_TRUE(main.Run(R"(
+        __HOBEBindGame(vorn.lua.CLua.GetLua(_T('game_lua_main')))
+        opt = tesk.g_GameOptions.Instance()
+        opt.SetSoundVolume(42)
+        result = opt.GetSoundVolume() .. ' ' .. tesk.GetSoundVolume() .. ' ' .. type(opt.ApplyOptionsChanges) .. ' ' ..
+                 tesk.CGameOptions.DificultyLevelHard .. ' ' .. type(tesk.misc.RenderFlashlightEffect)
+    )"));
+    EXPECT_EQ(test::EvalToString(main.GetLuaState(), "result"), "42 42 function 1 function");
+    EXPECT_EQ(TakeErrors().size(), 0u);
+}

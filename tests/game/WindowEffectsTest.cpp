@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/app/FrameworkPieces.h"
+#include "core/app/MiscLuaRegistration.h"
 #include "game/ColorChangeEffect.h"
 #include "game/DrawWindowWidget.h"
+#include "game/GameLuaRegistration.h"
 #include "game/RemoveWidgetEffect.h"
 #include "game/SimpleSceneEffect.h"
 #include "game/WindowChangeShadowEffect.h"
@@ -17,6 +20,9 @@
 #include "game/WindowShowEffect.h"
 #include "gui/Widget.h"
 #include "gui/Window.h"
+#include "gui/GuiLuaRegistration.h"
+#include "script/Lua.h"
+#include "script/LuaRegistration.h"
 #include "tests/quest/QuestFixture.h"
 
 namespace vorn::test {
@@ -375,6 +381,51 @@ TEST_F(ShadowDrawTest, ChangingShadowIsNotDrawnBeforeItsStart)
     At(100);
     EXPECT_EQ(Drawn(widget), "0,20 320,220");
     EXPECT_EQ(LastDiffuse(), 0x64000000u);
+}
+
+}  // namespace
+}  // namespace vorn::test
+
+namespace vorn::test {
+namespace {
+
+TEST_F(WindowEffectsTest, ScriptsGrowAndRemoveAWidgetThroughTheBoundShortcuts)
+{
+    lua::CLua lua(L"effects_level", false);
+    // The pieces a level script needs here; the core's need the full application.
+    misc::RegisterMiscForLua(lua);
+    lua::RegisterLuaForLua(lua);
+    gui::BindGui(lua, core::FrameworkGuiLuaPieces());
+    tesk::RegisterGameForLua(lua);
+    ASSERT_TRUE(lua.Run(R"(
+        __HOBEBindGame(vorn.lua.CLua.GetLua(_T('effects_level')))
+        local V = vorn.misc.FloatVector
+        w = vorn.gui.CWidget(_T('w'), 0, 0)
+        w.SetOffset(300, 300)
+        w.SetSize(200, 100)
+        tesk.AddEffectToWidget(w, 1000, V(-1000, -1000), V(0, 0), V(1, 1))
+        tesk.AddRemoveEffectToWidget(w, 1500)
+        function Widget() return w end
+    )"));
+    gui::CWidget* widget = lua.CallLuaFunction<gui::CWidget*>("Widget");
+    ASSERT_NE(widget, nullptr);
+    EXPECT_EQ(Count<tesk::CSimpleSceneEffect>(*widget), 1);
+    EXPECT_EQ(Count<tesk::CRemoveWidgetEffect>(*widget), 1);
+    struct Case {
+        double at;
+        float x, y;
+        bool dead;
+    };
+    const Case cases[] = {{0, 200, 100, false}, {500, 300, 225, false}, {1000, 400, 350, false},
+                          {1499, 400, 350, false}, {1500, 400, 350, true}};
+    for (const Case& c : cases) {
+        At(c.at);
+        widget->Update();
+        const Vector<float> centre = Centre(*widget);
+        EXPECT_NEAR(centre.X, c.x, 1e-3) << c.at;
+        EXPECT_NEAR(centre.Y, c.y, 1e-3) << c.at;
+        EXPECT_EQ(widget->HasFlags(CBaseWidget::FlagDead), c.dead) << c.at;
+    }
 }
 
 }  // namespace
