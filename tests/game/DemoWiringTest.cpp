@@ -13,13 +13,17 @@
 #include "gui/BaseWindow.h"
 #include "gui/LabelWidget.h"
 #include "gui/Window.h"
+#include "controls/CheckboxWidget.h"
+#include "controls/EditWidget.h"
 #include "net/BaseHTTPClient.h"
+#include "net/SMTPClient.h"
 #include "platform/system/Text.h"
 #include "platform/window/MessageQueue.h"
 #include "script/Lua.h"
 #include "sound/AudioManager.h"
 #include "tests/core/app/AppTestSupport.h"
 #include "tests/game/DemoSupport.h"
+#include "tests/net/SmtpPeerProcess.h"
 #include "tools/vorn-netpeer/PeerConnection.h"
 #include "tools/vorn-netpeer/PeerServer.h"
 
@@ -60,6 +64,8 @@ protected:
     void TearDown() override
     {
         gui::CBaseHTTPClient::SetTimeout(10000);
+        gui::CSMTPClient::SetTimeout(10000);
+        gui::CSMTPClient::SetPort(25);
         tesk::CGameOptions::Instance() = tesk::CGameOptions();
         misc::SetFileWatchingDisabled(false);
         EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
@@ -195,4 +201,42 @@ TEST_F(DemoWiring, NewsWithoutThePeerShowsTheFailure)
     ASSERT_TRUE(RunLua("News.url = 'http://127.0.0.1:" + std::to_string(port) + "/news.txt'"));
     EXPECT_EQ(RunNews(), L"No connection to the news server");
     EXPECT_EQ(fixture.Count(L"lua/10: news.lua: download ended with state 1"), 1);
+}
+
+TEST_F(DemoWiring, FeedbackMailsTheTypedTextWithTheSavesAttached)
+{
+    net::testing::SmtpPeerProcess peer;
+    ASSERT_NE(peer.GetPort(), 0);
+    gui::CSMTPClient::SetPort(peer.GetPort());
+    gui::CSMTPClient::SetTimeout(1000);
+    ASSERT_TRUE(RunLua("Profiles.NewPlayer()"));
+    QueueClick(Centre(*app.GetMainWindow()->GetWidget(L"feedback", true)));
+    int step = 0;
+    std::wstring shown;
+    app.onUpdate = [&] {
+        const gui::BaseWindowPtr dialog = app.GetMainWindow()->GetChildWindow();
+        if (!dialog) return;
+        if (step == 0) {
+            auto* edit = dynamic_cast<gui::CEditWidget*>(dialog->GetWidget(L"feedback_text", true).get());
+            auto* attach = dynamic_cast<gui::CCheckboxWidget*>(dialog->GetWidget(L"feedback_attach", true).get());
+            if (!edit || !attach) return;
+            edit->SetText(L"Schöne Grüße");
+            attach->Check(true, false);
+            QueueClick(Centre(*dialog->GetWidget(L"feedback_send", true)));
+            step = 1;
+        } else if (step == 1 && fixture.CountContaining(L"news.lua: feedback ended") > 0) {
+            auto* label = dynamic_cast<gui::CLabelWidget*>(dialog->GetWidget(L"feedback_state", true).get());
+            if (label) shown = label->GetText();
+            QueueClick(Centre(*dialog->GetWidget(L"feedback_close", true)));
+            step = 2;
+        }
+    };
+    Deliver(3000);
+    app.onUpdate = nullptr;
+    EXPECT_EQ(fixture.Count(L"lua/10: news.lua: feedback ended with state 5"), 1);
+    EXPECT_EQ(shown, L"Thank you: the feedback is sent");
+    std::string json;
+    ASSERT_TRUE(peer.ReadLine(json));
+    EXPECT_NE(json.find("\"subject\": \"Feedback\""), std::string::npos) << json;
+    EXPECT_NE(json.find("saves.xml"), std::string::npos) << json;
 }
