@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "controls/ControlsRegistration.h"
+#include "net/NetLuaRegistration.h"
 
 namespace vorn::core {
 namespace {
@@ -41,6 +42,7 @@ const gui::GuiLuaPieceList& FrameworkGuiLuaPieces()
 {
     static const gui::GuiLuaPieceList pieces = {
         &gui::DeclareControlsForLua,
+        &gui::DeclareNetClientsForLua,
     };
     return pieces;
 }

@@ -57,13 +57,25 @@ local function Start(menu)
     window.SetOffset(-at.X, -at.Y)
     menu.AddChildWindow(window)
     levelDemo.quest, levelDemo.level, levelDemo.window = quest, level, window
+    levelDemo.startedAt = app.GetTimeManager().GetTimer("main").GetTime()
     local started = hobe.StartLevel(lua, window, level, "", app.GetSettings(), "", "", "", false)
     log.LogString(levels.Info, "level_demo.lua: level " .. LEVEL_ID .. " started with " .. started)
     if started ~= 1 then window.AddFlags(vorn.gui.CBaseWidget.FlagDead) end
 end
 
--- The menu again: its own scripts get the threads back.
+-- A finished level's score: 1000 less 10 for every second it took, at least 100.
+local function Score()
+    local seconds = (app.GetTimeManager().GetTimer("main").GetTime() - (levelDemo.startedAt or 0)) / 1000
+    return math.max(100, 1000 - 10 * math.floor(seconds))
+end
+
+-- The menu again: its own scripts get the threads back. A level the player
+-- finished (quest.lua's CheckDone marks it in the level's state) enters the
+-- records.
 local function End()
+    levelDemo.finished = false
+    LevelLua().Run("if quest and quest.done then vorn.lua.CLua.GetLua('main').Run('levelDemo.finished = true') end")
+    if levelDemo.finished and Profiles then Profiles.AddLevelRecord(Score()) end
     levelDemo.quest, levelDemo.level, levelDemo.window = nil, nil, nil
     hobe.g_Cursor.Instance().ClearCursor(true)
     HandThreadsTo(vorn.lua.CLua.GetLua("main"))

@@ -6,6 +6,7 @@ log.LogString(levels.Info, "main.lua loaded")
 vorn.lua.CLua.GetLua("main").LoadScript("scripts/profiles.lua")
 vorn.lua.CLua.GetLua("main").LoadScript("scripts/level_demo.lua")
 vorn.lua.CLua.GetLua("main").LoadScript("scripts/options.lua")
+vorn.lua.CLua.GetLua("main").LoadScript("scripts/news.lua")
 
 function Init()
     log.LogString(levels.Info, "Init ran")
@@ -491,6 +492,7 @@ menu = {
         if tostring(action) ~= "pressed" then return end
         local id = tostring(sender.GetId())
         if Profiles.OnMenuAction(window, id) then return end
+        if News.OnMenuAction(window, id) then return end
         if id == "play" then
             Play(window)
         elseif id == "hero" then
@@ -555,6 +557,7 @@ function Run()
     local mainMenu = LoadWindow("main_menu")
     if mainMenu then app.SetMainWindow(mainMenu) end
     if mainMenu then Profiles.OpenOn(mainMenu) end
+    if mainMenu then News.OpenOn(mainMenu) end
     StartQuestPanel()
 end
 

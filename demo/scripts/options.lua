@@ -17,8 +17,8 @@ local SOUND_TYPES = { "music", "click", "window_open", "window_close", "chime_lo
 local WINDOW_SIZES = { { 1024, 768 }, { 800, 600 }, { 1280, 960 }, { 1600, 1200 } }
 local DIFFICULTIES = { "easy", "normal", "hard" }
 
--- What the dialog shows and changes. The game options will take these over;
--- until then the script holds them.
+-- What the dialog shows and changes: filled from the game options each time
+-- it opens; the difficulty is held here.
 options = {
     musicVolume = 80,
     soundVolume = 100,
@@ -60,16 +60,34 @@ local function Snapshot()
     return copy
 end
 
--- The hooks the game options connect to: OK keeps the values set in the
--- dialog, Cancel puts back those it opened with.
+-- The current player's volumes and the screen mode of the game options.
+local function TakeGameOptions()
+    if not Profiles then return end
+    local values = Profiles.OptionsValues()
+    options.musicVolume = math.floor(values.music + 0.5)
+    options.soundVolume = math.floor(values.sound + 0.5)
+    options.fullScreen = values.full_screen
+    for i, size in ipairs(WINDOW_SIZES) do
+        if size[1] == values.width and size[2] == values.height then options.windowSize = i end
+    end
+end
+
+-- OK: the values set in the dialog become the game options, saved and heard
+-- at once. Cancel: the game options as they were, the loudness and the
+-- screen mode included.
 function OnOptionsAccepted(values)
+    if Profiles then
+        local size = WINDOW_SIZES[values.windowSize] or WINDOW_SIZES[1]
+        Profiles.ApplyOptionsDialog({ sound = values.soundVolume, music = values.musicVolume,
+                                      full_screen = values.fullScreen, width = size[1], height = size[2] })
+    end
     log.LogString(levels.Info, "options.lua: options accepted")
 end
 
 function OnOptionsCancelled(values)
     for key, value in pairs(values) do options[key] = value end
     ApplyVolumes()
-    ApplyScreenMode()
+    if Profiles then Profiles.RestoreOptions() else ApplyScreenMode() end
     log.LogString(levels.Info, "options.lua: options cancelled")
 end
 
@@ -112,6 +130,7 @@ end
 function OpenOptions(menu)
     local window = LoadOptionsWindow()
     if not window then return end
+    TakeGameOptions()
     dialog = { window = window, opened = Snapshot() }
     ShowOptions(window)
     local result = menu.DoModal(window)

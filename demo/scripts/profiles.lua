@@ -140,19 +140,26 @@ end
 -- Options -----------------------------------------------------------------
 
 -- What an options dialog shows: the current player's volumes and the shared
--- full-screen switch.
+-- screen mode.
 function Profiles.OptionsValues()
     local options = Options()
+    local mode = options.GetScreenMode()
     return { sound = options.GetSoundVolume(), music = options.GetMusicVolume(),
-             full_screen = options.GetFullScreenMode() }
+             full_screen = options.GetFullScreenMode(), width = mode.width, height = mode.height }
 end
 
--- An options dialog's OK: the values (any of sound, music, full_screen) become
+-- An options dialog's OK: the values (any of sound, music, full_screen and
+-- the window's width with its height) become
 -- the current player's, are saved and take effect at once.
 function Profiles.ApplyOptionsDialog(values)
     local options = Options()
     if values.sound then options.SetSoundVolume(values.sound) end
     if values.music then options.SetMusicVolume(values.music) end
+    if values.width and values.height then
+        local mode = options.GetScreenMode()
+        mode.width, mode.height = values.width, values.height
+        options.SetScreenMode(mode)
+    end
     if values.full_screen ~= nil then options.SetFullScreenMode(values.full_screen) end
     options.UpdateLocalSettings()
     options.Save()

@@ -43,7 +43,7 @@ void CopyDemo(const TempFolder& game)
             game.Write("scripts/" + std::filesystem::relative(entry.path(), kDemo + "scripts").generic_string(),
                        ReadFileBytes(entry.path().string()));
     for (const char* file : {"fonts/white_font_16.png", "fonts/white_font_16.xml", "fonts/heading_font_32.png",
-                             "fonts/heading_font_32.xml"})
+                             "fonts/heading_font_32.xml", "fonts/edit_font_16.png", "fonts/edit_font_16.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
     const std::string images = kDemo + "images/";
     const char* const pictures[] = {"landscape.jpg", "strip.png",     "frame.gif",    "particle.png",

@@ -13,6 +13,7 @@
 #include "core/Settings.h"
 #include "core/app/SystemIntegration.h"
 #include "game/App.h"
+#include "game/GameOptions.h"
 #include "gui/Window.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Text.h"
@@ -126,8 +127,9 @@ TEST_F(OptionsGame, MusicSliderSetsTheLoudnessWhileDraggedAndOkKeepsIt)
     std::vector<float> heard;
     app.onUpdate = [&] { heard.push_back(app.GetAudioManager()->GetGroupVolume(L"music")); };
     QueueClick(MenuPoint(L"options"));
-    // The 14-wide knob of the 200-wide track stands at the music's 80 per cent.
-    const Point knob = DialogPoint(L"music_volume", (0.8f * 186 + 7) / 200),
+    // The 14-wide knob of the 200-wide track stands at the game options' music volume.
+    const float start = tesk::CGameOptions::Instance().GetMusicVolume() / 100;
+    const Point knob = DialogPoint(L"music_volume", (start * 186 + 7) / 200),
                 quarter = DialogPoint(L"music_volume", 0.25f);
     dialogInput.Queue(platform::WM_MOUSEMOVE, 0, knob);
     dialogInput.Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, knob);

@@ -1,0 +1,201 @@
+-- The menu's News and Feedback buttons (top left of the screen) and their
+-- dialogs. News downloads the news file of the network peer
+-- (tools/vorn-netpeer, started beside the game) into the data folder, with a
+-- bar, a state label and Abort; Feedback mails the text typed in its edit to
+-- the peer, the players' saves attached when the box is ticked. Without the
+-- peer both dialogs show the failure.
+local log = vorn.lua.GetLog()
+local levels = vorn.core.CLogClient
+local app = vorn.core.g_Application
+local G, g = vorn.gui, vorn.graphics
+
+News = {
+    url = "http://127.0.0.1:8780/news.txt",
+    fileName = "news.txt",
+    mailServer = "127.0.0.1",
+    mailTo = "feedback@vorn.invalid",
+    mailFrom = "player@vorn.invalid",
+}
+
+local DOWNLOAD_STATES = {
+    [0] = "Connecting...",
+    [1] = "No connection to the news server",
+    [2] = "Connected",
+    [3] = "Downloading...",
+    [4] = "The download failed",
+    [5] = "The news are in %s",
+    [6] = "Aborted",
+}
+
+local MAIL_STATES = {
+    [0] = "Connecting...",
+    [1] = "No connection to the mail server",
+    [2] = "Connected",
+    [3] = "Sending...",
+    [4] = "Sending failed",
+    [5] = "Thank you: the feedback is sent",
+    [6] = "Aborted",
+}
+
+-- While a dialog runs: its window, its client and what it needs to show.
+local news, feedback = nil, nil
+
+local function LoadWindow(id)
+    local settings = app.GetSettings()
+    local windows = settings.GetChildRef("GUI", false)
+    local element = windows and windows.GetChildByAttributeRef("window", "id", id, false)
+    if not element then
+        log.LogString(levels.Error, "news.lua: no window \"" .. id .. "\" in the group \"GUI\"")
+        return nil
+    end
+    local templates = settings.GetChildRef("GUITemplates", false) or vorn.core.CSettingsGroup("GUITemplates")
+    local window = G.CWindow()
+    window.Load(element, templates)
+    window.UpdateLayout()
+    return window
+end
+
+local function Control(window, id, class)
+    local widget = window.GetWidget(id, true).get()
+    return widget and __cast(widget, class)
+end
+
+local function SetLabel(window, id, text)
+    local label = Control(window, id, G.CLabelWidget)
+    if label then label.SetText(text) end
+end
+
+-- The data folder's file the news go to.
+local function NewsFile()
+    return tostring(app.GetAppDataFolder().c_str()) .. "/" .. News.fileName
+end
+
+-- News ----------------------------------------------------------------------
+
+local function ShowDownload()
+    if not news then return end
+    local state = news.client.GetState()
+    local text = DOWNLOAD_STATES[state] or ""
+    SetLabel(news.window, "news_state", text:format(news.file))
+    local bar = Control(news.window, "news_progress", G.CProgressBarWidget)
+    if bar then bar.SetValue(news.client.GetProgress()) end
+    if state ~= news.logged and state ~= 0 and state ~= 2 and state ~= 3 then
+        news.logged = state
+        log.LogString(levels.Info, "news.lua: download ended with state " .. state)
+    end
+end
+
+function News.OpenNews(menu)
+    local window = LoadWindow("news_dialog")
+    if not window then return end
+    local client = G.CreateHTTPClient("news_client", false)
+    window.AddWidget(client)
+    news = { window = window, client = client, file = NewsFile() }
+    client.Get(News.url, news.file, true)
+    ShowDownload()
+    menu.DoModal(window)
+    client.Abort()
+    news = nil
+end
+
+function OnNewsDialogAction(window, action, sender)
+    local id = tostring(sender.GetId())
+    action = tostring(action)
+    if action == "changed" then
+        ShowDownload()
+    elseif action == "pressed" and id == "news_abort" and news then
+        news.client.Abort()
+        ShowDownload()
+    elseif action == "pressed" and id == "news_close" then
+        window.EndModal(0)
+    end
+end
+
+-- Feedback ------------------------------------------------------------------
+
+local function ShowMail()
+    if not feedback or not feedback.client then return end
+    local state = feedback.client.GetState()
+    SetLabel(feedback.window, "feedback_state", MAIL_STATES[state] or "")
+    if state ~= feedback.logged and state ~= 0 and state ~= 2 and state ~= 3 then
+        feedback.logged = state
+        log.LogString(levels.Info, "news.lua: feedback ended with state " .. state)
+    end
+end
+
+local function SendFeedback()
+    local edit = Control(feedback.window, "feedback_text", G.CEditWidget)
+    local text = edit and tostring(edit.GetText().c_str()) or ""
+    if text == "" then
+        SetLabel(feedback.window, "feedback_state", "Type something first")
+        return
+    end
+    local attach = Control(feedback.window, "feedback_attach", G.CCheckboxWidget)
+    local attachment = ""
+    if attach and attach.IsChecked() then
+        attachment = tostring(tesk.g_ProfileManager.Instance().GetSavesFolder().c_str()) .. "/saves.xml"
+    end
+    if not feedback.client then
+        feedback.client = G.CSMTPClient("feedback_client")
+        feedback.window.AddWidget(feedback.client)
+    end
+    feedback.logged = nil
+    feedback.client.Send(News.mailServer, News.mailTo, News.mailFrom, "Feedback", text, attachment)
+    ShowMail()
+end
+
+function News.OpenFeedback(menu)
+    local window = LoadWindow("feedback_dialog")
+    if not window then return end
+    feedback = { window = window }
+    menu.DoModal(window)
+    if feedback.client then feedback.client.Abort() end
+    feedback = nil
+end
+
+function OnFeedbackDialogAction(window, action, sender)
+    local id = tostring(sender.GetId())
+    action = tostring(action)
+    if action == "changed" then
+        ShowMail()
+    elseif action == "pressed" and id == "feedback_send" and feedback then
+        SendFeedback()
+    elseif action == "pressed" and id == "feedback_close" then
+        window.EndModal(0)
+    end
+end
+
+-- The menu ------------------------------------------------------------------
+
+local MENU_BUTTONS = { { id = "news", text = "News", x = -138 }, { id = "feedback", text = "Feedback", x = 30 } }
+local MENU_BUTTONS_Y = -120
+local BUTTON_TEXT_COLORS = { { 255, 236, 190 }, { 255, 255, 236 }, { 240, 206, 140 }, { 170, 160, 146 } }
+
+local function NewMenuButton(font, spec)
+    local label = G.CLabelWidget(font, spec.text, spec.id .. "_label", 0, 0)
+    label.SetSize(160, 48)
+    label.SetJustifications(G.JustifyCenterH, G.JustifyCenterV)
+    local button = G.CButtonWidget(g.CImage("gui_button"), label, spec.id, 0, 0)
+    for state, rgb in ipairs(BUTTON_TEXT_COLORS) do
+        button.SetLabelColor(state - 1, g.Color(rgb[1], rgb[2], rgb[3]))
+    end
+    button.SetOffset(spec.x, MENU_BUTTONS_Y)
+    return button
+end
+
+-- The menu's actions of these buttons; true when the id was one of them.
+function News.OnMenuAction(menu, id)
+    if id == "news" then
+        News.OpenNews(menu)
+    elseif id == "feedback" then
+        News.OpenFeedback(menu)
+    else
+        return false
+    end
+    return true
+end
+
+function News.OpenOn(menu)
+    local font = app.GetResourceManager().GetFont("white_font_16")
+    for _, spec in ipairs(MENU_BUTTONS) do menu.AddWidget(NewMenuButton(font, spec)) end
+end

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/FileWatcher.h"
+#include "core/Settings.h"
+#include "core/app/FrameworkLuaRegistration.h"
+#include "game/App.h"
+#include "game/GameOptions.h"
+#include "game/RecordTable.h"
+#include "gui/BaseWindow.h"
+#include "gui/LabelWidget.h"
+#include "gui/Window.h"
+#include "controls/CheckboxWidget.h"
+#include "controls/EditWidget.h"
+#include "net/BaseHTTPClient.h"
+#include "net/SMTPClient.h"
+#include "platform/system/Text.h"
+#include "platform/window/MessageQueue.h"
+#include "script/Lua.h"
+#include "sound/AudioManager.h"
+#include "tests/core/app/AppTestSupport.h"
+#include "tests/game/DemoSupport.h"
+#include "tests/net/SmtpPeerProcess.h"
+#include "tools/vorn-netpeer/PeerConnection.h"
+#include "tools/vorn-netpeer/PeerServer.h"
+
+using namespace vorn;
+
+namespace {
+
+// The game, shut down by a watchdog when a modal loop is not ended by the
+// test; a test may look in at every update.
+class WatchedApp : public tesk::CApp {
+public:
+    void DoUpdate() override
+    {
+        tesk::CApp::DoUpdate();
+        if (onUpdate) onUpdate();
+        if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
+    }
+    std::function<void()> onUpdate;
+    void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
+
+private:
+    int m_UpdatesLeft = 0;
+};
+
+using Point = std::pair<int, int>;
+
+// The demo started headless with its menu open: the options dialog's hooks,
+// a finished level and the menu's News, as the demo's scripts wire them.
+class DemoWiring : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        misc::SetFileWatchingDisabled(true);
+        test::CopyDemo(fixture.Game());
+        test::StartDemo(app, fixture);
+        ASSERT_NE(app.GetMainWindow(), nullptr);
+    }
+    void TearDown() override
+    {
+        gui::CBaseHTTPClient::SetTimeout(10000);
+        gui::CSMTPClient::SetTimeout(10000);
+        gui::CSMTPClient::SetPort(25);
+        tesk::CGameOptions::Instance() = tesk::CGameOptions();
+        misc::SetFileWatchingDisabled(false);
+        EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+        if (HasFailure()) test::ReportLogProblems(fixture);
+    }
+
+    bool RunLua(const std::string& chunk) { return lua::CLua::GetLua(L"main")->Run(chunk); }
+
+    static Point Centre(const gui::CBaseWidget& widget)
+    {
+        const misc::Vector<float> pos = widget.GetAbsPos(true);
+        return {int(pos.X + widget.GetSize().X / 2), int(pos.Y + widget.GetSize().Y / 2)};
+    }
+    void QueueClick(Point point)
+    {
+        const platform::HWND window = app.GetSystemIntegration()->GetWindow();
+        for (platform::UINT message : {platform::WM_MOUSEMOVE, platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP})
+            platform::PostMessage(window, message, message == platform::WM_LBUTTONDOWN ? platform::MK_LBUTTON : 0,
+                                  platform::MAKELPARAM(point.first, point.second));
+    }
+    // Delivers what is queued; a modal loop a message starts takes the rest.
+    void Deliver(int updates)
+    {
+        app.ArmWatchdog(updates);
+        platform::MSG queued;
+        while (platform::PeekMessage(&queued, nullptr, 0, 0, platform::PM_REMOVE)) {
+            platform::TranslateMessage(&queued);
+            platform::DispatchMessage(&queued);
+        }
+        app.ArmWatchdog(0);
+    }
+
+    // Opens News on the menu and runs its dialog until the download has
+    // ended; the dialog's Close is then clicked. The state label as shown.
+    std::wstring RunNews()
+    {
+        QueueClick(Centre(*app.GetMainWindow()->GetWidget(L"news", true)));
+        std::wstring shown;
+        bool closing = false;
+        app.onUpdate = [&] {
+            const gui::BaseWindowPtr dialog = app.GetMainWindow()->GetChildWindow();
+            if (!dialog || closing || fixture.CountContaining(L"news.lua: download ended") == 0) return;
+            auto* label = dynamic_cast<gui::CLabelWidget*>(dialog->GetWidget(L"news_state", true).get());
+            if (label) shown = label->GetText();
+            closing = true;
+            QueueClick(Centre(*dialog->GetWidget(L"news_close", true)));
+        };
+        Deliver(3000);
+        app.onUpdate = nullptr;
+        EXPECT_EQ(app.GetMainWindow()->GetChildWindow(), nullptr);
+        return shown;
+    }
+
+    test::AppFixture fixture{""};
+    WatchedApp app;
+};
+
+}  // namespace
+
+TEST_F(DemoWiring, OptionsOkSetsTheGameOptionsAndCancelPutsThemBack)
+{
+    // OK: the dialog's values become the game options, heard at once.
+    ASSERT_TRUE(RunLua("OnOptionsAccepted({ musicVolume = 30, soundVolume = 45, fullScreen = false, windowSize = 2 })"));
+    tesk::CGameOptions& options = tesk::CGameOptions::Instance();
+    EXPECT_EQ(options.GetMusicVolume(), 30);
+    EXPECT_EQ(options.GetSoundVolume(), 45);
+    EXPECT_EQ(options.GetScreenMode().width, 800);
+    EXPECT_EQ(options.GetScreenMode().height, 600);
+    EXPECT_EQ(app.GetAudioManager()->GetGroupVolume(L"music"), 30);
+    EXPECT_EQ(app.GetAudioManager()->GetGroupVolume(L"sound"), 45);
+
+    // The dialog opens with them.
+    ASSERT_TRUE(RunLua("local v = Profiles.OptionsValues() assert(v.music == 30 and v.width == 800)"));
+
+    // Cancel after the sliders moved: the game options and the loudness as saved.
+    ASSERT_TRUE(RunLua("vorn.core.g_Application.GetAudioManager().SetGroupVolume('music', 90)"
+                       " tesk.g_GameOptions.Instance().SetMusicVolume(90)"
+                       " OnOptionsCancelled({ musicVolume = 30, soundVolume = 45, fullScreen = false, windowSize = 2 })"));
+    EXPECT_EQ(options.GetMusicVolume(), 30);
+    EXPECT_EQ(app.GetAudioManager()->GetGroupVolume(L"music"), 30);
+    EXPECT_EQ(fixture.Count(L"lua/10: options.lua: options cancelled"), 1);
+}
+
+TEST_F(DemoWiring, AFinishedLevelEntersTheRecordsAndAnUnfinishedOneDoesNot)
+{
+    tesk::CRecordTable::Instance().Clear();
+    const std::string endLevel =
+        "levelDemo.window = true levelDemo.Update(vorn.core.g_Application.GetMainWindow())";
+    ASSERT_TRUE(RunLua("vorn.lua.CLua('hobe_level', false)"));
+    // The level's state as hobe.StartLevel leaves it: the framework and quest.lua's table.
+    lua::RegisterFrameworkForLua(*lua::CLua::GetLua(L"hobe_level"));
+    ASSERT_TRUE(lua::CLua::GetLua(L"hobe_level")->Run(std::string("quest = { done = false }")));
+    ASSERT_TRUE(RunLua("levelDemo.lua = vorn.lua.CLua.GetLua('hobe_level') " + endLevel));
+    EXPECT_TRUE(fixture.Logged(L"lua/10: level_demo.lua: back to the menu"));
+    EXPECT_EQ(fixture.CountContaining(L"profiles.lua: level record"), 0);
+
+    ASSERT_TRUE(lua::CLua::GetLua(L"hobe_level")->Run(std::string("quest.done = true")));
+    ASSERT_TRUE(RunLua(endLevel));
+    EXPECT_EQ(fixture.CountContaining(L"lua/10: profiles.lua: level record "), 1);
+    // Shown in Records under the player made for it.
+    ASSERT_TRUE(RunLua("local found = false"
+                       " for _, line in ipairs(Profiles.RecordLines()) do found = found or line:find('Player 1', 1, true) end"
+                       " assert(found)"));
+}
+
+TEST_F(DemoWiring, NewsDownloadsThePeersFileIntoTheDataFolder)
+{
+    netpeer::PeerServer peer([](netpeer::PeerConnection& connection) {
+        std::string request;
+        if (connection.ReadRequest(request))
+            connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\nHello news");
+    });
+    ASSERT_TRUE(peer.Start());
+    ASSERT_TRUE(RunLua("News.url = 'http://127.0.0.1:" + std::to_string(peer.GetPort()) + "/news.txt'"));
+    const std::wstring shown = RunNews();
+    EXPECT_EQ(fixture.Count(L"lua/10: news.lua: download ended with state 5"), 1);
+    const std::string file = platform::WideToUtf8(app.GetAppDataFolder()) + "/news.txt";
+    EXPECT_EQ(test::ReadFileBytes(file), "Hello news");
+    EXPECT_EQ(shown, L"The news are in " + platform::Utf8ToWide(file));
+    ASSERT_EQ(peer.GetRequests().size(), 1u);
+    EXPECT_NE(peer.GetRequests()[0].find("/news.txt HTTP/1.1"), std::string::npos) << peer.GetRequests()[0];
+}
+
+TEST_F(DemoWiring, NewsWithoutThePeerShowsTheFailure)
+{
+    gui::CBaseHTTPClient::SetTimeout(1000);
+    int port = 0;
+    {
+        netpeer::PeerServer gone([](netpeer::PeerConnection&) {});
+        ASSERT_TRUE(gone.Start());
+        port = gone.GetPort();
+    }
+    ASSERT_TRUE(RunLua("News.url = 'http://127.0.0.1:" + std::to_string(port) + "/news.txt'"));
+    EXPECT_EQ(RunNews(), L"No connection to the news server");
+    EXPECT_EQ(fixture.Count(L"lua/10: news.lua: download ended with state 1"), 1);
+}
+
+TEST_F(DemoWiring, FeedbackMailsTheTypedTextWithTheSavesAttached)
+{
+    net::testing::SmtpPeerProcess peer;
+    ASSERT_NE(peer.GetPort(), 0);
+    gui::CSMTPClient::SetPort(peer.GetPort());
+    gui::CSMTPClient::SetTimeout(1000);
+    ASSERT_TRUE(RunLua("Profiles.NewPlayer()"));
+    QueueClick(Centre(*app.GetMainWindow()->GetWidget(L"feedback", true)));
+    int step = 0;
+    std::wstring shown;
+    app.onUpdate = [&] {
+        const gui::BaseWindowPtr dialog = app.GetMainWindow()->GetChildWindow();
+        if (!dialog) return;
+        if (step == 0) {
+            auto* edit = dynamic_cast<gui::CEditWidget*>(dialog->GetWidget(L"feedback_text", true).get());
+            auto* attach = dynamic_cast<gui::CCheckboxWidget*>(dialog->GetWidget(L"feedback_attach", true).get());
+            if (!edit || !attach) return;
+            edit->SetText(L"Schöne Grüße");
+            attach->Check(true, false);
+            QueueClick(Centre(*dialog->GetWidget(L"feedback_send", true)));
+            step = 1;
+        } else if (step == 1 && fixture.CountContaining(L"news.lua: feedback ended") > 0) {
+            auto* label = dynamic_cast<gui::CLabelWidget*>(dialog->GetWidget(L"feedback_state", true).get());
+            if (label) shown = label->GetText();
+            QueueClick(Centre(*dialog->GetWidget(L"feedback_close", true)));
+            step = 2;
+        }
+    };
+    Deliver(3000);
+    app.onUpdate = nullptr;
+    EXPECT_EQ(fixture.Count(L"lua/10: news.lua: feedback ended with state 5"), 1);
+    EXPECT_EQ(shown, L"Thank you: the feedback is sent");
+    std::string json;
+    ASSERT_TRUE(peer.ReadLine(json));
+    EXPECT_NE(json.find("\"subject\": \"Feedback\""), std::string::npos) << json;
+    EXPECT_NE(json.find("saves.xml"), std::string::npos) << json;
+}
