@@ -83,13 +83,4 @@ void DeclareNetClientsForLua(quillet::Namespace& gui)
     gui.AddFunction(quillet::Function("CreateHTTPClient", &CreateHTTPClient, std::make_unique<NewClientPolicy>()));
 }
 
-void BindNetClients(lua::CLua& lua)
-{
-    quillet::Namespace gui("gui");
-    DeclareNetClientsForLua(gui);
-    quillet::Namespace vornBatch("vorn");
-    vornBatch.Merge(gui);
-    lua.Install(vornBatch);
-}
-
 }  // namespace vorn::gui

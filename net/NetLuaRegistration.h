@@ -1,10 +1,6 @@
 #pragma once
 #include "script/Quillet.h"
 
-namespace vorn::lua {
-class CLua;
-}
-
 namespace vorn::gui {
 
 // The network clients' piece of vorn.gui: CBaseHTTPClient with the state
@@ -12,7 +8,5 @@ namespace vorn::gui {
 // CSMTPClient with the same constants and its holder, and CreateHTTPClient,
 // whose client the Lua value holds a counted reference to.
 void DeclareNetClientsForLua(quillet::Namespace& gui);
-// Installs the piece into a state that already has vorn.gui's widget classes.
-void BindNetClients(lua::CLua& lua);
 
 }  // namespace vorn::gui

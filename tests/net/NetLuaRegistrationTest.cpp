@@ -20,14 +20,13 @@ using net::testing::WaitUntil;
 using netpeer::PeerConnection;
 using netpeer::PeerServer;
 
-// A state with the framework and the network clients' piece.
+// A state with the framework, which holds the network clients' piece.
 class NetLua : public test::ScriptFixture {
 protected:
     void SetUp() override
     {
         ScriptFixture::SetUp();
         lua::RegisterFrameworkForLua(Lua());
-        BindNetClients(Lua());
         CBaseHTTPClient::SetTimeout(1000);
         CSMTPClient::SetTimeout(1000);
     }
