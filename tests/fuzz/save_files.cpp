@@ -5,6 +5,8 @@
 // file it reads, a damaged file's "<name>.bad" copy holds its bytes, and
 // nothing is left behind but the file and that copy, or written outside the
 // folder.
+#include <stdlib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,16 +29,21 @@ namespace fs = std::filesystem;
 namespace {
 
 // The folder that holds only the saves folder, so that a stray file shows.
+// Every save is flushed to the disk, so it goes to memory where it can.
 const fs::path& Root()
 {
     static const fs::path root = [] {
         vorn::fuzz::PrepareGameFolder();
-        const fs::path made = fs::path(vorn::fuzz::ScratchFolder()) / "root";
+        std::string pattern = (fs::is_directory("/dev/shm") ? std::string("/dev/shm") : vorn::fuzz::ScratchFolder()) +
+                              "/vorn-saves-XXXXXX";
+        if (!mkdtemp(pattern.data())) std::abort();
+        static std::string made;
+        made = pattern;
         std::atexit([] {
             std::error_code ignored;
-            fs::remove_all(fs::path(vorn::fuzz::ScratchFolder()) / "root", ignored);
+            fs::remove_all(made, ignored);
         });
-        return made;
+        return fs::path(made);
     }();
     return root;
 }
@@ -81,27 +88,29 @@ void CheckFolder(const std::string& name)
     }
 }
 
-// Three rounds of `withFresh`, which loads a fresh object from the saves
-// folder, calls its argument with false, saves, and calls it with true.
+// `withFresh` loads a fresh object from the saves folder, calls its argument,
+// and saves.
 void RoundTrip(const std::string& name, const uint8_t* data, size_t size,
-               const std::function<void(const std::function<void(bool save)>&)>& withFresh)
+               const std::function<void(const std::function<void()>& loaded)>& withFresh)
 {
     Start(name, data, size);
     const std::string input(reinterpret_cast<const char*>(data), size);
     const fs::path file = Saves() / name;
     const fs::path bad = Saves() / (name + ".bad");
-
-    withFresh([&](bool save) {
-        if (save) return;
-        if (ReadBytes(file) != input) std::abort();
+    const auto checkInput = [&] {
         if (fs::exists(bad) && ReadBytes(bad) != input) std::abort();
+    };
+
+    withFresh([&] {
+        if (ReadBytes(file) != input) std::abort();
+        checkInput();
     });
     CheckFolder(name);
-    withFresh([](bool) {});
     const std::string first = ReadBytes(file);
-    withFresh([](bool) {});
+    withFresh([] {});
     if (ReadBytes(file) != first) std::abort();
-    if (fs::exists(bad) && ReadBytes(bad) != input) std::abort();
+    // A first save read back is never damaged, so the copy still holds the input.
+    checkInput();
     CheckFolder(name);
 }
 
@@ -113,30 +122,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Profiles name their files after the game's manager's folder.
     tesk::CProfileManager::Instance().SetSavesFolder(Wide());
 
-    RoundTrip("options.xml", data, size, [](const std::function<void(bool)>& check) {
+    RoundTrip("options.xml", data, size, [](const std::function<void()>& loaded) {
         tesk::CGameOptions options;
         options.SetSavesFolder(Wide());
         options.Load();
-        check(false);
+        loaded();
         options.Save();
-        check(true);
     });
-    RoundTrip("saves.xml", data, size, [](const std::function<void(bool)>& check) {
+    RoundTrip("saves.xml", data, size, [](const std::function<void()>& loaded) {
         tesk::CGameOptions options;
         tesk::CProfileManager profiles(options);
         profiles.SetSavesFolder(Wide());
         profiles.Load();
-        check(false);
+        loaded();
         profiles.Save();
-        check(true);
     });
-    RoundTrip("records.xml", data, size, [](const std::function<void(bool)>& check) {
+    RoundTrip("records.xml", data, size, [](const std::function<void()>& loaded) {
         tesk::CRecordTable records;
         records.SetSavesFolder(Wide());
         records.Load();
-        check(false);
+        loaded();
         records.Save();
-        check(true);
     });
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,13 +36,16 @@ public:
     // open for reading until Finish.
     void Answer(const uint8_t* data, size_t size)
     {
-        m_Connection = accept(m_Listener, nullptr, nullptr);
+        // The fuzzer's timer signal may cut any of these calls short.
+        do m_Connection = accept(m_Listener, nullptr, nullptr);
+        while (m_Connection < 0 && errno == EINTR);
         if (m_Connection < 0) std::abort();
         // Room for the whole of a target's largest reply while nobody reads.
         const int room = 1 << 20;
         setsockopt(m_Connection, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
         for (size_t sent = 0; sent < size;) {
             const ssize_t n = send(m_Connection, data + sent, size - sent, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;  // the client gave up and closed
             sent += static_cast<size_t>(n);
         }
@@ -52,7 +56,7 @@ public:
     void Finish()
     {
         char buffer[4096];
-        while (recv(m_Connection, buffer, sizeof buffer, 0) > 0) {
+        for (ssize_t n; (n = recv(m_Connection, buffer, sizeof buffer, 0)) > 0 || (n < 0 && errno == EINTR);) {
         }
         close(m_Connection);
         m_Connection = -1;
@@ -65,3 +69,11 @@ private:
 };
 
 }  // namespace vorn::fuzz
+
+// A name lookup's completion runs on a thread of the C library and frees its
+// share just after it signals the caller, which may be after the fuzzer has
+// already counted the input's allocations.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:platform::net::LookupHost\n";
+}
