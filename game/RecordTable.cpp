@@ -108,11 +108,11 @@ void CRecordTable::Load()
     CSaveFileReader reader(SavesFolderFile(m_SavesFolder, kFileName), L"Records");
     m_Records.clear();
     const core::SettingsGroupPtr root = reader.GetRoot();
-    if (!root) {
+    if (root) reader.ReadInt(*root, L"last_record_num", m_LastRecordNum);
+    if (!root || root->GetChildren().empty()) {
         Clear();
         return;
     }
-    reader.ReadInt(*root, L"last_record_num", m_LastRecordNum);
     for (const core::SettingsGroupPtr& element : root->GetChildren()) {
         if (element->GetId() != L"record") continue;
         RecordInfo entry;
@@ -121,8 +121,6 @@ void CRecordTable::Load()
         element->GetString(L"game_guid", entry.game_guid);
         m_Records.push_back(std::move(entry));
     }
-    // Other elements but no record: the table starts as a new one does.
-    if (m_Records.empty()) Clear();
 }
 
 void CRecordTable::Save() const

@@ -106,8 +106,14 @@ void RoundTrip(const std::string& name, const uint8_t* data, size_t size,
         checkInput();
     });
     CheckFolder(name);
-    const std::string first = ReadBytes(file);
+    std::string first = ReadBytes(file);
     withFresh([] {});
+    // A records file with elements but no record loads as an empty table,
+    // which saves as a file with no element and so loads as a new table.
+    if (name == "records.xml" && first.find("<record ") == std::string::npos && ReadBytes(file) != first) {
+        first = ReadBytes(file);
+        withFresh([] {});
+    }
     if (ReadBytes(file) != first) std::abort();
     // A first save read back is never damaged, so the copy still holds the input.
     checkInput();

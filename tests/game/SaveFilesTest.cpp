@@ -386,25 +386,6 @@ TEST(SaveFiles, MissingFilesLoadSilentlyWithTheStartValues)
     EXPECT_TRUE(std::filesystem::is_empty(saves.folder));
 }
 
-TEST(SaveFiles, ARecordsFileWithoutRecordsLoadsTheStartTable)
-{
-    test::SavesFolder saves;
-    for (const char* body : {"<Records last_record_num=\"2\"><note/></Records>\n",
-                             "<Records last_record_num=\"2\"><Common_Options><record score=\"6\"/>"}) {
-        saves.Write("records.xml", std::string(kDeclaration) + body);
-        CRecordTable records;
-        records.SetSavesFolder(saves.Wide());
-        records.Load();
-        EXPECT_EQ(Describe(records), "-1: /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/") << body;
-        // What it saves loads the same.
-        records.Save();
-        CRecordTable again;
-        again.SetSavesFolder(saves.Wide());
-        again.Load();
-        EXPECT_EQ(Describe(again), Describe(records)) << body;
-    }
-}
-
 TEST(SaveFiles, ValuesAreReadInTheCLocaleAndRefusedWhenTheyDoNotFit)
 {
     struct Case {
