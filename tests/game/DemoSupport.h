@@ -1,16 +1,14 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "game/App.h"
 #include "platform/graphics/Image.h"
 #include "platform/window/MessageQueue.h"
 #include "tests/core/app/AppTestSupport.h"
-
-namespace tesk {
-class CApp;
-}
 
 namespace vorn::test {
 
@@ -31,6 +29,27 @@ bool RunUntilStarted(tesk::CApp& app, const AppFixture& fixture);
 void StartDemo(tesk::CApp& app, const AppFixture& fixture);
 // Adds a failure for each warning and error line of the log.
 void ReportLogProblems(const AppFixture& fixture);
+
+// The game with a watchdog: should the test's messages fail to end a modal
+// loop, the game shuts down after the armed number of updates, which ends
+// every loop. A test may look in at every update: onFrame first, then
+// onUpdate.
+class WatchedApp : public tesk::CApp {
+public:
+    void DoUpdate() override
+    {
+        tesk::CApp::DoUpdate();
+        if (onFrame) onFrame();
+        if (onUpdate) onUpdate();
+        if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
+    }
+    void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
+    std::function<void()> onFrame;
+    std::function<void()> onUpdate;
+
+private:
+    int m_UpdatesLeft = 0;
+};
 
 // Mouse messages for a dialog that earlier input opens. A dialog grows in
 // disabled, so they wait until the main window's child window takes input;

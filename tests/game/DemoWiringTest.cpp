@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "controls/CheckboxWidget.h"
+#include "controls/EditWidget.h"
 #include "core/FileWatcher.h"
 #include "core/Settings.h"
 #include "core/app/FrameworkLuaRegistration.h"
@@ -13,8 +15,6 @@
 #include "gui/BaseWindow.h"
 #include "gui/LabelWidget.h"
 #include "gui/Window.h"
-#include "controls/CheckboxWidget.h"
-#include "controls/EditWidget.h"
 #include "net/BaseHTTPClient.h"
 #include "net/SMTPClient.h"
 #include "platform/system/Text.h"
@@ -31,22 +31,7 @@ using namespace vorn;
 
 namespace {
 
-// The game, shut down by a watchdog when a modal loop is not ended by the
-// test; a test may look in at every update.
-class WatchedApp : public tesk::CApp {
-public:
-    void DoUpdate() override
-    {
-        tesk::CApp::DoUpdate();
-        if (onUpdate) onUpdate();
-        if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
-    }
-    std::function<void()> onUpdate;
-    void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
-
-private:
-    int m_UpdatesLeft = 0;
-};
+using test::WatchedApp;
 
 using Point = std::pair<int, int>;
 
@@ -128,7 +113,8 @@ protected:
 TEST_F(DemoWiring, OptionsOkSetsTheGameOptionsAndCancelPutsThemBack)
 {
     // OK: the dialog's values become the game options, heard at once.
-    ASSERT_TRUE(RunLua("OnOptionsAccepted({ musicVolume = 30, soundVolume = 45, fullScreen = false, windowSize = 2 })"));
+    ASSERT_TRUE(
+        RunLua("OnOptionsAccepted({ musicVolume = 30, soundVolume = 45, fullScreen = false, windowSize = 2 })"));
     tesk::CGameOptions& options = tesk::CGameOptions::Instance();
     EXPECT_EQ(options.GetMusicVolume(), 30);
     EXPECT_EQ(options.GetSoundVolume(), 45);
@@ -141,9 +127,10 @@ TEST_F(DemoWiring, OptionsOkSetsTheGameOptionsAndCancelPutsThemBack)
     ASSERT_TRUE(RunLua("local v = Profiles.OptionsValues() assert(v.music == 30 and v.width == 800)"));
 
     // Cancel after the sliders moved: the game options and the loudness as saved.
-    ASSERT_TRUE(RunLua("vorn.core.g_Application.GetAudioManager().SetGroupVolume('music', 90)"
-                       " tesk.g_GameOptions.Instance().SetMusicVolume(90)"
-                       " OnOptionsCancelled({ musicVolume = 30, soundVolume = 45, fullScreen = false, windowSize = 2 })"));
+    ASSERT_TRUE(
+        RunLua("vorn.core.g_Application.GetAudioManager().SetGroupVolume('music', 90)"
+               " tesk.g_GameOptions.Instance().SetMusicVolume(90)"
+               " OnOptionsCancelled({ musicVolume = 30, soundVolume = 45, fullScreen = false, windowSize = 2 })"));
     EXPECT_EQ(options.GetMusicVolume(), 30);
     EXPECT_EQ(app.GetAudioManager()->GetGroupVolume(L"music"), 30);
     EXPECT_EQ(fixture.Count(L"lua/10: options.lua: options cancelled"), 1);
@@ -152,8 +139,7 @@ TEST_F(DemoWiring, OptionsOkSetsTheGameOptionsAndCancelPutsThemBack)
 TEST_F(DemoWiring, AFinishedLevelEntersTheRecordsAndAnUnfinishedOneDoesNot)
 {
     tesk::CRecordTable::Instance().Clear();
-    const std::string endLevel =
-        "levelDemo.window = true levelDemo.Update(vorn.core.g_Application.GetMainWindow())";
+    const std::string endLevel = "levelDemo.window = true levelDemo.Update(vorn.core.g_Application.GetMainWindow())";
     ASSERT_TRUE(RunLua("vorn.lua.CLua('hobe_level', false)"));
     // The level's state as hobe.StartLevel leaves it: the framework and quest.lua's table.
     lua::RegisterFrameworkForLua(*lua::CLua::GetLua(L"hobe_level"));
@@ -166,9 +152,10 @@ TEST_F(DemoWiring, AFinishedLevelEntersTheRecordsAndAnUnfinishedOneDoesNot)
     ASSERT_TRUE(RunLua(endLevel));
     EXPECT_EQ(fixture.CountContaining(L"lua/10: profiles.lua: level record "), 1);
     // Shown in Records under the player made for it.
-    ASSERT_TRUE(RunLua("local found = false"
-                       " for _, line in ipairs(Profiles.RecordLines()) do found = found or line:find('Player 1', 1, true) end"
-                       " assert(found)"));
+    ASSERT_TRUE(
+        RunLua("local found = false"
+               " for _, line in ipairs(Profiles.RecordLines()) do found = found or line:find('Player 1', 1, true) end"
+               " assert(found)"));
 }
 
 TEST_F(DemoWiring, NewsDownloadsThePeersFileIntoTheDataFolder)

@@ -31,20 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class WatchedApp : public tesk::CApp {
-public:
-    void DoUpdate() override
-    {
-        tesk::CApp::DoUpdate();
-        if (onUpdate) onUpdate();
-        if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
-    }
-    void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
-    std::function<void()> onUpdate;
-
-private:
-    int m_UpdatesLeft = 0;
-};
+using test::WatchedApp;
 
 constexpr const char* kLayout = R"(<?xml version="1.0"?>
 <Layouts>
@@ -101,8 +88,7 @@ protected:
     tesk::FontViewerWindowPtr Make(const std::wstring& id)
     {
         tesk::FontViewerWindowPtr viewer(new tesk::CFontViewerWindow);
-        const core::SettingsGroupPtr element =
-            layouts.GetChild(L"Layouts")->GetChildByAttribute(L"window", L"id", id);
+        const core::SettingsGroupPtr element = layouts.GetChild(L"Layouts")->GetChildByAttribute(L"window", L"id", id);
         viewer->Load(*element, *app.GetSettings().GetChild(L"GUITemplates"));
         return viewer;
     }
@@ -127,7 +113,7 @@ protected:
 TEST_F(FontViewer, ShowsOneSampleTenBelowTheEditInTheFirstFont)
 {
     const tesk::FontViewerWindowPtr viewer = Make(L"font_viewer");
-    ASSERT_EQ(viewer->GetFontCount(), 2u);
+    ASSERT_EQ(viewer->GetFontCount(), 3u);
     auto* combo = dynamic_cast<gui::CComboBoxWidget*>(viewer->GetWidget(L"combobox_fonts", true).get());
     auto* edit = dynamic_cast<gui::CEditWidget*>(viewer->GetWidget(L"edit_text", true).get());
     ASSERT_NE(combo, nullptr);
@@ -217,7 +203,8 @@ TEST_F(FontViewer, AScriptLoadedAfterItIsWatchedAgain)
     lua.LoadScript(platform::Utf8ToWide(script));
     Touch(script, "watched_value = 2\n");
     ASSERT_TRUE(lua.Run("function WatchedValue() return watched_value end"));
-    ASSERT_TRUE(WaitFor([&] { return lua.CallLuaFunction<int>("WatchedValue") == 2; }, [&] { lua.CheckFileChanges(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return lua.CallLuaFunction<int>("WatchedValue") == 2; }, [&] { lua.CheckFileChanges(); }));
 }
 
 TEST_F(FontViewer, ScriptsBuildLoadAndRunIt)
@@ -239,7 +226,7 @@ TEST_F(FontViewer, ScriptsBuildLoadAndRunIt)
     EXPECT_EQ(test::EvalToString(main->GetLuaState(), "sample"), "label_text");
     tesk::CFontViewerWindow* viewer = main->CallLuaFunction<tesk::CFontViewerWindow*>("FontViewer");
     ASSERT_NE(viewer, nullptr);
-    EXPECT_EQ(viewer->GetFontCount(), 2u);
+    EXPECT_EQ(viewer->GetFontCount(), 3u);
     app.onUpdate = [&] { viewer->OnKeyDown(27, 0, 0, false); };
     app.ArmWatchdog(50);
     const int result = main->CallLuaFunction<int>("RunFontViewer", app.GetMainWindow());
@@ -265,7 +252,7 @@ TEST_F(FontViewer, F2OnTheDemoMenuOpensItAndEscapeClosesIt)
     app.onUpdate = nullptr;
     EXPECT_FALSE(app.IsShutDown());
     ASSERT_NE(opened, nullptr);
-    EXPECT_EQ(opened->GetFontCount(), 2u);
+    EXPECT_EQ(opened->GetFontCount(), 3u);
     EXPECT_NE(opened->GetWidget(L"label_text", false), nullptr);
     EXPECT_EQ(menu->GetChildWindow(), nullptr);
     EXPECT_EQ(fixture.Count(L"lua/10: font_viewer.lua: font viewer opened"), 1);

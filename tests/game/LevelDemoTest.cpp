@@ -25,23 +25,7 @@ using namespace vorn;
 
 namespace {
 
-// The game with a watchdog: the menu's Play dialog runs a modal loop that
-// the test's messages end; should they fail to, the game shuts down after
-// that many updates, which ends every loop.
-class WatchedApp : public tesk::CApp {
-public:
-    void DoUpdate() override
-    {
-        tesk::CApp::DoUpdate();
-        if (onUpdate) onUpdate();
-        if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
-    }
-    std::function<void()> onUpdate;
-    void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
-
-private:
-    int m_UpdatesLeft = 0;
-};
+using test::WatchedApp;
 
 const int kModalUpdates = 200;
 const int kFrameMs = 50;

@@ -29,23 +29,7 @@ using namespace vorn;
 
 namespace {
 
-// The game with a watchdog: a modal loop that a test's messages fail to end
-// would run forever, so once armed the game shuts down after that many
-// updates, which ends every loop. A test may look in at every update.
-class WatchedApp : public tesk::CApp {
-public:
-    void DoUpdate() override
-    {
-        tesk::CApp::DoUpdate();
-        if (onUpdate) onUpdate();
-        if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
-    }
-    std::function<void()> onUpdate;
-    void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
-
-private:
-    int m_UpdatesLeft = 0;
-};
+using test::WatchedApp;
 
 const int kModalUpdates = 200;
 
@@ -328,7 +312,7 @@ TEST_F(MenuGame, HeroDialogSlidesInAndItsButtonsEndItGreyingHeroOnceChosen)
         app.ArmWatchdog(0);
         app.onUpdate = nullptr;
         EXPECT_EQ(built, (std::set<std::wstring>{L"hero_dialog 240x180 with background", L"label Who sets out?",
-                                                  L"button knight Knight", L"button later Later"}));
+                                                 L"button knight Knight", L"button later Later"}));
         // Down from above the screen (the menu's top is at 140) in steps to
         // the middle of the menu.
         ASSERT_GE(offsets.size(), 4u);

@@ -27,24 +27,7 @@ using namespace vorn;
 
 namespace {
 
-// The game, shut down by a watchdog when a modal loop is not ended by the
-// test's messages; a test may look in at every update.
-class WatchedApp : public tesk::CApp {
-public:
-    void DoUpdate() override
-    {
-        tesk::CApp::DoUpdate();
-        if (onFrame) onFrame();
-        if (onUpdate) onUpdate();
-        if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
-    }
-    std::function<void()> onFrame;
-    std::function<void()> onUpdate;
-    void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
-
-private:
-    int m_UpdatesLeft = 0;
-};
+using test::WatchedApp;
 
 using Point = std::pair<int, int>;
 

@@ -18,9 +18,9 @@
 #include "game/WindowHideEffect.h"
 #include "game/WindowShadowEffect.h"
 #include "game/WindowShowEffect.h"
+#include "gui/GuiLuaRegistration.h"
 #include "gui/Widget.h"
 #include "gui/Window.h"
-#include "gui/GuiLuaRegistration.h"
 #include "script/Lua.h"
 #include "script/LuaRegistration.h"
 #include "tests/quest/QuestFixture.h"
@@ -416,8 +416,11 @@ TEST_F(WindowEffectsTest, ScriptsGrowAndRemoveAWidgetThroughTheBoundShortcuts)
         float x, y;
         bool dead;
     };
-    const Case cases[] = {{0, 200, 100, false}, {500, 300, 225, false}, {1000, 400, 350, false},
-                          {1499, 400, 350, false}, {1500, 400, 350, true}};
+    const Case cases[] = {{0, 200, 100, false},
+                          {500, 300, 225, false},
+                          {1000, 400, 350, false},
+                          {1499, 400, 350, false},
+                          {1500, 400, 350, true}};
     for (const Case& c : cases) {
         At(c.at);
         widget->Update();
