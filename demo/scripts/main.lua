@@ -3,6 +3,7 @@ local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
 
 log.LogString(levels.Info, "main.lua loaded")
+vorn.lua.CLua.GetLua("main").LoadScript("scripts/menu_support.lua")
 vorn.lua.CLua.GetLua("main").LoadScript("scripts/profiles.lua")
 vorn.lua.CLua.GetLua("main").LoadScript("scripts/level_demo.lua")
 vorn.lua.CLua.GetLua("main").LoadScript("scripts/options.lua")
@@ -343,24 +344,6 @@ local function DrawScene(renderer)
     renderer.RenderString(s.font, SUBTITLE, x, 100, 2, 2, 0, g.Color(255, 230, 160), g.Color(0, 0, 0, 0))
 end
 
--- A window of the group "GUI" loaded with the group "GUITemplates" and laid
--- out, or nil (with the reason logged) when the group has no such window.
-local function LoadWindow(id)
-    local settings = app.GetSettings()
-    local windows = settings.GetChildRef("GUI", false)
-    local element = windows and windows.GetChildByAttributeRef("window", "id", id, false)
-    if not element then
-        log.LogString(levels.Error, "main.lua: no window \"" .. id .. "\" in the group \"GUI\"")
-        return nil
-    end
-    -- Without templates the widgets load without their style.
-    local templates = settings.GetChildRef("GUITemplates", false) or vorn.core.CSettingsGroup("GUITemplates")
-    local window = vorn.gui.CWindow()
-    window.Load(element, templates)
-    window.UpdateLayout()
-    return window
-end
-
 -- A widget of the menu as its own class, or nil. GetWidget gives the widget
 -- holder; the checked cast reaches the methods of the class it was loaded as.
 local function MenuWidget(menu, id, class)
@@ -377,7 +360,7 @@ local LEVEL_TITLES = { [1] = "Easy", [2] = "Hard" }
 -- "play_dialog" run as a modal dialog over the menu; its result is logged and
 -- shown on the menu.
 local function Play(menu)
-    local dialog = LoadWindow("play_dialog")
+    local dialog = MenuSupport.LoadWindow("play_dialog", "main.lua")
     if not dialog then return end
     local result = menu.DoModal(dialog)
     log.LogString(levels.Info, "Play dialog ended with " .. result)
@@ -407,24 +390,8 @@ end
 -- knight greys the menu's Hero button for good.
 local HERO_BUTTONS = { { id = "knight", text = "Knight", result = 1 }, { id = "later", text = "Later", result = 0 } }
 local HERO_SLIDE_TIME = 400
--- The colours of the "wooden" template, by button state.
-local BUTTON_TEXT_COLORS = { { 255, 236, 190 }, { 255, 255, 236 }, { 240, 206, 140 }, { 170, 160, 146 } }
-
 -- While the hero dialog runs: its window and its buttons by id.
 local hero = nil
-
-local function NewHeroButton(font, spec, y)
-    local G = vorn.gui
-    local label = G.CLabelWidget(font, spec.text, spec.id .. "_label", 0, 0)
-    label.SetSize(160, 48)
-    label.SetJustifications(G.JustifyCenterH, G.JustifyCenterV)
-    local button = G.CButtonWidget(g.CImage("gui_button"), label, spec.id, 0, 0)
-    for state, rgb in ipairs(BUTTON_TEXT_COLORS) do
-        button.SetLabelColor(state - 1, g.Color(rgb[1], rgb[2], rgb[3]))
-    end
-    button.SetOffset(40, y)
-    return button
-end
 
 local function NewHeroDialog()
     local G = vorn.gui
@@ -438,7 +405,7 @@ local function NewHeroDialog()
     window.AddWidget(question)
     local buttons = {}
     for i, spec in ipairs(HERO_BUTTONS) do
-        local button = NewHeroButton(font, spec, 52 + (i - 1) * 60)
+        local button = MenuSupport.NewMenuButton(font, spec.id, spec.text, 40, 52 + (i - 1) * 60)
         window.AddWidget(button)
         buttons[spec.id] = button
     end
@@ -554,7 +521,7 @@ function Run()
     audio.SetVolume(music, 80, 3000, 0)
     audio.Play("click", KEEP, KEEP, KEEP, KEEP, KEEP)
     -- Without the menu the game runs on under the start window.
-    local mainMenu = LoadWindow("main_menu")
+    local mainMenu = MenuSupport.LoadWindow("main_menu", "main.lua")
     if mainMenu then app.SetMainWindow(mainMenu) end
     if mainMenu then Profiles.OpenOn(mainMenu) end
     if mainMenu then News.OpenOn(mainMenu) end

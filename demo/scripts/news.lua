@@ -40,21 +40,6 @@ local MAIL_STATES = {
 -- While a dialog runs: its window, its client and what it needs to show.
 local news, feedback = nil, nil
 
-local function LoadWindow(id)
-    local settings = app.GetSettings()
-    local windows = settings.GetChildRef("GUI", false)
-    local element = windows and windows.GetChildByAttributeRef("window", "id", id, false)
-    if not element then
-        log.LogString(levels.Error, "news.lua: no window \"" .. id .. "\" in the group \"GUI\"")
-        return nil
-    end
-    local templates = settings.GetChildRef("GUITemplates", false) or vorn.core.CSettingsGroup("GUITemplates")
-    local window = G.CWindow()
-    window.Load(element, templates)
-    window.UpdateLayout()
-    return window
-end
-
 local function Control(window, id, class)
     local widget = window.GetWidget(id, true).get()
     return widget and __cast(widget, class)
@@ -86,7 +71,7 @@ local function ShowDownload()
 end
 
 function News.OpenNews(menu)
-    local window = LoadWindow("news_dialog")
+    local window = MenuSupport.LoadWindow("news_dialog", "news.lua")
     if not window then return end
     local client = G.CreateHTTPClient("news_client", false)
     window.AddWidget(client)
@@ -145,7 +130,7 @@ local function SendFeedback()
 end
 
 function News.OpenFeedback(menu)
-    local window = LoadWindow("feedback_dialog")
+    local window = MenuSupport.LoadWindow("feedback_dialog", "news.lua")
     if not window then return end
     feedback = { window = window }
     menu.DoModal(window)
@@ -169,19 +154,6 @@ end
 
 local MENU_BUTTONS = { { id = "news", text = "News", x = -138 }, { id = "feedback", text = "Feedback", x = 30 } }
 local MENU_BUTTONS_Y = -120
-local BUTTON_TEXT_COLORS = { { 255, 236, 190 }, { 255, 255, 236 }, { 240, 206, 140 }, { 170, 160, 146 } }
-
-local function NewMenuButton(font, spec)
-    local label = G.CLabelWidget(font, spec.text, spec.id .. "_label", 0, 0)
-    label.SetSize(160, 48)
-    label.SetJustifications(G.JustifyCenterH, G.JustifyCenterV)
-    local button = G.CButtonWidget(g.CImage("gui_button"), label, spec.id, 0, 0)
-    for state, rgb in ipairs(BUTTON_TEXT_COLORS) do
-        button.SetLabelColor(state - 1, g.Color(rgb[1], rgb[2], rgb[3]))
-    end
-    button.SetOffset(spec.x, MENU_BUTTONS_Y)
-    return button
-end
 
 -- The menu's actions of these buttons; true when the id was one of them.
 function News.OnMenuAction(menu, id)
@@ -197,5 +169,7 @@ end
 
 function News.OpenOn(menu)
     local font = app.GetResourceManager().GetFont("white_font_16")
-    for _, spec in ipairs(MENU_BUTTONS) do menu.AddWidget(NewMenuButton(font, spec)) end
+    for _, spec in ipairs(MENU_BUTTONS) do
+        menu.AddWidget(MenuSupport.NewMenuButton(font, spec.id, spec.text, spec.x, MENU_BUTTONS_Y))
+    end
 end

@@ -109,26 +109,9 @@ local function ShowOptions(window)
     end
 end
 
--- The dialog loaded from the group "GUI" with the group "GUITemplates", or
--- nil (with the reason logged).
-local function LoadOptionsWindow()
-    local settings = app.GetSettings()
-    local windows = settings.GetChildRef("GUI", false)
-    local element = windows and windows.GetChildByAttributeRef("window", "id", "options_dialog", false)
-    if not element then
-        log.LogString(levels.Error, "options.lua: no window \"options_dialog\" in the group \"GUI\"")
-        return nil
-    end
-    local templates = settings.GetChildRef("GUITemplates", false) or vorn.core.CSettingsGroup("GUITemplates")
-    local window = G.CWindow()
-    window.Load(element, templates)
-    window.UpdateLayout()
-    return window
-end
-
 -- Runs the dialog modally over the menu.
 function OpenOptions(menu)
-    local window = LoadOptionsWindow()
+    local window = MenuSupport.LoadWindow("options_dialog", "options.lua")
     if not window then return end
     TakeGameOptions()
     dialog = { window = window, opened = Snapshot() }

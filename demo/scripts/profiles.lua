@@ -11,23 +11,6 @@ local function Manager() return tesk.g_ProfileManager.Instance() end
 local function Options() return tesk.g_GameOptions.Instance() end
 local function Records() return tesk.g_RecordTable.Instance() end
 
--- A window of the group "GUI" loaded with the group "GUITemplates" and laid
--- out, or nil (with the reason logged) when the group has no such window.
-local function LoadWindow(id)
-    local settings = app.GetSettings()
-    local windows = settings.GetChildRef("GUI", false)
-    local element = windows and windows.GetChildByAttributeRef("window", "id", id, false)
-    if not element then
-        log.LogString(levels.Error, "profiles.lua: no window \"" .. id .. "\" in the group \"GUI\"")
-        return nil
-    end
-    local templates = settings.GetChildRef("GUITemplates", false) or vorn.core.CSettingsGroup("GUITemplates")
-    local window = vorn.gui.CWindow()
-    window.Load(element, templates)
-    window.UpdateLayout()
-    return window
-end
-
 local function SetLabel(window, id, text)
     local widget = window.GetWidget(id, true).get()
     local label = widget and __cast(widget, vorn.gui.CLabelWidget)
@@ -176,7 +159,7 @@ end
 -- The menu ----------------------------------------------------------------
 
 local function RunDialog(id, fill)
-    local dialog = LoadWindow(id)
+    local dialog = MenuSupport.LoadWindow(id, "profiles.lua")
     if not dialog then return end
     fill(dialog)
     Profiles.menu.DoModal(dialog)
@@ -186,20 +169,6 @@ end
 -- template, at the top right of the screen (offsets count from the menu's).
 local MENU_BUTTONS = { { id = "players", text = "Players", x = 530 }, { id = "records", text = "Records", x = 698 } }
 local MENU_BUTTONS_Y = -120
-local BUTTON_TEXT_COLORS = { { 255, 236, 190 }, { 255, 255, 236 }, { 240, 206, 140 }, { 170, 160, 146 } }
-
-local function NewMenuButton(font, spec)
-    local G, g = vorn.gui, vorn.graphics
-    local label = G.CLabelWidget(font, spec.text, spec.id .. "_label", 0, 0)
-    label.SetSize(160, 48)
-    label.SetJustifications(G.JustifyCenterH, G.JustifyCenterV)
-    local button = G.CButtonWidget(g.CImage("gui_button"), label, spec.id, 0, 0)
-    for state, rgb in ipairs(BUTTON_TEXT_COLORS) do
-        button.SetLabelColor(state - 1, g.Color(rgb[1], rgb[2], rgb[3]))
-    end
-    button.SetOffset(spec.x, MENU_BUTTONS_Y)
-    return button
-end
 
 -- The menu's actions of these buttons; true when the id was one of them.
 function Profiles.OnMenuAction(menu, id)
@@ -219,5 +188,7 @@ end
 function Profiles.OpenOn(menu)
     Profiles.menu = menu
     local font = app.GetResourceManager().GetFont("white_font_16")
-    for _, spec in ipairs(MENU_BUTTONS) do menu.AddWidget(NewMenuButton(font, spec)) end
+    for _, spec in ipairs(MENU_BUTTONS) do
+        menu.AddWidget(MenuSupport.NewMenuButton(font, spec.id, spec.text, spec.x, MENU_BUTTONS_Y))
+    end
 end

@@ -150,7 +150,8 @@ TEST(GameFrameRate, OverlayWaitsForItsFont)
 TEST(GameDemoScene, DrawsTheTurnedStripTheTitleAndTheCentredParagraph)
 {
     StartedGame game("debug=\"0\"", "");
-    game.fixture.Game().Write("scripts/main.lua", test::ReadFileBytes(kDemo + "scripts/main.lua"));
+    for (const char* script : {"scripts/main.lua", "scripts/menu_support.lua"})
+        game.fixture.Game().Write(script, test::ReadFileBytes(kDemo + script));
     game.fixture.Game().Write("properties/gui.xml",
                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                               "<GUI><window id=\"main_menu\" lua=\"main\" lua_overload_table=\"menu\" /></GUI>\n");
