@@ -72,7 +72,8 @@ public:
     }
 
 private:
-    static constexpr char kListXml[] = "<?xml version=\"1.0\"?><list_widget list_template=\"sounds\" list_height=\"12\" selected=\"-1\"/>";
+    static constexpr char kListXml[] =
+        "<?xml version=\"1.0\"?><list_widget list_template=\"sounds\" list_height=\"12\" selected=\"-1\"/>";
     core::CSettings m_Parsed;
     core::SettingsGroupPtr m_Element;
 };
@@ -162,8 +163,10 @@ const char kTableTemplates[] = R"(<?xml version="1.0"?><templates>
 
 std::string TableXml(int rows)
 {
-    std::string xml = "<?xml version=\"1.0\"?><table_widget table_template=\"bench\" has_title=\"true\" "
-                      "table_height=\"" + std::to_string(kTableVisible) + "\" enable_selection=\"true\"><rows>";
+    std::string xml =
+        "<?xml version=\"1.0\"?><table_widget table_template=\"bench\" has_title=\"true\" "
+        "table_height=\"" +
+        std::to_string(kTableVisible) + "\" enable_selection=\"true\"><rows>";
     for (int r = 0; r < rows; ++r) {
         xml += "<row>";
         for (int c = 0; c < 3; ++c)

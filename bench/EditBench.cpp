@@ -88,8 +88,11 @@ gui::EditWidgetPtr MakeEdit(EditApp& app, const std::wstring& text)
     const graphics::CFont* font = app.Font();
     const int height = kVisibleLines * (font->PixHeight + font->LineSpacing) - font->LineSpacing;
     core::CSettings element;
-    const std::string xml = "<?xml version=\"1.0\"?><edit_widget id=\"bench\" edit_template=\"bench\" multiline=\"true\" vert_scroll=\"true\" "
-                            "width=\"900\" height=\"" + std::to_string(height) + "\"/>";
+    const std::string xml =
+        "<?xml version=\"1.0\"?><edit_widget id=\"bench\" edit_template=\"bench\" multiline=\"true\" "
+        "vert_scroll=\"true\" "
+        "width=\"900\" height=\"" +
+        std::to_string(height) + "\"/>";
     element.ParseXml(xml.data(), xml.size());
     gui::EditWidgetPtr edit(new CEditWidget);
     edit->Load(*element.GetFirstChild(), app.Templates());
@@ -175,8 +178,8 @@ void DrawCase(EditApp& app)
         const double end = ThreadMilliseconds();
         const double floorStart = ThreadMilliseconds();
         for (int i = 0; i < kDraws; ++i) {
-            renderer.RenderText(font, visible.c_str(), box, edit->GetTextFlags(), unsigned(visible.size()), white,
-                                none, white, none, -1, -1);
+            renderer.RenderText(font, visible.c_str(), box, edit->GetTextFlags(), unsigned(visible.size()), white, none,
+                                white, none, -1, -1);
             renderer.GetStateCache().Flush();
         }
         const double floorEnd = ThreadMilliseconds();

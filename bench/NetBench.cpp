@@ -88,7 +88,8 @@ int main()
         return 1;
     }
     const std::string folder =
-        (std::filesystem::is_directory("/dev/shm") ? std::string("/dev/shm") : std::filesystem::temp_directory_path().string()) +
+        (std::filesystem::is_directory("/dev/shm") ? std::string("/dev/shm")
+                                                   : std::filesystem::temp_directory_path().string()) +
         "/vorn-netbench-" + std::to_string(getpid());
     std::filesystem::create_directories(folder);
     const std::string file = folder + "/download.bin";

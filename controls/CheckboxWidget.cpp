@@ -146,8 +146,8 @@ bool CCheckboxWidget::OnMouseDown(const misc::Vector<int>& pos, int button, int 
 bool CCheckboxWidget::OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast)
 {
     CWidget::OnMouseMove(pos, modifiers, broadcast);
-    const bool outside = pos.X < 0 || pos.X >= misc::TruncateToInt(m_Size.X) || pos.Y < 0 ||
-                         pos.Y >= misc::TruncateToInt(m_Size.Y);
+    const bool outside =
+        pos.X < 0 || pos.X >= misc::TruncateToInt(m_Size.X) || pos.Y < 0 || pos.Y >= misc::TruncateToInt(m_Size.Y);
     if (broadcast && outside) {
         if (m_HoverState != 0) SendToParent(*this, L"lost_over");
         m_HoverState = 0;

@@ -33,8 +33,8 @@ void CComboBoxWidget::SetSize(float width, float height)
 misc::Vector<float> CComboBoxWidget::GetPreferredSize() const
 {
     const misc::Vector<int> texture = m_Back->GetImage().GetTextureSize();
-    const float width = std::max({m_Label->GetPreferredSize().X, float(texture.X),
-                                  m_List->GetPreferredSize().X - m_List->GetScrollWidth()});
+    const float width = std::max(
+        {m_Label->GetPreferredSize().X, float(texture.X), m_List->GetPreferredSize().X - m_List->GetScrollWidth()});
     const misc::Vector<float> button = m_Button->GetPreferredSize();
     return misc::Vector<float>(width + button.X, button.Y);
 }

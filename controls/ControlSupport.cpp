@@ -54,8 +54,9 @@ Insets<float> ReadInsets(const core::CSettingsGroup& style, const wchar_t* name,
 bool IsFiniteControlValue(float value, const CBaseWidget& control, const wchar_t* operation)
 {
     if (std::isfinite(value)) return true;
-    core::GetGuiLog().LogFormat(core::CLogClient::Warning, L"Control \"%s\": %s refuses the value %s; it keeps its state",
-                                control.GetId().c_str(), operation, std::to_wstring(value).c_str());
+    core::GetGuiLog().LogFormat(core::CLogClient::Warning,
+                                L"Control \"%s\": %s refuses the value %s; it keeps its state", control.GetId().c_str(),
+                                operation, std::to_wstring(value).c_str());
     return false;
 }
 

@@ -68,7 +68,8 @@ void DeclareEdit(quillet::Namespace& gui)
                      .Method("SetEditColors", &E::SetEditColors)
                      .Method("SelectText", &E::SelectText)
                      .Method("SetText", &E::SetText)
-                     .Method("GetText", +[](const E& edit) { return edit.GetText(); })
+                     .Method(
+                         "GetText", +[](const E& edit) { return edit.GetText(); })
                      .Method("SetTextJustification", &E::SetTextJustification)
                      .Method("SetMaxChars", &E::SetMaxChars)
                      .Method("OnTextChanged", &E::OnTextChanged));
@@ -78,29 +79,29 @@ void DeclareEdit(quillet::Namespace& gui)
 void DeclareList(quillet::Namespace& gui)
 {
     using L = CListWidget;
-    gui.AddClass(quillet::Class<L>("CListWidget")
-                     .Constant("ListColorTextNormal", L::ListColorTextNormal)
-                     .Constant("ListColorTextSelected", L::ListColorTextSelected)
-                     .Constant("ListColorTextOver", L::ListColorTextOver)
-                     .Constant("ListColorSelection", L::ListColorSelection)
-                     .Base<CWidget>()
-                     .Constructor<const CImage&, CScrollWidget*, const graphics::CFont*, const std::wstring&, unsigned,
-                                  int>()
-                     .Method("CalcHeightToFitLines", &L::CalcHeightToFitLines)
-                     .Method("SetListHeight", &L::SetListHeight)
-                     .Method("EnumLines", &L::EnumLines)
-                     .Method("ClearLines", &L::ClearLines)
-                     .Method("AddLine", &L::AddLine)
-                     .Method("GetLine", &L::GetLine)
-                     .Method("FindLine", &L::FindLine)
-                     .Method("SetLine", &L::SetLine)
-                     .Method("RemoveLine", &L::RemoveLine)
-                     .Method("SelectLine", &L::SelectLine)
-                     .Method("GetSelectedLine", &L::GetSelectedLine)
-                     .Method("GetScrollWidth", &L::GetScrollWidth)
-                     .Method("SetLineJustifications", &L::SetLineJustifications)
-                     .Method("SetListColors", &L::SetListColors)
-                     .Method("OnLineSelected", &L::OnLineSelected));
+    gui.AddClass(
+        quillet::Class<L>("CListWidget")
+            .Constant("ListColorTextNormal", L::ListColorTextNormal)
+            .Constant("ListColorTextSelected", L::ListColorTextSelected)
+            .Constant("ListColorTextOver", L::ListColorTextOver)
+            .Constant("ListColorSelection", L::ListColorSelection)
+            .Base<CWidget>()
+            .Constructor<const CImage&, CScrollWidget*, const graphics::CFont*, const std::wstring&, unsigned, int>()
+            .Method("CalcHeightToFitLines", &L::CalcHeightToFitLines)
+            .Method("SetListHeight", &L::SetListHeight)
+            .Method("EnumLines", &L::EnumLines)
+            .Method("ClearLines", &L::ClearLines)
+            .Method("AddLine", &L::AddLine)
+            .Method("GetLine", &L::GetLine)
+            .Method("FindLine", &L::FindLine)
+            .Method("SetLine", &L::SetLine)
+            .Method("RemoveLine", &L::RemoveLine)
+            .Method("SelectLine", &L::SelectLine)
+            .Method("GetSelectedLine", &L::GetSelectedLine)
+            .Method("GetScrollWidth", &L::GetScrollWidth)
+            .Method("SetLineJustifications", &L::SetLineJustifications)
+            .Method("SetListColors", &L::SetListColors)
+            .Method("OnLineSelected", &L::OnLineSelected));
     gui.AddClass(quillet::DeclareIntrusivePtr<L>("CListWidgetPtrT"));
 }
 
@@ -176,15 +177,15 @@ void DeclareTable(quillet::Namespace& gui)
 void DeclareTab(quillet::Namespace& gui)
 {
     using T = CTabWidget;
-    gui.AddClass(quillet::Class<T>("CTabWidget")
-                     .Base<CWidget>()
-                     .Constructor<const std::wstring&, unsigned, int>()
-                     .Method("EnumPanels", &T::EnumPanels)
-                     .Method("SelectPanel", &T::SelectPanel)
-                     .Method("GetSelectedPanel", &T::GetSelectedPanel)
-                     .Method("GetPanelContent", quillet::Overload<CWidget*(int) const>(&T::GetPanelContent))
-                     .Method("GetPanelContent",
-                             quillet::Overload<CWidget*(const std::wstring&) const>(&T::GetPanelContent)));
+    gui.AddClass(
+        quillet::Class<T>("CTabWidget")
+            .Base<CWidget>()
+            .Constructor<const std::wstring&, unsigned, int>()
+            .Method("EnumPanels", &T::EnumPanels)
+            .Method("SelectPanel", &T::SelectPanel)
+            .Method("GetSelectedPanel", &T::GetSelectedPanel)
+            .Method("GetPanelContent", quillet::Overload<CWidget*(int) const>(&T::GetPanelContent))
+            .Method("GetPanelContent", quillet::Overload<CWidget*(const std::wstring&) const>(&T::GetPanelContent)));
     gui.AddClass(quillet::DeclareIntrusivePtr<T>("CTabWidgetPtrT"));
 }
 
@@ -202,7 +203,9 @@ const WidgetCreatorList& ControlsWidgetCreators()
         {L"checkbox_widget",
          [] { return static_cast<CWidget*>(new CCheckboxWidget(CImage(), CImage(), nullptr, L"", L"", 0, 0)); }},
         {L"scroll_widget",
-         [] { return static_cast<CWidget*>(new CScrollWidget(CImage(), CImage(), CImage(), CImage(), true, L"", 0, 0)); }},
+         [] {
+             return static_cast<CWidget*>(new CScrollWidget(CImage(), CImage(), CImage(), CImage(), true, L"", 0, 0));
+         }},
         {L"list_widget", [] { return static_cast<CWidget*>(new CListWidget(CImage(), nullptr, nullptr, L"", 0, 0)); }},
         {L"combobox_widget", [] { return static_cast<CWidget*>(new CComboBoxWidget(L"", 0, 0)); }},
         {L"edit_widget", [] { return static_cast<CWidget*>(new CEditWidget); }},

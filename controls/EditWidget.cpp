@@ -8,11 +8,11 @@
 #include "core/ApplicationInstance.h"
 #include "core/BadCast.h"
 #include "core/LogClient.h"
-#include "graphics/ResourceManager.h"
 #include "core/SettingsGroup.h"
 #include "core/SubSystemLogClient.h"
 #include "graphics/Font.h"
 #include "graphics/Renderer.h"
+#include "graphics/ResourceManager.h"
 #include "graphics/TextRender.h"
 #include "gui/Cursor.h"
 #include "gui/WidgetLoadPath.h"
@@ -169,7 +169,8 @@ misc::Rect<int> CEditWidget::GetTextRect() const
     const float vertical = m_VerticalScroll ? m_VerticalScroll->GetValue() : 0.0f;
     const float barWidth = m_VerticalScroll ? m_VerticalScroll->GetSize().X : 0.0f;
     const float barHeight = m_HorizontalScroll ? m_HorizontalScroll->GetSize().Y : 0.0f;
-    return misc::Rect<int>(misc::TruncateToInt(m_Insets.Left - horizontal), misc::TruncateToInt(m_Insets.Top - vertical),
+    return misc::Rect<int>(misc::TruncateToInt(m_Insets.Left - horizontal),
+                           misc::TruncateToInt(m_Insets.Top - vertical),
                            misc::TruncateToInt(m_Size.X - m_Insets.Right - m_Insets.Left - barWidth),
                            misc::TruncateToInt(m_Size.Y - m_Insets.Bottom - m_Insets.Top - barHeight));
 }
@@ -222,8 +223,8 @@ void CEditWidget::UpdateScrollRanges()
     if (!m_HorizontalScroll && !m_VerticalScroll) return;
     const misc::Rect<int> area = GetTextRect();
     misc::Vector<int> size;
-    if (!m_Font || !MeasuringLayout().MeasureText(m_Font, LayoutText(), area, GetTextFlags(),
-                                                  unsigned(m_Text.size()), size))
+    if (!m_Font ||
+        !MeasuringLayout().MeasureText(m_Font, LayoutText(), area, GetTextFlags(), unsigned(m_Text.size()), size))
         size = misc::Vector<int>();
     if (m_HorizontalScroll) {
         const float value = m_HorizontalScroll->GetValue();
@@ -517,8 +518,8 @@ bool CEditWidget::OnKeyDown(int virtualKey, int modifiers, int, bool)
             return true;
         case kKeyDelete:
             if (HasSelection()) {
-                platform::SetClipboardText(m_Text.substr(size_t(m_SelectionStart),
-                                                         size_t(m_SelectionEnd - m_SelectionStart)));
+                platform::SetClipboardText(
+                    m_Text.substr(size_t(m_SelectionStart), size_t(m_SelectionEnd - m_SelectionStart)));
                 EraseSelection();
             } else {
                 if (m_CaretPos >= length) return true;
@@ -561,8 +562,8 @@ bool CEditWidget::OnKeyDown(int virtualKey, int modifiers, int, bool)
             return true;
         case 'X':
             if (HasSelection()) {
-                platform::SetClipboardText(m_Text.substr(size_t(m_SelectionStart),
-                                                         size_t(m_SelectionEnd - m_SelectionStart)));
+                platform::SetClipboardText(
+                    m_Text.substr(size_t(m_SelectionStart), size_t(m_SelectionEnd - m_SelectionStart)));
                 EraseSelection();
             } else {
                 platform::SetClipboardText(m_Text);
@@ -641,9 +642,8 @@ void CEditWidget::DoDraw(graphics::CRenderer& renderer)
     renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(0, 0, m_Size.X, m_Size.Y)));
     CWidget::DoDraw(renderer);
     const misc::Rect<int> area = GetTextRect();
-    renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(m_Insets.Left, m_Insets.Top,
-                                                               m_Insets.Left + float(area.Width),
-                                                               m_Insets.Top + float(area.Height))));
+    renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(
+        m_Insets.Left, m_Insets.Top, m_Insets.Left + float(area.Width), m_Insets.Top + float(area.Height))));
     // Only the lines that reach into the text area are laid out: the others
     // would make quads the clip throws away.
     size_t from = 0, to = m_Text.size();
@@ -658,9 +658,9 @@ void CEditWidget::DoDraw(graphics::CRenderer& renderer)
     }
     // Without a selected range the selection colour stays out: the layout then skips the selection walk.
     const graphics::Color none(0, 0, 0, 0);
-    renderer.RenderText(m_Font, LayoutText() + from, box, GetTextFlags(), unsigned(to - from),
-                        m_Colors[EditColorText], none, m_Colors[EditColorSelectedText],
-                        selectionStart < 0 ? none : m_Colors[EditColorSelection], selectionStart, selectionEnd);
+    renderer.RenderText(m_Font, LayoutText() + from, box, GetTextFlags(), unsigned(to - from), m_Colors[EditColorText],
+                        none, m_Colors[EditColorSelectedText], selectionStart < 0 ? none : m_Colors[EditColorSelection],
+                        selectionStart, selectionEnd);
 }
 
 void CEditWidget::VisibleLines(const misc::Rect<int>& area, size_t& from, size_t& to, misc::Rect<int>& box) const

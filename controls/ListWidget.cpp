@@ -258,8 +258,7 @@ misc::Vector<float> CListWidget::GetPreferredSize() const
     const misc::Vector<int> texture = m_Background->GetImage().GetTextureSize();
     width = std::max(width + bar.X + m_Insets.Left + m_Insets.Right, float(texture.X));
     float height = std::max(float(texture.Y), bar.Y);
-    if (HasFont())
-        height = std::max(height, float(m_ListHeight) * GetLineHeight() + m_Insets.Top + m_Insets.Bottom);
+    if (HasFont()) height = std::max(height, float(m_ListHeight) * GetLineHeight() + m_Insets.Top + m_Insets.Bottom);
     return misc::Vector<float>(width, height);
 }
 

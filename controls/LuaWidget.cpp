@@ -8,9 +8,7 @@
 
 namespace vorn::gui {
 
-CLuaWidget::CLuaWidget(const std::wstring& id, unsigned layer, int broadcastMask) : CWidget(id, layer, broadcastMask)
-{
-}
+CLuaWidget::CLuaWidget(const std::wstring& id, unsigned layer, int broadcastMask) : CWidget(id, layer, broadcastMask) {}
 
 CLuaWidget::~CLuaWidget() = default;
 
@@ -132,12 +130,13 @@ void CLuaWidget::Load(const core::CSettingsGroup& element, const core::CSettings
     element.GetString(L"lua_overload_table", table);
     SetLua(luaName);
     if (!luaName.empty() && m_LuaName.empty()) {
-        core::GetGuiLog().LogFormat(core::CLogClient::Warning, L"Lua widget \"%s\": no Lua state \"%s\"; it stays inactive",
-                                    GetId().c_str(), luaName.c_str());
-    } else if (luaName.empty() != table.empty()) {
         core::GetGuiLog().LogFormat(core::CLogClient::Warning,
-                                    L"Lua widget \"%s\": \"lua\" and \"lua_overload_table\" go together; it stays inactive",
-                                    GetId().c_str());
+                                    L"Lua widget \"%s\": no Lua state \"%s\"; it stays inactive", GetId().c_str(),
+                                    luaName.c_str());
+    } else if (luaName.empty() != table.empty()) {
+        core::GetGuiLog().LogFormat(
+            core::CLogClient::Warning,
+            L"Lua widget \"%s\": \"lua\" and \"lua_overload_table\" go together; it stays inactive", GetId().c_str());
     }
     SetOverloadTable(table);
     lua::CLua* lua = GetHookState();

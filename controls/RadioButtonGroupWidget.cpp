@@ -105,8 +105,8 @@ void CRadioButtonGroupWidget::Load(const core::CSettingsGroup& element, const co
     RemoveDeadChildren();
     m_Buttons.clear();
     for (const core::SettingsGroupPtr& child : buttons->GetChildren()) {
-        CheckboxWidgetPtr button(new CCheckboxWidget(graphics::CImage(), graphics::CImage(), nullptr, std::wstring(),
-                                                     std::wstring(), 0, 0));
+        CheckboxWidgetPtr button(
+            new CCheckboxWidget(graphics::CImage(), graphics::CImage(), nullptr, std::wstring(), std::wstring(), 0, 0));
         button->Load(*child, templates);
         button->SetText(child->GetValue(L"caption"));
         button->SetCheckTime(5);

@@ -130,7 +130,8 @@ void CSliderWidget::Load(const core::CSettingsGroup& element, const core::CSetti
         RemoveWidget(m_Track.get());
         RemoveWidget(m_Thumb.get());
         RemoveDeadChildren();
-        BuildParts(graphics::CImage(style->GetValue(L"slider_image")), graphics::CImage(style->GetValue(L"thumb_image")));
+        BuildParts(graphics::CImage(style->GetValue(L"slider_image")),
+                   graphics::CImage(style->GetValue(L"thumb_image")));
         float value = 0;
         element.GetFloat(L"value", value);
         SetValue(value, true);

@@ -17,8 +17,8 @@ namespace vorn::gui {
 // pointer; the thumb can be dragged, also outside the slider.
 class CSliderWidget : public CWidget {
 public:
-    CSliderWidget(const graphics::CImage& track, const graphics::CImage& thumb, const std::wstring& id,
-                  unsigned layer, int broadcastMask);
+    CSliderWidget(const graphics::CImage& track, const graphics::CImage& thumb, const std::wstring& id, unsigned layer,
+                  int broadcastMask);
 
     // The height asked for is ignored: the preferred height.
     void SetSize(float width, float height) override;

@@ -20,10 +20,7 @@ misc::Vector<float> FarCorner(const CWidget& widget)
 
 }  // namespace
 
-CTabWidget::CTabWidget(const std::wstring& id, unsigned layer, int broadcastMask)
-    : CWidget(id, layer, broadcastMask)
-{
-}
+CTabWidget::CTabWidget(const std::wstring& id, unsigned layer, int broadcastMask) : CWidget(id, layer, broadcastMask) {}
 
 CWidget* CTabWidget::GetPanelContent(int index) const
 {
@@ -86,8 +83,7 @@ void CTabWidget::LayoutPanels()
     misc::Vector<float> size;
     if (m_TabsOnLeft)
         size = misc::Vector<float>(back.X - m_TabOffsetBottom, std::max(lastButton.Y + m_TabOffsetRight, back.Y));
-    else
-        size = misc::Vector<float>(std::max(lastButton.X + m_TabOffsetRight, back.X), back.Y - m_TabOffsetBottom);
+    else size = misc::Vector<float>(std::max(lastButton.X + m_TabOffsetRight, back.X), back.Y - m_TabOffsetBottom);
     for (const Tab& tab : m_Tabs) {
         tab.second->UpdateLayout();
         size.X = std::max(size.X, tab.second->GetSize().X);

@@ -20,8 +20,21 @@ constexpr int kPieceCount = 15;
 constexpr int kMinLinesWidth = 3 * kPieceCount;
 
 enum Piece {
-    TopLeft = 0, TopRight, BottomLeft, BottomRight, JunctionLeft, JunctionTop, JunctionRight, JunctionBottom,
-    Crossing, EdgeTop, EdgeBottom, EdgeLeft, EdgeRight, InnerHorizontal, InnerVertical
+    TopLeft = 0,
+    TopRight,
+    BottomLeft,
+    BottomRight,
+    JunctionLeft,
+    JunctionTop,
+    JunctionRight,
+    JunctionBottom,
+    Crossing,
+    EdgeTop,
+    EdgeBottom,
+    EdgeLeft,
+    EdgeRight,
+    InnerHorizontal,
+    InnerVertical
 };
 
 bool Contains(const CWidget& widget, const misc::Vector<int>& pos)
@@ -86,8 +99,7 @@ CTableWidget::Measure CTableWidget::MeasureCells() const
 bool CTableWidget::HasLayout() const
 {
     return m_ColumnCount > 0 && m_RowCount > 0 && int(m_RowHeights.size()) == m_RowCount &&
-           int(m_RowTops.size()) == m_RowCount + 1 &&
-           int(m_ColumnWidths.size()) == m_ColumnCount;
+           int(m_RowTops.size()) == m_RowCount + 1 && int(m_ColumnWidths.size()) == m_ColumnCount;
 }
 
 float CTableWidget::VisibleHeight() const
@@ -473,7 +485,8 @@ void CTableWidget::Load(const core::CSettingsGroup& element, const core::CSettin
             const int w = size.X / kPieceCount;
             for (int k = 0; k < kPieceCount; ++k) {
                 m_LinePieces[k] = size.X >= kMinLinesWidth ? strip : graphics::CImage();
-                if (size.X >= kMinLinesWidth) m_LinePieces[k].SetSourceRect(misc::Rect<int>(1 + k * w, 0, w - 2, size.Y));
+                if (size.X >= kMinLinesWidth)
+                    m_LinePieces[k].SetSourceRect(misc::Rect<int>(1 + k * w, 0, w - 2, size.Y));
             }
         }
         element.GetInt(L"table_height", m_VisibleRows);

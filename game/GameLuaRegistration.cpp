@@ -1,7 +1,7 @@
 #include "game/GameLuaRegistration.h"
 
-#include "game/FontViewerWindow.h"
 #include "game/FlashlightEffect.h"
+#include "game/FontViewerWindow.h"
 #include "game/GameOptions.h"
 #include "game/GuidString.h"
 #include "game/Profile.h"

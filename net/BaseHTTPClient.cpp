@@ -13,8 +13,7 @@ std::atomic<int> g_Timeout{10000};
 
 bool IsHostCharacter(wchar_t c)
 {
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-' ||
-           c == L'.';
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.';
 }
 
 bool IsControl(wchar_t c)
@@ -73,20 +72,15 @@ bool ParseHTTPUrl(const std::wstring& url, HTTPTarget& target, std::string& refu
         }
     }
     for (; pos < url.size(); ++pos) {
-        if (url[pos] == L' ')
-            target.path += L"%20";
-        else if (url[pos] == L'\\')
-            target.path += L'/';
-        else
-            target.path += url[pos];
+        if (url[pos] == L' ') target.path += L"%20";
+        else if (url[pos] == L'\\') target.path += L'/';
+        else target.path += url[pos];
     }
     if (target.path.empty()) target.path = L"/";
     return true;
 }
 
-CBaseHTTPClient::CBaseHTTPClient(const std::wstring& id, bool useProxy) : CWidget(id, 0, 0), m_UseProxy(useProxy)
-{
-}
+CBaseHTTPClient::CBaseHTTPClient(const std::wstring& id, bool useProxy) : CWidget(id, 0, 0), m_UseProxy(useProxy) {}
 
 CBaseHTTPClient::~CBaseHTTPClient()
 {

@@ -45,8 +45,8 @@ bool ParseChunkSize(const std::string& line, uint64_t& value)
     value = 0;
     for (char c : size) {
         if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-        value = value * 16 + static_cast<uint64_t>(std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                                                                                                 : std::tolower(c) - 'a' + 10);
+        value = value * 16 + static_cast<uint64_t>(
+                                 std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
     }
     return true;
 }
@@ -156,8 +156,8 @@ bool CHTTPResponseReader::ParseHeader(const std::string& header)
     return true;
 }
 
-CHTTPResponseReader::Result CHTTPResponseReader::ReadExactly(uint64_t count, const Sink& sink,
-                                                             const Progress& progress, uint64_t& received)
+CHTTPResponseReader::Result CHTTPResponseReader::ReadExactly(uint64_t count, const Sink& sink, const Progress& progress,
+                                                             uint64_t& received)
 {
     while (count > 0) {
         if (m_Begin == m_End) {

@@ -44,7 +44,8 @@ quillet::Class<C>& StateConstants(quillet::Class<C>& cls)
 template <class C>
 void DeclareHTTPClient(quillet::Namespace& gui, const char* name, const char* holder)
 {
-    gui.AddClass(quillet::Class<C>(name).template Base<CBaseHTTPClient>().template Constructor<const std::wstring&, bool>());
+    gui.AddClass(
+        quillet::Class<C>(name).template Base<CBaseHTTPClient>().template Constructor<const std::wstring&, bool>());
     gui.AddClass(quillet::DeclareIntrusivePtr<C>(holder));
 }
 

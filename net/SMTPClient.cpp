@@ -53,16 +53,15 @@ std::string AttachmentName(const std::wstring& path)
 {
     const size_t slash = path.find_last_of(L"/\\");
     std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
-    name.erase(std::remove_if(name.begin(), name.end(), [](wchar_t c) { return c == L'"' || c == L'\r' || c == L'\n'; }),
-               name.end());
+    name.erase(
+        std::remove_if(name.begin(), name.end(), [](wchar_t c) { return c == L'"' || c == L'\r' || c == L'\n'; }),
+        name.end());
     return platform::WideToUtf8(name);
 }
 
 }  // namespace
 
-CSMTPClient::CSMTPClient(const std::wstring& id) : CWidget(id, 0, 0)
-{
-}
+CSMTPClient::CSMTPClient(const std::wstring& id) : CWidget(id, 0, 0) {}
 
 CSMTPClient::~CSMTPClient()
 {
@@ -96,8 +95,8 @@ void CSMTPClient::SetState(int state)
     m_Changed = true;
 }
 
-std::string CSMTPClient::BuildMessage(const platform::SystemTime& utc, const std::wstring& from,
-                                      const std::wstring& to, const std::wstring& subject, const std::wstring& text,
+std::string CSMTPClient::BuildMessage(const platform::SystemTime& utc, const std::wstring& from, const std::wstring& to,
+                                      const std::wstring& subject, const std::wstring& text,
                                       const Attachment* attachment)
 {
     const std::string boundary = kBoundary;
@@ -138,8 +137,7 @@ void CSMTPClient::Send(const std::wstring& server, const std::wstring& to, const
     const char* refusal = nullptr;
     if (HasLineBreakOrNul(server) || HasLineBreakOrNul(to) || HasLineBreakOrNul(from) || HasLineBreakOrNul(subject))
         refusal = "a line break or NUL in the server, an address or the subject";
-    else if (to.find_first_of(L"<>") != std::wstring::npos)
-        refusal = "angle brackets in the recipient";
+    else if (to.find_first_of(L"<>") != std::wstring::npos) refusal = "angle brackets in the recipient";
     platform::FileStamp stamp;
     if (!refusal && !attachment.empty() && platform::GetFileStamp(platform::NativePath(attachment), stamp) &&
         stamp.size > kMaxAttachment)
@@ -268,8 +266,7 @@ void CSMTPClient::Dialogue()
 
     if (!SendLine(socket, "MAIL FROM: <>\r\n") || !ReadReply(socket, "250") || m_Abort)
         return end(StateTransferringFailed);
-    if (!SendLine(socket, "RCPT TO: <" + platform::WideToUtf8(m_To) + ">\r\n") || !ReadReply(socket, "250") ||
-        m_Abort)
+    if (!SendLine(socket, "RCPT TO: <" + platform::WideToUtf8(m_To) + ">\r\n") || !ReadReply(socket, "250") || m_Abort)
         return end(StateTransferringFailed);
     if (!SendLine(socket, "DATA\r\n") || !ReadReply(socket, "354") || m_Abort) return end(StateTransferringFailed);
 
@@ -279,8 +276,7 @@ void CSMTPClient::Dialogue()
         const size_t piece = std::min(kPiece, message.size() - sent);
         socket.Send(message.data() + sent, static_cast<int>(piece));
         if (m_Abort) return end(StateCancelled);
-        if (platform::net::GetLastSocketError() != platform::net::NoSocketError)
-            return end(StateTransferringFailed);
+        if (platform::net::GetLastSocketError() != platform::net::NoSocketError) return end(StateTransferringFailed);
         sent += piece;
         m_Progress = static_cast<float>(double(sent) / double(message.size()));
         m_Changed = true;

@@ -34,8 +34,8 @@ public:
     // Aborts a running mail and joins its worker.
     ~CSMTPClient() override;
 
-    void Send(const std::wstring& server, const std::wstring& to, const std::wstring& from,
-              const std::wstring& subject, const std::wstring& text, const std::wstring& attachment);
+    void Send(const std::wstring& server, const std::wstring& to, const std::wstring& from, const std::wstring& subject,
+              const std::wstring& text, const std::wstring& attachment);
     // Ends a running mail as cancelled and returns once its worker stopped.
     void Abort();
     void Pause(bool pause) { m_Pause = pause; }
@@ -52,7 +52,7 @@ public:
     static int GetPort();
 
     struct Attachment {
-        std::string name;  // the file's name, without quotes or line breaks
+        std::string name;   // the file's name, without quotes or line breaks
         std::string bytes;  // UTF-16 text with its byte-order mark already made UTF-8
     };
     // The message sent after DATA, up to and including its end line.

@@ -20,9 +20,7 @@ constexpr size_t kRequestPiece = 1024;
 
 }  // namespace
 
-CSocketHTTPClient::CSocketHTTPClient(const std::wstring& id, bool useProxy) : CBaseHTTPClient(id, useProxy)
-{
-}
+CSocketHTTPClient::CSocketHTTPClient(const std::wstring& id, bool useProxy) : CBaseHTTPClient(id, useProxy) {}
 
 CSocketHTTPClient::~CSocketHTTPClient()
 {
@@ -36,8 +34,9 @@ std::string CSocketHTTPClient::BuildRequest(const HTTPTarget& target, const std:
     std::string request = postData.empty() ? "GET " : "POST ";
     request += "HTTP://" + host + ":" + std::to_string(target.port) + platform::WideToUtf8(target.path);
     request += " HTTP/1.1\r\n";
-    request += "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-excel, "
-               "application/msword, application/vnd.ms-powerpoint, */*\r\n";
+    request +=
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/vnd.ms-excel, "
+        "application/msword, application/vnd.ms-powerpoint, */*\r\n";
     request += "Accept-Language: en-us\r\n";
     request += "User-Agent: Mozilla/4.0\r\n";
     if (!postData.empty()) request += "Content-Length: " + std::to_string(body.size()) + "\r\n";

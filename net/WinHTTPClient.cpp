@@ -5,9 +5,7 @@
 
 namespace vorn::gui {
 
-CWinHTTPClient::CWinHTTPClient(const std::wstring& id, bool useProxy) : CBaseHTTPClient(id, useProxy)
-{
-}
+CWinHTTPClient::CWinHTTPClient(const std::wstring& id, bool useProxy) : CBaseHTTPClient(id, useProxy) {}
 
 CWinHTTPClient::~CWinHTTPClient()
 {

@@ -12,11 +12,10 @@ namespace {
 
 // The order in which the framework registers its widget names.
 const wchar_t* const kFrameworkNameOrder[] = {
-    L"label_widget",      L"image_widget",        L"button_widget",     L"checkbox_widget",
-    L"scroll_widget",     L"list_widget",         L"combobox_widget",   L"edit_widget",
-    L"slider_widget",     L"tab_widget",          L"table_widget",      L"image_box_widget",
-    L"radio_group_widget", L"tree_widget",        L"progress_bar_widget", L"toolbar_widget",
-    L"lua_widget",        L"transformation_widget", L"time_line_widget", L"clip_widget",
+    L"label_widget",   L"image_widget",     L"button_widget",         L"checkbox_widget",  L"scroll_widget",
+    L"list_widget",    L"combobox_widget",  L"edit_widget",           L"slider_widget",    L"tab_widget",
+    L"table_widget",   L"image_box_widget", L"radio_group_widget",    L"tree_widget",      L"progress_bar_widget",
+    L"toolbar_widget", L"lua_widget",       L"transformation_widget", L"time_line_widget", L"clip_widget",
 };
 
 size_t RankOf(const wchar_t* name)

@@ -50,26 +50,26 @@ void SetLastSocketError(int code)
 int SocketErrorFromErrno(int error)
 {
     switch (error) {
-    case 0: return NoSocketError;
-    case EINTR: return ErrorInterrupted;
-    case EBADF:
-    case ENOTSOCK: return ErrorNotSocket;
-    case EMFILE:
-    case ENFILE: return ErrorTooManySockets;
-    case EAGAIN: return ErrorWouldBlock;
-    case ENETUNREACH:
-    case ENETDOWN: return ErrorNetworkUnreachable;
-    case ECONNABORTED: return ErrorConnectionAborted;
-    case EPIPE:
-    case ECONNRESET: return ErrorConnectionReset;
-    case ENOBUFS:
-    case ENOMEM: return ErrorNoBuffers;
-    case ENOTCONN: return ErrorNotConnected;
-    case ETIMEDOUT: return ErrorTimedOut;
-    case ECONNREFUSED: return ErrorConnectionRefused;
-    case EHOSTUNREACH:
-    case EHOSTDOWN: return ErrorHostUnreachable;
-    default: return ErrorInvalidArgument;
+        case 0: return NoSocketError;
+        case EINTR: return ErrorInterrupted;
+        case EBADF:
+        case ENOTSOCK: return ErrorNotSocket;
+        case EMFILE:
+        case ENFILE: return ErrorTooManySockets;
+        case EAGAIN: return ErrorWouldBlock;
+        case ENETUNREACH:
+        case ENETDOWN: return ErrorNetworkUnreachable;
+        case ECONNABORTED: return ErrorConnectionAborted;
+        case EPIPE:
+        case ECONNRESET: return ErrorConnectionReset;
+        case ENOBUFS:
+        case ENOMEM: return ErrorNoBuffers;
+        case ENOTCONN: return ErrorNotConnected;
+        case ETIMEDOUT: return ErrorTimedOut;
+        case ECONNREFUSED: return ErrorConnectionRefused;
+        case EHOSTUNREACH:
+        case EHOSTDOWN: return ErrorHostUnreachable;
+        default: return ErrorInvalidArgument;
     }
 }
 

@@ -7,21 +7,21 @@ namespace platform::net {
 
 enum SocketError {
     NoSocketError = 0,
-    ErrorInterrupted = 10004,     // a wake-up ended the wait
-    ErrorNotSocket = 10038,       // no socket is open
+    ErrorInterrupted = 10004,  // a wake-up ended the wait
+    ErrorNotSocket = 10038,    // no socket is open
     ErrorInvalidArgument = 10022,
     ErrorTooManySockets = 10024,
-    ErrorWouldBlock = 10035,      // the time-out passed
+    ErrorWouldBlock = 10035,  // the time-out passed
     ErrorNetworkUnreachable = 10051,
     ErrorConnectionAborted = 10053,
     ErrorConnectionReset = 10054,
     ErrorNoBuffers = 10055,
     ErrorNotConnected = 10057,
-    ErrorTimedOut = 10060,        // a connection that was never answered
+    ErrorTimedOut = 10060,  // a connection that was never answered
     ErrorConnectionRefused = 10061,
     ErrorHostUnreachable = 10065,
     ErrorNotInitialised = 10093,
-    ErrorDisconnected = 10101,    // the peer closed the connection
+    ErrorDisconnected = 10101,  // the peer closed the connection
     ErrorHostNotFound = 11001,
     ErrorTryAgain = 11002,
     ErrorNoRecovery = 11003,

@@ -103,10 +103,10 @@ constexpr bool kLookupOnOwnThread = false;
 int ErrorFromLookup(int code)
 {
     switch (code) {
-    case EAI_AGAIN: return ErrorTryAgain;
-    case EAI_FAIL: return ErrorNoRecovery;
-    case EAI_MEMORY: return ErrorNoBuffers;
-    default: return ErrorHostNotFound;
+        case EAI_AGAIN: return ErrorTryAgain;
+        case EAI_FAIL: return ErrorNoRecovery;
+        case EAI_MEMORY: return ErrorNoBuffers;
+        default: return ErrorHostNotFound;
     }
 }
 
@@ -143,8 +143,7 @@ bool StartSocketLayer(int majorVersion, int minorVersion)
 void StopSocketLayer()
 {
     int count = g_StartCount.load();
-    while (count > 0 && !g_StartCount.compare_exchange_weak(count, count - 1)) {
-    }
+    while (count > 0 && !g_StartCount.compare_exchange_weak(count, count - 1)) {}
 }
 
 bool IsSocketLayerStarted()
@@ -201,10 +200,8 @@ bool LookupHost(const std::string& name, uint32_t& address, int timeoutMs, const
     LookupPtr* keep = nullptr;
     if (ownThread) {
         std::thread([lookup, hook] {
-            if (hook)
-                lookup->threadFound = hook(lookup->name, lookup->threadAddress);
-            else
-                lookup->threadFound = BlockingLookup(lookup->name, lookup->threadAddress, lookup->threadError);
+            if (hook) lookup->threadFound = hook(lookup->name, lookup->threadAddress);
+            else lookup->threadFound = BlockingLookup(lookup->name, lookup->threadAddress, lookup->threadError);
             SignalDone(*lookup);
         }).detach();
         started = true;

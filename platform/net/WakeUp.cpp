@@ -7,9 +7,7 @@
 
 namespace platform::net {
 
-WakeUp::WakeUp() : m_Fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
-{
-}
+WakeUp::WakeUp() : m_Fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
 
 WakeUp::~WakeUp()
 {

@@ -22,8 +22,10 @@ bool IsAscii(wchar_t c)
 CharClasses::CharClasses(const char* localeName) : m_Locale(newlocale(LC_CTYPE_MASK, localeName, locale_t(0)))
 {
     if (!m_Locale) {
-        std::fprintf(stderr, "Character classes: locale \"%s\" is missing, only ASCII letters, digits and "
-                             "punctuation are recognised\n", localeName);
+        std::fprintf(stderr,
+                     "Character classes: locale \"%s\" is missing, only ASCII letters, digits and "
+                     "punctuation are recognised\n",
+                     localeName);
         std::fflush(stderr);
     }
 }

@@ -54,8 +54,8 @@ protected:
         Strip("check", 8, 8, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000});
         Strip("slider_track", 100, 10, {0xFF303030, 0xFF303030, 0xFF303030, 0xFF303030});
         Strip("slider_thumb", 10, 20, {0xFFF0F0F0, 0xFFF0F0F0, 0xFFF0F0F0, 0xFFF0F0F0});
-        for (const char* sound : {"drag", "step", "page", "select", "press", "open", "chosen", "click", "on", "off",
-                                  "slide"})
+        for (const char* sound :
+             {"drag", "step", "page", "select", "press", "open", "chosen", "click", "on", "off", "slide"})
             AddSound(sound);
         m_Templates = Parse(kControlTemplates);
         app.ClearLog();

@@ -101,11 +101,11 @@ result = table.concat(out, '|')
 )");
     // A combo box never loaded has a list without a font, which takes no lines.
     EXPECT_EQ(Eval("result"), "6 10 4|2 deux 0 4294967295 1 0 40|0 2|0  4294967295 -1|true|false|-1|0.25");
-    EXPECT_EQ(parent->actions, (std::vector<std::wstring>{
-                                   L"value_changed/scroll", L"value_changed/scroll", L"line_selected/list",
-                                   L"line_selected/list", L"line_selected/list", L"list_showed/combo",
-                                   L"line_selected/combo", L"check_changed/check", L"check_changed/check", L"change_checked/radio",
-                                   L"value_changed/slider", L"value_changed/slider"}));
+    EXPECT_EQ(parent->actions,
+              (std::vector<std::wstring>{L"value_changed/scroll", L"value_changed/scroll", L"line_selected/list",
+                                         L"line_selected/list", L"line_selected/list", L"list_showed/combo",
+                                         L"line_selected/combo", L"check_changed/check", L"check_changed/check",
+                                         L"change_checked/radio", L"value_changed/slider", L"value_changed/slider"}));
     EXPECT_TRUE(errors.empty()) << Errors();
 }
 

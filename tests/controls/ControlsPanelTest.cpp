@@ -203,8 +203,7 @@ TEST_F(Panel, RadioStartsWithNoneCheckedInThreeColumns)
     const std::vector<CheckboxWidgetPtr>& buttons = radio->GetButtons();
     ASSERT_EQ(buttons.size(), 7u);
     // Each button: 16 box + 4 indent + 10 caption, 16 high; 7 in 3 columns give 3, 3 and 1.
-    const misc::Vector<float> expected[] = {{0, 0},  {0, 16},  {0, 32}, {40, 0},
-                                            {40, 16}, {40, 32}, {80, 0}};
+    const misc::Vector<float> expected[] = {{0, 0}, {0, 16}, {0, 32}, {40, 0}, {40, 16}, {40, 32}, {80, 0}};
     for (size_t i = 0; i < buttons.size(); ++i) EXPECT_EQ(buttons[i]->GetOffset(), expected[i]) << i;
     EXPECT_EQ(radio->GetSize(), misc::Vector<float>(110, 48));
 }

@@ -30,8 +30,9 @@ protected:
             body += "<Char Code=\"" + platform::WideToUtf8(std::wstring(1, c)) + R"(" Rect="0 0 10 19" Width="10"/>)";
         Game().Write("fonts/edit.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<data>" + body + "</data>");
         Game().Write("images/glyphs.png", test::EncodePngArgb(64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFFFF)));
-        app.GetResourceManager()->LoadResources(Parse(R"(<Resources><image id="glyphs" file="images/glyphs.png"/>)"
-                                                      R"(<font id="u" file="fonts/edit.xml" image="glyphs"/></Resources>)"));
+        app.GetResourceManager()->LoadResources(
+            Parse(R"(<Resources><image id="glyphs" file="images/glyphs.png"/>)"
+                  R"(<font id="u" file="fonts/edit.xml" image="glyphs"/></Resources>)"));
         main = MakeWindow("main", "main");
         edit = new CEditWidget(graphics::CImage(), graphics::CImage(), L"", app.GetResourceManager()->GetFont(L"u"),
                                Insets<float>(), L"name", 0, 0);

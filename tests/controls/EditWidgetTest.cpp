@@ -94,8 +94,9 @@ protected:
     // An edit of 200 x 100 without insets in the action window.
     EditWidgetPtr Make(bool multiLine = false, const graphics::CFont* font = nullptr, bool useFont = true)
     {
-        EditWidgetPtr edit(new CEditWidget(graphics::CImage(), graphics::CImage(), L"", useFont ? (font ? font : EditFont()) : nullptr,
-                                           gui::Insets<float>(), L"e", 0, 0));
+        EditWidgetPtr edit(new CEditWidget(graphics::CImage(), graphics::CImage(), L"",
+                                           useFont ? (font ? font : EditFont()) : nullptr, gui::Insets<float>(), L"e",
+                                           0, 0));
         edit->SetSize(200, 100);
         edit->SetMultiLine(multiLine);
         window->AddWidget(edit);
@@ -219,11 +220,16 @@ TEST_F(EditWidget, TypingFiltersCharacters)
         bool accepted;
     };
     const Case cases[] = {
-        {L'a', false, true},     {L'7', false, true},    {L'.', false, true},  {L' ', false, true},
-        {0x00E9, false, true},   {0x0416, false, true},  {0x0301, false, true}, {wchar_t(0x1F600), false, true},
-        {L'\n', true, true},     {L'\n', false, false},  {L'\r', true, false}, {L'\t', false, false},
-        {8, false, false},       {27, false, false},     {1, false, false},    {0x7F, false, false},
-        {0x85, false, false},    {wchar_t(0xD83D), false, false}, {0x00FC, false, false}, {0x4E2D, false, false},
+        {L'a', false, true},    {L'7', false, true},
+        {L'.', false, true},    {L' ', false, true},
+        {0x00E9, false, true},  {0x0416, false, true},
+        {0x0301, false, true},  {wchar_t(0x1F600), false, true},
+        {L'\n', true, true},    {L'\n', false, false},
+        {L'\r', true, false},   {L'\t', false, false},
+        {8, false, false},      {27, false, false},
+        {1, false, false},      {0x7F, false, false},
+        {0x85, false, false},   {wchar_t(0xD83D), false, false},
+        {0x00FC, false, false}, {0x4E2D, false, false},
         {0, false, false},
     };
     for (const Case& c : cases) {
@@ -339,12 +345,8 @@ TEST_F(EditWidget, SelectText)
         const wchar_t* after;
     };
     const Case cases[] = {
-        {L"abcdefg|", 5, 2, L"ab[cde|]fg"},
-        {L"ab|cdefg", 5, 2, L"ab[|cde]fg"},
-        {L"abcde|fg", 5, 2, L"ab[cde|]fg"},
-        {L"a|bc", 5, 2, L"ab[c|]"},
-        {L"a|bc", -4, 1, L"[a|]bc"},
-        {L"a|bc", 2, 2, L"ab|c"},
+        {L"abcdefg|", 5, 2, L"ab[cde|]fg"}, {L"ab|cdefg", 5, 2, L"ab[|cde]fg"}, {L"abcde|fg", 5, 2, L"ab[cde|]fg"},
+        {L"a|bc", 5, 2, L"ab[c|]"},         {L"a|bc", -4, 1, L"[a|]bc"},        {L"a|bc", 2, 2, L"ab|c"},
     };
     for (const Case& c : cases) {
         EditWidgetPtr edit = Make();
@@ -365,9 +367,8 @@ TEST_F(EditWidget, CaretPixels)
         float x, y;
     };
     const Case cases[] = {
-        {L"|", false, 4, 44},          {L"ab|", false, 24, 44},     {L"|ab", false, 4, 44},
-        {L"a|b", false, 14, 44},       {L"ab\n|", true, 4, 32},     {L"ab\n|cd", true, 4, 32},
-        {L"ab\nc|d", true, 14, 32},    {L"|", true, 4, 8},
+        {L"|", false, 4, 44},    {L"ab|", false, 24, 44},   {L"|ab", false, 4, 44},     {L"a|b", false, 14, 44},
+        {L"ab\n|", true, 4, 32}, {L"ab\n|cd", true, 4, 32}, {L"ab\nc|d", true, 14, 32}, {L"|", true, 4, 8},
     };
     for (const Case& c : cases) {
         EditWidgetPtr edit(new CEditWidget(graphics::CImage(), graphics::CImage(), L"", EditFont(),
@@ -389,10 +390,8 @@ TEST_F(EditWidget, PointToCaret)
         int caret;
     };
     const Case cases[] = {
-        {3, 5, 0},  {7, 5, 1},   {12, 5, 1},  {16, 5, 2},
-        {150, 5, 2},  // right of the line's end: before its newline
-        {3, 30, 3}, {5, 30, 4}, {150, 30, 5},
-        {5, 90, 0},  // below the last line
+        {3, 5, 0},  {7, 5, 1},  {12, 5, 1},   {16, 5, 2}, {150, 5, 2},  // right of the line's end: before its newline
+        {3, 30, 3}, {5, 30, 4}, {150, 30, 5}, {5, 90, 0},               // below the last line
     };
     for (const Case& c : cases) EXPECT_EQ(edit->GetCaretPosAt({c.x, c.y}), c.caret) << c.x << "," << c.y;
 }
@@ -427,8 +426,8 @@ TEST_F(EditWidget, FocusReturnAndActions)
     EXPECT_TRUE(edit->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden));
     EXPECT_EQ(Describe(*edit), L"a|");
     edit->SetText(L"a");
-    const std::vector<std::wstring> expected = {L"e:got_focus",    L"e:text_changed", L"e:text_changed",
-                                                L"e:lost_focus",   L"e:text_changed"};
+    const std::vector<std::wstring> expected = {L"e:got_focus", L"e:text_changed", L"e:text_changed", L"e:lost_focus",
+                                                L"e:text_changed"};
     EXPECT_EQ(window->actions, expected);
 }
 
@@ -463,7 +462,9 @@ TEST_F(EditWidget, PasteFiltersLineBreaksAndControls)
     const Case cases[] = {
         {L"a\r\nb\rc\nd", true, L"xa\nb\nc\nd|y"},
         {L"a\r\nb\rc\nd", false, L"xabcd|y"},
-        {L"a\tb\x01\x1b\x7f\x85" L"c", false, L"xabc|y"},
+        {L"a\tb\x01\x1b\x7f\x85"
+         L"c",
+         false, L"xabc|y"},
         {L"a\tb", true, L"xab|y"},
         {L"\x00fc\x4e2d", false, L"x\x00fc\x4e2d|y"},  // kept without glyphs: they draw nothing
     };
@@ -560,8 +561,8 @@ TEST_F(EditWidget, LoadsFromXml)
         <vertical_scroll button_value="7"/>
       </edit_template>
     </GUITemplates>)");
-    const core::SettingsGroupPtr element =
-        Parse(R"(<edit_widget id="name" edit_template="t" text="hello" max_chars="3" multiline="true" vert_scroll="true" width="150" height="50"/>)");
+    const core::SettingsGroupPtr element = Parse(
+        R"(<edit_widget id="name" edit_template="t" text="hello" max_chars="3" multiline="true" vert_scroll="true" width="150" height="50"/>)");
     const gui::WidgetPtr made = gui::WidgetFactory::Instance().Create(L"edit_widget");
     EditWidgetPtr edit(dynamic_cast<CEditWidget*>(made.get()));
     ASSERT_NE(edit, nullptr);
@@ -583,8 +584,8 @@ TEST_F(EditWidget, LoadsFromXml)
     EXPECT_EQ(edit->GetVerticalScroll()->GetButtonStep(), 20.0f);
     EXPECT_TRUE(edit->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden));
 
-    EXPECT_THROW(
-        test::LoadWidget<CEditWidget>(L"edit_widget", R"(<edit_widget id="bad" max_chars="-1"/>)"), core::BadCast);
+    EXPECT_THROW(test::LoadWidget<CEditWidget>(L"edit_widget", R"(<edit_widget id="bad" max_chars="-1"/>)"),
+                 core::BadCast);
     EXPECT_EQ(test::LoadWidget<CEditWidget>(L"edit_widget", R"(<edit_widget max_chars=""/>)")->GetMaxChars(),
               CEditWidget::kMaxCharsCeiling);
 }
@@ -625,8 +626,10 @@ TEST_F(EditWidget, DrawingOnlyTheVisibleLinesGivesTheSamePicture)
         color_text="#255 255 255 255" color_selected_text="#255 64 64 64" color_selection="#255 192 192 192"/>
         </GUITemplates>)");
     EditWidgetPtr edit(new CEditWidget);
-    edit->Load(*Parse(R"(<edit_widget id="e" edit_template="t" multiline="true" vert_scroll="true" width="100" height="50"/>)"),
-               *templates);
+    edit->Load(
+        *Parse(
+            R"(<edit_widget id="e" edit_template="t" multiline="true" vert_scroll="true" width="100" height="50"/>)"),
+        *templates);
     window->AddWidget(edit);
     window->SetChildFocused(edit.get());
     std::wstring text;

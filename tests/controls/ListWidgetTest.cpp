@@ -16,8 +16,8 @@ class List : public ControlsTest {
 protected:
     ListWidgetPtr Loaded(int lines, const std::string& extra = "", const std::string& style = "l")
     {
-        std::string xml = "<list_widget id=\"list\" list_template=\"" + style + "\" list_height=\"4\" " + extra +
-                          "><strings>";
+        std::string xml =
+            "<list_widget id=\"list\" list_template=\"" + style + "\" list_height=\"4\" " + extra + "><strings>";
         for (int i = 0; i < lines; ++i) xml += "<string text=\"" + std::string(1, char('a' + i)) + "\"/>";
         xml += "</strings></list_widget>";
         ListWidgetPtr list = Make<CListWidget>(xml);
@@ -37,12 +37,12 @@ TEST_F(List, RemoveLineMovesSelectionAndHover)
         int selectedAfter, hoveredAfter;
         bool event;
     } cases[] = {
-        {3, -1, 1, 2, -1, true},   // selected below the removed line: same text stays selected
-        {1, -1, 1, -1, -1, true},  // the selected line itself
-        {1, -1, 3, 1, -1, false},  // selected above the removed line
-        {-1, 2, 1, -1, -1, false}, // hover at or below is cleared
-        {-1, 0, 1, -1, 0, false},  // hover above stays
-        {2, -1, 9, 2, -1, false},  // out of range: nothing
+        {3, -1, 1, 2, -1, true},    // selected below the removed line: same text stays selected
+        {1, -1, 1, -1, -1, true},   // the selected line itself
+        {1, -1, 3, 1, -1, false},   // selected above the removed line
+        {-1, 2, 1, -1, -1, false},  // hover at or below is cleared
+        {-1, 0, 1, -1, 0, false},   // hover above stays
+        {2, -1, 9, 2, -1, false},   // out of range: nothing
     };
     for (const Case& c : cases) {
         ListWidgetPtr list = Loaded(5, "selected=\"-1\"");

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "controls/LuaWidget.h"
+#include "core/SubSystemLogClient.h"
 #include "core/app/FrameworkPieces.h"
 #include "gui/WidgetFactory.h"
-#include "core/SubSystemLogClient.h"
 #include "tests/gui/GuiLuaFixture.h"
 #include "tests/gui/LoadFixtures.h"
 
@@ -127,7 +127,8 @@ const Operation kOperations[] = {
          return false;
      }},
     {"OnChar", true, [](CLuaWidget& w, gui::CWidget&, graphics::CRenderer&) { return w.OnChar(L'a', 0, 0, false); }},
-    {"OnKeyDown", true, [](CLuaWidget& w, gui::CWidget&, graphics::CRenderer&) { return w.OnKeyDown(65, 0, 0, false); }},
+    {"OnKeyDown", true,
+     [](CLuaWidget& w, gui::CWidget&, graphics::CRenderer&) { return w.OnKeyDown(65, 0, 0, false); }},
     {"OnKeyUp", true, [](CLuaWidget& w, gui::CWidget&, graphics::CRenderer&) { return w.OnKeyUp(65, 0, 0, false); }},
     {"OnMouseMove", true,
      [](CLuaWidget& w, gui::CWidget&, graphics::CRenderer&) { return w.OnMouseMove(kPoint, 0, false); }},
@@ -181,8 +182,8 @@ TEST_F(LuaWidgetTest, EachOperationTakesLuasAnswerOrFallsBackAndReportsBadOnes)
             if (op.hasResult) EXPECT_EQ(result, m.taken);
             // The base update does nothing: there is nothing to see of it.
             if (std::string(op.name) != "DoUpdate") {
-                const std::vector<std::string> expected = m.taken ? std::vector<std::string>()
-                                                                  : std::vector<std::string>{op.name};
+                const std::vector<std::string> expected =
+                    m.taken ? std::vector<std::string>() : std::vector<std::string>{op.name};
                 EXPECT_EQ(g_Native, expected);
             }
             const std::vector<std::string> reports = TakeErrors();

@@ -19,7 +19,8 @@ class ScrollBar : public ControlsTest {
 protected:
     ScrollWidgetPtr Bar(const std::string& attributes = "max_value=\"10\" page_size=\"4\"")
     {
-        ScrollWidgetPtr bar = Make<CScrollWidget>("<scroll_widget id=\"bar\" scroll_template=\"s\" " + attributes + "/>");
+        ScrollWidgetPtr bar =
+            Make<CScrollWidget>("<scroll_widget id=\"bar\" scroll_template=\"s\" " + attributes + "/>");
         root->AddWidget(bar);
         bar->SetSize(0, 132);
         TakeActions();
@@ -33,9 +34,8 @@ TEST_F(ScrollBar, SettersClampAsTheTableSays)
     struct Case {
         float max, page, set, value, expectedMax, expectedPage;
     } cases[] = {
-        {1, 1, 5, 0, 1, 1},        {10, 4, -5, 0, 10, 4},    {10, 4, 1000, 6, 10, 4},
-        {10, 4, 2.5f, 2.5f, 10, 4}, {0.5f, 1, 0, 0, 1, 1},   {10, 20, 3, 0, 10, 10},
-        {10, 0, 3, 3, 10, 1},
+        {1, 1, 5, 0, 1, 1},    {10, 4, -5, 0, 10, 4},  {10, 4, 1000, 6, 10, 4}, {10, 4, 2.5f, 2.5f, 10, 4},
+        {0.5f, 1, 0, 0, 1, 1}, {10, 20, 3, 0, 10, 10}, {10, 0, 3, 3, 10, 1},
     };
     for (const Case& c : cases) {
         ScrollWidgetPtr bar = Bar();

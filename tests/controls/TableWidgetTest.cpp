@@ -47,8 +47,7 @@ protected:
     {
         const core::SettingsGroupPtr element =
             Parse("<table_widget id=\"table\" " + attributes + "><rows>" + rows + "</rows></table_widget>");
-        TableWidgetPtr table(
-            dynamic_cast<CTableWidget*>(gui::WidgetFactory::Instance().Create(L"table_widget").get()));
+        TableWidgetPtr table(dynamic_cast<CTableWidget*>(gui::WidgetFactory::Instance().Create(L"table_widget").get()));
         EXPECT_NE(table, nullptr);
         table->Load(*element, *m_Styles);
         root->AddWidget(table);
@@ -207,8 +206,8 @@ TEST_F(Table, WheelScrollsThroughTheBar)
 
 TEST_F(Table, ARowLongerThanTheEarlierOnesLeavesTheirEndEmpty)
 {
-    TableWidgetPtr table = Loaded("table_template=\"t\" table_height=\"1\" enable_selection=\"true\"",
-                                  Row({10}) + Row({10}));
+    TableWidgetPtr table =
+        Loaded("table_template=\"t\" table_height=\"1\" enable_selection=\"true\"", Row({10}) + Row({10}));
     table->LoadRow(*Parse(Row({10, 20, 30})), Styles());
     // Before the next layout the new row and columns are left alone.
     table->GetScroll()->SetValue(5);
@@ -231,8 +230,8 @@ TEST_F(Table, ARowLongerThanTheEarlierOnesLeavesTheirEndEmpty)
 
 TEST_F(Table, ChildrenAfterTheFirstCellCountAsColumns)
 {
-    TableWidgetPtr table = Loaded("table_template=\"plain\"",
-                                  "<row><label/><cell width=\"10\" height=\"20\"/><label/></row>");
+    TableWidgetPtr table =
+        Loaded("table_template=\"plain\"", "<row><label/><cell width=\"10\" height=\"20\"/><label/></row>");
     EXPECT_EQ(table->GetCellsCount(), misc::Vector<int>(2, 1));
     EXPECT_NE(table->GetCell(0, 0), nullptr);
     EXPECT_EQ(table->GetCell(0, 1), nullptr);
@@ -267,8 +266,7 @@ TEST_F(Table, LinesFrameTheVisibleGridAndANarrowStripDrawsNone)
         {"plain", "nothing"},
     };
     for (const Case& c : cases) {
-        TableWidgetPtr table =
-            Loaded(std::string("table_template=\"") + c.style + "\"", Row({50, 50}) + Row({50, 50}));
+        TableWidgetPtr table = Loaded(std::string("table_template=\"") + c.style + "\"", Row({50, 50}) + Row({50, 50}));
         EXPECT_EQ(Drawn(*table), c.drawn) << c.style;
         root->RemoveAllWidgets();
     }

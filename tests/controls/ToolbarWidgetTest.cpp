@@ -17,9 +17,9 @@ protected:
 
     ToolbarWidgetPtr Loaded(const std::string& extra = "")
     {
-        ToolbarWidgetPtr bar = Make<CToolbarWidget>(
-            "<toolbar_widget id=\"tools\" back_image=\"bar\" x=\"10\" y=\"10\" " + extra +
-            "><button_widget id=\"mute\" button_template=\"b\"/></toolbar_widget>");
+        ToolbarWidgetPtr bar =
+            Make<CToolbarWidget>("<toolbar_widget id=\"tools\" back_image=\"bar\" x=\"10\" y=\"10\" " + extra +
+                                 "><button_widget id=\"mute\" button_template=\"b\"/></toolbar_widget>");
         root->AddWidget(bar);
         TakeActions();
         TakeStarted();

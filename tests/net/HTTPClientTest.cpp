@@ -154,9 +154,10 @@ TEST_F(HTTPClientTest, GetAndPostSendExactlyTheseBytes)
     EXPECT_EQ(C::StateTransferringSuccessful, client.GetState());
     client.Post(Wide("127.0.0.1:" + port), L"name=J\u00f6rg&x=1", Wide(target), false);
     EXPECT_EQ(C::StateTransferringSuccessful, client.GetState());
-    const std::string accept = "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
-                               "application/vnd.ms-excel, application/msword, application/vnd.ms-powerpoint, */*\r\n"
-                               "Accept-Language: en-us\r\nUser-Agent: Mozilla/4.0\r\n";
+    const std::string accept =
+        "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+        "application/vnd.ms-excel, application/msword, application/vnd.ms-powerpoint, */*\r\n"
+        "Accept-Language: en-us\r\nUser-Agent: Mozilla/4.0\r\n";
     const std::vector<std::string> expected = {
         "GET HTTP://127.0.0.1:" + port + "/a%20b/c?x=1 HTTP/1.1\r\n" + accept + "Host: 127.0.0.1\r\n" +
             "Connection: close\r\n\r\n",
@@ -173,25 +174,25 @@ TEST_F(HTTPClientTest, ResponsesEndInTheirStateAndLeaveNoTemporaryFile)
         const char* name;
         std::string response;
         int state;
-        const char* file;  // the target afterwards
-        int pieceSize = 0;  // sent this many bytes at a time, 50 ms apart
+        const char* file;    // the target afterwards
+        int pieceSize = 0;   // sent this many bytes at a time, 50 ms apart
         bool stall = false;  // kept open afterwards
     };
     const std::string big(100 * 1024, 'h');
     const Case cases[] = {
         {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", C::StateTransferringSuccessful, "hello"},
-        {"length in lower case", "HTTP/1.1 200 OK\r\ncontent-length:  5 \r\n\r\nhello",
-         C::StateTransferringSuccessful, "hello"},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n5;name=value\r\nhello\r\n6\r\n world\r\n"
-                    "0\r\nX-Trailer: yes\r\n\r\n",
+        {"length in lower case", "HTTP/1.1 200 OK\r\ncontent-length:  5 \r\n\r\nhello", C::StateTransferringSuccessful,
+         "hello"},
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n5;name=value\r\nhello\r\n6\r\n world\r\n"
+         "0\r\nX-Trailer: yes\r\n\r\n",
          C::StateTransferringSuccessful, "hello world"},
         {"to the close", "HTTP/1.0 200 OK\r\nServer: peer\r\n\r\nall of it", C::StateTransferringSuccessful,
          "all of it"},
         {"no content", "HTTP/1.1 204 No Content\r\nContent-Length: 7\r\n\r\n", C::StateTransferringSuccessful, ""},
         {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", C::StateTransferringFailed, "old"},
         {"server error", "HTTP/1.1 500 Oops\r\n\r\ntrace", C::StateTransferringFailed, "old"},
-        {"header in pieces", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nab", C::StateTransferringSuccessful, "ab",
-         7},
+        {"header in pieces", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nab", C::StateTransferringSuccessful, "ab", 7},
         {"close in header", "HTTP/1.1 200 OK\r\nContent-Le", C::StateTransferringFailed, "old"},
         {"close in body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", C::StateTransferringFailed, "old"},
         {"cut chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", C::StateTransferringFailed,
@@ -202,8 +203,8 @@ TEST_F(HTTPClientTest, ResponsesEndInTheirStateAndLeaveNoTemporaryFile)
          C::StateTransferringFailed, "old"},
         {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nx", C::StateTransferringFailed, "old"},
         {"length with letters", "HTTP/1.1 200 OK\r\nContent-Length: 1x\r\n\r\nx", C::StateTransferringFailed, "old"},
-        {"huge length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nx",
-         C::StateTransferringFailed, "old"},
+        {"huge length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nx", C::StateTransferringFailed,
+         "old"},
         {"conflicting lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nxy",
          C::StateTransferringFailed, "old"},
         {"gzip coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
@@ -213,8 +214,8 @@ TEST_F(HTTPClientTest, ResponsesEndInTheirStateAndLeaveNoTemporaryFile)
         {"garbage status", "HTTP/1.1 2\r\n\r\nx", C::StateTransferringFailed, "old"},
         {"no status line", "<html>hello</html>\r\n\r\n", C::StateTransferringFailed, "old"},
         {"other version", "HTTP/2 200 OK\r\nContent-Length: 1\r\n\r\nx", C::StateTransferringFailed, "old"},
-        {"stall in the body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhel", C::StateTransferringFailed, "old",
-         0, true},
+        {"stall in the body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhel", C::StateTransferringFailed, "old", 0,
+         true},
         {"stall before the answer", "", C::StateTransferringFailed, "old", 0, true},
         {"a byte per 50 ms", "HTTP/1.0 200 OK\r\n\r\nab", C::StateTransferringSuccessful, "ab", 1},
     };
@@ -224,10 +225,8 @@ TEST_F(HTTPClientTest, ResponsesEndInTheirStateAndLeaveNoTemporaryFile)
         PeerServer server([&c](PeerConnection& connection) {
             std::string request;
             if (!connection.ReadRequest(request)) return;
-            if (c.pieceSize > 0)
-                connection.SendSlowly(c.response, static_cast<size_t>(c.pieceSize), 50);
-            else
-                connection.Send(c.response);
+            if (c.pieceSize > 0) connection.SendSlowly(c.response, static_cast<size_t>(c.pieceSize), 50);
+            else connection.Send(c.response);
             if (c.stall) connection.Stall();
         });
         ASSERT_TRUE(server.Start());
@@ -395,10 +394,8 @@ TEST_F(HTTPClientTest, SecretsReachNoLogRecord)
         client.Get(L"http://user:secret@unresolved.test/", Wide(target), false);
         EXPECT_EQ(C::StateConnectingFailed, client.GetState());
     }
-    if (old)
-        setenv("http_proxy", saved.c_str(), 1);
-    else
-        unsetenv("http_proxy");
+    if (old) setenv("http_proxy", saved.c_str(), 1);
+    else unsetenv("http_proxy");
     ASSERT_EQ(1u, proxy.GetRequests().size());
     EXPECT_NE(std::string::npos, proxy.GetRequests()[0].find("password=secret"));
     EXPECT_FALSE(log.Contains("secret")) << log.Text();

@@ -71,11 +71,14 @@ TEST_F(NetLua, ScriptDownloadsAFileAndKeepsItsClient)
     const std::string file = folder.File("news.txt");
     Do("client = vorn.gui.CreateHTTPClient('news', false)\n"
        "collectgarbage()\n"
-       "client.Get('http://127.0.0.1:" + std::to_string(server.GetPort()) + "/news.txt', '" + file + "', true)\n"
+       "client.Get('http://127.0.0.1:" +
+       std::to_string(server.GetPort()) + "/news.txt', '" + file +
+       "', true)\n"
        "started = client.GetState()");
     EXPECT_EQ("0", Eval("started"));
-    ASSERT_TRUE(WaitUntil([&] { return Eval("client.GetState()") != "0" && Eval("client.GetState()") != "3" &&
-                                       Eval("client.GetState()") != "2"; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Eval("client.GetState()") != "0" && Eval("client.GetState()") != "3" && Eval("client.GetState()") != "2";
+    }));
     EXPECT_EQ("5", Eval("client.GetState()"));
     EXPECT_EQ("1", Eval("client.GetProgress()"));
     EXPECT_EQ("news", test::ReadFileBytes(file));

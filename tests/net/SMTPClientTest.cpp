@@ -67,7 +67,9 @@ TEST_F(SMTPClientTest, MailsReachARealServerWithTheirAttachments)
     std::string binary;
     for (int i = 0; i < 10 * 1024; ++i) binary += static_cast<char>((i * 7 + i / 256) & 0xFF);
     const std::string utf16 = std::string("\xFF\xFE", 2) + std::string("G\0r\0\xFC\0\xDF\0e\0\r\0\n\0", 14);
-    const std::string utf8 = "\xEF\xBB\xBF<saves>Gr\xC3\xBC\xC3\x9F" "e</saves>\n";
+    const std::string utf8 =
+        "\xEF\xBB\xBF<saves>Gr\xC3\xBC\xC3\x9F"
+        "e</saves>\n";
     struct Case {
         const char* name;  // empty: no attachment
         std::string bytes;
@@ -76,7 +78,9 @@ TEST_F(SMTPClientTest, MailsReachARealServerWithTheirAttachments)
     };
     const Case cases[] = {
         {"saves.bin", binary, binary},
-        {"profile.xml", utf16, "Gr\xC3\xBC\xC3\x9F" "e\r\n"},
+        {"profile.xml", utf16,
+         "Gr\xC3\xBC\xC3\x9F"
+         "e\r\n"},
         {"records.xml", utf8, utf8},
         {"", "", ""},
         {"quoted \"name\".xml", "<a/>", "<a/>", "quoted name.xml"},
@@ -203,10 +207,13 @@ TEST_F(SMTPClientTest, ScriptedServersEndTheMailInTheirStates)
         return script;
     };
     const Case cases[] = {
-        {"multi-line EHLO in four segments",
-         with([](Script& s) { s.ehlo = {"250-peer\r\n", "250-SIZE 1000000\r\n", "250-8BITMIME\r\n", "250 HELP\r\n"}; }),
+        {"multi-line EHLO in four segments", with([](Script& s) {
+             s.ehlo = {"250-peer\r\n", "250-SIZE 1000000\r\n", "250-8BITMIME\r\n", "250 HELP\r\n"};
+         }),
          S::StateTransferringSuccessful},
-        {"EHLO reply split inside a line", with([](Script& s) { s.ehlo = {"25", "0-peer\r\n250", " HELP\r\n"}; }),
+        {"EHLO reply split inside a line", with([](Script& s) {
+             s.ehlo = {"25", "0-peer\r\n250", " HELP\r\n"};
+         }),
          S::StateTransferringSuccessful},
         {"554 greeting", with([](Script& s) { s.greeting = "554 go away\r\n"; }), S::StateConnectingFailed},
         {"EHLO refused", with([](Script& s) { s.ehlo = {"502 no\r\n"}; }), S::StateConnectingFailed},
@@ -214,7 +221,8 @@ TEST_F(SMTPClientTest, ScriptedServersEndTheMailInTheirStates)
         {"DATA 451", with([](Script& s) { s.data = "451 later\r\n"; }), S::StateTransferringFailed},
         {"final 552", with([](Script& s) { s.final = "552 too big\r\n"; }), S::StateTransferringFailed},
         {"silence", with([](Script& s) { s.silent = true; }), S::StateConnectingFailed},
-        {"endless reply", with([](Script& s) { s.ehlo = std::vector<std::string>(40, "250-" + std::string(2000, 'x') + "\r\n"); }),
+        {"endless reply",
+         with([](Script& s) { s.ehlo = std::vector<std::string>(40, "250-" + std::string(2000, 'x') + "\r\n"); }),
          S::StateConnectingFailed},
     };
     S::SetTimeout(300);

@@ -264,7 +264,9 @@ TEST_F(LevelHintsTest, AReaderDetachesItselfFromItsLevelWhenItGoes)
 {
     hobe::CLevelHints::Ptr hints = Read(HintsBytes(5, {{1, 0, start, {{1, 1, N, 1, 1}}}, {1, 1, start, {}}}));
     level->SetHints(hints.get());
-    { const hobe::CLevelHints::Ptr other(new hobe::CLevelHints(level.get(), box.get(), widget.get())); }
+    {
+        const hobe::CLevelHints::Ptr other(new hobe::CLevelHints(level.get(), box.get(), widget.get()));
+    }
     EXPECT_EQ(level->GetHints(), hints.get()) << "another reader of the level leaves it alone";
     hints.reset();
     EXPECT_EQ(level->GetHints(), nullptr);

@@ -26,9 +26,7 @@ long ContentLength(const std::string& header)
 
 }  // namespace
 
-PeerConnection::PeerConnection(int fd, PeerServer& server) : m_Fd(fd), m_Server(server)
-{
-}
+PeerConnection::PeerConnection(int fd, PeerServer& server) : m_Fd(fd), m_Server(server) {}
 
 PeerConnection::~PeerConnection() = default;
 

@@ -13,9 +13,7 @@
 
 namespace netpeer {
 
-PeerServer::PeerServer(Handler handler) : m_Handler(std::move(handler))
-{
-}
+PeerServer::PeerServer(Handler handler) : m_Handler(std::move(handler)) {}
 
 PeerServer::~PeerServer()
 {

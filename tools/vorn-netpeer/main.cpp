@@ -105,8 +105,9 @@ void ServeMail(netpeer::PeerConnection& connection)
             connection.Send("354 End data with <CR><LF>.<CR><LF>\r\n");
             if (!connection.ReadUntil("\r\n.\r\n", message, 60000)) return;
             const size_t subject = message.find("\nSubject: ");
-            const std::string title =
-                subject == std::string::npos ? "" : message.substr(subject + 10, message.find('\r', subject) - subject - 10);
+            const std::string title = subject == std::string::npos
+                                          ? ""
+                                          : message.substr(subject + 10, message.find('\r', subject) - subject - 10);
             std::printf("mail: %zu bytes, subject \"%s\"\n", message.size(), title.c_str());
             std::fflush(stdout);
             connection.Send("250 OK: queued\r\n");
@@ -127,14 +128,10 @@ int main(int argc, char** argv)
     int port = 8780, mailPort = 25, rate = 1 << 20;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
-        if (option == "--root")
-            root = argv[i + 1];
-        else if (option == "--port")
-            port = std::atoi(argv[i + 1]);
-        else if (option == "--mail-port")
-            mailPort = std::atoi(argv[i + 1]);
-        else if (option == "--rate")
-            rate = std::atoi(argv[i + 1]);
+        if (option == "--root") root = argv[i + 1];
+        else if (option == "--port") port = std::atoi(argv[i + 1]);
+        else if (option == "--mail-port") mailPort = std::atoi(argv[i + 1]);
+        else if (option == "--rate") rate = std::atoi(argv[i + 1]);
         else {
             std::fprintf(stderr,
                          "usage: vorn-netpeer [--root FOLDER] [--port 8780] [--mail-port 25] [--rate BYTES_PER_S]\n");
@@ -149,10 +146,8 @@ int main(int argc, char** argv)
     }
     std::printf("HTTP on 127.0.0.1:%d serving %s and /big.bin (%d bytes/s)\n", http.GetPort(), root.c_str(), rate);
     netpeer::PeerServer mail([](netpeer::PeerConnection& c) { ServeMail(c); });
-    if (mail.Start("127.0.0.1", mailPort))
-        std::printf("mail on 127.0.0.1:%d\n", mail.GetPort());
-    else
-        std::printf("mail: cannot bind 127.0.0.1:%d (port 25 needs the right to bind it); no mail server\n", mailPort);
+    if (mail.Start("127.0.0.1", mailPort)) std::printf("mail on 127.0.0.1:%d\n", mail.GetPort());
+    else std::printf("mail: cannot bind 127.0.0.1:%d (port 25 needs the right to bind it); no mail server\n", mailPort);
     std::fflush(stdout);
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);

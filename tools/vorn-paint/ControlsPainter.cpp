@@ -21,13 +21,13 @@ Rgb StateFace(int state, double shade)
 {
     const Rgb face = Mix(kWoodLight, kWoodDark, shade);
     switch (state) {
-    case 1: return Mix(face, kGold, 0.3);
-    case 2: return Mix(face, kRim, 0.35);
-    case 3: {
-        const double grey = (face.r + face.g + face.b) / 3;
-        return Mix(face, Rgb{grey, grey, grey}, 0.8);
-    }
-    default: return face;
+        case 1: return Mix(face, kGold, 0.3);
+        case 2: return Mix(face, kRim, 0.35);
+        case 3: {
+            const double grey = (face.r + face.g + face.b) / 3;
+            return Mix(face, Rgb{grey, grey, grey}, 0.8);
+        }
+        default: return face;
     }
 }
 

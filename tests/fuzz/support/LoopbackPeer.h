@@ -56,8 +56,7 @@ public:
     void Finish()
     {
         char buffer[4096];
-        for (ssize_t n; (n = recv(m_Connection, buffer, sizeof buffer, 0)) > 0 || (n < 0 && errno == EINTR);) {
-        }
+        for (ssize_t n; (n = recv(m_Connection, buffer, sizeof buffer, 0)) > 0 || (n < 0 && errno == EINTR);) {}
         close(m_Connection);
         m_Connection = -1;
     }

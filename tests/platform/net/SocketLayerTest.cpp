@@ -45,10 +45,14 @@ TEST_F(SocketLayerTest, ErrnoValuesMapToTheirCodes)
         int error;
         int code;
     };
-    const Case cases[] = {{0, NoSocketError},           {ECONNREFUSED, ErrorConnectionRefused},
-                          {ETIMEDOUT, ErrorTimedOut},   {EPIPE, ErrorConnectionReset},
-                          {ECONNRESET, ErrorConnectionReset}, {EAGAIN, ErrorWouldBlock},
-                          {EHOSTUNREACH, ErrorHostUnreachable}, {EINVAL, ErrorInvalidArgument}};
+    const Case cases[] = {{0, NoSocketError},
+                          {ECONNREFUSED, ErrorConnectionRefused},
+                          {ETIMEDOUT, ErrorTimedOut},
+                          {EPIPE, ErrorConnectionReset},
+                          {ECONNRESET, ErrorConnectionReset},
+                          {EAGAIN, ErrorWouldBlock},
+                          {EHOSTUNREACH, ErrorHostUnreachable},
+                          {EINVAL, ErrorInvalidArgument}};
     for (const Case& c : cases) EXPECT_EQ(c.code, SocketErrorFromErrno(c.error)) << c.error;
     EXPECT_EQ(L"The connection was refused by the remote host.", SocketErrorText(ErrorConnectionRefused));
 }

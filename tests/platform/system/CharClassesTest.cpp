@@ -30,10 +30,14 @@ TEST(CharClasses, UnicodeTablesClassifyBeyondAscii)
         const char* expected;
     };
     const Case cases[] = {
-        {L'a', "letter"},        {L'7', "digit"},           {L'.', "punct"},          {L' ', "space"},
-        {0x00E9, "letter"},      {0x0416, "letter"},        {0x03B1, "letter"},       {0x0301, "punct"},
-        {0x1F600, "punct"},      {0x2014, "punct"},         {0x0001, "none"},         {0x0085, "none"},
-        {wchar_t(0xD800), "none"}, {wchar_t(0x110000), "none"}, {wchar_t(-1), "none"},
+        {L'a', "letter"},          {L'7', "digit"},
+        {L'.', "punct"},           {L' ', "space"},
+        {0x00E9, "letter"},        {0x0416, "letter"},
+        {0x03B1, "letter"},        {0x0301, "punct"},
+        {0x1F600, "punct"},        {0x2014, "punct"},
+        {0x0001, "none"},          {0x0085, "none"},
+        {wchar_t(0xD800), "none"}, {wchar_t(0x110000), "none"},
+        {wchar_t(-1), "none"},
     };
     for (const Case& c : cases) EXPECT_EQ(Describe(classes, c.c), c.expected) << std::hex << unsigned(c.c);
 }
