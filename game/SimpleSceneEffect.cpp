@@ -31,17 +31,14 @@ void CSimpleSceneEffect::UpdateWidget(CBaseWidget& widget)
 {
     const float now = EffectTime();
     if (m_StartTime + m_Duration <= now) {
-        widget.SetRotation(m_Matrix * vorn::misc::MatrixScale(m_EndScale.X, m_EndScale.Y));
-        widget.SetOffset((1 - m_EndScale.X) * m_Width * 0.5f + m_Offset.X,
-                         (1 - m_EndScale.Y) * m_Height * 0.5f + m_Offset.Y);
+        ApplyEndScale(widget, m_Matrix, m_EndScale, Vector<float>(m_Width, m_Height), m_Offset);
         if (m_Disables) widget.RemFlags(CBaseWidget::FlagDisabled);
         SetDead(true);
         return;
     }
     if (m_Duration == 0 || m_StartTime > now) return;
     const float elapsed = now - m_StartTime;
-    const Vector<float> s(m_BeginScale.X + elapsed * (m_EndScale.X - m_BeginScale.X) / m_Duration,
-                          m_BeginScale.Y + elapsed * (m_EndScale.Y - m_BeginScale.Y) / m_Duration);
+    const Vector<float> s = ScaleAt(m_BeginScale, m_EndScale, elapsed, m_Duration);
     const Vector<float>& g = m_StartPoint;
     widget.SetOffset((1 - s.X) * m_Width * 0.5f + g.X + s.X * (m_Offset.X - g.X),
                      (1 - s.Y) * m_Height * 0.5f + g.Y + s.Y * (m_Offset.Y - g.Y));

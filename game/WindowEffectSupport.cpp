@@ -93,4 +93,18 @@ bool MayDisableForAnimation(const gui::CBaseWidget& widget)
     return !window || window->GetParentWindow();
 }
 
+misc::Vector<float> ScaleAt(const misc::Vector<float>& begin, const misc::Vector<float>& end, float elapsed,
+                            float duration)
+{
+    return misc::Vector<float>(begin.X + elapsed * (end.X - begin.X) / duration,
+                               begin.Y + elapsed * (end.Y - begin.Y) / duration);
+}
+
+void ApplyEndScale(gui::CBaseWidget& widget, const misc::Matrix<float>& matrix, const misc::Vector<float>& end,
+                   const misc::Vector<float>& size, const misc::Vector<float>& offset)
+{
+    widget.SetRotation(matrix * misc::MatrixScale(end.X, end.Y));
+    widget.SetOffset((1 - end.X) * size.X * 0.5f + offset.X, (1 - end.Y) * size.Y * 0.5f + offset.Y);
+}
+
 }  // namespace tesk

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "core/Matrix.h"
 #include "core/Settings.h"
 #include "core/Vector.h"
 #include "graphics/Color.h"
@@ -37,5 +38,14 @@ void FillDesignArea(vorn::graphics::CRenderer& renderer, const vorn::graphics::C
 // without a parent window, which the GUI root would then neither update nor
 // draw, so that it stayed black for good.
 bool MayDisableForAnimation(const vorn::gui::CBaseWidget& widget);
+
+// The scale a scaling animation has reached after elapsed of its duration.
+vorn::misc::Vector<float> ScaleAt(const vorn::misc::Vector<float>& begin, const vorn::misc::Vector<float>& end,
+                                  float elapsed, float duration);
+// Leaves a widget at a scaling animation's end: its matrix times the end
+// scale, its offset moved so that it stays centred where it was.
+void ApplyEndScale(vorn::gui::CBaseWidget& widget, const vorn::misc::Matrix<float>& matrix,
+                   const vorn::misc::Vector<float>& end, const vorn::misc::Vector<float>& size,
+                   const vorn::misc::Vector<float>& offset);
 
 }  // namespace tesk
