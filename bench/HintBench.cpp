@@ -5,6 +5,11 @@
 // (which must write the same file). Both sides play the level through the
 // same native play, so the figures compare the searches. Allocations are
 // counted by one counter for all; the moves are reported apart.
+//
+// Then Generate on a level of 7 take-and-use pairs whose click scripts are
+// Lua verbs, against the very clicks it made (object and item held, in its
+// order) replayed through the scene widget's RunMouseCickScript alone: the
+// search, the captures and the restores are what Generate adds.
 #include <sys/resource.h>
 
 #include <atomic>
@@ -17,7 +22,20 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench/BenchSupport.h"
+#include "core/app/FrameworkLuaRegistration.h"
+#include "quest/Cursor.h"
 #include "quest/HintSearch.h"
+#include "quest/Level.h"
+#include "quest/LevelHintsGenerator.h"
+#include "quest/LuaThreadManager.h"
+#include "quest/Object.h"
+#include "quest/ObjectsBox.h"
+#include "quest/QuestLuaRegistration.h"
+#include "quest/Scene.h"
+#include "quest/SceneWidget.h"
+#include "script/Lua.h"
+#include "script/Quillet.h"
 #include "tests/quest/NativeHintPlay.h"
 
 namespace {
@@ -179,6 +197,173 @@ Figures Floor(unsigned pairs, int runs)
     return f;
 }
 
+// A scene object of no picture, where the clicks go by the script.
+class PlainObject : public hobe::CObject {
+public:
+    explicit PlainObject(const std::wstring& id) { SetId(id); }
+    Ptr Clone() const override { return Ptr(new PlainObject(*this)); }
+};
+
+class GenerateApp : public vorn::bench::BenchApp {
+public:
+    GenerateApp() : BenchApp("vorn-hintbench-") { Start(Folder(), false); }
+};
+
+// The level's side of the click flow as a game's scripts have it, and two
+// verbs: take an item into the box, use the held item on its target (the
+// target turns disabled; all targets used completes the level). Every
+// script a click starts is recorded with the item held, on both sides, so
+// that both run the same scripts.
+const char* const kLevelScripts = R"lua(
+quest = { modify = false }
+function quest.SetModifyFlag(f) quest.modify = f end
+function quest.GetModifyFlag() return quest.modify end
+function quest.SetClickPos(x, y) end
+function quest.SetScriptObject(o) end
+function quest.OnCloseScene(w) end
+function quest.OnLevelChanged() end
+function IsClikThread() return false end
+function pre_click_event() end
+function post_click_event() end
+function wrone_item_click() end
+function wrong_click(x, y) end
+function clear_cursor() hobe.g_Cursor.Instance().ClearCursor(false) end
+function empty_script_function(self) end
+function CreateScript(name, self)
+  bench.Record(self, hobe.g_Cursor.Instance().GetCursorObject())
+  _G[name](self)
+end
+objects_box_lua_widget = { UpdateCells = function() end }
+level_hints = { _UpdateMainScene = function(scene) end }
+function take(self)
+  quest.SetModifyFlag(true)
+  local id = self.GetId()
+  if not box.FindObjectInBox(id) then box.InsertObject(self, nil) end
+  self.RaiseObjectFlag(hobe.CBaseSceneObject.ObjectFlagRemoved)
+  if generator then generator.ObjectTaken(id) end
+end
+function use(self, item)
+  local held = hobe.g_Cursor.Instance().GetCursorObject()
+  if not held or tostring(held.GetId()) ~= item then return end
+  quest.SetModifyFlag(true)
+  box.RemoveObject(item)
+  self.SetObjectFlags(hobe.CBaseSceneObject.ObjectFlagDisable)
+  for i = 1, PAIRS do
+    if level.FindObjectById("target" .. i, false, true).GetObjectFlags() == 0 then return end
+  end
+  if generator then generator.LevelComplete() end
+end
+)lua";
+
+struct Recorded {
+    hobe::CBaseSceneObject::Ptr object, held;
+};
+std::vector<Recorded> g_Clicks, g_Replayed;
+std::vector<Recorded>* g_Recording = &g_Clicks;
+hobe::CLevel* g_Level = nullptr;
+hobe::CObjectsBox* g_Box = nullptr;
+hobe::CLevelHintsGenerator* g_Generator = nullptr;
+
+struct GenerateFigures {
+    double generateMs = 0, replayMs = 0;
+    size_t states = 0, clicks = 0;
+    int errors = 0;
+};
+
+GenerateFigures GenerateAgainstReplay(unsigned pairs, int runs)
+{
+    GenerateFigures f;
+    vorn::lua::CLua::SetErrorSink([&f](const std::string& text) {
+        if (f.errors++ == 0) std::fprintf(stderr, "%s\n", text.c_str());
+    });
+    GenerateApp app;
+    auto lua = std::make_unique<vorn::lua::CLua>(L"hobe_level", false);
+    vorn::lua::RegisterFrameworkForLua(*lua);
+    hobe::RegisterQuestEngineForLua(*lua);
+    quillet::Namespace recorder("bench");
+    recorder.AddFunction(quillet::Function(
+        "Record", +[](hobe::CBaseSceneObject* object, hobe::CBaseSceneObject* held) {
+            g_Recording->push_back({object, held});
+        }));
+    recorder.AddFunction(quillet::Function("Level", +[]() { return g_Level; }));
+    recorder.AddFunction(quillet::Function("Box", +[]() { return g_Box; }));
+    recorder.AddFunction(quillet::Function("Generator", +[]() { return g_Generator; }));
+    lua->Install(recorder);
+    lua->Run(std::string(kLevelScripts) + "PAIRS = " + std::to_string(pairs));
+    hobe::CLuaThreadManager::Instance().SetLua(lua.get());
+
+    boost::intrusive_ptr<hobe::CLevel> level(new hobe::CLevel);
+    level->SetId(L"bench");
+    hobe::CScene::Ptr scene(new hobe::CScene);
+    scene->SetId(L"main");
+    scene->SetFlags(hobe::CScene::FlagMainScene);
+    level->InsertScene(scene, nullptr);
+    const hobe::CBaseSceneObject* last = nullptr;
+    for (unsigned i = 1; i <= pairs; ++i)
+        for (const bool item : {true, false}) {
+            const std::wstring n = std::to_wstring(i);
+            hobe::CBaseSceneObject::Ptr object(new PlainObject((item ? L"item" : L"target") + n));
+            object->SetLuaScript(item ? "take(self)" : "use(self, 'item" + std::to_string(i) + "')",
+                                 hobe::CBaseSceneObject::ScriptMouseClick);
+            scene->InsertObject(object, last);
+            last = object.get();
+        }
+    scene->UpdateTotalChildList();
+    boost::intrusive_ptr<hobe::CObjectsBox> box(new hobe::CObjectsBox);
+    boost::intrusive_ptr<hobe::CSceneWidget> widget(new hobe::CSceneWidget);
+    widget->SetScene(scene.get());
+    hobe::CCursor& cursor = hobe::CCursor::Instance();
+    g_Level = level.get();
+    g_Box = box.get();
+    lua->Run(std::string("level = bench.Level() box = bench.Box()"));
+
+    std::vector<double> generate, replay;
+    for (int run = 0; run < runs; ++run) {
+        hobe::CLevelHintsGenerator::Ptr generator(new hobe::CLevelHintsGenerator(level.get(), &cursor, box.get(),
+                                                                                 widget.get()));
+        g_Generator = generator.get();
+        g_Clicks.clear();
+        g_Recording = &g_Clicks;
+        lua->Run(std::string("generator = bench.Generator()"));
+        double t0 = Now();
+        if (!generator->Generate()) std::abort();
+        generate.push_back((Now() - t0) * 1e3);
+        lua->Run(std::string("generator = nil"));
+        f.states = generator->GetStatesCount();
+        f.clicks = g_Clicks.size();
+
+        // The same clicks from the level's start, nothing put back in between.
+        g_Replayed.clear();
+        g_Replayed.reserve(g_Clicks.size());
+        g_Recording = &g_Replayed;
+        t0 = Now();
+        for (const Recorded& click : g_Clicks) {
+            cursor.SetCursorObject(click.held.get());
+            widget->RunMouseCickScript(click.object.get(), vorn::misc::Vector<float>(-1000, -1000));
+        }
+        replay.push_back((Now() - t0) * 1e3);
+        // Back to the start for the next run.
+        box->Clear();
+        for (auto objects = scene->GetObjects(); !objects.IsEnd(); objects.Next()) objects.Get()->SetObjectFlags(0);
+    }
+    g_Clicks.clear();
+    g_Replayed.clear();
+    g_Recording = &g_Clicks;
+    f.generateMs = vorn::bench::Median(generate);
+    f.replayMs = vorn::bench::Median(replay);
+    cursor.ClearCursor(true);
+    lua->Run(std::string("level = nil box = nil"));
+    g_Level = nullptr;
+    g_Box = nullptr;
+    g_Generator = nullptr;
+    hobe::CLuaThreadManager::Instance().Clear();
+    widget.reset();
+    lua.reset();
+    hobe::CSceneWidget::ClearScriptCache();
+    vorn::lua::CLua::SetErrorSink(nullptr);
+    return f;
+}
+
 }  // namespace
 
 int main()
@@ -205,6 +390,15 @@ int main()
     std::printf("  linear lookup: %.2f s, same file: %s; speed-up of the hashed lookup: %.0fx (target >= 100)\n",
                 linear.seconds, linear.file == ours.file ? "yes" : "NO", linear.seconds / ours.seconds);
     std::printf("  peak RSS of the process: %ld kB\n", PeakRssKb());
-    const bool ok = floor.states == 19683 && ours.states == 19683 && linear.file == ours.file;
+
+    constexpr unsigned kGeneratePairs = 7;
+    const GenerateFigures generate = GenerateAgainstReplay(kGeneratePairs, 5);
+    std::printf("Generate, %u pairs with Lua verb scripts, medians of 5:\n", kGeneratePairs);
+    std::printf("  Generate: %zu states, %zu clicks, %.1f ms\n", generate.states, generate.clicks,
+                generate.generateMs);
+    std::printf("  the same clicks through RunMouseCickScript alone: %.1f ms\n", generate.replayMs);
+    std::printf("  time ratio Generate/clicks: %.2f (target <= 1.30)\n", generate.generateMs / generate.replayMs);
+    const bool ok = floor.states == 19683 && ours.states == 19683 && linear.file == ours.file &&
+                    generate.states == 2187 && generate.errors == 0;
     return ok ? 0 : 1;
 }

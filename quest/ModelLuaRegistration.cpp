@@ -8,6 +8,7 @@
 #include "anim/Clip.h"
 #include "anim/ClipObject.h"
 #include "core/SettingsGroup.h"
+#include "platform/system/Format.h"
 #include "quest/Area.h"
 #include "quest/AreaPoint.h"
 #include "quest/ClipObject.h"
@@ -438,8 +439,26 @@ vorn::misc::anim::CClipObject* GetClipObjectById(vorn::misc::anim::CClip* clip, 
     return nullptr;
 }
 
+// The scripts' formats are formatted into a buffer of 1,023 characters with
+// its terminator: a longer text is cut to 1,022.
+constexpr size_t kMaxFormattedLength = 1022;
+
+std::wstring StringFormatInts(const std::wstring& format, int a, int b)
+{
+    const platform::FormatArg args[] = {a, b};
+    return platform::FormatWideArgs(format, args, 2, nullptr, kMaxFormattedLength);
+}
+
+std::wstring StringFormatText(const std::wstring& format, const std::wstring& s)
+{
+    const platform::FormatArg args[] = {s};
+    return platform::FormatWideArgs(format, args, 1, nullptr, kMaxFormattedLength);
+}
+
 void DeclareFunctions(quillet::Namespace& hobe)
 {
+    hobe.AddFunction(quillet::Function("StringFormat", &StringFormatInts));
+    hobe.AddFunction(quillet::Function("StringFormat", &StringFormatText));
     hobe.AddFunction(quillet::Function("StartLevel", &StartLevel));
     hobe.AddFunction(quillet::Function("LoadSceneChild_", &LoadSceneChild, NewCounted()));
     hobe.AddFunction(quillet::Function(

@@ -1,16 +1,26 @@
--- The playable level, started from the menu: level "L1" of
--- "properties/quest.xml" in the window "level_window", played in the Lua
--- state "hobe_level" by scripts/game_engine/quest.lua. The window runs as
--- the menu's child window, over the whole screen; the menu's update starts
--- a requested level once nothing is open over the menu, and takes the menu
--- back once the level's window has ended.
+-- The playable levels, started from the menu: the levels of
+-- "properties/quest.xml" in the order of LEVELS, each in the window
+-- "level_window", played in the Lua state "hobe_level" by
+-- scripts/game_engine/quest.lua. The window runs as the menu's child window,
+-- over the whole screen; the menu's update starts a requested level once
+-- nothing is open over the menu. Once the level's window has ended, a
+-- finished level is followed by the next one; after the last, or a level
+-- left unfinished, the menu is back.
 local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
 local app = vorn.core.g_Application
 
-local LEVEL_ID = "L1"
+local LEVELS = { "L1", "L2" }
 
-levelDemo = { requested = false }
+levelDemo = { requested = nil }
+
+-- The level after that one, or nil after the last.
+local function NextLevel(id)
+    for i, level in ipairs(LEVELS) do
+        if level == id then return LEVELS[i + 1] end
+    end
+    return nil
+end
 
 -- The level's state, made at the first start and kept: every start fills it anew.
 local function LevelLua()
@@ -40,13 +50,13 @@ local function HandThreadsTo(lua)
     manager.SetTimer(app.GetTimeManager().GetTimer("main"))
 end
 
-local function Start(menu)
+local function Start(menu, id)
     local lua = LevelLua()
     local quest = hobe.CQuest()
     quest.Load()
-    local level = quest.GetLevelById(LEVEL_ID)
+    local level = quest.GetLevelById(id)
     if not level then
-        log.LogString(levels.Error, "level_demo.lua: properties/quest.xml has no level " .. LEVEL_ID)
+        log.LogString(levels.Error, "level_demo.lua: properties/quest.xml has no level " .. id)
         return
     end
     local window = LoadLevelWindow()
@@ -56,10 +66,10 @@ local function Start(menu)
     local at = menu.GetOffset()
     window.SetOffset(-at.X, -at.Y)
     menu.AddChildWindow(window)
-    levelDemo.quest, levelDemo.level, levelDemo.window = quest, level, window
+    levelDemo.quest, levelDemo.level, levelDemo.window, levelDemo.levelId = quest, level, window, id
     levelDemo.startedAt = app.GetTimeManager().GetTimer("main").GetTime()
     local started = hobe.StartLevel(lua, window, level, "", app.GetSettings(), "", "", "", false)
-    log.LogString(levels.Info, "level_demo.lua: level " .. LEVEL_ID .. " started with " .. started)
+    log.LogString(levels.Info, "level_demo.lua: level " .. id .. " started with " .. started)
     if started ~= 1 then window.AddFlags(vorn.gui.CBaseWidget.FlagDead) end
 end
 
@@ -69,22 +79,36 @@ local function Score()
     return math.max(100, 1000 - 10 * math.floor(seconds))
 end
 
--- The menu again: its own scripts get the threads back. A level the player
--- finished (quest.lua's CheckDone marks it in the level's state) enters the
--- records.
+-- The one place where a level ends, finished or left: a finished level
+-- enters the records and asks for the next level, if any.
+local function LevelEnded(id, finished)
+    if not finished then return end
+    if Profiles then Profiles.AddLevelRecord(Score()) end
+    local next = NextLevel(id)
+    if next then
+        log.LogString(levels.Info, "level_demo.lua: level " .. tostring(id) .. " done, next level " .. next)
+        levelDemo.Request(next)
+    end
+end
+
+-- The level's window has ended: the menu's scripts get the threads back, and
+-- the level ends (quest.lua's CheckDone marks a finished level in the
+-- level's state).
 local function End()
     levelDemo.finished = false
     LevelLua().Run("if quest and quest.done then vorn.lua.CLua.GetLua('main').Run('levelDemo.finished = true') end")
-    if levelDemo.finished and Profiles then Profiles.AddLevelRecord(Score()) end
-    levelDemo.quest, levelDemo.level, levelDemo.window = nil, nil, nil
+    local id = levelDemo.levelId
+    levelDemo.quest, levelDemo.level, levelDemo.window, levelDemo.levelId = nil, nil, nil, nil
     hobe.g_Cursor.Instance().ClearCursor(true)
     HandThreadsTo(vorn.lua.CLua.GetLua("main"))
     log.LogString(levels.Info, "level_demo.lua: back to the menu")
+    LevelEnded(id, levelDemo.finished)
 end
 
--- Asks for the level; it starts at the menu's next update with nothing over the menu.
-function levelDemo.Request()
-    levelDemo.requested = true
+-- Asks for a level (the first when none is named); it starts at the menu's
+-- next update with nothing over the menu.
+function levelDemo.Request(id)
+    levelDemo.requested = id or LEVELS[1]
 end
 
 -- Called from the menu's update.
@@ -95,8 +119,9 @@ function levelDemo.Update(menu)
         return
     end
     if levelDemo.requested and not child then
-        levelDemo.requested = false
-        Start(menu)
+        local id = levelDemo.requested
+        levelDemo.requested = nil
+        Start(menu, id)
     end
 end
 

@@ -52,7 +52,7 @@ void CopyDemo(const TempFolder& game)
     for (const char* file :
          {"quest_study.jpg", "quest_door_closed.png", "quest_door_open.png", "quest_key.png", "quest_book.png",
           "quest_candle.png", "quest_quill.png", "quest_key_tag.png", "quest_drawer.png", "quest_chest_closed.png",
-          "quest_chest_open.png", "level_frame.png", "level_box.png"})
+          "quest_chest_open.png", "level_frame.png", "level_box.png", "quest_vault.jpg", "quest_coin.png"})
         game.Write(std::string("images/") + file, ReadFileBytes(images + file));
     // The controls' pictures are committed with the controls.
     for (const char* file : {"gui_scroll_up.png", "gui_scroll_down.png", "gui_scroll_thumb.png", "gui_scroll_track.png",

@@ -74,7 +74,7 @@ protected:
 TEST_F(HintsTool, RegeneratesEveryDemoLevelEqualToTheCommittedFiles)
 {
     const std::vector<std::string> ids = LevelIds(test::ReadFileBytes(kDemo + "properties/quest.xml"));
-    ASSERT_FALSE(ids.empty());
+    ASSERT_EQ(ids, (std::vector<std::string>{"L1", "L2"}));
     ASSERT_EQ(Run(), 0) << Errors();
     for (const std::string& id : ids) {
         SCOPED_TRACE("level " + id);
@@ -85,17 +85,29 @@ TEST_F(HintsTool, RegeneratesEveryDemoLevelEqualToTheCommittedFiles)
     }
 }
 
-// A door that no longer takes the key: the level cannot be finished, and the
-// tool says which one.
+// A door that no longer takes its item: the level cannot be finished, and
+// the tool says which one; the other level's file is still written.
 TEST_F(HintsTool, ALevelThatCannotBeFinishedFailsNamingIt)
 {
-    std::string quest = test::ReadFileBytes(kDemo + "properties/quest.xml");
-    const std::string use = "s1=\"use_item(self, &quot;key&quot;)\"";
-    const size_t at = quest.find(use);
-    ASSERT_NE(at, std::string::npos);
-    quest.replace(at, use.size(), "s1=\"\"");
-    fixture.Game().Write("properties/quest.xml", quest);
-    EXPECT_EQ(Run(), 1);
-    EXPECT_NE(Errors().find("levels that cannot be finished: L1"), std::string::npos) << Errors();
-    EXPECT_FALSE(std::filesystem::exists(fixture.Game().File("hints/L1")));
+    struct Case {
+        const char* use;
+        const char* failed;
+        const char* written;
+    };
+    const Case cases[] = {{"s1=\"use_item(self, &quot;key&quot;)\"", "L1", "L2"},
+                          {"s1=\"use_item(self, &quot;crank&quot;)\"", "L2", "L1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failed);
+        std::filesystem::remove_all(fixture.Game().File("hints"));
+        std::string quest = test::ReadFileBytes(kDemo + "properties/quest.xml");
+        const size_t at = quest.find(c.use);
+        ASSERT_NE(at, std::string::npos);
+        quest.replace(at, std::string(c.use).size(), "s1=\"\"");
+        fixture.Game().Write("properties/quest.xml", quest);
+        EXPECT_EQ(Run(), 1);
+        EXPECT_NE(Errors().find(std::string("levels that cannot be finished: ") + c.failed + "\n"), std::string::npos)
+            << Errors();
+        EXPECT_FALSE(std::filesystem::exists(fixture.Game().File(std::string("hints/") + c.failed)));
+        EXPECT_TRUE(std::filesystem::exists(fixture.Game().File(std::string("hints/") + c.written)));
+    }
 }

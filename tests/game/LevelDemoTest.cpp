@@ -14,8 +14,11 @@
 #include "platform/system/Text.h"
 #include "platform/window/MessageQueue.h"
 #include "quest/Cursor.h"
+#include "quest/Level.h"
+#include "quest/LevelHints.h"
 #include "quest/ObjectsBox.h"
 #include "quest/ObjectsBoxWidget.h"
+#include "quest/Scene.h"
 #include "quest/SceneWidget.h"
 #include "script/Lua.h"
 #include "tests/core/app/AppTestSupport.h"
@@ -189,6 +192,14 @@ protected:
         const hobe::CObjectsBoxWidget* box = BoxWidget();
         return box && box->GetObjectsBox() ? box->GetObjectsBox()->EnumObjects() : 0;
     }
+    // The cell of the objects box holding the item of that id, or -1.
+    int BoxCellOf(const std::wstring& id) const
+    {
+        const hobe::CObjectsBox* box = BoxWidget() ? BoxWidget()->GetObjectsBox() : nullptr;
+        for (size_t i = 0; box && i < box->EnumObjects(); ++i)
+            if (box->GetObject(i)->Item->GetId() == id) return int(i);
+        return -1;
+    }
     // The centre of a cell of the objects box.
     Point BoxCell(int cell) const
     {
@@ -196,6 +207,74 @@ protected:
         const misc::Vector<float> at = box->GetAbsPos(true);
         const float width = box->GetSize().X / 6;
         return {int(at.X + width * cell + width / 2), int(at.Y + box->GetSize().Y / 2)};
+    }
+
+    // Where an object of the level shows: in the open pop-up when it is one
+    // of its scene's, else in the main scene.
+    Point ObjectPoint(const hobe::CBaseSceneObject& object) const
+    {
+        const misc::Vector<float> pos = object.GetPos();
+        if (hobe::CSceneWidget* popup = Popup())
+            if (popup->GetScene() && popup->GetScene()->IsContentObject(object.GetId())) {
+                const misc::Vector<float> at = popup->GetAbsPos(true);
+                return {int(at.X + popup->GetInsets().Left + pos.X), int(at.Y + popup->GetInsets().Top + pos.Y)};
+            }
+        return ScenePoint(pos.X, pos.Y);
+    }
+
+    // The lock game's move: its Hint pressed, then the dial it marks.
+    void PlayLockByItsHint(gui::CBaseWindow& lock)
+    {
+        const gui::WidgetPtr hint = lock.GetWidget(L"lock_hint", true);
+        ASSERT_NE(hint, nullptr);
+        Click(Centre(*hint));
+        for (int dial = 1; dial <= 3; ++dial) {
+            const gui::WidgetPtr widget = lock.GetWidget(L"dial" + std::to_wstring(dial), true);
+            ASSERT_NE(widget, nullptr);
+            if (dynamic_cast<gui::CLabelWidget&>(*widget).GetText().rfind(L"[", 0) != 0) continue;
+            Click(Centre(*widget));
+            return;
+        }
+        FAIL() << "the lock's Hint marks no dial";
+    }
+
+    // One move of the level as its hints file names it: the lock game by its
+    // own Hint; else the object the reader names, after the item it needs
+    // from the box (an ActionCanApply pair); with no hint and a pop-up open,
+    // the pop-up's close button.
+    void PlayOneMoveByTheHints()
+    {
+        gui::CBaseWindow* level = LevelWindow();
+        ASSERT_NE(level, nullptr);
+        if (gui::CBaseWindow* lock = level->GetChildWindow().get()) {
+            ASSERT_NO_FATAL_FAILURE(PlayLockByItsHint(*lock));
+            return;
+        }
+        hobe::CSceneWidget* scene = SceneWidget();
+        ASSERT_NE(scene, nullptr);
+        ASSERT_NE(scene->GetScene(), nullptr);
+        hobe::CLevel* quest = scene->GetScene()->GetParentLevel();
+        const hobe::CLevelHints::Ptr hints(new hobe::CLevelHints(quest, BoxWidget()->GetObjectsBox(), scene));
+        ASSERT_TRUE(hints->IsLoaded());
+        const std::wstring id = hints->GetHintObject();
+        if (id.empty()) {
+            hobe::CSceneWidget* popup = Popup();
+            ASSERT_NE(popup, nullptr) << "no hint with no pop-up open";
+            Click(Centre(*popup->GetChildWidgets().front()));
+            return;
+        }
+        const hobe::CBaseSceneObject* object = quest->FindObjectById(id, false, false);
+        ASSERT_NE(object, nullptr) << platform::WideToUtf8(id);
+        hobe::CLevelHints::ObjectsActions actions;
+        hints->GetObjectActions(actions);
+        for (const hobe::CLevelHints::ObjectPair& pair : actions[hobe::CLevelHints::ActionCanApply]) {
+            if (pair.second != object) continue;
+            const int cell = BoxCellOf(pair.first->GetId());
+            ASSERT_GE(cell, 0) << platform::WideToUtf8(pair.first->GetId());
+            Click(BoxCell(cell));
+            break;
+        }
+        Click(ObjectPoint(*object));
     }
 
     test::AppFixture fixture{""};
@@ -206,11 +285,11 @@ protected:
 
 }  // namespace
 
-// The whole level: the three things on the desk into the box, the drawer
-// opened from the desk and closed again once the key is out, the key carried
-// from the box to the door, the chest's lock turned to its code; then the
-// level ends and the menu is back.
-TEST_F(LevelDemo, TheLevelPlaysToTheEndAndTheMenuComesBack)
+// The whole first level: the three things on the desk into the box, the
+// drawer opened from the desk and closed again once the key is out, the key
+// carried from the box to the door, the chest's lock turned to its code;
+// then the level ends and the second level follows.
+TEST_F(LevelDemo, TheFirstLevelPlaysToTheEndAndTheNextLevelFollows)
 {
     ASSERT_NO_FATAL_FAILURE(StartLevel());
 
@@ -265,16 +344,51 @@ TEST_F(LevelDemo, TheLevelPlaysToTheEndAndTheMenuComesBack)
     EXPECT_TRUE(fixture.Logged(L"lua/10: quest.lua: level L1 complete"));
 
     Frames(3);
+    EXPECT_EQ(fixture.Count(L"lua/10: level_demo.lua: level L1 done, next level L2"), 1);
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: level L2 started"), 1);
+    ASSERT_NE(SceneWidget(), nullptr);
+    EXPECT_EQ(SceneWidget()->GetSceneId(), L"vault");
+    EXPECT_EQ(BoxCount(), 0u);
+}
+
+// The second level played by what its hints file names: the coins (always
+// taken), the safe's lock game solved move by move by its own Hint, the
+// crank it held carried to the gate. The last level ends with the menu back,
+// and the next game starts the first level afresh in the same state.
+TEST_F(LevelDemo, TheSecondLevelIsPlayedThroughByItsHintsAndTheMenuComesBack)
+{
+    test::StartDemo(app, fixture);
+    ASSERT_NE(Menu(), nullptr);
+    clock = std::make_unique<platform::ManualClock>(platform::MonotonicMs());
+    ASSERT_TRUE(lua::CLua::GetLua(L"main")->Run(std::string("levelDemo.Request('L2')")));
+    Frames(2);
+    ASSERT_EQ(fixture.Count(L"lua/10: quest.lua: level L2 started"), 1);
+
+    const int kMoveLimit = 40;
+    int moves = 0;
+    while (!fixture.Logged(L"lua/10: quest.lua: level L2 complete") && moves++ < kMoveLimit)
+        ASSERT_NO_FATAL_FAILURE(PlayOneMoveByTheHints());
+    ASSERT_TRUE(fixture.Logged(L"lua/10: quest.lua: level L2 complete")) << "not done after " << kMoveLimit;
+    for (const wchar_t* id : {L"coin1", L"coin2", L"coin3", L"crank"}) {
+        SCOPED_TRACE(platform::WideToUtf8(id));
+        EXPECT_EQ(fixture.Count(std::wstring(L"lua/10: quest.lua: took the ") + id), 1);
+    }
+    // The code 2 7 5 takes 14 presses, each after a Hint.
+    EXPECT_EQ(fixture.CountContaining(L"lua/10: quest.lua: lock hint: dial "), 14);
+    EXPECT_TRUE(fixture.Logged(L"lua/10: quest.lua: the lock is open"));
+    EXPECT_TRUE(fixture.Logged(L"lua/10: quest.lua: used the crank on the gate"));
+
+    Frames(3);
     EXPECT_TRUE(fixture.Logged(L"lua/10: level_demo.lua: back to the menu"));
+    EXPECT_EQ(fixture.CountContaining(L"next level"), 0);
     EXPECT_EQ(Menu()->GetChildWindow(), nullptr);
     EXPECT_EQ(Menu()->GetId(), L"main_menu");
 
-    // Another game starts the level afresh in the same state: the candle is
-    // on the desk again and the box empty.
-    ASSERT_NO_FATAL_FAILURE(PlayEasy(2));
+    // Another game starts the first level afresh: the candle on the desk, the box empty.
+    ASSERT_NO_FATAL_FAILURE(PlayEasy(1));
     EXPECT_EQ(BoxCount(), 0u);
     Click(ScenePoint(70, 186));
-    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: took the candle"), 2);
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: took the candle"), 1);
     EXPECT_EQ(BoxCount(), 1u);
 }
 

@@ -75,7 +75,7 @@ TEST_F(QuestPanel, DemoQuestLoadsAndSavesBackByteForByte)
     Start();
     hobe::CQuest quest;
     quest.Load();
-    ASSERT_EQ(quest.EnumLevels(), 1u);
+    ASSERT_EQ(quest.EnumLevels(), 2u);
     const hobe::CLevel* level = quest.GetLevelById(L"L1");
     ASSERT_NE(level, nullptr);
     const hobe::CScene* scene = level->GetSceneById(L"study");

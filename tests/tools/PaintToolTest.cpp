@@ -60,7 +60,9 @@ TEST(PaintTool, WritesTheCommittedDemoPictures)
                           {"quest_door_open.png", 96, 176},
                           {"quest_key.png", 48, 24},
                           {"quest_book.png", 64, 40},
-                          {"quest_candle.png", 24, 56}};
+                          {"quest_candle.png", 24, 56},
+                          {"quest_vault.jpg", 480, 300},
+                          {"quest_coin.png", 24, 24}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImageBuffer image;

@@ -82,6 +82,35 @@ Paint ObjectsBox(double x, double y)
     return {Rgb{0.1, 0.07, 0.04}, 0.55};
 }
 
+Paint Vault(double x, double y)
+{
+    // Courses of stone blocks, every other course shifted by half a block,
+    // and two dark arches standing on the floor.
+    const double course = std::floor(y / 30);
+    const double shift = std::fmod(course, 2.0) * 30;
+    const double bx = std::fmod(x + shift, 60.0), by = std::fmod(y, 30.0);
+    const double joint = std::min(std::min(bx, 60 - bx), std::min(by, 30 - by));
+    const double grain = 0.8 + 0.2 * Fractal(x * 0.05, y * 0.05, 3, 71);
+    Rgb colour = Rgb{0.42, 0.4, 0.37} * grain * (joint < 1.5 ? 0.55 : 1.0);
+    for (const double cx : {120.0, 330.0}) {
+        const double dx = (x - cx) / 60, dy = y - 150;
+        if (std::fabs(dx) < 1 && (dy > 0 || dx * dx + (dy / 60) * (dy / 60) < 1))
+            colour = Rgb{0.08, 0.07, 0.06} * (0.8 + 0.2 * Noise(x * 0.2, y * 0.2, 73));
+    }
+    if (y > 270) colour = Rgb{0.3, 0.27, 0.22} * (0.85 + 0.15 * Fractal(x * 0.1, y * 0.3, 2, 79));
+    return {colour, 1};
+}
+
+Paint Coin(double x, double y)
+{
+    const double dx = x - kCoinSize / 2.0, dy = y - kCoinSize / 2.0;
+    const double r = std::sqrt(dx * dx + dy * dy);
+    if (r > 11) return {};
+    // A raised rim and a lighter face lit from the top left.
+    if (r > 9) return Gold(0.2 + (dx + dy) / 30);
+    return Gold(0.1 + (dx + dy) / 40 + 0.1 * Noise(x * 0.8, y * 0.8, 83));
+}
+
 }  // namespace
 
 platform::gfx::Image PaintQuill()
@@ -121,6 +150,16 @@ platform::gfx::Image PaintLevelFrame()
 platform::gfx::Image PaintObjectsBox()
 {
     return PaintSampled(kBoxCells * kBoxCellSize, kBoxCellSize, 2, ObjectsBox);
+}
+
+platform::gfx::Image PaintVault()
+{
+    return PaintSampled(kVaultWidth, kVaultHeight, 2, Vault);
+}
+
+platform::gfx::Image PaintCoin()
+{
+    return PaintSampled(kCoinSize, kCoinSize, 4, Coin);
 }
 
 }  // namespace vorn::paint

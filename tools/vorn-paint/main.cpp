@@ -10,7 +10,8 @@
 //                        _text.png, _hourglass.png, and the quest's pictures FOLDER/quest_study.jpg,
 //                        FOLDER/quest_door_closed.png, _door_open.png, _key.png, _book.png, _candle.png,
 //                        and the playable level's FOLDER/quest_quill.png, _key_tag.png, _drawer.png,
-//                        _chest_closed.png, _chest_open.png, FOLDER/level_frame.png and level_box.png
+//                        _chest_closed.png, _chest_open.png, FOLDER/level_frame.png and level_box.png,
+//                        and the second level's FOLDER/quest_vault.jpg and quest_coin.png
 //                        and the controls' pictures FOLDER/gui_scroll_up.png, _down.png, _thumb.png,
 //                        _track.png, FOLDER/gui_combo_button.png, FOLDER/gui_check_box.png, _mark.png,
 //                        FOLDER/gui_slider_track.png, _knob.png and FOLDER/gui_list_back.png
@@ -99,6 +100,8 @@ int main(int argc, char** argv)
     ok = Save(folder + "/quest_chest_open.png", EncodePng(PaintChest(true), true)) && ok;
     ok = Save(folder + "/level_frame.png", EncodePng(PaintLevelFrame(), true)) && ok;
     ok = Save(folder + "/level_box.png", EncodePng(PaintObjectsBox(), true)) && ok;
+    ok = Save(folder + "/quest_vault.jpg", EncodeJpeg(PaintVault(), 90)) && ok;
+    ok = Save(folder + "/quest_coin.png", EncodePng(PaintCoin(), true)) && ok;
     ok = Save(folder + "/gui_scroll_up.png", EncodePng(PaintScrollArrowStrip(ArrowDirection::Up), true)) && ok;
     ok = Save(folder + "/gui_scroll_down.png", EncodePng(PaintScrollArrowStrip(ArrowDirection::Down), true)) && ok;
     ok = Save(folder + "/gui_scroll_thumb.png", EncodePng(PaintScrollThumbStrip(), true)) && ok;

@@ -3,7 +3,7 @@
 -- side of the click flow (the thread scheduler, the calls the scene widget
 -- makes around a click), the verbs the objects' scripts of
 -- "properties/quest.xml" use, the game cursor's drawing, the pop-up scenes
--- and the chest's lock. With the flag of quest.StartLevel set, it does not
+-- and the lock game. With the flag of quest.StartLevel set, it does not
 -- play the level but builds its hints file: a generator clicks everything
 -- through the same verbs, which report to it what each click did.
 local log = vorn.lua.GetLog()
@@ -195,10 +195,12 @@ function take(self)
     self.RaiseObjectFlag(hobe.CBaseSceneObject.ObjectFlagRemoved)
     if quest.generator then
         quest.generator.ObjectTaken(self.GetId())
+        quest.CheckDone()
         return
     end
     quest.taken = quest.taken + 1
     log.LogString(levels.Info, "quest.lua: took the " .. tostring(self.GetId()))
+    quest.CheckDone()
 end
 
 -- With the item of that id carried: it is used up and the object shows its
@@ -241,65 +243,112 @@ function open_scene(id)
     log.LogString(levels.Info, "quest.lua: opened the " .. id)
 end
 
--- The chest's lock: a mini-game over the level, in a child window so that
--- the click's thread ends at once and the game runs on in the main loop.
-function open_lock(self)
+-- A locked group opens: it shows its state "open", and the object of the
+-- id reveal (hidden inside it) comes out.
+local function Unlock(group, reveal)
+    group.SetCurrent("open", false, FadeTime(), Timer())
+    local inside = reveal and quest.level.FindObjectById(reveal, false, false)
+    if inside then inside.ClearObjectFlag(hobe.CBaseSceneObject.ObjectFlagHidden) end
+    quest.CheckDone()
+end
+
+-- A lock: a mini-game over the level, in a child window so that the click's
+-- thread ends at once and the game runs on in the main loop. Without a code
+-- it is the chest's, whose code the window names; with one (three digits)
+-- the code is the player's to find, and the lock's Hint marks the dial to
+-- turn next.
+function open_lock(self, code, reveal)
     quest.SetModifyFlag(true)
     local group = AsGroup(self)
     if not group or group.IsCurrent("open") then return end
     -- The generator takes the lock as solved: the mini-game is one step.
     if quest.generator then
         quest.generator.Minigame()
-        group.SetCurrent("open", false, 0, Timer())
-        quest.CheckDone()
+        Unlock(group, reveal)
         return
     end
     local window = quest.LoadWindow("lock_window")
     if not window then return end
-    quest.lockTarget = group
+    lock.Set(window, code)
+    quest.lockTarget, quest.lockReveal = group, reveal
     quest.window.AddChildWindow(window)
 end
 
--- The chest's lock ----------------------------------------------------------
-local LOCK_CODE = { 3, 1, 4 }
+-- The lock ------------------------------------------------------------------
+local CHEST_CODE = "314"
 local DIAL_WIDTH = 80
 
-lock = { digits = { 0, 0, 0 } }
+lock = { digits = { 0, 0, 0 }, code = { 3, 1, 4 } }
 
 local function Dial(widget, i)
     local dial = widget.GetWidget("dial" .. i, true).get()
     return dial and __cast(dial, G.CLabelWidget)
 end
 
+-- The dials' digits; the marked one in brackets.
+local function ShowDials(widget)
+    for i, digit in ipairs(lock.digits) do
+        local dial = Dial(widget, i)
+        if dial then dial.SetText(i == lock.marked and "[" .. digit .. "]" or tostring(digit)) end
+    end
+end
+
+-- The code of a lock opened now, and its title when the code is secret.
+function lock.Set(window, code)
+    lock.code = {}
+    for digit in string.gmatch(code or CHEST_CODE, "%d") do table.insert(lock.code, tonumber(digit)) end
+    if not code then return end
+    local title = window.GetWidget("lock_title", true).get()
+    if title then __cast(title, G.CLabelWidget).SetText("Find the code: Hint marks a dial") end
+end
+
 function lock.OnLoad(widget)
     lock.digits = { 0, 0, 0 }
+    lock.marked = nil
     widget.SetOnMouseDownScriptName("OnMouseDown")
+end
+
+-- The next move towards the code: the first dial not showing its digit,
+-- which a press turns one on. Nil once the code is set.
+function lock.NextMove()
+    for i, digit in ipairs(lock.code) do
+        if lock.digits[i] ~= digit then return i end
+    end
+    return nil
+end
+
+-- The lock's answer to Hint: its next move, marked on the dial.
+function lock.Hint(window)
+    lock.marked = lock.NextMove()
+    ShowDials(window)
+    if lock.marked then log.LogString(levels.Info, "quest.lua: lock hint: dial " .. lock.marked) end
 end
 
 -- A press turns the dial under it one digit on; the right code ends the game.
 function lock.OnMouseDown(widget, point, button, modifiers, broadcast)
     if broadcast then return false end
     local i = math.floor(point.X / DIAL_WIDTH) + 1
-    if i < 1 or i > #LOCK_CODE then return false end
+    if i < 1 or i > #lock.code then return false end
     lock.digits[i] = (lock.digits[i] + 1) % 10
-    local dial = Dial(widget, i)
-    if dial then dial.SetText(tostring(lock.digits[i])) end
-    for k, digit in ipairs(LOCK_CODE) do
-        if lock.digits[k] ~= digit then return true end
-    end
+    lock.marked = nil
+    ShowDials(widget)
+    if lock.NextMove() then return true end
     widget.SetGameResult(1)
     widget.OnEndGame()
     return true
 end
 
 function OnLockAction(window, action, sender)
+    if tostring(action) == "pressed" and sender and tostring(sender.GetId()) == "lock_hint" then
+        lock.Hint(window)
+        return
+    end
     if tostring(action) ~= "end_game" then return end
     window.AddFlags(G.CBaseWidget.FlagDead)
-    local chest = quest.lockTarget
-    quest.lockTarget = nil
-    if chest then chest.SetCurrent("open", false, FadeTime(), Timer()) end
+    local group, reveal = quest.lockTarget, quest.lockReveal
+    quest.lockTarget, quest.lockReveal = nil, nil
     log.LogString(levels.Info, "quest.lua: the lock is open")
-    quest.CheckDone()
+    if group then Unlock(group, reveal) end
 end
 
 -- The level window ----------------------------------------------------------
@@ -377,10 +426,23 @@ local function IsOpen(id)
     return group ~= nil and group.IsCurrent("open")
 end
 
--- The level is over once the door and the chest are open: the level window
--- marks itself dead, and the menu takes over again; the generator is told.
+local function IsTaken(id)
+    local object = quest.level.FindObjectById(id, false, true)
+    return object ~= nil and object.ReadObjectFlag(hobe.CBaseSceneObject.ObjectFlagRemoved)
+end
+
+-- What ends each level: in the study the door and the chest open; in the
+-- vault the three coins taken and the gate open.
+local GOALS = {
+    L1 = function() return IsOpen("door") and IsOpen("chest") end,
+    L2 = function() return IsTaken("coin1") and IsTaken("coin2") and IsTaken("coin3") and IsOpen("gate") end,
+}
+
+-- Once the level's goal is reached, the level window marks itself dead and
+-- the level demo takes over again; the generator is told.
 function quest.CheckDone()
-    if not IsOpen("door") or not IsOpen("chest") then return end
+    local goal = GOALS[tostring(quest.level.GetId())]
+    if not goal or not goal() then return end
     if quest.generator then
         quest.generator.LevelComplete()
         return
