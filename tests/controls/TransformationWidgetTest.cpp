@@ -529,3 +529,61 @@ TEST_F(TransformationWidgetTest, NonFiniteArgumentsAreRefused)
     EXPECT_FALSE(gizmo->GetFirstTransformingLocation(read));
     EXPECT_EQ(TakeLog().size(), 5u);
 }
+
+// Names what one frame of the gizmo drew, in order: lines by their ends,
+// pictures by size (8: resize point, 6: pivot, else the cursor) and the
+// resize point under their centre.
+std::string DrawnItems(test::WidgetApp& app, CTransformationWidget& gizmo)
+{
+    using platform::gfx::RecordingDevice;
+    app.Recorder().ClearRecords();
+    EXPECT_TRUE(app.Renderer().BeginScene());
+    gizmo.Draw(app.Renderer());
+    app.Renderer().GetStateCache().Flush();
+    app.Renderer().EndScene();
+    std::string text;
+    char item[64];
+    for (const RecordingDevice::Record& r : app.Recorder().RecordsOf(RecordingDevice::Call::DrawPrimitive)) {
+        const size_t group = r.vertexCount == r.vertices.size() && r.type == 2 ? 2 : 6;
+        for (size_t first = 0; first + group <= r.vertices.size(); first += group) {
+            if (group == 2) {
+                std::snprintf(item, sizeof item, "line %.0f,%.0f-%.0f,%.0f ", r.vertices[first].x + 0.5f,
+                              r.vertices[first].y + 0.5f, r.vertices[first + 1].x + 0.5f,
+                              r.vertices[first + 1].y + 0.5f);
+                text += item;
+                continue;
+            }
+            float x0 = 1e9f, x1 = -1e9f, cx = 0, cy = 0;
+            for (size_t v = first; v < first + group; ++v) {
+                x0 = std::min(x0, r.vertices[v].x);
+                x1 = std::max(x1, r.vertices[v].x);
+                cx += (r.vertices[v].x + 0.5f) / float(group);
+                cy += (r.vertices[v].y + 0.5f) / float(group);
+            }
+            std::string name = x1 - x0 == 6 ? "pivot" : "cursor";
+            for (int i = 0; x1 - x0 == 8 && i < 8; ++i) {
+                const Vector<float> center = gizmo.GetResizePoint(i)->GetOffset() + Vector<float>(4, 4);
+                if (std::fabs(center.X - cx) < 1 && std::fabs(center.Y - cy) < 1) name = "r" + std::to_string(i);
+            }
+            text += name + " ";
+        }
+    }
+    return text;
+}
+
+TEST_F(TransformationWidgetTest, DrawsOutlineHandlesAndCursorInOrder)
+{
+    MoveTo(250, 175, 0);
+    EXPECT_EQ(DrawnItems(app, *gizmo),
+              "line 150,125-250,125 line 250,125-250,175 line 250,175-150,175 line 150,175-150,125 "
+              "pivot r6 r4 r2 r0 r7 r5 r3 r1 cursor ");
+    // The outline stays when the points are hidden; the cursor of a plain
+    // hover over nothing is none.
+    gizmo->SetTransformFlags(CTransformationWidget::FlagCanRotate);
+    MoveTo(20, 20, 0);
+    EXPECT_EQ(DrawnItems(app, *gizmo),
+              "line 150,125-250,125 line 250,125-250,175 line 250,175-150,175 line 150,175-150,125 pivot ");
+    gizmo->SetTransformFlags(CTransformationWidget::FlagCanResize | CTransformationWidget::FlagMaintainRatio);
+    EXPECT_EQ(DrawnItems(app, *gizmo),
+              "line 150,125-250,125 line 250,125-250,175 line 250,175-150,175 line 150,175-150,125 r6 r4 r2 r0 ");
+}
