@@ -183,8 +183,7 @@ bool IsHandleHit(const CImageWidget& handle, const Vector<float>& point)
     const misc::Poly<4> poly = handle.GetPoly();
     const Vector<float>& topLeft = poly.Point(0);
     const Vector<float> size = poly.Point(2) - topLeft;
-    return point.X >= topLeft.X && point.X < topLeft.X + size.X && point.Y >= topLeft.Y &&
-           point.Y < topLeft.Y + size.Y;
+    return point.X >= topLeft.X && point.X < topLeft.X + size.X && point.Y >= topLeft.Y && point.Y < topLeft.Y + size.Y;
 }
 
 // Corners before edge middles: where they overlap the corner wins.
@@ -253,36 +252,36 @@ bool CTransformationWidget::OnMouseMove(const Vector<int>& pos, int modifiers, b
     m_Modifiers = modifiers;
     bool result = true;
     switch (m_DragType) {
-    case DragResizePoint:
-        ResizeStep();
-        m_CursorIndex = (modifiers & ControlPressed) | CursorResize;
-        break;
-    case DragRotatePoint:
-        RotateStep();
-        m_CursorIndex = CursorRotate;
-        break;
-    case DragPivotPoint:
-        PivotStep();
-        m_CursorIndex = CursorNoImage;
-        break;
-    case DragAll:
-        MoveStep();
-        m_CursorIndex = CursorNoImage;
-        break;
-    case NoDrag: {
-        m_CursorIndex = CursorNoImage;
-        int index = 0;
-        if (FindResizePoint(m_MousePoint, index)) {
+        case DragResizePoint:
+            ResizeStep();
             m_CursorIndex = (modifiers & ControlPressed) | CursorResize;
-            m_HandleIndex = index;
-        } else if (FindRotateArea(m_MousePoint, index)) {
+            break;
+        case DragRotatePoint:
+            RotateStep();
             m_CursorIndex = CursorRotate;
-            m_HandleIndex = index;
-        } else {
-            result = false;
+            break;
+        case DragPivotPoint:
+            PivotStep();
+            m_CursorIndex = CursorNoImage;
+            break;
+        case DragAll:
+            MoveStep();
+            m_CursorIndex = CursorNoImage;
+            break;
+        case NoDrag: {
+            m_CursorIndex = CursorNoImage;
+            int index = 0;
+            if (FindResizePoint(m_MousePoint, index)) {
+                m_CursorIndex = (modifiers & ControlPressed) | CursorResize;
+                m_HandleIndex = index;
+            } else if (FindRotateArea(m_MousePoint, index)) {
+                m_CursorIndex = CursorRotate;
+                m_HandleIndex = index;
+            } else {
+                result = false;
+            }
+            break;
         }
-        break;
-    }
     }
     UpdateCursorImage();
     return result;
@@ -328,8 +327,8 @@ void CTransformationWidget::RotateStep()
     if (lengthA < kRotateMinLength || lengthB < kRotateMinLength) return;
     const Vector<float> scaled = b * (lengthA / lengthB);
     const float lengthScaled = Length(scaled);
-    const float cosine = (lengthA * lengthA + lengthScaled * lengthScaled - (scaled - a).ModSqr()) /
-                         (2 * lengthA * lengthScaled);
+    const float cosine =
+        (lengthA * lengthA + lengthScaled * lengthScaled - (scaled - a).ModSqr()) / (2 * lengthA * lengthScaled);
     float theta = std::acos(std::clamp(cosine, -1.0f, 1.0f));
     const Vector<float> target = pivot + scaled;
     const Vector<float> plus = c * misc::MatrixRotation(theta, pivot.X, pivot.Y);
@@ -553,8 +552,7 @@ void CTransformationWidget::AdaptTransformingLocations()
     const misc::Poly<4> edited = m_Location.GetPoly();
     for (Location& element : m_TransformingLocations) {
         const misc::Poly<4> absolute = element.GetPoly();
-        for (int i = 0; i < 4; ++i)
-            element.Contour.Point(i) = misc::Poly4ConvertToLocalPos(edited, absolute.Point(i));
+        for (int i = 0; i < 4; ++i) element.Contour.Point(i) = misc::Poly4ConvertToLocalPos(edited, absolute.Point(i));
         element.Pos = misc::Poly4ConvertToLocalPos(edited, element.Pos);
     }
 }

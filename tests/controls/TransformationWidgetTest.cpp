@@ -34,8 +34,8 @@ Location Rectangle()
 
 Location Box(float x, float y, float width, float height, float angle)
 {
-    return Location(Vector<float>(x, y),
-                    misc::Poly4FromRect(misc::Rect<float>(-width / 2, -height / 2, width, height)), angle);
+    return Location(Vector<float>(x, y), misc::Poly4FromRect(misc::Rect<float>(-width / 2, -height / 2, width, height)),
+                    angle);
 }
 
 std::string Shown(const gui::CBaseWidget& handle)
@@ -399,8 +399,8 @@ TEST_F(TransformationWidgetTest, TransformingLocationsStretchWithAResize)
     gizmo->AddTransformingLocation(Box(190, 140, 20, 20, 0));
     gizmo->FitLocation(false);
     // The box spans 100..200 x 95..150; its right edge middle is at (200, 122.5).
-    ExpectNear(gizmo->GetLocation(), Location(Vector<float>(150, 122.5f),
-                                              misc::Poly4FromRect(misc::Rect<float>(-50, -27.5f, 100, 55)), 0),
+    ExpectNear(gizmo->GetLocation(),
+               Location(Vector<float>(150, 122.5f), misc::Poly4FromRect(misc::Rect<float>(-50, -27.5f, 100, 55)), 0),
                1e-3f, "the box");
     Press(200, 122, 0);
     MoveTo(300, 122, 0);
