@@ -13,6 +13,8 @@
 #include "controls/TabWidget.h"
 #include "controls/TableWidget.h"
 #include "controls/ToolbarWidget.h"
+#include "controls/TransformationWidget.h"
+#include "core/Location.h"
 #include "core/SettingsGroup.h"
 #include "graphics/Color.h"
 #include "graphics/Font.h"
@@ -189,6 +191,43 @@ void DeclareTab(quillet::Namespace& gui)
     gui.AddClass(quillet::DeclareIntrusivePtr<T>("CTabWidgetPtrT"));
 }
 
+// The gizmo's constants are among those scripts need first: they come
+// before its base and methods.
+void DeclareTransformation(quillet::Namespace& gui)
+{
+    using T = CTransformationWidget;
+    gui.AddClass(quillet::Class<T>("CTransformationWidget")
+                     .Constant("FlagCanResize", T::FlagCanResize)
+                     .Constant("FlagCanRotate", T::FlagCanRotate)
+                     .Constant("FlagCanDistort", T::FlagCanDistort)
+                     .Constant("FlagMaintainRatio", T::FlagMaintainRatio)
+                     .Constant("NoDrag", T::NoDrag)
+                     .Constant("DragResizePoint", T::DragResizePoint)
+                     .Constant("DragRotatePoint", T::DragRotatePoint)
+                     .Constant("DragPivotPoint", T::DragPivotPoint)
+                     .Constant("DragAll", T::DragAll)
+                     .Base<CWidget>()
+                     .Constructor<>()
+                     .Constructor<const std::wstring&>()
+                     .Method("SetLocation", &T::SetLocation)
+                     .Method("GetLocation", &T::GetLocation)
+                     .Method("AdaptTransformingLocations", &T::AdaptTransformingLocations)
+                     .Method("FitLocation", &T::FitLocation)
+                     .Method("SetPivot", &T::SetPivot)
+                     .Method("GetPivot", &T::GetPivot)
+                     .Method("PivotToCenter", &T::PivotToCenter)
+                     .Method("SetTransformFlags", &T::SetTransformFlags)
+                     .Method("GetTransformFlags", &T::GetTransformFlags)
+                     .Method("BeginMoving", &T::BeginMoving)
+                     .Method("EndMoving", &T::EndMoving)
+                     .Method("Move", &T::Move)
+                     .Method("ResetTransformingLocations", &T::ResetTransformingLocations)
+                     .Method("AddTransformingLocation", &T::AddTransformingLocation)
+                     .Method("GetFirstTransformingLocation", &T::GetFirstTransformingLocation)
+                     .Method("GetNextTransformingLocation", &T::GetNextTransformingLocation)
+                     .Method("GetDragType", &T::GetDragType));
+}
+
 // Scripts reach tool bars made from XML; they cannot make one.
 void DeclareToolbar(quillet::Namespace& gui)
 {
@@ -216,6 +255,7 @@ const WidgetCreatorList& ControlsWidgetCreators()
         {L"radio_group_widget",
          [] { return static_cast<CWidget*>(new CRadioButtonGroupWidget(L"", L"", nullptr, L"", 0, 0)); }},
         {L"lua_widget", [] { return static_cast<CWidget*>(new CLuaWidget(L"", 0, 0)); }},
+        {L"transformation_widget", [] { return static_cast<CWidget*>(new CTransformationWidget); }},
     };
     return entries;
 }
@@ -233,6 +273,7 @@ void DeclareControlsForLua(quillet::Namespace& gui)
     DeclareTable(gui);
     DeclareTab(gui);
     DeclareRadioGroup(gui);
+    DeclareTransformation(gui);
     DeclareToolbar(gui);
     DeclareLuaWidget(gui);
 }
