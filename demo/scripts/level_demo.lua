@@ -51,6 +51,7 @@ local function Start(menu)
     end
     local window = LoadLevelWindow()
     if not window then return end
+    __HOBEBindGame(lua)
     HandThreadsTo(lua)
     -- A child window's position counts from its parent's: the level covers the screen.
     local at = menu.GetOffset()
