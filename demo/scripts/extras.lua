@@ -23,9 +23,14 @@ Extras = {
     grown = false,
 }
 
+-- A picture of the resources; a missing one is reported once and left out.
+local missing = {}
 local function Texture(id)
     local texture = app.GetResourceManager().GetTexture(id)
-    if not texture then log.LogString(levels.Error, "extras.lua: no picture \"" .. id .. "\"") end
+    if not texture and not missing[id] then
+        missing[id] = true
+        log.LogString(levels.Error, "extras.lua: no picture \"" .. id .. "\"")
+    end
     return texture
 end
 
