@@ -165,10 +165,13 @@ void StartDemo(tesk::CApp& app, const AppFixture& fixture)
     app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
     ASSERT_TRUE(RunUntilStarted(app, fixture));
     app.Tick();
-    // The menu's buttons grow in once; input waits until they stand in their places.
+    // The menu's buttons grow in once; input waits until they stand in their places. Under a test's
+    // stopped clock they grow as that test steps it.
+    const double start = platform::MonotonicMs();
     for (int pass = 0; pass < 5000 && app.GetMainWindow() && Grows(*app.GetMainWindow()); ++pass) {
         app.Tick();
         platform::SleepMs(1);
+        if (pass == 20 && platform::MonotonicMs() == start) break;
     }
 }
 
