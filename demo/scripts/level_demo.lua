@@ -61,6 +61,7 @@ local function Start(menu, id)
     end
     local window = LoadLevelWindow()
     if not window then return end
+    __HOBEBindGame(lua)
     HandThreadsTo(lua)
     -- A child window's position counts from its parent's: the level covers the screen.
     local at = menu.GetOffset()

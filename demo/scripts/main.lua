@@ -525,7 +525,9 @@ function Run()
     if mainMenu then app.SetMainWindow(mainMenu) end
     if mainMenu then Profiles.OpenOn(mainMenu) end
     if mainMenu then News.OpenOn(mainMenu) end
+    if mainMenu and Extras then Extras.OpenOn(mainMenu) end
     StartQuestPanel()
 end
 
 vorn.lua.CLua.GetLua("main").LoadScript("scripts/font_viewer.lua")
+vorn.lua.CLua.GetLua("main").LoadScript("scripts/extras.lua")

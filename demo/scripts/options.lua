@@ -1,9 +1,11 @@
 -- The options dialog ("options_dialog" of properties/gui.xml), opened by the
--- menu's Options button. The sliders set the loudness of the groups "music"
--- and "sound" while they move; the check box and the combo box switch the
--- screen mode at once; the difficulty is held here; a click on a line of the
--- sound test plays that sound. OK keeps what was set, Cancel puts the
--- loudness and the screen mode back.
+-- menu's Options button and the tool bar's, on three tabs. Sound: the sliders
+-- set the loudness of the groups "music" and "sound" while they move, and a
+-- click on a line of the sound test plays that sound. Screen: the check box
+-- and the combo box switch the screen mode at once. Game: the difficulty of
+-- the game options and the player's notes. OK keeps what was set, Cancel puts
+-- the loudness and the screen mode back. The tool bar's Mute silences both
+-- groups until it is pressed again.
 local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
 local app = vorn.core.g_Application
@@ -15,17 +17,22 @@ local KEEP = -2
 local SOUND_TYPES = { "music", "click", "window_open", "window_close", "chime_low", "chime_bell", "chime_rise",
                       "chime_fall", "chime_high" }
 local WINDOW_SIZES = { { 1024, 768 }, { 800, 600 }, { 1280, 960 }, { 1600, 1200 } }
-local DIFFICULTIES = { "easy", "normal", "hard" }
+-- The game options' levels by the radio buttons' order.
+local DIFFICULTIES = { [0] = "normal", [1] = "hard" }
 
 -- What the dialog shows and changes: filled from the game options each time
--- it opens; the difficulty is held here.
+-- it opens; the notes are kept here for the session.
 options = {
     musicVolume = 80,
     soundVolume = 100,
     fullScreen = false,
     windowSize = 1,
-    difficulty = 2,
+    difficulty = 0,
+    notes = "",
 }
+
+-- While Mute holds both groups silent: the loudness they get back.
+local muted = nil
 
 -- While the dialog runs: its window, its controls and the values it opened with.
 local dialog = nil
@@ -50,6 +57,12 @@ end
 local function ApplyVolumes()
     local audio = Audio()
     if not audio then return end
+    if muted then
+        muted.music, muted.sound = options.musicVolume, options.soundVolume
+        audio.SetGroupVolume("music", 0)
+        audio.SetGroupVolume("sound", 0)
+        return
+    end
     audio.SetGroupVolume("music", options.musicVolume)
     audio.SetGroupVolume("sound", options.soundVolume)
 end
@@ -70,17 +83,43 @@ local function TakeGameOptions()
     for i, size in ipairs(WINDOW_SIZES) do
         if size[1] == values.width and size[2] == values.height then options.windowSize = i end
     end
+    options.difficulty = tesk.g_GameOptions.Instance().GetDificultyLevel()
+end
+
+-- The tool bar's Mute: both groups silent, or back at the options' loudness.
+function ToggleMute()
+    local audio = Audio()
+    if not audio then return end
+    if muted then
+        audio.SetGroupVolume("music", muted.music)
+        audio.SetGroupVolume("sound", muted.sound)
+        muted = nil
+    else
+        muted = { music = audio.GetGroupVolume("music"), sound = audio.GetGroupVolume("sound") }
+        audio.SetGroupVolume("music", 0)
+        audio.SetGroupVolume("sound", 0)
+    end
+    log.LogString(levels.Info, "options.lua: sound " .. (muted and "muted" or "on"))
+end
+
+function IsMuted()
+    return muted ~= nil
 end
 
 -- OK: the values set in the dialog become the game options, saved and heard
 -- at once. Cancel: the game options as they were, the loudness and the
 -- screen mode included.
 function OnOptionsAccepted(values)
+    if values.difficulty and DIFFICULTIES[values.difficulty] then
+        tesk.g_GameOptions.Instance().SetDificultyLevel(values.difficulty)
+    end
     if Profiles then
         local size = WINDOW_SIZES[values.windowSize] or WINDOW_SIZES[1]
         Profiles.ApplyOptionsDialog({ sound = values.soundVolume, music = values.musicVolume,
                                       full_screen = values.fullScreen, width = size[1], height = size[2] })
     end
+    -- Applying the options makes the groups heard again; Mute outlasts the dialog.
+    if muted then ApplyVolumes() end
     log.LogString(levels.Info, "options.lua: options accepted")
 end
 
@@ -88,6 +127,7 @@ function OnOptionsCancelled(values)
     for key, value in pairs(values) do options[key] = value end
     ApplyVolumes()
     if Profiles then Profiles.RestoreOptions() else ApplyScreenMode() end
+    if muted then ApplyVolumes() end
     log.LogString(levels.Info, "options.lua: options cancelled")
 end
 
@@ -101,7 +141,9 @@ local function ShowOptions(window)
     local size = Control(window, "window_size", G.CComboBoxWidget)
     if size then size.SelectLine(options.windowSize - 1, false) end
     local difficulty = Control(window, "difficulty", G.CRadioButtonGroupWidget)
-    if difficulty then difficulty.Check(options.difficulty - 1) end
+    if difficulty then difficulty.Check(options.difficulty) end
+    local notes = Control(window, "notes", G.CEditWidget)
+    if notes then notes.SetText(options.notes) end
     local list = Control(window, "sound_test", G.CListWidget)
     if list then
         list.ClearLines()
@@ -149,8 +191,16 @@ local ACTIONS = {
     end,
     difficulty = function(sender, action)
         if action ~= "change_checked" then return end
-        options.difficulty = __cast(sender, G.CRadioButtonGroupWidget).GetChecked() + 1
-        log.LogString(levels.Info, "options.lua: difficulty " .. DIFFICULTIES[options.difficulty])
+        options.difficulty = __cast(sender, G.CRadioButtonGroupWidget).GetChecked()
+        log.LogString(levels.Info, "options.lua: difficulty " .. tostring(DIFFICULTIES[options.difficulty]))
+    end,
+    notes = function(sender, action)
+        if action ~= "text_changed" then return end
+        options.notes = tostring(__cast(sender, G.CEditWidget).GetText())
+    end,
+    options_tabs = function(sender, action)
+        if action ~= "panel_selected" then return end
+        log.LogString(levels.Info, "options.lua: tab " .. __cast(sender, G.CTabWidget).GetSelectedPanel())
     end,
     sound_test = function(sender, action)
         if action ~= "line_selected" then return end

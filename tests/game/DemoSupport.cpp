@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "game/App.h"
+#include "game/SimpleSceneEffect.h"
 #include "graphics/ImageBuffer.h"
 #include "graphics/ImageLoader.h"
 #include "graphics/Renderer.h"
@@ -57,7 +58,8 @@ void CopyDemo(const TempFolder& game)
     // The controls' pictures are committed with the controls.
     for (const char* file : {"gui_scroll_up.png", "gui_scroll_down.png", "gui_scroll_thumb.png", "gui_scroll_track.png",
                              "gui_combo_button.png", "gui_check_box.png", "gui_check_mark.png", "gui_slider_track.png",
-                             "gui_slider_knob.png", "gui_list_back.png"})
+                             "gui_slider_knob.png", "gui_list_back.png", "gui_scroll_left.png", "gui_scroll_right.png",
+                             "extras_dark.png", "extras_light.png", "extras_star.png"})
         game.Write(std::string("images/") + file, ReadFileBytes(images + file));
     // The GUI's pictures, with the sizes of their plain stand-ins.
     struct GuiPicture {
@@ -144,12 +146,33 @@ bool RunUntilStarted(tesk::CApp& app, const AppFixture& fixture)
     return fixture.Logged(L"lua/10: Run ran");
 }
 
+namespace {
+
+bool Grows(const gui::CBaseWidget& widget)
+{
+    for (const gui::EffectPtr& effect : widget.GetEffects())
+        if (dynamic_cast<const tesk::CSimpleSceneEffect*>(effect.get())) return true;
+    for (const gui::WidgetPtr& child : widget.GetChildWidgets())
+        if (Grows(*child)) return true;
+    return false;
+}
+
+}  // namespace
+
 void StartDemo(tesk::CApp& app, const AppFixture& fixture)
 {
     ASSERT_TRUE(StartApp(app));
     app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
     ASSERT_TRUE(RunUntilStarted(app, fixture));
     app.Tick();
+    // The menu's buttons grow in once; input waits until they stand in their places. Under a test's
+    // stopped clock they grow as that test steps it.
+    const double start = platform::MonotonicMs();
+    for (int pass = 0; pass < 5000 && app.GetMainWindow() && Grows(*app.GetMainWindow()); ++pass) {
+        app.Tick();
+        platform::SleepMs(1);
+        if (pass == 20 && platform::MonotonicMs() == start) break;
+    }
 }
 
 void ReportLogProblems(const AppFixture& fixture)

@@ -25,7 +25,8 @@ int DrawnOverLandscape(const platform::gfx::Image& frame, const std::string& lan
                        int height);
 // Ticks and renders until the loader is done and "Run" has run (false if it never does).
 bool RunUntilStarted(tesk::CApp& app, const AppFixture& fixture);
-// Starts the app under a "loading" window, runs it until "Run" has run and ticks once more.
+// Starts the app under a "loading" window, runs it until "Run" has run and ticks once more, then
+// until the menu's buttons have grown in.
 void StartDemo(tesk::CApp& app, const AppFixture& fixture);
 // Adds a failure for each warning and error line of the log.
 void ReportLogProblems(const AppFixture& fixture);

@@ -7,8 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "controls/EditWidget.h"
 #include "controls/ListWidget.h"
+#include "controls/RadioButtonGroupWidget.h"
 #include "controls/SliderWidget.h"
+#include "controls/TabWidget.h"
 #include "core/FileWatcher.h"
 #include "core/Settings.h"
 #include "core/app/SystemIntegration.h"
@@ -18,6 +21,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Text.h"
 #include "platform/window/MessageQueue.h"
+#include "script/Lua.h"
 #include "sound/AudioManager.h"
 #include "tests/core/app/AppTestSupport.h"
 #include "tests/game/DemoSupport.h"
@@ -74,6 +78,20 @@ protected:
         const Point point = At(*widget, fx, fy);
         const misc::Vector<float> menu = app.GetMainWindow()->GetAbsPos(true);
         return {point.first + int(menu.X), point.second + int(menu.Y)};
+    }
+
+    // A point of a widget of the dialog's own copy, once the menu runs the dialog.
+    Point OnMenu(const gui::CBaseWidget& widget, float fx = 0.5f, float fy = 0.5f) const
+    {
+        const Point point = At(widget, fx, fy);
+        const misc::Vector<float> menu = app.GetMainWindow()->GetAbsPos(true);
+        return {point.first + int(menu.X), point.second + int(menu.Y)};
+    }
+    gui::CTabWidget& Tabs() const
+    {
+        auto* tabs = dynamic_cast<gui::CTabWidget*>(dialog->GetWidget(L"options_tabs", true).get());
+        EXPECT_NE(tabs, nullptr);
+        return *tabs;
     }
 
     void Queue(platform::UINT message, platform::WPARAM wParam, Point point)
@@ -148,6 +166,62 @@ TEST_F(OptionsGame, SoundTestPlaysTheLineClickedAndCancelPutsTheLoudnessBack)
     app.ArmWatchdog(0);
     EXPECT_EQ(fixture.Count(L"lua/10: options.lua: options cancelled"), 1);
     EXPECT_FLOAT_EQ(app.GetAudioManager()->GetGroupVolume(L"sound"), before);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+    EXPECT_EQ(fixture.CountContaining(L"gui/30"), 0);
+}
+
+// The tool bar's Options opens the same dialog; its Game tab shows the
+// difficulty, which OK stores in the game options.
+TEST_F(OptionsGame, GameTabStoresTheDifficultyInTheGameOptions)
+{
+    tesk::CGameOptions::Instance().SetDificultyLevel(tesk::CGameOptions::DificultyLevelNoirmal);
+    ASSERT_EQ(Tabs().EnumPanels(), 3u);
+    auto* difficulty = dynamic_cast<gui::CRadioButtonGroupWidget*>(dialog->GetWidget(L"difficulty", true).get());
+    ASSERT_NE(difficulty, nullptr);
+    ASSERT_EQ(difficulty->GetButtons().size(), 2u);
+    QueueClick(MenuPoint(L"tool_options"));
+    dialogInput.QueueClick(OnMenu(*Tabs().GetTabButton(2)));
+    dialogInput.QueueClick(OnMenu(*difficulty->GetButtons()[1], 0.1f));
+    dialogInput.QueueClick(DialogPoint(L"options_ok"));
+    app.ArmWatchdog(200);
+    Deliver();
+    app.ArmWatchdog(0);
+    EXPECT_EQ(fixture.Count(L"lua/10: options.lua: tab 2"), 1);
+    EXPECT_EQ(fixture.Count(L"lua/10: options.lua: difficulty hard"), 1);
+    EXPECT_EQ(fixture.Count(L"lua/10: options.lua: options accepted"), 1);
+    EXPECT_EQ(tesk::CGameOptions::Instance().GetDificultyLevel(), tesk::CGameOptions::DificultyLevelHard);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+    EXPECT_EQ(fixture.CountContaining(L"gui/30"), 0);
+    tesk::CGameOptions::Instance().SetDificultyLevel(tesk::CGameOptions::DificultyLevelNoirmal);
+}
+
+// Sound is the first tab; a tab's panel is shown only while its tab is chosen,
+// and the notes typed on the Game tab outlast the dialog.
+TEST_F(OptionsGame, TabsShowOnePanelAtATimeAndTheNotesAreKept)
+{
+    gui::BaseWindowPtr shown;
+    app.onUpdate = [&] {
+        if (const gui::BaseWindowPtr child = app.GetMainWindow()->GetChildWindow()) shown = child;
+    };
+    QueueClick(MenuPoint(L"options"));
+    dialogInput.QueueClick(OnMenu(*Tabs().GetTabButton(1)));
+    dialogInput.QueueClick(OnMenu(*Tabs().GetTabButton(2)));
+    dialogInput.QueueClick(DialogPoint(L"notes"));
+    for (wchar_t c : std::wstring(L"Key in the drawer"))
+        dialogInput.Queue(platform::WM_CHAR, platform::WPARAM(c), {0, 0});
+    dialogInput.QueueClick(DialogPoint(L"options_ok"));
+    app.ArmWatchdog(200);
+    Deliver();
+    app.ArmWatchdog(0);
+    ASSERT_NE(shown, nullptr);
+    auto* tabs = dynamic_cast<gui::CTabWidget*>(shown->GetWidget(L"options_tabs", true).get());
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->GetSelectedPanel(), 2);
+    for (int panel = 0; panel < 3; ++panel)
+        EXPECT_EQ(tabs->GetPanelContent(panel)->HasFlags(gui::CBaseWidget::FlagHidden), panel != 2) << panel;
+    EXPECT_EQ(fixture.Count(L"lua/10: options.lua: tab 1"), 1);
+    EXPECT_EQ(fixture.Count(L"lua/10: options.lua: tab 2"), 1);
+    EXPECT_TRUE(lua::CLua::GetLua(L"main")->Run("assert(options.notes == 'Key in the drawer')"));
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
     EXPECT_EQ(fixture.CountContaining(L"gui/30"), 0);
 }

@@ -281,3 +281,47 @@ TEST(GifWriter, RefusesAnIndexPastThePalette)
     image.indices = {1, 2};
     EXPECT_TRUE(vorn::paint::EncodeGif(image).empty());
 }
+
+// The extras' pictures: the scroll arrows turned a quarter, cell by cell; a
+// nearly opaque overlay; a light clear in its middle and opaque at its
+// corners; the star opaque at its centre only.
+TEST(PaintTool, WritesTheExtrasPictures)
+{
+    vorn::test::TempFolder folder;
+    const std::string command = std::string(VORN_BIN_DIR) + "/tools/vorn-paint " + folder.Path();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {{"gui_scroll_left.png", 64, 16},
+                          {"gui_scroll_right.png", 64, 16},
+                          {"extras_dark.png", 256, 192},
+                          {"extras_light.png", 64, 64},
+                          {"extras_star.png", 32, 32}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageBuffer image;
+        ASSERT_TRUE(Load(folder.File(c.name), image));
+        EXPECT_EQ(image.Width, c.width);
+        EXPECT_EQ(image.Height, c.height);
+        EXPECT_TRUE(vorn::test::ReadFileBytes(folder.File(c.name)) ==
+                    vorn::test::ReadFileBytes(std::string(VORN_SOURCE_DIR) + "/demo/images/" + c.name))
+            << "regenerate demo/images with: vorn-paint demo/images";
+    }
+    ImageBuffer up, left, light, dark, star;
+    ASSERT_TRUE(Load(folder.File("gui_scroll_left.png"), left));
+    ASSERT_TRUE(Load(std::string(VORN_SOURCE_DIR) + "/demo/images/gui_scroll_up.png", up));
+    for (int cell = 0; cell < 4; ++cell)
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(left.Pixels[y * 64 + cell * 16 + x], up.Pixels[x * 64 + cell * 16 + y]) << x << "," << y;
+    ASSERT_TRUE(Load(folder.File("extras_light.png"), light));
+    EXPECT_EQ(light.Pixels[32 * 64 + 32] >> 24, 0u);
+    EXPECT_EQ(light.Pixels[0] >> 24, 255u);
+    ASSERT_TRUE(Load(folder.File("extras_dark.png"), dark));
+    for (size_t i = 0; i < size_t(dark.Width) * dark.Height; ++i) ASSERT_GE(dark.Pixels[i] >> 24, 229u);
+    ASSERT_TRUE(Load(folder.File("extras_star.png"), star));
+    EXPECT_EQ(star.Pixels[17 * 32 + 16] >> 24, 255u);
+    EXPECT_EQ(star.Pixels[0] >> 24, 0u);
+}

@@ -26,6 +26,7 @@
 #include "tools/vorn-paint/ControlsPainter.h"
 #include "tools/vorn-paint/CursorPainter.h"
 #include "tools/vorn-paint/DoorPainter.h"
+#include "tools/vorn-paint/ExtrasPainter.h"
 #include "tools/vorn-paint/FramePainter.h"
 #include "tools/vorn-paint/GemStripPainter.h"
 #include "tools/vorn-paint/GifWriter.h"
@@ -112,5 +113,11 @@ int main(int argc, char** argv)
     ok = Save(folder + "/gui_slider_track.png", EncodePng(PaintSliderTrack(), true)) && ok;
     ok = Save(folder + "/gui_slider_knob.png", EncodePng(PaintSliderKnob(), true)) && ok;
     ok = Save(folder + "/gui_list_back.png", EncodePng(PaintListBack(), true)) && ok;
+    ok = Save(folder + "/gui_scroll_left.png", EncodePng(PaintScrollArrowStripAcross(ArrowDirection::Up), true)) && ok;
+    ok = Save(folder + "/gui_scroll_right.png", EncodePng(PaintScrollArrowStripAcross(ArrowDirection::Down), true)) &&
+         ok;
+    ok = Save(folder + "/extras_dark.png", EncodePng(PaintDarkOverlay(), true)) && ok;
+    ok = Save(folder + "/extras_light.png", EncodePng(PaintFlashlight(), true)) && ok;
+    ok = Save(folder + "/extras_star.png", EncodePng(PaintStar(), true)) && ok;
     return ok ? 0 : 1;
 }
