@@ -44,9 +44,10 @@ local function Start(menu)
     local lua = LevelLua()
     local quest = hobe.CQuest()
     quest.Load()
-    local level = quest.GetLevelById(LEVEL_ID)
+    local levelId = Profiles.NextLevel() or LEVEL_ID
+    local level = quest.GetLevelById(levelId)
     if not level then
-        log.LogString(levels.Error, "level_demo.lua: properties/quest.xml has no level " .. LEVEL_ID)
+        log.LogString(levels.Error, "level_demo.lua: properties/quest.xml has no level " .. levelId)
         return
     end
     local window = LoadLevelWindow()
@@ -59,7 +60,7 @@ local function Start(menu)
     levelDemo.quest, levelDemo.level, levelDemo.window = quest, level, window
     levelDemo.startedAt = app.GetTimeManager().GetTimer("main").GetTime()
     local started = hobe.StartLevel(lua, window, level, "", app.GetSettings(), "", "", "", false)
-    log.LogString(levels.Info, "level_demo.lua: level " .. LEVEL_ID .. " started with " .. started)
+    log.LogString(levels.Info, "level_demo.lua: level " .. levelId .. " started with " .. started)
     if started ~= 1 then window.AddFlags(vorn.gui.CBaseWidget.FlagDead) end
 end
 
@@ -75,7 +76,8 @@ end
 local function End()
     levelDemo.finished = false
     LevelLua().Run("if quest and quest.done then vorn.lua.CLua.GetLua('main').Run('levelDemo.finished = true') end")
-    if levelDemo.finished and Profiles then Profiles.AddLevelRecord(Score()) end
+    LevelLua().Run("vorn.lua.CLua.GetLua('main').Run('levelDemo.hints = ' .. ((quest and quest.hintsUsed) or 0))")
+    if levelDemo.finished then Profiles.LevelFinished(tostring(levelDemo.level.GetId()), Score(), levelDemo.hints) end
     levelDemo.quest, levelDemo.level, levelDemo.window = nil, nil, nil
     hobe.g_Cursor.Instance().ClearCursor(true)
     HandThreadsTo(vorn.lua.CLua.GetLua("main"))
