@@ -52,6 +52,8 @@ end
 function Profiles.NameProblem(name)
     local clean = CleanName(name)
     if not clean then return "Type a name" end
+    -- Characters, not bytes: continuation bytes of UTF-8 do not count.
+    if #clean:gsub("[\128-\191]", "") > MAX_NAME then return "That name is too long" end
     if Manager().GetProfile(clean) then return "That name is taken" end
     return nil
 end
@@ -197,6 +199,14 @@ local function SavedLevels(profile)
     return levelsDone
 end
 
+-- A profile's text as the save file takes it: the writer puts values in as
+-- they are, so anything but a plain id or guid is left out (and logged).
+local function Plain(text, what)
+    if text:match("^[%w_%-{}]*$") then return text end
+    log.LogString(levels.Warning, "profiles.lua: the save file leaves out the " .. what .. " \"" .. text .. "\"")
+    return ""
+end
+
 -- Writes the profile's save file: its game, the last finished level, the
 -- points and hints so far, and one entry per finished level.
 local function WriteSave(profile, levelsDone)
@@ -204,8 +214,8 @@ local function WriteSave(profile, levelsDone)
     if file == "" then return false end
     local writer = vorn.misc.CXmlWriter()
     local save = vorn.misc.CXmlElement(writer, "save")
-    save.Attr("game", tostring(profile.GetGameGUID()))
-    save.Attr("step", tostring(profile.GetStep()))
+    save.Attr("game", Plain(tostring(profile.GetGameGUID()), "game"))
+    save.Attr("step", Plain(tostring(profile.GetStep()), "step"))
     save.Attr("points", tostring(profile.GetPointsCount()))
     save.Attr("hints", tostring(profile.GetHintsUseCount()))
     for _, done in ipairs(levelsDone) do

@@ -204,12 +204,12 @@ TEST_F(DemoFlow, ANameTakenOrBlankLeavesOkDisabledAndMakesNoPlayer)
 {
     Start();
     ASSERT_TRUE(RunLua("assert(Profiles.NewPlayer('Tester'))"));
-    for (const char* name : {"Tester", "  ", ""}) {
+    for (const char* name : {"Tester", "  ", "", "Twenty-five characters!!!"}) {
         EXPECT_EQ(LuaString(std::string("Profiles.NameProblem('") + name + "') ~= nil"), "true") << name;
         EXPECT_TRUE(RunLua(std::string("assert(Profiles.NewPlayer('") + name + "') == nil)")) << name;
     }
     EXPECT_EQ(tesk::CProfileManager::Instance().EnumProfiles(), 1u);
-    EXPECT_EQ(fixture.CountContaining(L"profiles.lua: no new player"), 3);
+    EXPECT_EQ(fixture.CountContaining(L"profiles.lua: no new player"), 4);
 }
 
 TEST_F(DemoFlow, AFinishedLevelIsKeptInTheProfileAndItsSaveFile)
