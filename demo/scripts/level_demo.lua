@@ -80,11 +80,12 @@ local function Score()
     return math.max(100, 1000 - 10 * math.floor(seconds))
 end
 
--- The one place where a level ends, finished or left: a finished level
--- enters the records and asks for the next level, if any.
-local function LevelEnded(id, finished)
+-- The one place where a level ends, finished or left: a finished level goes
+-- to the player's progress (and the records after the last one) and asks for
+-- the next level, if any.
+local function LevelEnded(id, finished, hints)
     if not finished then return end
-    if Profiles then Profiles.AddLevelRecord(Score()) end
+    Profiles.LevelFinished(id, Score(), hints)
     local next = NextLevel(id)
     if next then
         log.LogString(levels.Info, "level_demo.lua: level " .. tostring(id) .. " done, next level " .. next)
@@ -98,18 +99,19 @@ end
 local function End()
     levelDemo.finished = false
     LevelLua().Run("if quest and quest.done then vorn.lua.CLua.GetLua('main').Run('levelDemo.finished = true') end")
+    LevelLua().Run("vorn.lua.CLua.GetLua('main').Run('levelDemo.hints = ' .. ((quest and quest.hintsUsed) or 0))")
     local id = levelDemo.levelId
     levelDemo.quest, levelDemo.level, levelDemo.window, levelDemo.levelId = nil, nil, nil, nil
     hobe.g_Cursor.Instance().ClearCursor(true)
     HandThreadsTo(vorn.lua.CLua.GetLua("main"))
     log.LogString(levels.Info, "level_demo.lua: back to the menu")
-    LevelEnded(id, levelDemo.finished)
+    LevelEnded(id, levelDemo.finished, levelDemo.hints)
 end
 
--- Asks for a level (the first when none is named); it starts at the menu's
--- next update with nothing over the menu.
+-- Asks for a level (when none is named, the current player's next one); it
+-- starts at the menu's next update with nothing over the menu.
 function levelDemo.Request(id)
-    levelDemo.requested = id or LEVELS[1]
+    levelDemo.requested = id or Profiles.NextLevel() or LEVELS[1]
 end
 
 -- Called from the menu's update.

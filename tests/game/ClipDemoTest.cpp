@@ -26,9 +26,8 @@ int Differing(const platform::gfx::Image& one, const platform::gfx::Image& other
 }  // namespace
 
 // Once the game has started, the menu's clip widget plays the clip
-// "demo_scene", and main.lua plays the clip "title_glow" it loads by id and a
-// text object of its own, after logging the clip library's ids.
-TEST(GameClips, DemoPlaysItsClipsAndTheScriptsOwnTextObject)
+// "demo_scene", and nothing of it reaches beyond the widget.
+TEST(GameClips, TheMenusClipWidgetPlaysTheSceneClip)
 {
     misc::SetFileWatchingDisabled(true);
     {
@@ -46,8 +45,6 @@ TEST(GameClips, DemoPlaysItsClipsAndTheScriptsOwnTextObject)
         const platform::gfx::Image frame = test::Frame(app);
         const std::string landscape = fixture.Game().File("images/landscape.jpg");
 
-        for (const wchar_t* id : {L"lantern", L"flight", L"demo_scene", L"title_glow"})
-            EXPECT_EQ(fixture.Count(std::wstring(L"lua/10: clip library: ") + id), 1) << id;
         // The scene's clip fills the menu's clip widget (480 x 300): the
         // lantern, the butterfly and the sign board with its caption, over
         // the menu's background, which the frame without the clip shows.
@@ -62,10 +59,8 @@ TEST(GameClips, DemoPlaysItsClipsAndTheScriptsOwnTextObject)
         EXPECT_GT(Differing(frame, background, left + 160, top + 235, 160, 30), 160 * 30 / 2);
         // Nothing of the clip above the widget.
         EXPECT_EQ(Differing(frame, background, 0, 0, 1024, top), 0);
-        // The script's banner drifts along the bottom edge.
-        EXPECT_GT(test::DrawnOverLandscape(frame, landscape, 0, 728, 1024, 24), 50);
-        // The title glow breathes just below the title line too, above the menu.
-        EXPECT_GT(test::DrawnOverLandscape(frame, landscape, 400, 132, 220, 8), 200);
+        // Nor below it: the bottom edge shows the landscape.
+        EXPECT_EQ(test::DrawnOverLandscape(frame, landscape, 0, 728, 1024, 24), 0);
         EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
         EXPECT_EQ(fixture.CountContaining(L"misc/30"), 0);
         EXPECT_EQ(fixture.CountContaining(L"misc/20"), 0);

@@ -11,7 +11,8 @@
 #include "core/app/FrameworkLuaRegistration.h"
 #include "game/App.h"
 #include "game/GameOptions.h"
-#include "game/RecordTable.h"
+#include "game/Profile.h"
+#include "game/ProfileManager.h"
 #include "gui/BaseWindow.h"
 #include "gui/LabelWidget.h"
 #include "gui/Window.h"
@@ -136,26 +137,27 @@ TEST_F(DemoWiring, OptionsOkSetsTheGameOptionsAndCancelPutsThemBack)
     EXPECT_EQ(fixture.Count(L"lua/10: options.lua: options cancelled"), 1);
 }
 
-TEST_F(DemoWiring, AFinishedLevelEntersTheRecordsAndAnUnfinishedOneDoesNot)
+TEST_F(DemoWiring, AFinishedLevelCountsForThePlayerAndAnUnfinishedOneDoesNot)
 {
-    tesk::CRecordTable::Instance().Clear();
-    const std::string endLevel = "levelDemo.window = true levelDemo.Update(vorn.core.g_Application.GetMainWindow())";
-    ASSERT_TRUE(RunLua("vorn.lua.CLua('hobe_level', false)"));
+    ASSERT_TRUE(RunLua("assert(Profiles.NewPlayer('Tester')) Profiles.NewGame()"));
     // The level's state as hobe.StartLevel leaves it: the framework and quest.lua's table.
+    ASSERT_TRUE(RunLua("vorn.lua.CLua('hobe_level', false)"));
     lua::RegisterFrameworkForLua(*lua::CLua::GetLua(L"hobe_level"));
-    ASSERT_TRUE(lua::CLua::GetLua(L"hobe_level")->Run(std::string("quest = { done = false }")));
+    ASSERT_TRUE(lua::CLua::GetLua(L"hobe_level")->Run(std::string("quest = { done = false, hintsUsed = 1 }")));
+    const std::string endLevel =
+        "local quest = hobe.CQuest() quest.Load() levelDemo.level = quest.GetLevelById('L1') levelDemo.window = true"
+        " levelDemo.Update(vorn.core.g_Application.GetMainWindow())";
     ASSERT_TRUE(RunLua("levelDemo.lua = vorn.lua.CLua.GetLua('hobe_level') " + endLevel));
     EXPECT_TRUE(fixture.Logged(L"lua/10: level_demo.lua: back to the menu"));
-    EXPECT_EQ(fixture.CountContaining(L"profiles.lua: level record"), 0);
+    EXPECT_EQ(fixture.CountContaining(L"profiles.lua: level L1 finished"), 0);
 
     ASSERT_TRUE(lua::CLua::GetLua(L"hobe_level")->Run(std::string("quest.done = true")));
     ASSERT_TRUE(RunLua(endLevel));
-    EXPECT_EQ(fixture.CountContaining(L"lua/10: profiles.lua: level record "), 1);
-    // Shown in Records under the player made for it.
-    ASSERT_TRUE(
-        RunLua("local found = false"
-               " for _, line in ipairs(Profiles.RecordLines()) do found = found or line:find('Player 1', 1, true) end"
-               " assert(found)"));
+    EXPECT_EQ(fixture.CountContaining(L"lua/10: profiles.lua: level L1 finished with "), 1);
+    const tesk::CProfile* player = tesk::CProfileManager::Instance().GetCurrentProfile();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetStep(), L"L1");
+    EXPECT_EQ(player->GetHintsUseCount(), 1);
 }
 
 TEST_F(DemoWiring, NewsDownloadsThePeersFileIntoTheDataFolder)

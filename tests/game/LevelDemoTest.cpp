@@ -7,6 +7,8 @@
 #include "core/FileWatcher.h"
 #include "core/app/SystemIntegration.h"
 #include "game/App.h"
+#include "game/Profile.h"
+#include "game/ProfileManager.h"
 #include "gui/BaseWindow.h"
 #include "gui/LabelWidget.h"
 #include "gui/Window.h"
@@ -30,12 +32,11 @@ namespace {
 
 using test::WatchedApp;
 
-const int kModalUpdates = 200;
 const int kFrameMs = 50;
 
 using Point = std::pair<int, int>;
 
-// The demo started headless, its menu open; Play and Easy start level "L1",
+// The demo started headless, its menu open; Play starts level "L1",
 // which the test plays with posted mouse messages, as the system posts them.
 class LevelDemo : public ::testing::Test {
 protected:
@@ -143,48 +144,25 @@ protected:
         Frames(1);
     }
 
-    // The demo started, then Play and Easy.
+    // The demo started with a player, then Play.
     void StartLevel()
     {
         test::StartDemo(app, fixture);
         ASSERT_NE(Menu(), nullptr);
         clock = std::make_unique<platform::ManualClock>(platform::MonotonicMs());
-        ASSERT_NO_FATAL_FAILURE(PlayEasy(1));
+        ASSERT_TRUE(lua::CLua::GetLua(L"main")->Run(std::string("assert(Profiles.NewPlayer('Tester'))")));
+        ASSERT_NO_FATAL_FAILURE(PlayNewGame(1));
     }
-    // Play, then Easy in the dialog: the level starts at the menu's next
-    // update, for the game-th time.
-    void PlayEasy(int game)
+    // Play: a new game, whose first level starts at the menu's next update,
+    // for the game-th time.
+    void PlayNewGame(int game)
     {
-        // The dialog's loop runs on the test's clock; Easy is clicked once it has grown in.
-        test::DialogInput dialogInput;
-        dialogInput.QueueClick(EasyButton());
-        app.onUpdate = [&] {
-            clock->Advance(kFrameMs);
-            dialogInput.Update(app);
-        };
         QueueClick(MenuCentre(L"play"));
-        app.ArmWatchdog(kModalUpdates);
         Deliver();
-        app.ArmWatchdog(0);
-        app.onUpdate = nullptr;
-        ASSERT_EQ(fixture.Count(L"lua/10: Play dialog ended with 1"), game);
         Frames(2);
         ASSERT_EQ(fixture.Count(L"lua/10: quest.lua: level L1 started"), game);
         ASSERT_NE(SceneWidget(), nullptr);
         ASSERT_NE(BoxWidget(), nullptr);
-    }
-    // Where the dialog's Easy button will be once the menu runs it.
-    Point EasyButton() const
-    {
-        const core::CSettings& settings = app.GetSettings();
-        const core::SettingsGroupPtr element =
-            settings.GetChild(L"GUI")->GetChildByAttribute(L"window", L"id", L"play_dialog");
-        const gui::WindowPtr dialog(new gui::CWindow);
-        dialog->Load(*element, *settings.GetChild(L"GUITemplates"));
-        dialog->UpdateLayout();
-        const misc::Vector<float> menu = Menu()->GetAbsPos(true);
-        const Point centre = Centre(*dialog->GetWidget(L"easy", true));
-        return {centre.first + int(menu.X), centre.second + int(menu.Y)};
     }
 
     size_t BoxCount() const
@@ -349,6 +327,14 @@ TEST_F(LevelDemo, TheFirstLevelPlaysToTheEndAndTheNextLevelFollows)
     ASSERT_NE(SceneWidget(), nullptr);
     EXPECT_EQ(SceneWidget()->GetSceneId(), L"vault");
     EXPECT_EQ(BoxCount(), 0u);
+
+    // The player's progress and save file have the level.
+    EXPECT_EQ(fixture.CountContaining(L"lua/10: profiles.lua: level L1 finished with "), 1);
+    const tesk::CProfile* player = tesk::CProfileManager::Instance().GetCurrentProfile();
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->GetStep(), L"L1");
+    EXPECT_NE(test::ReadFileBytes(platform::WideToUtf8(player->GetSaveFileName())).find("<level id=\"L1\""),
+              std::string::npos);
 }
 
 // The second level played by what its hints file names: the coins (always
@@ -360,6 +346,7 @@ TEST_F(LevelDemo, TheSecondLevelIsPlayedThroughByItsHintsAndTheMenuComesBack)
     test::StartDemo(app, fixture);
     ASSERT_NE(Menu(), nullptr);
     clock = std::make_unique<platform::ManualClock>(platform::MonotonicMs());
+    ASSERT_TRUE(lua::CLua::GetLua(L"main")->Run(std::string("assert(Profiles.NewPlayer('Tester'))")));
     ASSERT_TRUE(lua::CLua::GetLua(L"main")->Run(std::string("levelDemo.Request('L2')")));
     Frames(2);
     ASSERT_EQ(fixture.Count(L"lua/10: quest.lua: level L2 started"), 1);
@@ -383,9 +370,11 @@ TEST_F(LevelDemo, TheSecondLevelIsPlayedThroughByItsHintsAndTheMenuComesBack)
     EXPECT_EQ(fixture.CountContaining(L"next level"), 0);
     EXPECT_EQ(Menu()->GetChildWindow(), nullptr);
     EXPECT_EQ(Menu()->GetId(), L"main_menu");
+    // The last level's points entered the records.
+    EXPECT_EQ(fixture.CountContaining(L"lua/10: profiles.lua: game record "), 1);
 
-    // Another game starts the first level afresh: the candle on the desk, the box empty.
-    ASSERT_NO_FATAL_FAILURE(PlayEasy(1));
+    // A new game starts the first level afresh: the candle on the desk, the box empty.
+    ASSERT_NO_FATAL_FAILURE(PlayNewGame(1));
     EXPECT_EQ(BoxCount(), 0u);
     Click(ScenePoint(70, 186));
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: took the candle"), 1);
@@ -416,7 +405,7 @@ TEST_F(LevelDemo, TheFramesBorderTakesClicksAndItsClearMiddlePassesThem)
 // in the box, the door.
 TEST_F(LevelDemo, TheHintButtonNamesTheNextObjectFromTheHintsFile)
 {
-    // The level asked for as the Play dialog asks for it.
+    // The level asked for as Play asks for it.
     test::StartDemo(app, fixture);
     ASSERT_NE(Menu(), nullptr);
     clock = std::make_unique<platform::ManualClock>(platform::MonotonicMs());

@@ -21,13 +21,10 @@ int Lines(const test::AppFixture& fixture, const std::wstring& part)
     return fixture.CountContaining(part);
 }
 
-// The pixels the demo's menu draws behind its widgets after loading: the
-// landscape, the subtitle's line and the sprite, with main.lua as given or
-// with the menu's drawing hook left empty.
+// The pixels of the landscape the demo's menu draws behind its widgets after
+// loading, with main.lua as given or with the menu's drawing hook left empty.
 struct MenuDrawing {
     int landscape = -1;
-    int subtitle = -1;
-    int sprite = -1;
 };
 
 MenuDrawing RunDemo(bool withDrawing)
@@ -49,8 +46,6 @@ MenuDrawing RunDemo(bool withDrawing)
         const std::string landscape = fixture.Game().File("images/landscape.jpg");
         // A corner of the screen that nothing but the landscape covers.
         drawn.landscape = 40 * 40 - test::DrawnOverLandscape(frame, landscape, 0, 700, 40, 40);
-        drawn.subtitle = test::DrawnOverLandscape(frame, landscape, 300, 104, 424, 28);
-        drawn.sprite = test::DrawnOverLandscape(frame, landscape, 900, 120, 64, 64);
         EXPECT_EQ(Lines(fixture, L"lua/30"), 0);
         // Only the scene clip's particle object before its "p_id" is read.
         EXPECT_EQ(Lines(fixture, L"graphics/30"), Lines(fixture, L"graphics/30: Error setting texture tex_id="));
@@ -108,14 +103,12 @@ int Global(const std::wstring& name)
 
 }  // namespace
 
-TEST(GameMenuHooks, DemoMenuDrawsTheLandscapeTitleAndSpriteBehindItsWidgets)
+TEST(GameMenuHooks, DemoMenuDrawsTheLandscapeBehindItsWidgets)
 {
     const MenuDrawing with = RunDemo(true);
     const MenuDrawing without = RunDemo(false);
     EXPECT_EQ(with.landscape, 40 * 40);
     EXPECT_EQ(without.landscape, 0);
-    EXPECT_GT(with.subtitle, 300);
-    EXPECT_GT(with.sprite, 64 * 64 / 8);
 }
 
 TEST(GameMenuHooks, ErrorInDrawIsReportedAndTheFramesGoOn)

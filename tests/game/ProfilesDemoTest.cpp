@@ -134,12 +134,12 @@ protected:
 
 }  // namespace
 
-TEST_F(ProfilesDemo, PlayersAreMadeSwitchedAndDeletedFromTheMenuAndKeptForTheNextRun)
+TEST_F(ProfilesDemo, PlayersAreSwitchedAndDeletedFromTheMenuAndKeptForTheNextRun)
 {
     Start();
+    ASSERT_TRUE(RunLua("assert(Profiles.NewPlayer('Ann')) assert(Profiles.NewPlayer('Bob'))"));
+    EXPECT_EQ(CurrentPlayer(), "Bob");
     QueueClick(MenuButton(L"players"));
-    QueueDialogClick(DialogButton(L"players_dialog", L"new"));
-    QueueDialogClick(DialogButton(L"players_dialog", L"new"));
     QueueDialogClick(DialogButton(L"players_dialog", L"next"));
     QueueDialogClick(DialogButton(L"players_dialog", L"close"));
     std::wstring shown;
@@ -150,60 +150,67 @@ TEST_F(ProfilesDemo, PlayersAreMadeSwitchedAndDeletedFromTheMenuAndKeptForTheNex
     };
     Deliver();
     app->onUpdate = nullptr;
-    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"Player 1", "Player 2"}));
-    EXPECT_EQ(CurrentPlayer(), "Player 1");
-    EXPECT_EQ(shown, L"Playing: Player 1");
+    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"Ann", "Bob"}));
+    EXPECT_EQ(CurrentPlayer(), "Ann");
+    EXPECT_EQ(shown, L"Playing: Ann");
     EXPECT_EQ(app->GetMainWindow()->GetChildWindow(), nullptr);
 
     QueueClick(MenuButton(L"players"));
     QueueDialogClick(DialogButton(L"players_dialog", L"delete"));
-    QueueDialogClick(DialogButton(L"players_dialog", L"new"));
     QueueDialogClick(DialogButton(L"players_dialog", L"close"));
     Deliver();
-    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"Player 2", "Player 1"}));
-    EXPECT_EQ(CurrentPlayer(), "Player 1");
+    ASSERT_TRUE(RunLua("assert(Profiles.NewPlayer('Cid'))"));
+    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"Bob", "Cid"}));
+    EXPECT_EQ(CurrentPlayer(), "Cid");
 
     // Options: OK applies and keeps them, Cancel goes back.
     ASSERT_TRUE(RunLua("Profiles.ApplyOptionsDialog({ sound = 40, music = 25, full_screen = false })"));
     EXPECT_EQ(app->GetAudioManager()->GetGroupVolume(L"music"), 25);
     ASSERT_TRUE(RunLua("tesk.g_GameOptions.Instance().SetMusicVolume(90) Profiles.RestoreOptions()"));
     EXPECT_EQ(tesk::CGameOptions::Instance().GetMusicVolume(), 25);
-    ASSERT_TRUE(RunLua("Profiles.AddLevelRecord(120)"));
+    ASSERT_TRUE(RunLua("Profiles.NewGame() local ids = Profiles.LevelIds() Profiles.LevelFinished(ids[#ids], 120, 0)"));
 
     app.reset();
+    fixture.m_Log.clear();
     Start();
-    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"Player 2", "Player 1"}));
-    EXPECT_EQ(CurrentPlayer(), "Player 1");
+    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"Bob", "Cid"}));
+    EXPECT_EQ(CurrentPlayer(), "Cid");
     EXPECT_EQ(app->GetAudioManager()->GetGroupVolume(L"music"), 25);
     EXPECT_EQ(app->GetAudioManager()->GetGroupVolume(L"sound"), 40);
     EXPECT_EQ(tesk::CRecordTable::Instance().GetRecordList()[0].score, 120);
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
 
-TEST_F(ProfilesDemo, TheRecordsDialogShowsTheTablesTenPlaces)
+TEST_F(ProfilesDemo, TheRecordsDialogShowsTheTablesTenPlacesUnderItsTitle)
 {
     Start();
-    ASSERT_TRUE(RunLua("Profiles.AddLevelRecord(50) Profiles.AddLevelRecord(80)"));
+    // One game's rising score keeps one entry.
+    ASSERT_TRUE(RunLua("Profiles.NewPlayer('Tester') Profiles.NewGame() local ids = Profiles.LevelIds()"
+                       " Profiles.LevelFinished(ids[#ids], 50, 0) Profiles.LevelFinished(ids[#ids], 80, 0)"));
     QueueClick(MenuButton(L"records"));
     QueueDialogClick(DialogButton(L"records_dialog", L"close"));
     std::vector<std::wstring> lines;
     app->onUpdate = [&] {
         const gui::BaseWindowPtr dialog = app->GetMainWindow()->GetChildWindow();
         if (!dialog || !lines.empty()) return;
-        for (int place = 1; place <= 10; ++place) {
-            auto* label =
-                dynamic_cast<gui::CLabelWidget*>(dialog->GetWidget(L"record_" + std::to_wstring(place), true).get());
-            lines.push_back(label ? label->GetText() : L"<none>");
+        for (const std::wstring row : {L"title", L"1", L"2", L"10"}) {
+            std::wstring line;
+            for (const wchar_t* column : {L"record_place_", L"record_name_", L"record_score_"}) {
+                auto* label = dynamic_cast<gui::CLabelWidget*>(dialog->GetWidget(column + row, true).get());
+                line += (line.empty() ? L"" : L"|") + (label ? label->GetText() : L"<none>");
+            }
+            lines.push_back(line);
         }
     };
     Deliver();
     app->onUpdate = nullptr;
-    ASSERT_EQ(lines.size(), 10u);
-    // One player's rising score keeps one entry.
-    EXPECT_EQ(lines[0], L"1.  Player 1  80");
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], L"#|Player|Score");
+    EXPECT_EQ(lines[1], L"1.|Tester|80");
     // The empty places (named as the table was when the process first made it).
-    EXPECT_EQ(lines[1].substr(0, 4), L"2.  ");
-    EXPECT_EQ(lines[9].substr(lines[9].size() - 3), L"  0");
+    EXPECT_EQ(lines[2].substr(0, 3), L"2.|");
+    EXPECT_EQ(lines[3].substr(0, 4), L"10.|");
+    EXPECT_EQ(lines[3].substr(lines[3].size() - 2), L"|0");
     EXPECT_EQ(app->GetMainWindow()->GetChildWindow(), nullptr);
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }

@@ -321,14 +321,14 @@ TEST_F(Window, LoadsTheDemoMenuAsItsFilesIntend)
     ASSERT_TRUE(play);
     const gui::WidgetPtr helper = play->GetWidget(L"ToolTipHelperWidget", false);
     ASSERT_TRUE(helper);
-    EXPECT_EQ(static_cast<gui::CToolTipHelperWidget&>(*helper).GetText(), L"Fills the bar a tenth further");
+    EXPECT_EQ(static_cast<gui::CToolTipHelperWidget&>(*helper).GetText(), L"A new game from the first level");
     EXPECT_FALSE(window->GetWidget(L"quit", true)->GetWidget(L"ToolTipHelperWidget", false));
 
     // The tip for the play button sits in its background 8 from the sides and 3 from the top.
     window->UpdateLayout();
     EXPECT_EQ(Text(helper->GetSize()), Text(play->GetSize()));
     EXPECT_GT(play->GetSize().X, 0);
-    window->ShowToolTip(misc::Vector<float>(200, 100), L"Fills the bar a tenth further");
+    window->ShowToolTip(misc::Vector<float>(200, 100), L"A new game from the first level");
     window->Update();
     const misc::Vector<float> label = tip.GetOffset();
     const misc::Vector<float> back = window->GetToolTipBackground()->GetOffset();

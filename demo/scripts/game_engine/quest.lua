@@ -385,9 +385,11 @@ function quest.ShowHint()
 end
 
 -- A box cell pressed: its item goes onto the cursor, to be used on the scene.
--- The Hint button asks the hints file.
+-- The Hint button asks the hints file; the hints asked count against the
+-- level's score.
 local function OnLevelAction(window, action, sender)
     if tostring(action) == "pressed" and tostring(sender.GetId()) == "hint" then
+        quest.hintsUsed = quest.hintsUsed + 1
         quest.ShowHint()
         return
     end
@@ -481,6 +483,7 @@ function quest.StartLevel(window, level, text1, settings, text2, text3, flag)
     quest.popups = {}
     quest.taken = 0
     quest.done = false
+    quest.hintsUsed = 0
     quest.window, quest.level = window, level
     quest.stage = Widget(window, "stage", G.CImageWidget)
     quest.sceneWidget = Widget(window, "scene", hobe.CSceneWidget)
