@@ -12,6 +12,8 @@
 #include "controls/SliderWidget.h"
 #include "controls/TabWidget.h"
 #include "controls/TableWidget.h"
+#include "controls/TimeLineLuaRegistration.h"
+#include "controls/TimeLineWidget.h"
 #include "controls/ToolbarWidget.h"
 #include "core/SettingsGroup.h"
 #include "graphics/Color.h"
@@ -216,6 +218,7 @@ const WidgetCreatorList& ControlsWidgetCreators()
         {L"radio_group_widget",
          [] { return static_cast<CWidget*>(new CRadioButtonGroupWidget(L"", L"", nullptr, L"", 0, 0)); }},
         {L"lua_widget", [] { return static_cast<CWidget*>(new CLuaWidget(L"", 0, 0)); }},
+        {L"time_line_widget", [] { return static_cast<CWidget*>(new CTimeLineWidget(L"", 0, 10, 5.0f)); }},
     };
     return entries;
 }
@@ -233,8 +236,10 @@ void DeclareControlsForLua(quillet::Namespace& gui)
     DeclareTable(gui);
     DeclareTab(gui);
     DeclareRadioGroup(gui);
+    DeclareTimeLineForLua(gui);
     DeclareToolbar(gui);
     DeclareLuaWidget(gui);
+    DeclareTimeLineBatchForLua(gui);
 }
 
 }  // namespace vorn::gui
