@@ -512,8 +512,9 @@ TEST_F(TimeLineTest, ClearingTheTimeLineDuringAGroupMoveEndsIt)
     boost::intrusive_ptr<ClearingRoot> parent(new ClearingRoot);
     TimeLineWidgetPtr timeLine =
         MakeTimeLine("frames_per_second=\"10\" length=\"10\" step_line=\"4\"", "", parent.get());
-    Bar* bar = timeLine->AddAnimationBar(L"one", 0);
+    const TimeLine::AnimationBarPtr bar(timeLine->AddAnimationBar(L"one", 0));
     for (int frame : {10, 20, 30, 40}) bar->InsertKeyPoint(frame, false, 0);
+    const TimeLine::KeyPointPtr last(bar->GetKeyPointByFrame(40));
     parent->Update();
     const auto send = [&parent](auto event) {
         for (bool broadcast : {false, true}) event(*parent, broadcast);
@@ -524,6 +525,9 @@ TEST_F(TimeLineTest, ClearingTheTimeLineDuringAGroupMoveEndsIt)
     send([](CWidget& w, bool b) { w.OnMouseMove({FrameX(26), BarY(0)}, 0, b); });
     send([](CWidget& w, bool b) { w.OnMouseUp({FrameX(26), BarY(0)}, 0, 0, b); });
     EXPECT_EQ(timeLine->EnumAnimationBars(), 0u);
+    // The move stopped with the clearing: the last member stays, the dropped bar selects nothing.
+    EXPECT_EQ(last->GetFrame(), 40);
+    EXPECT_EQ(bar->GetSelectedKeyPoint(), nullptr);
     EXPECT_EQ(parent->actions, (std::vector<std::wstring>{L"value_changed", L"key_point_selected",
                                                           L"key_point_changed", L"key_point_changed"}));
     parent->Update();
