@@ -149,7 +149,56 @@ Bar::CAnimationBarWidget(CTimeLineWidget* timeLine, const std::wstring& imageId,
 {
 }
 
-Bar::~CAnimationBarWidget() = default;
+Bar::~CAnimationBarWidget()
+{
+    // Key points and spans out of view are not children but still point here.
+    for (const KeyPointPtr& keyPoint : m_KeyPoints)
+        if (keyPoint->GetParentWidget() == this) keyPoint->ResetParent();
+    for (const AnimationPtr& span : m_Animations)
+        if (span->GetParentWidget() == this) span->ResetParent();
+}
+
+void Bar::Detach(CWidget* widget)
+{
+    if (widget->GetParentWidget() != this) return;
+    if (std::find(m_Children.begin(), m_Children.end(), WidgetPtr(widget)) != m_Children.end()) {
+        RemoveWidget(widget);
+    } else {
+        widget->ResetParent();
+    }
+}
+
+void Bar::KeepInView()
+{
+    m_InView.clear();
+    if (m_TimeLine && m_TimeLine->IsBarInView(m_Offset.Y, m_Size.Y)) {
+        float left = 0, right = 0;
+        m_TimeLine->GetVisibleSpan(left, right);
+        for (const AnimationPtr& span : m_Animations) {
+            const KeyPoint* from = span->GetLeft();
+            const KeyPoint* to = span->GetRight();
+            const float x0 = std::min(from->GetOffset().X, to->GetOffset().X);
+            const float x1 = std::max(from->GetOffset().X, to->GetOffset().X) + from->GetSize().X;
+            if (x1 < left || x0 > right) continue;
+            span->UpdateLayout();
+            m_InView.push_back(span);
+        }
+        for (const KeyPointPtr& keyPoint : m_KeyPoints) {
+            const float x = keyPoint->GetOffset().X;
+            if (x + keyPoint->GetSize().X < left || x > right) continue;
+            m_InView.push_back(keyPoint);
+        }
+    }
+    // Widgets removed since the last update leave for good.
+    for (const WidgetPtr& child : m_Children)
+        if (child->HasFlags(FlagDead) && child->GetParentWidget() == this) child->ResetParent();
+    std::stable_sort(m_InView.begin(), m_InView.end(),
+                     [](const WidgetPtr& a, const WidgetPtr& b) { return a->GetLayer() > b->GetLayer(); });
+    if (m_InView == m_Children) return;
+    m_Children.swap(m_InView);
+    ChildListChanged();
+    m_ChildOrderDirty = true;
+}
 
 void Bar::Report(const wchar_t* action, CWidget* sender)
 {
@@ -228,10 +277,10 @@ bool Bar::RemoveKeyPoint(CKeyPointWidget* keyPoint)
     const KeyPointPtr keep = *found;
     if (!m_Animations.empty()) {
         if (found == m_KeyPoints.begin()) {
-            RemoveWidget(m_Animations.front().get());
+            Detach(m_Animations.front().get());
             m_Animations.pop_front();
         } else if (std::next(found) == m_KeyPoints.end()) {
-            RemoveWidget(m_Animations.back().get());
+            Detach(m_Animations.back().get());
             m_Animations.pop_back();
         } else {
             const auto ending = std::find_if(m_Animations.begin(), m_Animations.end(),
@@ -239,7 +288,7 @@ bool Bar::RemoveKeyPoint(CKeyPointWidget* keyPoint)
             if (ending != m_Animations.end() && std::next(ending) != m_Animations.end()) {
                 const auto following = std::next(ending);
                 (*ending)->SetRight((*following)->GetRight());
-                RemoveWidget(following->get());
+                Detach(following->get());
                 m_Animations.erase(following);
             }
         }
@@ -249,7 +298,7 @@ bool Bar::RemoveKeyPoint(CKeyPointWidget* keyPoint)
         m_Dragging = false;
     }
     if (m_NextKeyPoint == keyPoint) m_NextKeyPoint = nullptr;
-    RemoveWidget(keyPoint);
+    Detach(keyPoint);
     m_KeyPoints.erase(found);
     if (m_TimeLine) m_TimeLine->OnKeyPointRemoved(*this, *keyPoint);
     return true;
@@ -282,11 +331,11 @@ Animation* Bar::GetSelectedAnimation() const
 void Bar::Clear()
 {
     const bool hadTimeLine = m_TimeLine != nullptr;
-    for (const AnimationPtr& span : m_Animations) RemoveWidget(span.get());
+    for (const AnimationPtr& span : m_Animations) Detach(span.get());
     m_Animations.clear();
     const KeyPoints keyPoints = std::move(m_KeyPoints);
     m_KeyPoints.clear();
-    for (const KeyPointPtr& keyPoint : keyPoints) RemoveWidget(keyPoint.get());
+    for (const KeyPointPtr& keyPoint : keyPoints) Detach(keyPoint.get());
     m_Dragging = false;
     m_SelectedKeyPoint = nullptr;
     m_NextKeyPoint = nullptr;
@@ -371,6 +420,7 @@ void Bar::DoUpdate()
     if (!m_TimeLine) return;
     for (const KeyPointPtr& keyPoint : m_KeyPoints)
         keyPoint->SetOffset(m_TimeLine->GetPosByFrame(keyPoint->GetFrame()), keyPoint->GetOffset().Y);
+    KeepInView();
 }
 
 }  // namespace vorn::gui

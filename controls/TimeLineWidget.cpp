@@ -303,6 +303,19 @@ void CTimeLineWidget::UpdatePositions()
 
 void CTimeLineWidget::DoUpdate() {}
 
+void CTimeLineWidget::GetVisibleSpan(float& left, float& right) const
+{
+    left = m_BarsContainer ? -m_BarsContainer->GetOffset().X : 0.0f;
+    right = left + (m_AnimationsPanel ? m_AnimationsPanel->GetSize().X : 0.0f);
+}
+
+bool CTimeLineWidget::IsBarInView(float y, float height) const
+{
+    if (!m_BarsContainer || !m_AnimationsPanel) return false;
+    const float top = y + m_BarsContainer->GetOffset().Y;
+    return top + height > 0 && top < m_AnimationsPanel->GetSize().Y;
+}
+
 CTimeLineWidget::CAnimationBarWidget* CTimeLineWidget::AddAnimationBar(const std::wstring& text, int userData)
 {
     if (!m_BarsContainer) return nullptr;

@@ -94,6 +94,11 @@ public:
     float GetFullWidth() const;
     float GetBarHeight() const;
 
+    // The part of the bars' width inside the animations panel, in bar
+    // coordinates, and whether a bar at that y (in the bars container) shows.
+    void GetVisibleSpan(float& left, float& right) const;
+    bool IsBarInView(float y, float height) const;
+
     // A bar of this time line lost a key point: a group move that holds it ends.
     void OnKeyPointRemoved(const CAnimationBarWidget& bar, const CKeyPointWidget& keyPoint);
 
@@ -278,6 +283,12 @@ public:
 private:
     void Report(const wchar_t* action, CWidget* sender);
     void RenumberLayers();
+    // Takes a key point or span out of the bar, whether it is in view or not.
+    void Detach(CWidget* widget);
+    // Only what is inside the animations panel stays in the child list, so
+    // that updates and draws pass over the rest; every key point and span
+    // keeps the bar as its parent for its events.
+    void KeepInView();
 
     CTimeLineWidget* m_TimeLine;
     KeyPoints m_KeyPoints;
@@ -287,6 +298,7 @@ private:
     CKeyPointWidget* m_NextKeyPoint = nullptr;
     bool m_Dragging = false;
     int m_UserData;
+    std::vector<WidgetPtr> m_InView;
 };
 
 // The frame scale: ticks and time labels drawn by its drawer, and the
