@@ -12,6 +12,8 @@
 #include "controls/SliderWidget.h"
 #include "controls/TabWidget.h"
 #include "controls/TableWidget.h"
+#include "controls/TimeLineLuaRegistration.h"
+#include "controls/TimeLineWidget.h"
 #include "controls/ToolbarWidget.h"
 #include "controls/TransformationWidget.h"
 #include "core/Location.h"
@@ -256,6 +258,7 @@ const WidgetCreatorList& ControlsWidgetCreators()
          [] { return static_cast<CWidget*>(new CRadioButtonGroupWidget(L"", L"", nullptr, L"", 0, 0)); }},
         {L"lua_widget", [] { return static_cast<CWidget*>(new CLuaWidget(L"", 0, 0)); }},
         {L"transformation_widget", [] { return static_cast<CWidget*>(new CTransformationWidget); }},
+        {L"time_line_widget", [] { return static_cast<CWidget*>(new CTimeLineWidget(L"", 0, 10, 5.0f)); }},
     };
     return entries;
 }
@@ -274,8 +277,10 @@ void DeclareControlsForLua(quillet::Namespace& gui)
     DeclareTab(gui);
     DeclareRadioGroup(gui);
     DeclareTransformation(gui);
+    DeclareTimeLineForLua(gui);
     DeclareToolbar(gui);
     DeclareLuaWidget(gui);
+    DeclareTimeLineBatchForLua(gui);
 }
 
 }  // namespace vorn::gui

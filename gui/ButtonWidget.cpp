@@ -83,6 +83,20 @@ void CButtonWidget::ShowStates(int from, int to)
     if (m_Label) m_Label->SetColor(m_LabelColors[from]);
 }
 
+void CButtonWidget::ShowState(int state)
+{
+    m_State = state;
+    m_FadeFrom = m_FadeTo = state;
+    for (int each = StateNormal; each <= StateDisabled; ++each) {
+        const ImageWidgetPtr& picture = m_StateImages[each];
+        if (!picture) continue;
+        SetAlpha(*picture, 255);
+        if (each == state) picture->RemFlags(FlagHidden);
+        else picture->AddFlags(FlagHidden);
+    }
+    if (m_Label) m_Label->SetColor(m_LabelColors[state]);
+}
+
 void CButtonWidget::SetFadeDirection(float k)
 {
     m_FadeDirection = k;

@@ -61,9 +61,13 @@ public:
     // Null when there is no application timer tree.
     core::CTimer* GetFadeTimer() const { return m_FadeTimer.Get(); }
 
-private:
+protected:
     // False, changing nothing, for an image without texture.
     bool SetStateImages(const graphics::CImage& image);
+    // Takes the state and shows its picture alone at once, without a fade.
+    void ShowState(int state);
+
+private:
     void ShowStates(int from, int to);
     void SetFadeDirection(float k);
     void PlaySound(const std::wstring& type) const;
