@@ -6,6 +6,7 @@
 #include "core/ApplicationInstance.h"
 #include "core/BadCast.h"
 #include "core/Settings.h"
+#include "core/SystemServices.h"
 #include "core/SettingsGroup.h"
 #include "core/SubSystemLogClient.h"
 #include "graphics/Image.h"
@@ -87,7 +88,8 @@ CBranch::CBranch(const std::wstring& folder, const std::wstring& fileName, const
         const FolderSwitch current(folder);
         if (current.Failed()) {
             core::GetCoreLog().LogFormat(core::CLogClient::Warning, L"Branding: no folder \"%s\"", folder.c_str());
-        } else {
+        } else if (misc::CheckExistPath(fileName)) {
+            // A game without branding has no such file: that is no error.
             core::CSettings file;
             file.LoadXml(fileName);
             core::CApplicationBase* application = core::GetApplication();
@@ -179,9 +181,9 @@ void CBranch::LoadLogosGroup(const core::CSettingsGroup& element)
         } else {
             if (leftwards) {
                 sum += size.X;
-                left = static_cast<float>(x - dx) - sum;
+                left = static_cast<float>(x) - static_cast<float>(dx) - sum;
             } else {
-                left = static_cast<float>(x + dx) + sum;
+                left = static_cast<float>(x) + static_cast<float>(dx) + sum;
                 sum += size.X;
             }
             if (align == Align::Centre) top += (rowHeight - size.Y) / 2;

@@ -4,6 +4,7 @@
 
 #include "core/FileWatcher.h"
 #include "game/App.h"
+#include "game/LoadWindow.h"
 #include "graphics/ImageBuffer.h"
 #include "graphics/ImageLoader.h"
 #include "graphics/ResourceManager.h"
@@ -40,7 +41,7 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         // The group "load" comes during start-up, the rest with the loader.
         EXPECT_NE(resources.GetTexture(L"landscape"), nullptr);
         EXPECT_EQ(resources.GetTexture(L"strip"), nullptr);
-        app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
+        app.SetMainWindow(tesk::CLoadWindow::CreateFromSettings());
 
         for (int pass = 0; pass < 5000 && !fixture.Logged(L"lua/10: Run ran"); ++pass) {
             app.Tick();
@@ -59,8 +60,9 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         EXPECT_NE(resources.GetTexture(L"heading_font_32_glyphs"), nullptr);
         EXPECT_NE(resources.GetFont(L"white_font_16"), nullptr);
         EXPECT_NE(resources.GetFont(L"heading_font_32"), nullptr);
-        // Seven pictures, nine GUI pictures, ten of the controls, thirteen of the quest, two glyph images, two fonts.
-        EXPECT_EQ(resources.GetLoadedCount(), 45u);
+        // Seven pictures, nine GUI pictures, ten of the controls, thirteen of the quest, two glyph images, two
+        // fonts, and the loading screen's four pictures, which the loader loads again with the group "load".
+        EXPECT_EQ(resources.GetLoadedCount(), 49u);
         for (const wchar_t* id :
              {L"gui_button", L"gui_window", L"gui_tool_tip", L"gui_bar_frame", L"gui_bar_fill", L"gui_cursors_pointer",
               L"gui_cursors_hand", L"gui_cursors_text", L"gui_cursors_hourglass"})

@@ -6,6 +6,7 @@
 #include "core/FileWatcher.h"
 #include "core/Settings.h"
 #include "game/App.h"
+#include "game/LoadWindow.h"
 #include "graphics/ResourceManager.h"
 #include "gui/BaseWindow.h"
 #include "platform/graphics/Image.h"
@@ -157,7 +158,7 @@ TEST(GameDemoScene, DrawsTheTurnedStripTheTitleAndTheCentredParagraph)
                               "<GUI><window id=\"main_menu\" lua=\"main\" lua_overload_table=\"menu\" /></GUI>\n");
     ASSERT_TRUE(game.app->Init());
     game.app->SetFrameRate(0);
-    game.app->SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
+    game.app->SetMainWindow(tesk::CLoadWindow::CreateFromSettings());
     ASSERT_TRUE(test::RunUntilStarted(*game.app, game.fixture));
     game.app->Tick();
     const platform::gfx::Image frame = Frame(*game.app);

@@ -13,13 +13,17 @@
 //                        _chest_closed.png, _chest_open.png, FOLDER/level_frame.png and level_box.png
 //                        and the controls' pictures FOLDER/gui_scroll_up.png, _down.png, _thumb.png,
 //                        _track.png, FOLDER/gui_combo_button.png, FOLDER/gui_check_box.png, _mark.png,
-//                        FOLDER/gui_slider_track.png, _knob.png and FOLDER/gui_list_back.png
+//                        FOLDER/gui_slider_track.png, _knob.png and FOLDER/gui_list_back.png,
+//                        and the start screens' FOLDER/branding_splash_1.png, _splash_2.png,
+//                        _logo_linked.png, _logo_free.png, FOLDER/loading_back.jpg, loading_bar_frame.png,
+//                        loading_bar_fill.png and loading_spinner.png
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tools/vorn-paint/BrandingPainter.h"
 #include "tools/vorn-paint/ButterflyPainter.h"
 #include "tools/vorn-paint/ButtonStripPainter.h"
 #include "tools/vorn-paint/ControlsPainter.h"
@@ -109,5 +113,13 @@ int main(int argc, char** argv)
     ok = Save(folder + "/gui_slider_track.png", EncodePng(PaintSliderTrack(), true)) && ok;
     ok = Save(folder + "/gui_slider_knob.png", EncodePng(PaintSliderKnob(), true)) && ok;
     ok = Save(folder + "/gui_list_back.png", EncodePng(PaintListBack(), true)) && ok;
+    ok = Save(folder + "/branding_splash_1.png", EncodePng(PaintSplash(true), false)) && ok;
+    ok = Save(folder + "/branding_splash_2.png", EncodePng(PaintSplash(false), false)) && ok;
+    ok = Save(folder + "/branding_logo_linked.png", EncodePng(PaintLogo(true), true)) && ok;
+    ok = Save(folder + "/branding_logo_free.png", EncodePng(PaintLogo(false), true)) && ok;
+    ok = Save(folder + "/loading_back.jpg", EncodeJpeg(PaintLoadingBack(), 90)) && ok;
+    ok = Save(folder + "/loading_bar_frame.png", EncodePng(PaintLoadingBarFrame(), true)) && ok;
+    ok = Save(folder + "/loading_bar_fill.png", EncodePng(PaintLoadingBarFill(), false)) && ok;
+    ok = Save(folder + "/loading_spinner.png", EncodePng(PaintLoadingSpinner(), true)) && ok;
     return ok ? 0 : 1;
 }
