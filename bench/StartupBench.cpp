@@ -234,6 +234,7 @@ double DecodeAll(const std::vector<std::pair<std::string, std::string>>& picture
 void CopyDemoWithoutBranding(const fs::path& target)
 {
     const fs::path demo = VORN_SOURCE_DIR "/demo";
+    fs::create_directories(target);
     for (const fs::directory_entry& entry : fs::directory_iterator(demo)) {
         if (entry.path().filename() == "branch") continue;
         fs::copy(entry.path(), target / entry.path().filename(), fs::copy_options::recursive);
