@@ -38,7 +38,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kRuns = 10;
 constexpr double kFrameMs = 20;
-const char kMenuLine[] = "main.lua: the menu draws its first frame";
+const char kMenuLine[] = "the menu draws its first frame";
 const char kFloorLine[] = "Init of the floor game";
 
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder)

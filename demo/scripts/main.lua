@@ -505,7 +505,7 @@ menu = {
         -- The start-up benchmark times the game to this line.
         if not menu.drawn then
             menu.drawn = true
-            log.LogString(levels.Info, "main.lua: the menu draws its first frame")
+            log.LogString(levels.Info, "the menu draws its first frame")
         end
         renderer.PushState()
         renderer.ApplyMatrix(m.MatrixInvert(renderer.GetMatrix()))
