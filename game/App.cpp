@@ -35,6 +35,8 @@ namespace {
 
 const char kOnClose[] = "quest.OnClose";
 
+CApp* g_Current = nullptr;
+
 int FindOnClose(lua_State* L)
 {
     if (!quillet::FindLuaFunction(L, kOnClose)) lua_pushnil(L);
@@ -46,6 +48,12 @@ int FindOnClose(lua_State* L)
 CApp::CApp()
 {
     RegisterGameEffects();
+    g_Current = this;
+}
+
+CApp* CApp::Current()
+{
+    return g_Current;
 }
 
 CApp::~CApp()
@@ -64,6 +72,7 @@ CApp::~CApp()
     m_MainTimer = nullptr;
     // Shut down while the integration, a member of this class, still exists.
     DoShutdown();
+    if (g_Current == this) g_Current = nullptr;
 }
 
 bool CApp::Init()
@@ -143,6 +152,7 @@ void CApp::StartGame()
 {
     // The drawn cursors' pictures come with the loader, so they take over now.
     gui::CCursor::Instance().EnableCustomCursors(true);
+    gui::CCursor::Instance().LoadCursors();
     if (m_Lua) m_Lua->CallLuaFunction("Run");
 }
 
@@ -204,7 +214,6 @@ void CApp::DoUpdate()
     hobe::CEffectsList::Instance().Update();
     ReloadChangedProperties();
     CApplication::DoUpdate();
-    DriveLoadingStandIn();
 }
 
 void CApp::DoRender(graphics::CRenderer& renderer)
@@ -241,22 +250,6 @@ void CApp::DrawFrameRate(graphics::CRenderer& renderer)
     std::swprintf(digits, sizeof(digits) / sizeof(digits[0]), L"%u", m_FpsShown);
     renderer.RenderString(m_FpsFont, digits, 0, 0, 2, 2, 0, graphics::Color(255, 255, 255, 255),
                           graphics::Color(0, 0, 0, 0));
-}
-
-// ---- Temporary code: stand-ins until their owners come. ----
-// The loading window starts the loader and calls StartGame (DriveLoadingStandIn).
-
-void CApp::DriveLoadingStandIn()
-{
-    if (!m_LoaderStarted && GetState() == core::AppStateInitializing) {
-        m_LoaderStarted = true;
-        if (GetResourceManager()) GetResourceManager()->SetLoadedCount(0);
-        StartLoadThread();
-    }
-    if (!m_GameStarted && GetState() == core::AppStateLoaded) {
-        m_GameStarted = true;
-        StartGame();
-    }
 }
 
 }  // namespace tesk

@@ -32,9 +32,11 @@ public:
                                  platform::LPARAM lParam) override;
     void DoUpdate() override;
     void DoRender(vorn::graphics::CRenderer& renderer) override;
-    // Hands the game to the scripts once loading is done: drawn cursors on,
-    // then their "Run", which opens the menu.
+    // Hands the game to the scripts once loading is done: drawn cursors on
+    // with their pictures loaded anew, then their "Run", which opens the menu.
     void StartGame();
+    // The game's application while one exists, else null.
+    static CApp* Current();
 
     void SetStartFolder(const std::wstring& folder) { m_StartFolder = folder; }
     std::wstring GetStartFolder() const { return m_StartFolder; }
@@ -63,10 +65,6 @@ private:
     unsigned m_FpsShown = 0;
     float m_FpsWindowStart = 0;
 
-    // Temporary: what the loading window will do.
-    void DriveLoadingStandIn();
-    bool m_LoaderStarted = false;
-    bool m_GameStarted = false;
 };
 
 }  // namespace tesk

@@ -55,10 +55,10 @@ void CCursor::MoveTo(const misc::Vector<int>& position)
 void CCursor::EnableCustomCursors(bool on)
 {
     m_CustomCursors = on;
-    if (on) LoadImages();
+    if (on) LoadCursors();
 }
 
-void CCursor::LoadImages()
+void CCursor::LoadCursors()
 {
     m_CurrentImage = nullptr;
     m_Images.clear();

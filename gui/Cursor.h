@@ -40,6 +40,9 @@ public:
     // Switching on, also when already on, loads the pictures anew from the
     // resources; switching off keeps them.
     void EnableCustomCursors(bool on);
+    // Loads the drawn cursors' pictures anew from the resources, whether or
+    // not drawn cursors are on; a missing picture is logged.
+    void LoadCursors();
     bool IsCustomCursorsEnabled() const { return m_CustomCursors; }
 
     // Applies the kind: the system cursor of the kind (none for CursorCustom
@@ -50,8 +53,6 @@ public:
 
 private:
     CCursor() = default;
-
-    void LoadImages();
 
     int m_Kind = CursorNone;
     graphics::CImage* m_CurrentImage = nullptr;

@@ -87,6 +87,11 @@ menu = {
         levelDemo.Update(window)
     end,
     DoDraw = function(window, renderer)
+        -- The start-up benchmark times the game to this line.
+        if not menu.drawn then
+            menu.drawn = true
+            log.LogString(levels.Info, "the menu draws its first frame")
+        end
         renderer.PushState()
         renderer.ApplyMatrix(m.MatrixInvert(renderer.GetMatrix()))
         DrawLandscape(renderer)

@@ -5,7 +5,7 @@
 
 #include "core/FileWatcher.h"
 #include "game/App.h"
-#include "gui/BaseWindow.h"
+#include "game/LoadWindow.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Text.h"
 #include "platform/window/Signals.h"
@@ -18,9 +18,10 @@ int main()
     auto app = std::make_unique<tesk::CApp>();
     app->SetStartFolder(platform::Utf8ToWide(platform::CurrentFolder()));
     if (app->Init()) {
-        vorn::gui::BaseWindowPtr start(new vorn::gui::CBaseWindow(L"loading"));
+        vorn::gui::BaseWindowPtr start = tesk::CLoadWindow::CreateFromSettings();
         app->SetMainWindow(start);
         app->Run();
+        start.reset();
     }
     // A start-up that failed says so here too: the log service may not run.
     const std::wstring failure = app->GetInitError();

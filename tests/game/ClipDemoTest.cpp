@@ -4,6 +4,7 @@
 
 #include "core/FileWatcher.h"
 #include "game/App.h"
+#include "game/LoadWindow.h"
 #include "gui/BaseWindow.h"
 #include "gui/Widget.h"
 #include "platform/system/Clock.h"
@@ -35,7 +36,7 @@ TEST(GameClips, TheMenusClipWidgetPlaysTheSceneClip)
         test::CopyDemo(fixture.Game());
         tesk::CApp app;
         ASSERT_TRUE(test::StartApp(app));
-        app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
+        app.SetMainWindow(tesk::CLoadWindow::CreateFromSettings());
         ASSERT_TRUE(test::RunUntilStarted(app, fixture));
         // Long enough for every object to leave its first key.
         for (int pass = 0; pass < 40; ++pass) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "game/App.h"
+#include "game/LoadWindow.h"
 #include "game/SimpleSceneEffect.h"
 #include "graphics/ImageBuffer.h"
 #include "graphics/ImageLoader.h"
@@ -31,7 +32,8 @@ void CopyDemo(const TempFolder& game)
                              "properties/guitemplates.xml", "properties/gui.xml", "properties/particles/ambient.xml",
                              "properties/particles/sparks.xml", "properties/strings.xml", "scripts/main.lua",
                              "clips/groups.xml", "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml",
-                             "clips/title_glow.xml", "properties/quest.xml"})
+                             "clips/title_glow.xml", "clips/loading_bar.xml", "clips/loading_spinner.xml",
+                             "properties/quest.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
     // The levels' hints files, as the hints tool made them.
     if (std::filesystem::is_directory(kDemo + "hints"))
@@ -54,6 +56,9 @@ void CopyDemo(const TempFolder& game)
          {"quest_study.jpg", "quest_door_closed.png", "quest_door_open.png", "quest_key.png", "quest_book.png",
           "quest_candle.png", "quest_quill.png", "quest_key_tag.png", "quest_drawer.png", "quest_chest_closed.png",
           "quest_chest_open.png", "level_frame.png", "level_box.png", "quest_vault.jpg", "quest_coin.png"})
+        game.Write(std::string("images/") + file, ReadFileBytes(images + file));
+    // The loading screen's pictures are committed with it.
+    for (const char* file : {"loading_back.jpg", "loading_bar_frame.png", "loading_bar_fill.png", "loading_spinner.png"})
         game.Write(std::string("images/") + file, ReadFileBytes(images + file));
     // The controls' pictures are committed with the controls.
     for (const char* file : {"gui_scroll_up.png", "gui_scroll_down.png", "gui_scroll_thumb.png", "gui_scroll_track.png",
@@ -138,6 +143,8 @@ bool StartApp(tesk::CApp& app)
 
 bool RunUntilStarted(tesk::CApp& app, const AppFixture& fixture)
 {
+    // The loading window starts the loader and the game, as the entry point makes it.
+    if (!app.GetMainWindow()) app.SetMainWindow(tesk::CLoadWindow::CreateFromSettings());
     for (int pass = 0; pass < 5000 && !fixture.Logged(L"lua/10: Run ran"); ++pass) {
         app.Tick();
         app.Render();
@@ -162,7 +169,6 @@ bool Grows(const gui::CBaseWidget& widget)
 void StartDemo(tesk::CApp& app, const AppFixture& fixture)
 {
     ASSERT_TRUE(StartApp(app));
-    app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
     ASSERT_TRUE(RunUntilStarted(app, fixture));
     app.Tick();
     // The menu's buttons grow in once; input waits until they stand in their places. Under a test's

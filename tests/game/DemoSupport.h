@@ -23,9 +23,10 @@ platform::gfx::Image Frame(tesk::CApp& app);
 // How many pixels of a part of the frame are not the landscape's.
 int DrawnOverLandscape(const platform::gfx::Image& frame, const std::string& landscape, int x0, int y0, int width,
                        int height);
-// Ticks and renders until the loader is done and "Run" has run (false if it never does).
+// Ticks and renders until the loader is done and "Run" has run (false if it never does);
+// without a main window the loading window of the settings becomes it first.
 bool RunUntilStarted(tesk::CApp& app, const AppFixture& fixture);
-// Starts the app under a "loading" window, runs it until "Run" has run and ticks once more, then
+// Starts the app under its loading window, runs it until "Run" has run and ticks once more, then
 // until the menu's buttons have grown in.
 void StartDemo(tesk::CApp& app, const AppFixture& fixture);
 // Adds a failure for each warning and error line of the log.

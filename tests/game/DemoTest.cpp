@@ -4,6 +4,7 @@
 
 #include "core/FileWatcher.h"
 #include "game/App.h"
+#include "game/LoadWindow.h"
 #include "graphics/ImageBuffer.h"
 #include "graphics/ImageLoader.h"
 #include "graphics/ResourceManager.h"
@@ -40,7 +41,7 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         // The group "load" comes during start-up, the rest with the loader.
         EXPECT_NE(resources.GetTexture(L"landscape"), nullptr);
         EXPECT_EQ(resources.GetTexture(L"strip"), nullptr);
-        app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
+        app.SetMainWindow(tesk::CLoadWindow::CreateFromSettings());
 
         for (int pass = 0; pass < 5000 && !fixture.Logged(L"lua/10: Run ran"); ++pass) {
             app.Tick();
@@ -60,8 +61,9 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         EXPECT_NE(resources.GetFont(L"white_font_16"), nullptr);
         EXPECT_NE(resources.GetFont(L"heading_font_32"), nullptr);
         // Seven pictures, nine GUI pictures, ten of the controls, fifteen of the quest, five of the extras, two
-        // glyph images, two fonts.
-        EXPECT_EQ(resources.GetLoadedCount(), 52u);
+        // glyph images, two fonts, and the loading screen's four pictures, which the loader loads again with the
+        // group "load".
+        EXPECT_EQ(resources.GetLoadedCount(), 56u);
         for (const wchar_t* id :
              {L"gui_button", L"gui_window", L"gui_tool_tip", L"gui_bar_frame", L"gui_bar_fill", L"gui_cursors_pointer",
               L"gui_cursors_hand", L"gui_cursors_text", L"gui_cursors_hourglass"})

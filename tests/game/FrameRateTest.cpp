@@ -6,6 +6,7 @@
 #include "core/FileWatcher.h"
 #include "core/Settings.h"
 #include "game/App.h"
+#include "game/LoadWindow.h"
 #include "graphics/ResourceManager.h"
 #include "gui/BaseWindow.h"
 #include "platform/graphics/Image.h"

@@ -4,6 +4,7 @@
 
 #include "core/FileWatcher.h"
 #include "game/App.h"
+#include "game/LoadWindow.h"
 #include "graphics/Renderer.h"
 #include "gui/BaseWindow.h"
 #include "script/Lua.h"
@@ -39,7 +40,7 @@ MenuDrawing RunDemo(bool withDrawing)
                                  test::ReadFileBytes(kDemo + "scripts/main.lua") + "\nmenu.DoDraw = function() end\n");
         tesk::CApp app;
         EXPECT_TRUE(test::StartApp(app));
-        app.SetMainWindow(gui::BaseWindowPtr(new gui::CBaseWindow(L"loading")));
+        app.SetMainWindow(tesk::CLoadWindow::CreateFromSettings());
         EXPECT_TRUE(test::RunUntilStarted(app, fixture));
         for (int pass = 0; pass < 3; ++pass) app.Tick();
         const platform::gfx::Image frame = test::Frame(app);

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/app/SystemIntegration.h"
 #include "game/App.h"
+#include "game/LoadWindow.h"
 #include "gui/BaseWindow.h"
 #include "gui/ButtonWidget.h"
 #include "gui/ClipWidget.h"
@@ -241,7 +242,9 @@ TEST_F(MenuGame, MissingMenuIsLoggedAndTheGameRunsOn)
 {
     fixture.Game().Write("properties/gui.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<GUI />\n");
     Start();
-    EXPECT_EQ(app.GetMainWindow()->GetId(), L"loading");
+    // Without its element the loading window is an empty one; it still starts the game.
+    EXPECT_NE(dynamic_cast<tesk::CLoadWindow*>(app.GetMainWindow().get()), nullptr);
+    EXPECT_EQ(fixture.Count(L"core/20: No window \"loading\": loading shows nothing"), 1);
     EXPECT_EQ(fixture.Count(L"lua/30: main.lua: no window \"main_menu\" in the group \"GUI\""), 1);
     for (int pass = 0; pass < 3; ++pass) app.Tick();
     EXPECT_EQ(app.GetState(), core::AppStateLoaded);

@@ -14,13 +14,17 @@
 //                        and the second level's FOLDER/quest_vault.jpg and quest_coin.png
 //                        and the controls' pictures FOLDER/gui_scroll_up.png, _down.png, _thumb.png,
 //                        _track.png, FOLDER/gui_combo_button.png, FOLDER/gui_check_box.png, _mark.png,
-//                        FOLDER/gui_slider_track.png, _knob.png and FOLDER/gui_list_back.png
+//                        FOLDER/gui_slider_track.png, _knob.png and FOLDER/gui_list_back.png,
+//                        and the start screens' FOLDER/branding_splash_1.png, _splash_2.png,
+//                        _logo_linked.png, _logo_free.png, FOLDER/loading_back.jpg, loading_bar_frame.png,
+//                        loading_bar_fill.png and loading_spinner.png
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tools/vorn-paint/BrandingPainter.h"
 #include "tools/vorn-paint/ButterflyPainter.h"
 #include "tools/vorn-paint/ButtonStripPainter.h"
 #include "tools/vorn-paint/ControlsPainter.h"
@@ -119,5 +123,13 @@ int main(int argc, char** argv)
     ok = Save(folder + "/extras_dark.png", EncodePng(PaintDarkOverlay(), true)) && ok;
     ok = Save(folder + "/extras_light.png", EncodePng(PaintFlashlight(), true)) && ok;
     ok = Save(folder + "/extras_star.png", EncodePng(PaintStar(), true)) && ok;
+    ok = Save(folder + "/branding_splash_1.png", EncodePng(PaintSplash(true), false)) && ok;
+    ok = Save(folder + "/branding_splash_2.png", EncodePng(PaintSplash(false), false)) && ok;
+    ok = Save(folder + "/branding_logo_linked.png", EncodePng(PaintLogo(true), true)) && ok;
+    ok = Save(folder + "/branding_logo_free.png", EncodePng(PaintLogo(false), true)) && ok;
+    ok = Save(folder + "/loading_back.jpg", EncodeJpeg(PaintLoadingBack(), 90)) && ok;
+    ok = Save(folder + "/loading_bar_frame.png", EncodePng(PaintLoadingBarFrame(), true)) && ok;
+    ok = Save(folder + "/loading_bar_fill.png", EncodePng(PaintLoadingBarFill(), false)) && ok;
+    ok = Save(folder + "/loading_spinner.png", EncodePng(PaintLoadingSpinner(), true)) && ok;
     return ok ? 0 : 1;
 }

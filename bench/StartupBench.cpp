@@ -1,0 +1,281 @@
+// The game's start-up, spawned as a program: from the spawn to the "lua"
+// record main.lua writes when the menu draws its first frame, read from the
+// log service's file, in a copy of demo/ without its branding (the splashes
+// are timed by design). Floors: F1, the same program in a folder with only
+// "game.xml" and a main.lua whose Init logs (the window is open by then);
+// F2, decoding every picture of the demo's folders with plain libpng and
+// libjpeg (our reader for GIF). Target: at most F1 + 1.5 x F2 + 3 frames
+// (60 ms). Medians of 10 runs; dummy video and audio drivers.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+// jpeglib.h needs FILE and size_t declared before it.
+#include <jpeglib.h>
+#include <png.h>
+
+#include "graphics/GifReader.h"
+#include "graphics/ImageBuffer.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRuns = 10;
+constexpr double kFrameMs = 20;
+const char kMenuLine[] = "the menu draws its first frame";
+const char kFloorLine[] = "Init of the floor game";
+
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+}
+
+void Stop(pid_t pid)
+{
+    // The first signal is a close request, the second ends the session.
+    for (int signal : {SIGTERM, SIGTERM, SIGKILL}) {
+        kill(pid, signal);
+        for (int waited = 0; waited < 2000; waited += 5) {
+            if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+            usleep(5000);
+        }
+    }
+    waitpid(pid, nullptr, 0);
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+int Count(const std::string& text, const std::string& line)
+{
+    int count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    return count;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? -1 : (values[(values.size() - 1) / 2] + values[values.size() / 2]) / 2;
+}
+
+// The log service and the folders every run shares.
+class Session {
+public:
+    Session() : m_Root(fs::temp_directory_path() / ("vorn-startup-" + std::to_string(getpid())))
+    {
+        for (const char* folder : {"runtime", "data", "cache", "service"}) fs::create_directories(m_Root / folder);
+        fs::permissions(m_Root / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        setenv("XDG_RUNTIME_DIR", (m_Root / "runtime").c_str(), 1);
+        setenv("XDG_DATA_HOME", (m_Root / "data").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (m_Root / "cache").c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        m_Service = Spawn(VORN_BIN_DIR "/tools/vorn-logservice", {"-o", Log().string()}, (m_Root / "service").string());
+        const fs::path socket = m_Root / "runtime" / "vorn_logging_service_mailslot";
+        for (int i = 0; i < 500 && !fs::exists(socket); ++i) usleep(10000);
+    }
+    ~Session()
+    {
+        if (m_Service > 0) Stop(m_Service);
+        std::error_code ignored;
+        fs::remove_all(m_Root, ignored);
+    }
+    bool Ready() const { return m_Service > 0 && fs::exists(m_Root / "runtime" / "vorn_logging_service_mailslot"); }
+    fs::path Log() const { return m_Root / "service" / "log.txt"; }
+    fs::path Folder(const std::string& name) const { return m_Root / name; }
+
+    // Milliseconds from the spawn in the folder to the line's next appearance
+    // in the log; -1 after 30 s.
+    double TimeTo(const fs::path& game, const std::string& line)
+    {
+        const int before = Count(ReadFile(Log()), line);
+        const Clock::time_point start = Clock::now();
+        const pid_t pid = Spawn(VORN_BIN_DIR "/game/vorn-game", {}, game.string());
+        double ms = -1;
+        while (pid > 0) {
+            const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            if (Count(ReadFile(Log()), line) > before) {
+                ms = elapsed;
+                break;
+            }
+            if (elapsed > 30000) break;
+            usleep(500);
+        }
+        if (pid > 0) Stop(pid);
+        return ms;
+    }
+
+private:
+    fs::path m_Root;
+    pid_t m_Service = -1;
+};
+
+// --- F2: the demo's pictures decoded by the libraries themselves ---
+
+bool DecodePng(const std::string& file)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+struct JpegErrors {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+void JpegErrorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
+}
+
+bool DecodeJpegInto(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std::string* file,
+                    std::vector<uint8_t>* pixels)
+{
+    cinfo->err = jpeg_std_error(&errors->base);
+    errors->base.error_exit = JpegErrorExit;
+    if (setjmp(errors->jump)) return false;
+    jpeg_create_decompress(cinfo);
+    jpeg_mem_src(cinfo, reinterpret_cast<const unsigned char*>(file->data()), file->size());
+    jpeg_read_header(cinfo, TRUE);
+    cinfo->out_color_space = JCS_RGB;
+    jpeg_start_decompress(cinfo);
+    const size_t stride = size_t(cinfo->output_width) * 3;
+    pixels->resize(stride * cinfo->output_height);
+    while (cinfo->output_scanline < cinfo->output_height) {
+        JSAMPROW row = pixels->data() + stride * cinfo->output_scanline;
+        jpeg_read_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(cinfo);
+    return true;
+}
+
+bool DecodeJpeg(const std::string& file)
+{
+    jpeg_decompress_struct cinfo;
+    JpegErrors errors;
+    std::vector<uint8_t> pixels;
+    const bool ok = DecodeJpegInto(&cinfo, &errors, &file, &pixels);
+    jpeg_destroy_decompress(&cinfo);
+    return ok;
+}
+
+bool DecodeGif(const std::string& file)
+{
+    vorn::misc::imagelib::ImageBuffer image;
+    return vorn::misc::imagelib::ReadGif(reinterpret_cast<const uint8_t*>(file.data()), file.size(), image);
+}
+
+// Every picture of the demo's "images" and "fonts" but the branding's, read into memory.
+std::vector<std::pair<std::string, std::string>> DemoPictures()
+{
+    std::vector<std::pair<std::string, std::string>> pictures;
+    for (const char* folder : {"images", "fonts"})
+        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(VORN_SOURCE_DIR "/demo") / folder)) {
+            const std::string name = entry.path().filename().string();
+            const std::string extension = entry.path().extension().string();
+            if (name.rfind("branding_", 0) == 0) continue;
+            if (extension == ".png" || extension == ".jpg" || extension == ".gif")
+                pictures.emplace_back(extension, ReadFile(entry.path()));
+        }
+    return pictures;
+}
+
+double DecodeAll(const std::vector<std::pair<std::string, std::string>>& pictures)
+{
+    const Clock::time_point start = Clock::now();
+    for (const auto& [extension, bytes] : pictures) {
+        const bool ok = extension == ".png" ? DecodePng(bytes) : extension == ".jpg" ? DecodeJpeg(bytes) : DecodeGif(bytes);
+        if (!ok) std::fprintf(stderr, "StartupBench: a picture did not decode\n");
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void CopyDemoWithoutBranding(const fs::path& target)
+{
+    const fs::path demo = VORN_SOURCE_DIR "/demo";
+    fs::create_directories(target);
+    for (const fs::directory_entry& entry : fs::directory_iterator(demo)) {
+        if (entry.path().filename() == "branch") continue;
+        fs::copy(entry.path(), target / entry.path().filename(), fs::copy_options::recursive);
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    Session session;
+    if (!session.Ready()) {
+        std::fprintf(stderr, "StartupBench: the log service did not start\n");
+        return 1;
+    }
+    const fs::path game = session.Folder("game");
+    CopyDemoWithoutBranding(game);
+    const fs::path floor = session.Folder("floor");
+    fs::create_directories(floor / "scripts");
+    std::ofstream(floor / "game.xml") << ReadFile(game / "game.xml");
+    std::ofstream(floor / "scripts" / "main.lua")
+        << "function Init() vorn.lua.GetLog().LogString(vorn.core.CLogClient.Info, '" << kFloorLine << "') end\n";
+
+    const auto pictures = DemoPictures();
+    std::vector<double> menu, f1, f2;
+    for (int run = 0; run < kRuns; ++run) {
+        menu.push_back(session.TimeTo(game, kMenuLine));
+        f1.push_back(session.TimeTo(floor, kFloorLine));
+        f2.push_back(DecodeAll(pictures));
+    }
+    if (std::count(menu.begin(), menu.end(), -1.0) || std::count(f1.begin(), f1.end(), -1.0)) {
+        std::fprintf(stderr, "StartupBench: a start never reached its log line\n");
+        return 1;
+    }
+    const double start = Median(menu), floor1 = Median(f1), floor2 = Median(f2);
+    const double target = floor1 + 1.5 * floor2 + 3 * kFrameMs;
+    std::printf("Start-up to the menu's first frame: %.1f ms (median of %d)\n", start, kRuns);
+    std::printf("F1, the program up to Init of a bare folder: %.1f ms\n", floor1);
+    std::printf("F2, decoding the demo's %zu pictures with libpng, libjpeg and our GIF reader: %.1f ms\n",
+                pictures.size(), floor2);
+    std::printf("Target F1 + 1.5 x F2 + 60 ms: %.1f ms; start-up / target %.2f (%s)\n", target, start / target,
+                start <= target ? "met" : "NOT met");
+    return 0;
+}
