@@ -121,7 +121,11 @@ bool CTableWidget::ShowsTitle() const
 
 misc::Vector<float> CTableWidget::GetPreferredSize() const
 {
-    const Measure m = MeasureCells();
+    return PreferredSize(MeasureCells());
+}
+
+misc::Vector<float> CTableWidget::PreferredSize(const Measure& m) const
+{
     float flexible = 0;
     for (int c = 0; c < m_ColumnCount; ++c)
         if (m.flexes[c] > 0) flexible = std::max(flexible, float(m.flexSum) * m.widths[c] / float(m.flexes[c]));
@@ -135,7 +139,7 @@ misc::Vector<float> CTableWidget::GetPreferredSize() const
 void CTableWidget::SetSize(float width, float height)
 {
     CWidget::SetSize(width, height);
-    Measure m = MeasureCells();
+    Measure m = m_FitMeasure ? *m_FitMeasure : MeasureCells();
     for (int c = 0; c < m_ColumnCount; ++c)
         if (m.flexes[c] > 0) m.widths[c] = (m_Size.X - m.fixedWidth) * float(m.flexes[c]) / float(m.flexSum);
     m_ColumnWidths = m.widths;
@@ -156,8 +160,12 @@ void CTableWidget::SetSize(float width, float height)
 
 void CTableWidget::FitCells()
 {
-    const misc::Vector<float> preferred = GetPreferredSize();
+    // One measure of every cell serves both the size and the columns.
+    const Measure m = MeasureCells();
+    const misc::Vector<float> preferred = PreferredSize(m);
+    m_FitMeasure = &m;
     SetSize(preferred.X, preferred.Y);
+    m_FitMeasure = nullptr;
 }
 
 void CTableWidget::UpdateScroll()
@@ -227,11 +235,20 @@ std::pair<int, int> CTableWidget::RowsInside() const
 void CTableWidget::UpdateReach()
 {
     if (!m_ReachKnown || m_ReachStamp != GetChildListStamp()) {
+        std::vector<std::pair<const CBaseWidget*, int>> rowOf;
+        for (int r = 0; r < m_RowCount; ++r)
+            for (const Cell& cell : m_Rows[r])
+                if (cell.widget) {
+                    rowOf.emplace_back(cell.widget.get(), r);
+                    rowOf.emplace_back(cell.back.get(), r);
+                }
+        std::sort(rowOf.begin(), rowOf.end());
         m_OtherPositions.clear();
         m_RowPositions.assign(size_t(m_RowCount), {});
         for (size_t i = 0; i < m_Children.size(); ++i) {
-            const auto found = m_CellRows.find(m_Children[i].get());
-            if (found == m_CellRows.end() || found->second >= m_RowCount) {
+            const CBaseWidget* child = m_Children[i].get();
+            const auto found = std::lower_bound(rowOf.begin(), rowOf.end(), std::make_pair(child, 0));
+            if (found == rowOf.end() || found->first != child) {
                 m_OtherPositions.push_back(i);
             } else {
                 m_RowPositions[size_t(found->second)].push_back(i);
@@ -292,7 +309,6 @@ void CTableWidget::ClearTable()
     m_RowCount = 0;
     m_ColumnCount = 0;
     m_SelectedRow = -1;
-    m_CellRows.clear();
     m_ReachKnown = false;
 }
 
@@ -548,9 +564,7 @@ void CTableWidget::LoadRow(const core::CSettingsGroup& row, const core::CSetting
         }
         AddWidget(cell.back);
         AddWidget(cell.widget);
-        m_CellRows[cell.back.get()] = m_RowCount;
-        m_CellRows[cell.widget.get()] = m_RowCount;
-        cells.push_back(cell);
+        cells.push_back(std::move(cell));
     }
     m_Rows.push_back(std::move(cells));
     ++m_RowCount;

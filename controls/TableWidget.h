@@ -3,7 +3,6 @@
 #include <boost/intrusive_ptr.hpp>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "controls/ScrollWidget.h"
@@ -80,6 +79,7 @@ private:
     // Null for a missing position of a short row or an empty cell.
     const Cell* CellAt(int row, int column) const;
     Measure MeasureCells() const;
+    misc::Vector<float> PreferredSize(const Measure& m) const;
     // Whether the last layout covers every row and column: a script's
     // LoadRow adds rows and columns that only the next layout measures.
     bool HasLayout() const;
@@ -125,13 +125,13 @@ private:
     std::wstring m_SelectionBackImage;
     int m_SelectedRow = -1;
     std::array<graphics::CImage, 15> m_LinePieces;
+    // The measure FitCells took, for the SetSize it calls.
+    const Measure* m_FitMeasure = nullptr;
 
     float m_PlacedScroll = 0;
     std::uint64_t m_Placement = 0;
     mutable std::vector<std::uint64_t> m_RowPlacement;
     std::pair<int, int> m_InsideRows{0, 0};
-    // The row of each cell widget and cell back.
-    std::unordered_map<const CBaseWidget*, int> m_CellRows;
     bool m_ReachKnown = false;
     std::uint64_t m_ReachStamp = 0;
     std::vector<std::size_t> m_OtherPositions;
