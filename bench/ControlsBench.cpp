@@ -21,6 +21,7 @@
 #include "core/SettingsGroup.h"
 #include "graphics/Renderer.h"
 #include "gui/LabelWidget.h"
+#include "gui/WidgetFactory.h"
 
 using namespace vorn;
 using bench::Median;
@@ -52,6 +53,8 @@ public:
     DemoApp() : BenchApp("vorn-controls-bench-cache-")
     {
         Start(VORN_SOURCE_DIR "/demo", true);
+        // The table's cells hold label widgets made by the factory.
+        gui::RegisterWidgetCreators();
         m_Settings.LoadXml(L"properties/resources.xml");
         m_Settings.LoadXml(L"properties/fonts.xml");
         m_Settings.LoadXml(L"properties/guitemplates.xml");

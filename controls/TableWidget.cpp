@@ -18,6 +18,8 @@ constexpr int kScrollAnchors = CWidget::AnchorRight | CWidget::AnchorTop | CWidg
 constexpr int kPieceCount = 15;
 // Narrower strips give slots of two pixels or less: all margin, no piece.
 constexpr int kMinLinesWidth = 3 * kPieceCount;
+// A point routed into the table may round a pixel past its edge.
+constexpr float kReachMargin = 2;
 
 enum Piece {
     TopLeft = 0,
@@ -63,12 +65,14 @@ const CTableWidget::Cell* CTableWidget::CellAt(int row, int column) const
 CWidget* CTableWidget::GetCell(int row, int column) const
 {
     const Cell* cell = CellAt(row, column);
+    if (cell) EnsurePlaced(row);
     return cell ? cell->widget.get() : nullptr;
 }
 
 CImageWidget* CTableWidget::GetCellBack(int row, int column) const
 {
     const Cell* cell = CellAt(row, column);
+    if (cell) EnsurePlaced(row);
     return cell ? cell->back.get() : nullptr;
 }
 
@@ -117,7 +121,11 @@ bool CTableWidget::ShowsTitle() const
 
 misc::Vector<float> CTableWidget::GetPreferredSize() const
 {
-    const Measure m = MeasureCells();
+    return PreferredSize(MeasureCells());
+}
+
+misc::Vector<float> CTableWidget::PreferredSize(const Measure& m) const
+{
     float flexible = 0;
     for (int c = 0; c < m_ColumnCount; ++c)
         if (m.flexes[c] > 0) flexible = std::max(flexible, float(m.flexSum) * m.widths[c] / float(m.flexes[c]));
@@ -131,7 +139,7 @@ misc::Vector<float> CTableWidget::GetPreferredSize() const
 void CTableWidget::SetSize(float width, float height)
 {
     CWidget::SetSize(width, height);
-    Measure m = MeasureCells();
+    Measure m = m_FitMeasure ? *m_FitMeasure : MeasureCells();
     for (int c = 0; c < m_ColumnCount; ++c)
         if (m.flexes[c] > 0) m.widths[c] = (m_Size.X - m.fixedWidth) * float(m.flexes[c]) / float(m.flexSum);
     m_ColumnWidths = m.widths;
@@ -152,8 +160,12 @@ void CTableWidget::SetSize(float width, float height)
 
 void CTableWidget::FitCells()
 {
-    const misc::Vector<float> preferred = GetPreferredSize();
+    // One measure of every cell serves both the size and the columns.
+    const Measure m = MeasureCells();
+    const misc::Vector<float> preferred = PreferredSize(m);
+    m_FitMeasure = &m;
     SetSize(preferred.X, preferred.Y);
+    m_FitMeasure = nullptr;
 }
 
 void CTableWidget::UpdateScroll()
@@ -179,26 +191,110 @@ void CTableWidget::UpdateScroll()
             m_Scroll->AddFlags(FlagHidden | FlagDisabled);
         }
     }
-    PlaceCells();
+    PlaceCells(true);
 }
 
-void CTableWidget::PlaceCells()
+void CTableWidget::PlaceCells(bool everyRow)
 {
     if (!HasLayout()) return;
-    const float scroll = m_Scroll ? m_Scroll->GetValue() : 0;
-    float y = -scroll;
-    for (int r = 0; r < m_RowCount; ++r) {
-        const float rowY = r == 0 && m_HasTitle ? 0 : y;
-        float x = 0;
-        for (int c = 0; c < m_ColumnCount; ++c) {
-            if (const Cell* cell = CellAt(r, c)) {
-                cell->widget->SetOffset(x, rowY);
-                cell->back->SetOffset(x, rowY);
-            }
-            x += m_ColumnWidths[c];
-        }
-        y += m_RowHeights[r];
+    m_PlacedScroll = m_Scroll ? m_Scroll->GetValue() : 0;
+    ++m_Placement;
+    m_RowPlacement.resize(size_t(m_RowCount), 0);
+    const std::pair<int, int> before = m_InsideRows;
+    m_InsideRows = RowsInside();
+    if (everyRow) {
+        for (int r = 0; r < m_RowCount; ++r) EnsurePlaced(r);
+        return;
     }
+    // Rows that were inside move out, so a row left unplaced never lies inside.
+    for (int r = before.first; r < before.second && r < m_RowCount; ++r) EnsurePlaced(r);
+    for (int r = m_InsideRows.first; r < m_InsideRows.second; ++r) EnsurePlaced(r);
+    if (m_HasTitle) EnsurePlaced(0);
+}
+
+void CTableWidget::EnsurePlaced(int row) const
+{
+    if (!HasLayout() || row < 0 || row >= int(m_RowPlacement.size()) || m_RowPlacement[row] == m_Placement) return;
+    m_RowPlacement[row] = m_Placement;
+    const float y = row == 0 && m_HasTitle ? 0 : m_RowTops[row] - m_PlacedScroll;
+    float x = 0;
+    for (int c = 0; c < m_ColumnCount; ++c) {
+        if (const Cell* cell = CellAt(row, c)) {
+            cell->widget->SetOffset(x, y);
+            cell->back->SetOffset(x, y);
+        }
+        x += m_ColumnWidths[c];
+    }
+}
+
+std::pair<int, int> CTableWidget::RowsInside() const
+{
+    return RowsInView(m_HasTitle ? 1 : 0, m_PlacedScroll, kReachMargin);
+}
+
+void CTableWidget::UpdateReach()
+{
+    if (!m_ReachKnown || m_ReachStamp != GetChildListStamp()) {
+        std::vector<std::pair<const CBaseWidget*, int>> rowOf;
+        for (int r = 0; r < m_RowCount; ++r)
+            for (const Cell& cell : m_Rows[r])
+                if (cell.widget) {
+                    rowOf.emplace_back(cell.widget.get(), r);
+                    rowOf.emplace_back(cell.back.get(), r);
+                }
+        std::sort(rowOf.begin(), rowOf.end());
+        m_OtherPositions.clear();
+        m_RowPositions.assign(size_t(m_RowCount), {});
+        for (size_t i = 0; i < m_Children.size(); ++i) {
+            const CBaseWidget* child = m_Children[i].get();
+            const auto found = std::lower_bound(rowOf.begin(), rowOf.end(), std::make_pair(child, 0));
+            if (found == rowOf.end() || found->first != child) {
+                m_OtherPositions.push_back(i);
+            } else {
+                m_RowPositions[size_t(found->second)].push_back(i);
+            }
+        }
+        m_ReachStamp = GetChildListStamp();
+    }
+    if (!m_ReachKnown || m_ListeningVersion != ChildListsVersion()) {
+        m_ListeningRows.clear();
+        for (int r = 0; r < m_RowCount; ++r)
+            for (const Cell& cell : m_Rows[r])
+                if (cell.widget &&
+                    (cell.widget->GetChildrenBroadcastMask() | cell.back->GetChildrenBroadcastMask()) != 0) {
+                    m_ListeningRows.push_back(r);
+                    break;
+                }
+        m_ListeningVersion = ChildListsVersion();
+    }
+    m_ReachKnown = true;
+}
+
+std::vector<int> CTableWidget::RowsInReach()
+{
+    std::vector<int> rows;
+    if (!HasLayout()) {
+        for (int r = 0; r < m_RowCount; ++r) rows.push_back(r);
+        return rows;
+    }
+    UpdateReach();
+    rows = m_ListeningRows;
+    if (m_HasTitle) rows.push_back(0);
+    for (int r = m_InsideRows.first; r < m_InsideRows.second; ++r) rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    for (int r : rows) EnsurePlaced(r);
+    return rows;
+}
+
+bool CTableWidget::ListChildrenInReach(std::vector<std::size_t>& positions)
+{
+    if (!HasLayout()) return false;
+    const std::vector<int> rows = RowsInReach();
+    positions = m_OtherPositions;
+    for (int r : rows) positions.insert(positions.end(), m_RowPositions[r].begin(), m_RowPositions[r].end());
+    std::sort(positions.begin(), positions.end());
+    return true;
 }
 
 void CTableWidget::ClearTable()
@@ -213,6 +309,7 @@ void CTableWidget::ClearTable()
     m_RowCount = 0;
     m_ColumnCount = 0;
     m_SelectedRow = -1;
+    m_ReachKnown = false;
 }
 
 void CTableWidget::SetBack(const Cell& cell, const std::wstring& imageId)
@@ -240,7 +337,7 @@ void CTableWidget::OnRowSelected()
 void CTableWidget::OnChildAction(const std::wstring& action, CWidget* sender)
 {
     CWidget::OnChildAction(action, sender);
-    if (action == L"value_changed" && sender && sender == m_Scroll.get()) PlaceCells();
+    if (action == L"value_changed" && sender && sender == m_Scroll.get()) PlaceCells(false);
 }
 
 bool CTableWidget::InTitleBand(const misc::Vector<int>& pos) const
@@ -248,11 +345,11 @@ bool CTableWidget::InTitleBand(const misc::Vector<int>& pos) const
     return m_HasTitle && HasLayout() && pos.Y >= 0 && float(pos.Y) < m_RowHeights[0];
 }
 
-std::vector<int> CTableWidget::RowsUnderTitle() const
+std::vector<int> CTableWidget::RowsUnderTitle()
 {
     std::vector<int> rows;
-    for (int r = 1; r < m_RowCount; ++r)
-        for (int c = 0; c < m_ColumnCount; ++c)
+    for (int r : RowsInReach())
+        for (int c = 0; c < m_ColumnCount && r > 0; ++c)
             if (const Cell* cell = CellAt(r, c)) {
                 const float top = cell->widget->GetOffset().Y;
                 if (top < m_RowHeights[0] && top + cell->height > 0) rows.push_back(r);
@@ -296,7 +393,7 @@ bool CTableWidget::OnMouseDown(const misc::Vector<int>& pos, int button, int mod
                     covered.push_back(cell->back.get());
                 }
     if (m_SelectionEnabled && !band)
-        for (int r = 0; r < m_RowCount; ++r)
+        for (int r : RowsInReach())
             for (int c = 0; c < m_ColumnCount; ++c)
                 if (const Cell* cell = CellAt(r, c); cell && Contains(*cell->widget, pos)) {
                     SelectRow(r);
@@ -318,8 +415,8 @@ bool CTableWidget::OnDoubleClick(const misc::Vector<int>& pos, int modifiers, bo
                     covered.push_back(cell->back.get());
                 }
     if (!band)
-        for (int r = m_HasTitle ? 1 : 0; r < m_RowCount; ++r)
-            for (int c = 0; c < m_ColumnCount; ++c)
+        for (int r : RowsInReach())
+            for (int c = 0; c < m_ColumnCount && (r > 0 || !m_HasTitle); ++c)
                 if (const Cell* cell = CellAt(r, c); cell && Contains(*cell->widget, pos))
                     SendToParent(*this, L"table_double_click");
     const BandGuard guard(covered);
@@ -385,6 +482,7 @@ void CTableWidget::DoDraw(graphics::CRenderer& renderer)
     int first = 0;
     if (title) {
         const float h0 = m_RowHeights[0];
+        EnsurePlaced(0);
         for (int c = 0; c < m_ColumnCount; ++c) DrawCell(renderer, 0, c);
         if (lines) {
             DrawPiece(renderer, EdgeTop, 0, 0, W, ph);
@@ -405,8 +503,10 @@ void CTableWidget::DoDraw(graphics::CRenderer& renderer)
     // Rows and row lines wholly outside the rectangle would draw nothing.
     const float scroll = m_Scroll ? m_Scroll->GetValue() : 0;
     const std::pair<int, int> body = RowsInView(first, scroll, 1);
-    for (int r = body.second - 1; r >= body.first; --r)
+    for (int r = body.second - 1; r >= body.first; --r) {
+        EnsurePlaced(r);
         for (int c = 0; c < m_ColumnCount; ++c) DrawCell(renderer, r, c);
+    }
     if (lines) {
         const std::pair<int, int> boundaries = RowsInView(0, -s, ph + 1);
         const size_t yFrom = size_t(std::max(0, boundaries.first - 1));
@@ -464,10 +564,11 @@ void CTableWidget::LoadRow(const core::CSettingsGroup& row, const core::CSetting
         }
         AddWidget(cell.back);
         AddWidget(cell.widget);
-        cells.push_back(cell);
+        cells.push_back(std::move(cell));
     }
     m_Rows.push_back(std::move(cells));
     ++m_RowCount;
+    m_ReachKnown = false;
     m_ColumnCount = std::max(m_ColumnCount, count);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <boost/intrusive_ptr.hpp>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,10 @@ namespace vorn::gui {
 // (as wide as their widest cell) or share the remaining width by "flex"
 // weights; an optional title row stays while the others scroll beneath it; a
 // row is selected by mouse or script. The cells are hidden children: the
-// table draws them itself, the hit pass still reaches them.
+// table draws them itself, the hit pass still reaches them. Scrolling places
+// only the rows that reach into the table, and events and drawing visit only
+// those, the title row and the rows whose cells asked for broadcasts; every
+// other row lies outside the rectangle and is placed when it is reached.
 class CTableWidget : public CWidget {
 public:
     CTableWidget(const std::wstring& id, unsigned layer, int broadcastMask);
@@ -52,6 +56,9 @@ public:
     // The back image widget of a cell; null outside the grid or for an empty cell.
     CImageWidget* GetCellBack(int row, int column) const;
 
+protected:
+    bool ListChildrenInReach(std::vector<std::size_t>& positions) override;
+
 private:
     struct Cell {
         WidgetPtr widget;
@@ -72,13 +79,25 @@ private:
     // Null for a missing position of a short row or an empty cell.
     const Cell* CellAt(int row, int column) const;
     Measure MeasureCells() const;
+    misc::Vector<float> PreferredSize(const Measure& m) const;
     // Whether the last layout covers every row and column: a script's
     // LoadRow adds rows and columns that only the next layout measures.
     bool HasLayout() const;
     float VisibleHeight() const;
     bool ShowsTitle() const;
     void UpdateScroll();
-    void PlaceCells();
+    // Places every row, or after a scroll only the rows that were or are inside.
+    void PlaceCells(bool everyRow);
+    // Gives a row the offsets of the last placement when it has older ones.
+    void EnsurePlaced(int row) const;
+    // The body rows that reach into the rectangle at the last placement.
+    std::pair<int, int> RowsInside() const;
+    // Every row events and drawing reach, ascending and placed; every row
+    // without a layout.
+    std::vector<int> RowsInReach();
+    // Where each cell sits in the child list, and which rows hold a cell
+    // whose subtree asked for broadcasts; kept until those may change.
+    void UpdateReach();
     void DrawCell(graphics::CRenderer& renderer, int row, int column);
     // The body rows [first, last) that reach into the table's rectangle when
     // scrolled by the value; the others draw no pixel.
@@ -88,7 +107,7 @@ private:
     // Whether the point is in the title band of a titled table.
     bool InTitleBand(const misc::Vector<int>& pos) const;
     // The body rows that reach into the title band.
-    std::vector<int> RowsUnderTitle() const;
+    std::vector<int> RowsUnderTitle();
 
     std::vector<std::vector<Cell>> m_Rows;
     std::wstring m_DefaultBackImage;
@@ -106,6 +125,19 @@ private:
     std::wstring m_SelectionBackImage;
     int m_SelectedRow = -1;
     std::array<graphics::CImage, 15> m_LinePieces;
+    // The measure FitCells took, for the SetSize it calls.
+    const Measure* m_FitMeasure = nullptr;
+
+    float m_PlacedScroll = 0;
+    std::uint64_t m_Placement = 0;
+    mutable std::vector<std::uint64_t> m_RowPlacement;
+    std::pair<int, int> m_InsideRows{0, 0};
+    bool m_ReachKnown = false;
+    std::uint64_t m_ReachStamp = 0;
+    std::vector<std::size_t> m_OtherPositions;
+    std::vector<std::vector<std::size_t>> m_RowPositions;
+    std::uint64_t m_ListeningVersion = 0;
+    std::vector<int> m_ListeningRows;
 };
 
 using TableWidgetPtr = boost::intrusive_ptr<CTableWidget>;

@@ -1,7 +1,6 @@
 #include "gui/BaseWidget.h"
 
 #include <algorithm>
-#include <boost/container/small_vector.hpp>
 
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
@@ -35,18 +34,12 @@ bool Eligible(const CWidget& child)
     return !child.HasFlags(CBaseWidget::FlagDisabled | CBaseWidget::FlagDead);
 }
 
-// A handler may add or remove children: routing walks a copy of the list,
-// which stays off the heap for the usual handful of children.
-using ChildSnapshot = boost::container::small_vector<WidgetPtr, 8>;
-
 // Key routing: every enabled, live child whose subtree asked for the key gets
 // it with broadcast set; the base never consumes a key.
 template <class Call>
-bool RouteKey(const std::vector<WidgetPtr>& children, int bit, const Call& call)
+bool KeyVisit(CWidget& child, int bit, const Call& call)
 {
-    const ChildSnapshot snapshot(children.begin(), children.end());
-    for (const WidgetPtr& child : snapshot)
-        if (Eligible(*child) && (child->GetChildrenBroadcastMask() & bit)) call(*child);
+    if (Eligible(child) && (child.GetChildrenBroadcastMask() & bit)) call(child);
     return false;
 }
 
@@ -54,25 +47,19 @@ bool RouteKey(const std::vector<WidgetPtr>& children, int bit, const Call& call)
 // point until one consumes the event; the broadcast pass visits every
 // eligible subtree that asked for it, passing silently through a child whose
 // own mask lacks the bit.
-template <class Virtual, class Base>
-bool RouteMouse(const std::vector<WidgetPtr>& children, int bit, const misc::Vector<int>& pos, bool broadcast,
-                const Virtual& call, const Base& callBase)
+template <class Virtual>
+bool HitVisit(CWidget& child, const misc::Vector<int>& pos, const Virtual& call)
 {
-    const ChildSnapshot snapshot(children.begin(), children.end());
-    if (!broadcast) {
-        for (const WidgetPtr& child : snapshot) {
-            if (!Eligible(*child) || !child->IsHit(pos)) continue;
-            if (call(*child, child->AdaptPos(pos))) return true;
-        }
-        return false;
-    }
-    bool result = false;
-    for (const WidgetPtr& child : snapshot) {
-        if (!Eligible(*child) || !(child->GetChildrenBroadcastMask() & bit)) continue;
-        const misc::Vector<int> local = child->AdaptPos(pos);
-        result |= (child->GetBroadcastMask() & bit) ? call(*child, local) : callBase(*child, local);
-    }
-    return result;
+    return Eligible(child) && child.IsHit(pos) && call(child, child.AdaptPos(pos));
+}
+
+template <class Virtual, class Base>
+void BroadcastVisit(CWidget& child, int bit, const misc::Vector<int>& pos, const Virtual& call, const Base& callBase,
+                    bool& result)
+{
+    if (!Eligible(child) || !(child.GetChildrenBroadcastMask() & bit)) return;
+    const misc::Vector<int> local = child.AdaptPos(pos);
+    result |= (child.GetBroadcastMask() & bit) ? call(child, local) : callBase(child, local);
 }
 
 // The "debug_render" switch of "game.xml", read the first time any widget draws.
@@ -87,12 +74,78 @@ bool DebugRender()
 
 }  // namespace
 
+class CBaseWidget::CChildWalk {
+public:
+    explicit CChildWalk(CBaseWidget& owner) : m_Owner(owner), m_Next(owner.m_Walks) { owner.m_Walks = this; }
+    ~CChildWalk() { m_Owner.m_Walks = m_Next; }
+    CChildWalk(const CChildWalk&) = delete;
+    CChildWalk& operator=(const CChildWalk&) = delete;
+
+    const Widgets& GetList() const { return m_Saved ? *m_Saved : m_Owner.m_Children; }
+
+private:
+    friend class CBaseWidget;
+    CBaseWidget& m_Owner;
+    CChildWalk* m_Next;
+    // Also keeps the children it holds alive while their handlers run.
+    std::shared_ptr<const Widgets> m_Saved;
+};
+
+template <class Visit>
+bool CBaseWidget::VisitChildren(bool inReach, bool backToFront, const Visit& visit)
+{
+    std::vector<std::size_t> positions;
+    const bool some = inReach && ListChildrenInReach(positions);
+    const CChildWalk walk(*this);
+    const std::size_t count = some ? positions.size() : m_Children.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t at = backToFront ? count - 1 - k : k;
+        const std::size_t index = some ? positions[at] : at;
+        const Widgets& list = walk.GetList();
+        if (index >= list.size()) continue;
+        if (visit(*list[index])) return true;
+    }
+    return false;
+}
+
+template <class Virtual, class Base>
+bool CBaseWidget::RouteMouse(int bit, const misc::Vector<int>& pos, bool broadcast, const Virtual& call,
+                             const Base& callBase)
+{
+    if (!broadcast) return VisitChildren(true, false, [&](CWidget& child) { return HitVisit(child, pos, call); });
+    bool result = false;
+    VisitChildren(true, false, [&](CWidget& child) {
+        BroadcastVisit(child, bit, pos, call, callBase, result);
+        return false;
+    });
+    return result;
+}
+
+void CBaseWidget::BeforeChildListChange()
+{
+    std::shared_ptr<const Widgets> saved;
+    for (CChildWalk* walk = m_Walks; walk; walk = walk->m_Next) {
+        if (walk->m_Saved) continue;
+        if (!saved) saved = std::make_shared<const Widgets>(m_Children);
+        walk->m_Saved = saved;
+    }
+    ++m_ChildListStamp;
+}
+
+bool CBaseWidget::ListChildrenInReach(std::vector<std::size_t>&)
+{
+    return false;
+}
+
 CBaseWidget::CBaseWidget(const std::wstring& id) : m_Id(id), m_Matrix(misc::MatrixIdentity()) {}
 
 CBaseWidget::~CBaseWidget()
 {
     // Children referenced elsewhere must not reach this widget any more.
-    for (const WidgetPtr& child : m_Children) child->ResetParent();
+    for (const WidgetPtr& child : m_Children) {
+        child->ResetParent();
+        --static_cast<CBaseWidget&>(*child).m_Memberships;
+    }
     DropLayoutBox();
 }
 
@@ -112,8 +165,10 @@ void CBaseWidget::SetSize(float width, float height)
         box->Place(0, 0, true);
     }
     if (old.X == width && old.Y == height) return;
-    const std::vector<WidgetPtr> snapshot = m_Children;
-    for (const WidgetPtr& child : snapshot) child->OnParentResized(old.X, old.Y);
+    VisitChildren(false, false, [&](CWidget& child) {
+        child.OnParentResized(old.X, old.Y);
+        return false;
+    });
 }
 
 misc::Vector<float> CBaseWidget::GetPreferredSize() const
@@ -146,60 +201,55 @@ void CBaseWidget::OnDisabledChanged(bool) {}
 
 bool CBaseWidget::OnChar(wchar_t character, int modifiers, int keyData, bool)
 {
-    return RouteKey(m_Children, CWidget::BroadcastOnChar,
-                    [&](CWidget& c) { c.OnChar(character, modifiers, keyData, true); });
+    const auto call = [&](CWidget& c) { c.OnChar(character, modifiers, keyData, true); };
+    return VisitChildren(true, false, [&](CWidget& child) { return KeyVisit(child, CWidget::BroadcastOnChar, call); });
 }
 
 bool CBaseWidget::OnKeyDown(int virtualKey, int modifiers, int keyData, bool)
 {
-    return RouteKey(m_Children, CWidget::BroadcastOnKeyDown,
-                    [&](CWidget& c) { c.OnKeyDown(virtualKey, modifiers, keyData, true); });
+    const auto call = [&](CWidget& c) { c.OnKeyDown(virtualKey, modifiers, keyData, true); };
+    return VisitChildren(true, false, [&](CWidget& child) { return KeyVisit(child, CWidget::BroadcastOnKeyDown, call); });
 }
 
 bool CBaseWidget::OnKeyUp(int virtualKey, int modifiers, int keyData, bool)
 {
-    return RouteKey(m_Children, CWidget::BroadcastOnKeyUp,
-                    [&](CWidget& c) { c.OnKeyUp(virtualKey, modifiers, keyData, true); });
+    const auto call = [&](CWidget& c) { c.OnKeyUp(virtualKey, modifiers, keyData, true); };
+    return VisitChildren(true, false, [&](CWidget& child) { return KeyVisit(child, CWidget::BroadcastOnKeyUp, call); });
 }
 
 bool CBaseWidget::OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast)
 {
-    return RouteMouse(
-        m_Children, CWidget::BroadcastOnMouseMove, pos, broadcast,
-        [&](CWidget& c, const misc::Vector<int>& p) { return c.OnMouseMove(p, modifiers, broadcast); },
-        [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnMouseMove(p, modifiers, true); });
+    const auto call = [&](CWidget& c, const misc::Vector<int>& p) { return c.OnMouseMove(p, modifiers, broadcast); };
+    const auto callBase = [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnMouseMove(p, modifiers, true); };
+    return RouteMouse(CWidget::BroadcastOnMouseMove, pos, broadcast, call, callBase);
 }
 
 bool CBaseWidget::OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
 {
-    return RouteMouse(
-        m_Children, CWidget::BroadcastOnMouseDown, pos, broadcast,
-        [&](CWidget& c, const misc::Vector<int>& p) { return c.OnMouseDown(p, button, modifiers, broadcast); },
-        [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnMouseDown(p, button, modifiers, true); });
+    const auto call = [&](CWidget& c, const misc::Vector<int>& p) { return c.OnMouseDown(p, button, modifiers, broadcast); };
+    const auto callBase = [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnMouseDown(p, button, modifiers, true); };
+    return RouteMouse(CWidget::BroadcastOnMouseDown, pos, broadcast, call, callBase);
 }
 
 bool CBaseWidget::OnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
 {
-    return RouteMouse(
-        m_Children, CWidget::BroadcastOnMouseUp, pos, broadcast,
-        [&](CWidget& c, const misc::Vector<int>& p) { return c.OnMouseUp(p, button, modifiers, broadcast); },
-        [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnMouseUp(p, button, modifiers, true); });
+    const auto call = [&](CWidget& c, const misc::Vector<int>& p) { return c.OnMouseUp(p, button, modifiers, broadcast); };
+    const auto callBase = [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnMouseUp(p, button, modifiers, true); };
+    return RouteMouse(CWidget::BroadcastOnMouseUp, pos, broadcast, call, callBase);
 }
 
 bool CBaseWidget::OnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast)
 {
-    return RouteMouse(
-        m_Children, CWidget::BroadcastOnDoubleClick, pos, broadcast,
-        [&](CWidget& c, const misc::Vector<int>& p) { return c.OnDoubleClick(p, modifiers, broadcast); },
-        [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnDoubleClick(p, modifiers, true); });
+    const auto call = [&](CWidget& c, const misc::Vector<int>& p) { return c.OnDoubleClick(p, modifiers, broadcast); };
+    const auto callBase = [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnDoubleClick(p, modifiers, true); };
+    return RouteMouse(CWidget::BroadcastOnDoubleClick, pos, broadcast, call, callBase);
 }
 
 bool CBaseWidget::OnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast)
 {
-    return RouteMouse(
-        m_Children, CWidget::BroadcastOnMouseWheel, pos, broadcast,
-        [&](CWidget& c, const misc::Vector<int>& p) { return c.OnMouseWheel(p, delta, modifiers, broadcast); },
-        [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnMouseWheel(p, delta, modifiers, true); });
+    const auto call = [&](CWidget& c, const misc::Vector<int>& p) { return c.OnMouseWheel(p, delta, modifiers, broadcast); };
+    const auto callBase = [&](CWidget& c, const misc::Vector<int>& p) { return c.CBaseWidget::OnMouseWheel(p, delta, modifiers, true); };
+    return RouteMouse(CWidget::BroadcastOnMouseWheel, pos, broadcast, call, callBase);
 }
 
 void CBaseWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
@@ -273,9 +323,10 @@ void CBaseWidget::DoDraw(graphics::CRenderer& renderer)
         const misc::Vector<float> corners[] = {{0, 0}, {m_Size.X, 0}, {m_Size.X, m_Size.Y}, {0, m_Size.Y}};
         for (int i = 0; i < 4; ++i) renderer.RenderLine(corners[i], corners[(i + 1) % 4], m_Color);
     }
-    const std::vector<WidgetPtr> snapshot = m_Children;
-    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it)
-        if (!(*it)->HasFlags(FlagHidden)) (*it)->Draw(renderer);
+    VisitChildren(true, true, [&](CWidget& child) {
+        if (!child.HasFlags(FlagHidden)) child.Draw(renderer);
+        return false;
+    });
 }
 
 void CBaseWidget::Draw(graphics::CRenderer& renderer)
@@ -314,7 +365,11 @@ void CBaseWidget::SetFlags(int flags)
 
 void CBaseWidget::AddWidget(const WidgetPtr& widget)
 {
-    if (!widget || std::find(m_Children.begin(), m_Children.end(), widget) != m_Children.end()) return;
+    if (!widget) return;
+    // Only a widget that sits in some list can sit in this one.
+    if (static_cast<const CBaseWidget&>(*widget).m_Memberships > 0 &&
+        std::find(m_Children.begin(), m_Children.end(), widget) != m_Children.end())
+        return;
     // A widget below itself would recurse forever in Update and Draw.
     for (const CBaseWidget* up = this; up;) {
         if (up == widget.get()) {
@@ -339,7 +394,9 @@ void CBaseWidget::AddWidget(const WidgetPtr& widget)
     const unsigned layer = widget->GetLayer();
     const auto at = std::partition_point(m_Children.begin(), m_Children.end(),
                                          [layer](const WidgetPtr& c) { return InFrontOf(c->GetLayer(), layer); });
+    BeforeChildListChange();
     m_Children.insert(at, widget);
+    ++static_cast<CBaseWidget&>(*widget).m_Memberships;
     ChildListChanged();
     widget->SetParent(this);
 }
@@ -353,7 +410,11 @@ bool CBaseWidget::RemoveWidget(CWidget* widget)
 
 void CBaseWidget::RemoveAllWidgets()
 {
-    for (const WidgetPtr& child : m_Children) child->ResetParent();
+    BeforeChildListChange();
+    for (const WidgetPtr& child : m_Children) {
+        child->ResetParent();
+        --static_cast<CBaseWidget&>(*child).m_Memberships;
+    }
     m_Children.clear();
     ChildListChanged();
     DropLayoutBox();
@@ -378,6 +439,7 @@ void CBaseWidget::LayChildWidgetInFront(CWidget* child, CWidget* other)
     if (self == m_Children.end()) return;
     WidgetPtr keep = *self;
     if (other) child->SetLayer(other->GetLayer());
+    BeforeChildListChange();
     m_Children.erase(self);
     const auto target =
         std::find_if(m_Children.begin(), m_Children.end(), [other](const WidgetPtr& c) { return c.get() == other; });
@@ -404,20 +466,22 @@ bool CBaseWidget::IsHit(const misc::Vector<int>& point) const
 
 void CBaseWidget::RemoveDeadChildren()
 {
-    for (auto it = m_Children.begin(); it != m_Children.end();) {
-        if ((*it)->HasFlags(FlagDead)) {
-            (*it)->ResetParent();
-            if (m_LayoutBox) m_LayoutBox->RemoveItem((*it)->GetLayoutBox());
-            it = m_Children.erase(it);
-            ChildListChanged();
-        } else {
-            ++it;
-        }
+    const auto dead = [](const WidgetPtr& child) { return child->HasFlags(FlagDead); };
+    if (std::none_of(m_Children.begin(), m_Children.end(), dead)) return;
+    BeforeChildListChange();
+    for (const WidgetPtr& child : m_Children) {
+        if (!dead(child)) continue;
+        child->ResetParent();
+        --static_cast<CBaseWidget&>(*child).m_Memberships;
+        if (m_LayoutBox) m_LayoutBox->RemoveItem(child->GetLayoutBox());
+        ChildListChanged();
     }
+    m_Children.erase(std::remove_if(m_Children.begin(), m_Children.end(), dead), m_Children.end());
 }
 
 void CBaseWidget::SortChildren()
 {
+    BeforeChildListChange();
     std::stable_sort(m_Children.begin(), m_Children.end(),
                      [](const WidgetPtr& a, const WidgetPtr& b) { return InFrontOf(a->GetLayer(), b->GetLayer()); });
     m_ChildOrderDirty = false;
@@ -451,8 +515,10 @@ void CBaseWidget::Update()
 {
     RemoveDeadChildren();
     UpdateEffects();
-    const std::vector<WidgetPtr> snapshot = m_Children;
-    for (const WidgetPtr& child : snapshot) child->Update();
+    VisitChildren(false, false, [](CWidget& child) {
+        child.Update();
+        return false;
+    });
     if (!HasFlags(FlagDisabled)) DoUpdate();
     if (m_ChildOrderDirty) SortChildren();
 }

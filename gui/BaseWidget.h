@@ -1,6 +1,8 @@
 #pragma once
 #include <boost/intrusive_ptr.hpp>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,7 +101,9 @@ public:
     bool RemoveWidget(const WidgetPtr& widget) { return RemoveWidget(widget.get()); }
     void RemoveAllWidgets();
     WidgetPtr GetWidget(const std::wstring& id, bool recursive) const;
-    using Widgets = std::vector<WidgetPtr>;
+    // Front insertion does not move the others: a widget joins in front of
+    // its layer, and a parent of thousands of children fills in linear time.
+    using Widgets = std::deque<WidgetPtr>;
     // Cursors over the child list for scripts; native code reads the list itself.
     misc::CGenericIterator<Widgets> GetWidgets() { return misc::CGenericIterator<Widgets>(m_Children); }
     misc::CConstGenericIterator<Widgets> GetWidgets() const { return misc::CConstGenericIterator<Widgets>(m_Children); }
@@ -138,9 +142,31 @@ public:
     bool IsHit(const misc::Vector<int>& point) const;
 
 private:
+    // A walk over the child list that handlers may change: it reads the list
+    // in place until the first change, which first leaves it a copy of the
+    // list as it was, so a walk visits exactly the children it started with.
+    class CChildWalk;
+
+    // Calls visit(child) for the children in reach (or every child), front to
+    // back or back to front, until a call returns true; returns whether one did.
+    template <class Visit>
+    bool VisitChildren(bool inReach, bool backToFront, const Visit& visit);
+    template <class Virtual, class Base>
+    bool RouteMouse(int bit, const misc::Vector<int>& pos, bool broadcast, const Virtual& call, const Base& callBase);
+    // Gives the walks under way their copy of the list before it changes.
+    void BeforeChildListChange();
+
     inline static std::uint64_t s_ChildListsVersion = 1;
 
 protected:
+    // The positions in the child list, front to back, that routing and the
+    // base drawing visit; false visits every child. A widget may leave out
+    // children that no point inside it hits, that asked for no broadcast and
+    // that draw nothing inside its clip.
+    virtual bool ListChildrenInReach(std::vector<std::size_t>& positions);
+    // Counts every change of this widget's child list, reorderings included.
+    std::uint64_t GetChildListStamp() const { return m_ChildListStamp; }
+
     void RemoveDeadChildren();
     void SortChildren();
     void UpdateEffects();
@@ -162,10 +188,17 @@ protected:
     graphics::Color m_Color;
     int m_Flags = 0;
     Insets<float> m_Insets;
-    std::vector<WidgetPtr> m_Children;
+    Widgets m_Children;
     LayoutBoxPtr m_LayoutBox;
     bool m_ChildOrderDirty = false;
     std::vector<EffectPtr> m_Effects;
+
+private:
+    CChildWalk* m_Walks = nullptr;
+    std::uint64_t m_ChildListStamp = 0;
+    // In how many child lists this widget sits (a removed widget stays in its
+    // old parent's list until that parent's next update).
+    int m_Memberships = 0;
 };
 
 }  // namespace vorn::gui

@@ -17,7 +17,7 @@
 namespace vorn::gui {
 namespace {
 
-using Children = std::vector<WidgetPtr>;
+using Children = CBaseWidget::Widgets;
 
 // The cursor keeps the texture by pointer for as long as it is shown, past
 // any collection: a texture the script owns would be freed under it.

@@ -1,6 +1,7 @@
 #include "gui/LayoutBox.h"
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -277,7 +278,7 @@ void CBaseWidget::CLayoutBox::Measure()
 
 misc::Vector<float> CBaseWidget::CLayoutBox::GetPreferredSize() const
 {
-    std::vector<misc::Vector<float>> sizes;
+    boost::container::small_vector<misc::Vector<float>, 8> sizes;
     double flexSum = 0;
     float fixedMain = 0, maxCross = -std::numeric_limits<float>::infinity();
     bool active = false;

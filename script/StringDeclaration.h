@@ -29,6 +29,35 @@ size_t TextCount(const Ch* text, ScriptSize count)
     return std::min(FromScriptSize(count), length);
 }
 
+// The constructor from one text, which is also how a script's string becomes
+// a native string argument: it reads the string with its length, so a
+// character 0 inside stays part of the text. The other text parameters are C
+// strings and end at their first character 0.
+template <class S>
+class TextConstructor : public ConstructorClass<S, std::nullptr_t, const typename S::value_type*> {
+public:
+    TextConstructor()
+        : ConstructorClass<S, std::nullptr_t, const typename S::value_type*>(nullptr, false, MakePolicyList())
+    {
+    }
+
+protected:
+    void* CreateObject(CHost&, lua_State* L, int first) override
+    {
+        if (lua_type(L, first) != LUA_TSTRING) return new S();
+        if constexpr (std::is_same_v<typename S::value_type, char>) {
+            size_t length = 0;
+            const char* text = lua_tolstring(L, first, &length);
+            return new S(text, length);
+        } else {
+            std::wstring text;
+            bool isNull = false;
+            ExtractWideText(L, first, text, isNull);
+            return new S(std::move(text));
+        }
+    }
+};
+
 // The five searches that share their overloads.
 struct FindOperation {
     template <class S, class... A>
@@ -148,7 +177,7 @@ struct StringOperations {
     static Namespace Declare(const char* name)
     {
         auto cls = quillet::DeclareContainer<S>(name);
-        cls.Factory(+[](Text text) { return new S(TextOrEmpty(text)); });
+        cls.AddConstructor(std::make_unique<TextConstructor<S>>());
         cls.Factory(+[](Text text, ScriptSize n) { return new S(TextOrEmpty(text), TextCount(text, n)); });
         cls.Factory(+[](const S& str, ScriptSize pos) { return new S(str, FromScriptSize(pos)); });
         cls.Factory(+[](const S& str, ScriptSize pos, ScriptSize n) {

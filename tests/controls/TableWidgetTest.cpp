@@ -295,5 +295,26 @@ TEST_F(Table, OnlyRowsInTheRectangleAreDrawn)
     EXPECT_EQ(count(), top);
 }
 
+TEST_F(Table, AFarScrollLeavesNoRowInsideWhereItWasAndPressesFindTheRowUnderThem)
+{
+    std::string rows;
+    for (int i = 0; i < 40; ++i) rows += Row({50});
+    TableWidgetPtr table = Loaded("table_template=\"t\" table_height=\"3\" enable_selection=\"true\"", rows);
+    const float height = table->GetSize().Y;
+    table->GetScroll()->SetValue(500);
+    const float scroll = table->GetScroll()->GetValue();
+    // Only the cells and backs of the rows in view lie inside the rectangle.
+    int inside = 0, inView = 0;
+    for (const gui::WidgetPtr& child : table->GetChildWidgets()) {
+        const float y = child->GetOffset().Y;
+        if (child != gui::WidgetPtr(table->GetScroll()) && y + 20 > 0 && y < height) ++inside;
+    }
+    for (int row = 0; row < 40; ++row) inView += row * 20 - scroll + 20 > 0 && row * 20 - scroll < height ? 2 : 0;
+    EXPECT_EQ(inside, inView);
+    for (int row = 0; row < 40; ++row) EXPECT_EQ(table->GetCell(row, 0)->GetOffset().Y, row * 20 - scroll) << row;
+    Down(10, 30);
+    EXPECT_EQ(table->GetSelectedRow(), int((30 + scroll) / 20));
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -30,6 +30,12 @@ protected:
             .AddFunction(quillet::Function(
                 "WideSize", +[](const std::wstring& text) { return static_cast<double>(text.size()); }))
             .AddFunction(quillet::Function(
+                "NarrowSize", +[](const std::string& text) { return static_cast<double>(text.size()); }))
+            .AddFunction(quillet::Function(
+                "WideAt", +[](const std::wstring& text, double i) { return static_cast<double>(text.at(size_t(i))); }))
+            .AddFunction(quillet::Function(
+                "CStringSize", +[](const char* text) { return static_cast<double>(std::string(text).size()); }))
+            .AddFunction(quillet::Function(
                 "Made", +[]() { return std::string("made"); }))
             .AddConstant(quillet::Constant("fixed", &m_Fixed));
         Lua().Install(batch);
@@ -204,6 +210,23 @@ TEST_F(StdTypesTest, WideStrings)
     });
     Do("(w.begin() + 1).value = 'e'");
     ExpectAll({{"w.c_str()", "hello"}});
+}
+
+TEST_F(StdTypesTest, AScriptStringKeepsItsCharacterZeroInNativeStrings)
+{
+    ExpectAll({
+        {"t.WideSize('a\\0b')", "3"},
+        {"t.WideAt('a\\0b', 2)", "98"},
+        {"t.WideSize('\\0')", "1"},
+        {"t.NarrowSize('a\\0b')", "3"},
+        {"std.wstring('a\\0b').size()", "3"},
+        {"std.string('a\\0bc').size()", "4"},
+        {"t.WideSize('')", "0"},
+        {"std.string(nil).size()", "0"},
+        // C strings still end at their first character 0.
+        {"t.CStringSize('a\\0b')", "1"},
+        {"std.string('a\\0b', 3).size()", "1"},
+    });
 }
 
 TEST_F(StdTypesTest, MisuseIsReported)
