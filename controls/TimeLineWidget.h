@@ -298,7 +298,7 @@ private:
     CKeyPointWidget* m_NextKeyPoint = nullptr;
     bool m_Dragging = false;
     int m_UserData;
-    std::vector<WidgetPtr> m_InView;
+    Widgets m_InView;
 };
 
 // The frame scale: ticks and time labels drawn by its drawer, and the
