@@ -13,6 +13,7 @@
 #include "controls/TabWidget.h"
 #include "controls/TableWidget.h"
 #include "controls/ToolbarWidget.h"
+#include "controls/TreeWidget.h"
 #include "core/SettingsGroup.h"
 #include "graphics/Color.h"
 #include "graphics/Font.h"
@@ -216,6 +217,7 @@ const WidgetCreatorList& ControlsWidgetCreators()
         {L"radio_group_widget",
          [] { return static_cast<CWidget*>(new CRadioButtonGroupWidget(L"", L"", nullptr, L"", 0, 0)); }},
         {L"lua_widget", [] { return static_cast<CWidget*>(new CLuaWidget(L"", 0, 0)); }},
+        {L"tree_widget", [] { return static_cast<CWidget*>(new CTreeWidget); }},
     };
     return entries;
 }
