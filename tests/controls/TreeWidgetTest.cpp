@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "script/Lua.h"
 #include "tests/controls/TreeFixture.h"
 
 namespace vorn::test {
@@ -377,6 +378,21 @@ TEST_F(TreeTest, ManySiblingsAndADeepChainComeAndGoWithoutRecursion)
     tree->GetSelectedNodes(selected);
     EXPECT_EQ(selected.size(), 1u);
     tree->Clear();
+}
+
+TEST_F(TreeTest, AHandlerWhoseStateIsGoneAnswersAsNoHandlerWithOneWarning)
+{
+    const gui::TreeWidgetPtr tree = MakeTree();
+    CNode* g = Group(*tree, L"g");
+    CNode* leaf = Leaf(*tree, L"leaf");
+    {
+        lua::CLua state(L"", false);
+        tree->SetEventHandler(&state, "H.f");
+    }
+    TakeLog();
+    EXPECT_TRUE(tree->MoveNode(leaf, g, nullptr));
+    EXPECT_TRUE(tree->MoveNode(leaf, tree->GetRoot(), nullptr));
+    EXPECT_EQ(TakeLog().size(), 1u);
 }
 
 }  // namespace
