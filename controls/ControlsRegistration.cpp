@@ -19,6 +19,7 @@
 #include "graphics/Font.h"
 #include "graphics/Image.h"
 #include "gui/Insets.h"
+#include "script/ContainerDeclarations.h"
 #include "script/GenericMethodPolicy.h"
 #include "script/Lua.h"
 #include "script/ObjectRecord.h"
@@ -268,6 +269,10 @@ void DeclareTree(quillet::Namespace& gui)
         .Method("ReadFlag", &N::ReadFlag)
         .Method("ClearFlag", &N::ClearFlag);
     nested.AddClass(std::move(node));
+    // The selection's elements keep their nodes alive: their holder class
+    // has no name of its own.
+    nested.AddClass(quillet::DeclareIntrusivePtr<N>(""));
+    nested.Merge(quillet::DeclareDeque<T::SelectedNodesT>("SelectedNodesT"));
 
     quillet::Class<T> tree = MakeTreeClass();
     tree.Base<CWidget>()
@@ -295,6 +300,7 @@ void DeclareTree(quillet::Namespace& gui)
         .Method("FindNodeByUserData", &T::FindNodeByUserData, CountedNode())
         .Method("GetFirstNode", Overload<N*()>(&T::GetFirstNode), CountedNode())
         .Method("GetFirstNode", Overload<const N*() const>(&T::GetFirstNode), CountedNode())
+        .Method("GetSelectedNodes", &T::GetSelectedNodes)
         .Method("ClearSelection", &T::ClearSelection)
         .Method("SetScrollValue", &T::SetScrollValue)
         .Method("GetScrollValue", &T::GetScrollValue);

@@ -87,4 +87,17 @@ TEST_F(TreeLuaTest, NodesKeptByScriptsOutliveTheirRemoval)
     EXPECT_EQ(Eval("tostring(leaf.GetParent())"), "nil");
 }
 
+TEST_F(TreeLuaTest, SelectedNodesKeepTheirNodesAndOfferTheContainerMethods)
+{
+    Run("leaf.RaiseFlag(T.CNode.FlagSelected) g.RaiseFlag(T.CNode.FlagSelected)");
+    Run("nodes = T.SelectedNodesT() tree.GetSelectedNodes(nodes)");
+    EXPECT_EQ(Eval("nodes.size()"), "2");
+    EXPECT_EQ(Eval("tostring(nodes.front().GetText()) .. tostring(nodes.back().GetText())"), "gleaf");
+    Run("tree.RemoveNode(g) g = nil leaf = nil collectgarbage()");
+    EXPECT_EQ(Eval("tostring(nodes.back().GetText()) .. nodes.back().GetUserData()"), "leaf42");
+    Run("nodes.pop_back() nodes.push_back(tree.AddNode(icon, 'new', 0, 7))");
+    EXPECT_EQ(Eval("nodes.back().GetUserData()"), "7");
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 }  // namespace
