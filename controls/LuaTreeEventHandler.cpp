@@ -50,10 +50,9 @@ bool CLuaTreeEventHandler::operator()(CTreeWidget* tree, int event, CTreeWidget:
     lua::CLua* lua = GetLua();
     if (!lua) {
         if (!hold->warned)
-            core::GetGuiLog().LogFormat(core::CLogClient::Warning,
-                                        L"Tree widget \"%s\": the Lua state of its handler \"%s\" is gone",
-                                        tree ? tree->GetId().c_str() : L"",
-                                        misc::ToWide(hold->function, misc::kUtf8CodePage).c_str());
+            core::GetGuiLog().LogFormat(
+                core::CLogClient::Warning, L"Tree widget \"%s\": the Lua state of its handler \"%s\" is gone",
+                tree ? tree->GetId().c_str() : L"", misc::ToWide(hold->function, misc::kUtf8CodePage).c_str());
         hold->warned = true;
         return event == CTreeWidget::EventCheckNodeParent || event == CTreeWidget::EventOnNodeSelection;
     }

@@ -161,7 +161,11 @@ bool CTreeWidget::CheckOwned(const CNode* node, const wchar_t* operation, const 
 {
     if (Owns(node)) return true;
     core::GetGuiLog().LogFormat(core::CLogClient::Warning, L"Tree widget \"%s\": %s refuses a %s %s", GetId().c_str(),
-                                operation, !node ? L"null" : node->m_Tree ? L"foreign" : L"detached", what);
+                                operation,
+                                !node          ? L"null"
+                                : node->m_Tree ? L"foreign"
+                                               : L"detached",
+                                what);
     return false;
 }
 
@@ -553,8 +557,7 @@ void CTreeWidget::UpdateDropTarget()
     if ((!noted || newParent != notedParent) && m_Handler) {
         const NodePtr heldTarget(target);
         const bool allowed = Ask(EventCheckNodeParent, dragged, newParent == m_Root.get() ? nullptr : newParent);
-        if (!allowed || !m_Dragging || m_DraggedNode != dragged || !Owns(dragged) || !Owns(target) ||
-            !Owns(newParent))
+        if (!allowed || !m_Dragging || m_DraggedNode != dragged || !Owns(dragged) || !Owns(target) || !Owns(newParent))
             return;
     }
     m_DropTarget = target;
@@ -707,8 +710,8 @@ bool CTreeWidget::OnDoubleClick(const misc::Vector<int>& pos, int modifiers, boo
         if (Contains(misc::Rect<float>(row.X + m_Offset, row.Y + (height - iconHeight) / 2, iconWidth, iconHeight),
                      point)) {
             if (Ask(EventIconClicked, node.get(), nullptr)) return true;
-        } else if (Contains(misc::Rect<float>(row.X + m_Offset + iconWidth, row.Y,
-                                              row.Width - m_Offset - iconWidth, row.Height),
+        } else if (Contains(misc::Rect<float>(row.X + m_Offset + iconWidth, row.Y, row.Width - m_Offset - iconWidth,
+                                              row.Height),
                             point)) {
             if (Ask(EventTextDoubleClick, node.get(), nullptr)) return true;
         }
@@ -782,8 +785,7 @@ void CTreeWidget::DoDraw(graphics::CRenderer& renderer)
                                    y + (height - float(m_Checks[0].GetHeight())) / 2, white);
         }
         if (iconWidth > 0)
-            node.m_Icon.Draw(renderer,
-                             misc::Rect<float>(x, y + (height - iconHeight) / 2, iconWidth, iconHeight));
+            node.m_Icon.Draw(renderer, misc::Rect<float>(x, y + (height - iconHeight) / 2, iconWidth, iconHeight));
         const bool selected = highlighted || node.ReadFlag(CNode::FlagSelected);
         if (selected)
             renderer.RenderFilledPoly4(

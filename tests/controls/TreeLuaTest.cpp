@@ -61,8 +61,8 @@ TEST_F(TreeLuaTest, MovesFollowTheHandlersAnswerResolvedAtEachEvent)
         bool moved;
         size_t reports;
     } cases[] = {
-        {"true", true, 0}, {"1", true, 0}, {"0", false, 0}, {"nil", false, 1}, {"'yes'", false, 1},
-        {"'error'", false, 1},
+        {"true", true, 0}, {"1", true, 0},      {"0", false, 0},
+        {"nil", false, 1}, {"'yes'", false, 1}, {"'error'", false, 1},
     };
     for (const Case& c : cases) {
         Run(std::string("answer = ") + c.answer + " log = {}");

@@ -142,16 +142,11 @@ TEST_F(TreeTest, MoveNodeRefusals)
         bool veto;
         size_t warnings;
     } cases[] = {
-        {"veto first", g, tree->GetRoot(), nullptr, true, 0},
-        {"root", tree->GetRoot(), g, nullptr, false, 0},
-        {"foreign after", leaf, g, stranger, false, 0},
-        {"non-group", g, leaf, nullptr, false, 0},
-        {"no change", leaf, tree->GetRoot(), g, false, 0},
-        {"own subtree", g, inner, nullptr, false, 0},
-        {"null node", nullptr, g, nullptr, false, 1},
-        {"null parent", leaf, nullptr, nullptr, false, 1},
-        {"detached", removed.get(), g, nullptr, false, 1},
-        {"other tree", stranger, g, nullptr, false, 1},
+        {"veto first", g, tree->GetRoot(), nullptr, true, 0}, {"root", tree->GetRoot(), g, nullptr, false, 0},
+        {"foreign after", leaf, g, stranger, false, 0},       {"non-group", g, leaf, nullptr, false, 0},
+        {"no change", leaf, tree->GetRoot(), g, false, 0},    {"own subtree", g, inner, nullptr, false, 0},
+        {"null node", nullptr, g, nullptr, false, 1},         {"null parent", leaf, nullptr, nullptr, false, 1},
+        {"detached", removed.get(), g, nullptr, false, 1},    {"other tree", stranger, g, nullptr, false, 1},
     };
     for (const Case& c : cases) {
         events.clear();

@@ -5,8 +5,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "core/app/FrameworkLuaRegistration.h"
 #include "controls/TreeWidget.h"
+#include "core/app/FrameworkLuaRegistration.h"
 #include "quest/EditorSelection.h"
 #include "quest/ImageObject.h"
 #include "quest/QuestLuaRegistration.h"
