@@ -151,7 +151,7 @@ void CTreeWidget::SetIndent(float offset)
     UpdateScrolls();
 }
 
-graphics::Color CTreeWidget::GetColor(int which) const
+graphics::Color CTreeWidget::GetRowColor(int which) const
 {
     const auto found = m_Colors.find(which);
     return found == m_Colors.end() ? graphics::Color(0, 0, 0, 0) : found->second;
@@ -776,7 +776,7 @@ void CTreeWidget::DoDraw(graphics::CRenderer& renderer)
                 const float e = m_DropZone == ZoneAbove ? 0.0f : height;
                 renderer.RenderLine(misc::Vector<float>(x + iconWidth, y + e),
                                     misc::Vector<float>(x + iconWidth + m_DragLineLength, y + e),
-                                    GetColor(ColorDragTarget));
+                                    GetRowColor(ColorDragTarget));
             }
         }
         if (m_HasChecks && node.ReadFlag(CNode::FlagGroup)) {
@@ -790,9 +790,9 @@ void CTreeWidget::DoDraw(graphics::CRenderer& renderer)
         if (selected)
             renderer.RenderFilledPoly4(
                 misc::Poly4FromRect(misc::Rect<float>(x + iconWidth, y, TextWidth(node), height)),
-                GetColor(highlighted ? ColorDragTarget : ColorSelection));
+                GetRowColor(highlighted ? ColorDragTarget : ColorSelection));
         renderer.RenderString(m_Font, node.m_Text.c_str(), x + iconWidth, y, -1, -1, 0,
-                              GetColor(selected ? ColorTextSelected : ColorTextNormal), none);
+                              GetRowColor(selected ? ColorTextSelected : ColorTextNormal), none);
     }
 }
 

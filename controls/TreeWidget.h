@@ -157,8 +157,8 @@ public:
     void SetFont(const graphics::CFont* font);
     float GetOffset() const { return m_Offset; }
     void SetIndent(float offset);
-    void SetColor(int which, const graphics::Color& color) { m_Colors[which] = color; }
-    graphics::Color GetColor(int which) const;
+    void SetRowColor(int which, const graphics::Color& color) { m_Colors[which] = color; }
+    graphics::Color GetRowColor(int which) const;
     bool IsDragging() const { return m_Dragging; }
     const CNode* GetDraggedNode() const { return m_DraggedNode; }
     const CNode* GetDropTarget() const { return m_DropTarget; }

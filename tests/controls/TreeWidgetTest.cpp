@@ -28,7 +28,7 @@ TEST_F(TreeTest, LoadsItsStyleAndPlacesTheBars)
     EXPECT_TRUE(tree->HasCheckMarks());
     EXPECT_FLOAT_EQ(tree->GetOffset(), 16);
     ASSERT_NE(tree->GetVerticalScroll(), nullptr);
-    EXPECT_EQ(tree->GetColor(CTreeWidget::ColorDragTarget), graphics::Color(10, 11, 12, 255));
+    EXPECT_EQ(tree->GetRowColor(CTreeWidget::ColorDragTarget), graphics::Color(10, 11, 12, 255));
     EXPECT_TRUE(TakeLog().empty());
 }
 
@@ -258,6 +258,29 @@ TEST_F(TreeTest, ScrollBarsFollowTheVisibleRows)
     EXPECT_FLOAT_EQ(rect.Y, 100 - 100);
     g->ClearFlag(CNode::FlagExpanded);
     EXPECT_FLOAT_EQ(tree->GetVerticalScroll()->GetMaxValue(), 21);
+}
+
+TEST_F(TreeTest, DraggingNearAnEdgeScrollsOneUnitPerMove)
+{
+    const gui::TreeWidgetPtr tree = MakeTree();
+    for (int i = 0; i < 40; ++i) Leaf(*tree, L"abcdefghijklmnopqrstuvwxyz");
+    tree->SetScrollValue(true, 50);
+    tree->SetScrollValue(false, 10);
+    Down(TextX(0), 100);
+    ASSERT_TRUE(tree->IsDragging());
+    const float bottom = 200 - tree->GetHorizontalScroll()->GetSize().Y;
+    struct Case {
+        int x, y;
+        float horizontal, vertical;
+    } cases[] = {
+        {100, 100, 10, 50}, {100, int(bottom) - 20, 10, 51}, {100, int(bottom) - 20, 10, 52},
+        {100, 20, 10, 51},  {20, 100, 9, 51},                {100, 100, 9, 51},
+    };
+    for (const Case& c : cases) {
+        Move(c.x, c.y);
+        EXPECT_FLOAT_EQ(tree->GetScrollValue(false), c.horizontal) << c.x << "," << c.y;
+        EXPECT_FLOAT_EQ(tree->GetScrollValue(true), c.vertical) << c.x << "," << c.y;
+    }
 }
 
 TEST_F(TreeTest, FindNodeByPosMissesLeaveAZeroRectangle)
