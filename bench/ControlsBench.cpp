@@ -7,6 +7,14 @@
 // 15 rows visible, then Load and FitCells, against the parsing alone.
 // Table frame: one wheel notch, one mouse move and a draw of that table against
 // the same table with 15 rows, on both devices.
+// Tree cases, in the demo's font with 16-pixel icons in a 300 x 400 tree
+// holding a group of 5,000 leaves and 49 groups of 100, all expanded:
+// adding the 10,000 nodes (and laying them out) against making them with one
+// text measure each; a click on the big group's mark each way against one
+// walk over the nodes; wheel, drag move near the lower edge and a draw at the
+// bottom against a tree of the rows that fit; a Shift click over the 5,000
+// leaves with a Lua handler against as many calls of it; 200 Lua widgets
+// answering false to a move, Update and Draw against the same calls.
 // Each figure is the median of rounds that time one case and then its floor
 // in this thread's processor time, so load from other processes falls on both
 // sides alike.
@@ -16,12 +24,18 @@
 
 #include "BenchSupport.h"
 #include "controls/ListWidget.h"
+#include "controls/LuaWidget.h"
 #include "controls/TableWidget.h"
+#include "controls/TreeWidget.h"
 #include "core/Settings.h"
 #include "core/SettingsGroup.h"
+#include "core/app/FrameworkLuaRegistration.h"
+#include "graphics/Font.h"
 #include "graphics/Renderer.h"
+#include "graphics/ResourceManager.h"
 #include "gui/LabelWidget.h"
 #include "gui/WidgetFactory.h"
+#include "script/Lua.h"
 
 using namespace vorn;
 using bench::Median;
@@ -250,6 +264,311 @@ void TableFrameCase(DemoApp& app, const core::CSettingsGroup& templates, bool dr
     PrintRatio(label, Median(ours), Median(floor), 3.0);
 }
 
+// Tree cases.
+
+using gui::CTreeWidget;
+using TreeNode = CTreeWidget::CNode;
+
+constexpr int kBigGroup = 5000;
+constexpr int kSmallGroups = 49;
+constexpr int kSmallGroup = 100;
+constexpr int kTreeRounds = 15;
+
+const char kTreeTemplates[] = R"(<?xml version="1.0"?><templates>
+  <scroll_template id="bench_scroll" vertical="true" thumb_image="gui_scroll_thumb" back_image="gui_scroll_track"
+                   top_image="gui_scroll_up" bottom_image="gui_scroll_down"/>
+  <tree_template id="bench_tree" font="white_font_16" offset="16" drag_line_length="60" check_texture="bench_marks"
+                 color_text_normal="#255 255 255 255" color_text_selected="#255 0 0 0"
+                 color_selection="#255 200 200 200" color_drag_target="#255 255 0 0">
+    <vertical_scroll scroll_template="bench_scroll"/>
+    <horizontal_scroll scroll_template="bench_scroll"/>
+  </tree_template>
+</templates>)";
+
+const char kTreeResources[] = R"(<?xml version="1.0"?><Resources>
+  <image id="bench_marks" file="images/gui_check_box.png" cols="2"/>
+  <image id="bench_icon" file="images/gui_scroll_up.png" cols="4"/>
+</Resources>)";
+
+class TreeBench {
+public:
+    TreeBench()
+    {
+        m_Templates.ParseXml(kTreeTemplates, sizeof kTreeTemplates - 1);
+        m_Resources.ParseXml(kTreeResources, sizeof kTreeResources - 1);
+        core::GetApplication()->GetResourceManager()->LoadResources(m_Resources.GetFirstChild());
+        m_Element.ParseXml(kElement, sizeof kElement - 1);
+        m_Icon = graphics::CImage(L"bench_icon");
+    }
+
+    gui::TreeWidgetPtr NewTree() const
+    {
+        gui::TreeWidgetPtr tree(new CTreeWidget);
+        tree->Load(*m_Element.GetFirstChild(), *m_Templates.GetFirstChild());
+        tree->SetSize(300, 400);
+        tree->SetOffset(100, 100);
+        return tree;
+    }
+
+    static std::wstring NodeText(int i) { return L"object number " + std::to_wstring(i); }
+
+    // The big group first, then the small ones; every group expanded.
+    void Fill(CTreeWidget& tree, int leaves = kBigGroup + kSmallGroups * kSmallGroup) const
+    {
+        int made = 0;
+        TreeNode* big = tree.AddNode(m_Icon, L"big group", 0, 0);
+        big->RaiseFlag(TreeNode::FlagGroup | TreeNode::FlagExpanded);
+        for (int i = 0; i < kBigGroup && made < leaves; ++i, ++made) tree.AddNode(m_Icon, NodeText(made), big, 0, 0);
+        for (int g = 0; g < kSmallGroups && made < leaves; ++g) {
+            TreeNode* group = tree.AddNode(m_Icon, L"group", 0, 0);
+            group->RaiseFlag(TreeNode::FlagGroup | TreeNode::FlagExpanded);
+            for (int i = 0; i < kSmallGroup && made < leaves; ++i, ++made)
+                tree.AddNode(m_Icon, NodeText(made), group, 0, 0);
+        }
+    }
+
+    const graphics::CImage& Icon() const { return m_Icon; }
+
+private:
+    static constexpr char kElement[] = "<?xml version=\"1.0\"?><tree_widget tree_template=\"bench_tree\"/>";
+    core::CSettings m_Templates, m_Resources, m_Element;
+    graphics::CImage m_Icon;
+};
+
+void TreeFillCase(const TreeBench& bench)
+{
+    std::vector<double> ours, floor;
+    for (int round = -2; round < kTreeRounds; ++round) {
+        double added = 0, made = 0;
+        {
+            gui::TreeWidgetPtr tree = bench.NewTree();
+            const double start = ThreadMilliseconds();
+            bench.Fill(*tree);
+            g_Sink = long(tree->EnumRows());
+            added = ThreadMilliseconds() - start;
+        }
+        {
+            gui::TreeWidgetPtr tree = bench.NewTree();
+            const graphics::CFont* font = tree->GetFont();
+            std::vector<CTreeWidget::NodePtr> nodes;
+            nodes.reserve(kBigGroup + kSmallGroups * (kSmallGroup + 1) + 1);
+            const double start = ThreadMilliseconds();
+            long width = 0;
+            for (int i = 0; i < kBigGroup + kSmallGroups * (kSmallGroup + 1) + 1; ++i) {
+                nodes.emplace_back(new TreeNode(bench.Icon(), TreeBench::NodeText(i), 0, 0, 0));
+                width += font->GetStringWidth(nodes.back()->GetText());
+            }
+            made = ThreadMilliseconds() - start;
+            g_Sink = width;
+        }
+        if (round < 0) continue;
+        ours.push_back(added);
+        floor.push_back(made);
+    }
+    PrintRatio("tree fill: AddNode / make nodes", Median(ours), Median(floor), 3.0);
+}
+
+long WalkNodes(const CTreeWidget& tree)
+{
+    long count = 0;
+    const TreeNode* root = tree.GetFirstNode()->GetParent();
+    const TreeNode* node = tree.GetFirstNode();
+    while (node) {
+        ++count;
+        if (node->GetFirstChild()) {
+            node = node->GetFirstChild();
+            continue;
+        }
+        while (node && node != root && !node->GetNextSibling()) node = node->GetParent();
+        node = node && node != root ? node->GetNextSibling() : nullptr;
+    }
+    return count;
+}
+
+void TreeMarkCase(const TreeBench& bench)
+{
+    gui::TreeWidgetPtr tree = bench.NewTree();
+    bench.Fill(*tree);
+    g_Sink = long(tree->EnumRows());
+    // The big group is the first row; its mark is centred in the first column.
+    const misc::Vector<int> mark(8, 8);
+    const size_t expanded = tree->EnumRows();
+    tree->OnMouseDown(mark, gui::CBaseWidget::LeftButton, 0, false);
+    if (tree->EnumRows() != expanded - kBigGroup) std::fprintf(stderr, "ControlsBench: the mark click missed\n");
+    tree->OnMouseDown(mark, gui::CBaseWidget::LeftButton, 0, false);
+    std::vector<double> ours, floor, slowest;
+    for (int round = -2; round < kTreeRounds; ++round) {
+        double both = 0, worst = 0;
+        for (int way = 0; way < 2; ++way) {
+            const double start = ThreadMilliseconds();
+            tree->OnMouseDown(mark, gui::CBaseWidget::LeftButton, 0, false);
+            tree->OnMouseUp(mark, gui::CBaseWidget::LeftButton, 0, false);
+            g_Sink = long(tree->EnumRows());
+            const double took = ThreadMilliseconds() - start;
+            both += took;
+            worst = std::max(worst, took);
+        }
+        const double start = ThreadMilliseconds();
+        g_Sink = WalkNodes(*tree);
+        const double walked = ThreadMilliseconds() - start;
+        if (round < 0) continue;
+        ours.push_back(both / 2);
+        floor.push_back(walked);
+        slowest.push_back(worst);
+    }
+    PrintRatio("tree mark click / walk", Median(ours), Median(floor), 3.0);
+    std::printf("%-34s %8.3f ms (target <= 16.7 ms)  %s\n", "tree mark click, slower way", Median(slowest),
+                Median(slowest) <= 16.7 ? "met" : "MISSED");
+}
+
+double TreeFrames(DemoApp& app, CTreeWidget& tree)
+{
+    graphics::CRenderer& renderer = app.Renderer();
+    const double start = ThreadMilliseconds();
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const misc::Vector<int> point(60, 370 + (frame % 3));
+        tree.OnMouseWheel(point, frame % 2 == 0 ? -1 : 1, 0, false);
+        tree.OnMouseMove(point, 0, false);
+        if (renderer.BeginScene()) {
+            tree.Draw(renderer);
+            renderer.EndScene();
+        }
+    }
+    return ThreadMilliseconds() - start;
+}
+
+// A drag started on a row near the bottom, the view at its end.
+void StartBottomDrag(CTreeWidget& tree)
+{
+    gui::CScrollWidget* bar = tree.GetVerticalScroll();
+    bar->SetValue(bar->GetMaxValue());
+    const misc::Vector<int> row(60, 340);
+    tree.OnMouseDown(row, gui::CBaseWidget::LeftButton, 0, false);
+}
+
+void TreeFrameCase(DemoApp& app, const TreeBench& bench, bool drop, const char* label)
+{
+    gui::TreeWidgetPtr full = bench.NewTree();
+    bench.Fill(*full);
+    StartBottomDrag(*full);
+    gui::TreeWidgetPtr fitting = bench.NewTree();
+    bench.Fill(*fitting, 24);
+    StartBottomDrag(*fitting);
+    app.Device().drop = drop;
+    std::vector<double> ours, floor;
+    for (int round = -2; round < kFrameRounds; ++round) {
+        const double big = TreeFrames(app, *full);
+        const double small = TreeFrames(app, *fitting);
+        if (round < 0) continue;
+        ours.push_back(big);
+        floor.push_back(small);
+    }
+    app.Device().drop = false;
+    PrintRatio(label, Median(ours), Median(floor), 2.0);
+    std::printf("%-34s %8.3f ms (target <= 16.7 ms)  %s\n", "  one frame", Median(ours) / kFrames,
+                Median(ours) / kFrames <= 16.7 ? "met" : "MISSED");
+}
+
+const char kTreeScript[] = R"(
+function OnTreeEvent(tree, event, node, second) return true end
+calls = 0
+T = {}
+function T.OnMouseMove(widget, point, modifiers, broadcast) return false end
+function T.DoUpdate(widget) return false end
+function T.DoDraw(widget, renderer) return false end
+)";
+
+void TreeShiftCase(const TreeBench& bench, lua::CLua& lua)
+{
+    std::vector<double> ours, floor;
+    for (int round = -2; round < kTreeRounds; ++round) {
+        gui::TreeWidgetPtr tree = bench.NewTree();
+        bench.Fill(*tree, kBigGroup);
+        tree->SetEventHandler(&lua, "OnTreeEvent");
+        const TreeNode* big = tree->GetFirstNode();
+        TreeNode* first = const_cast<TreeNode*>(big->GetFirstChild());
+        TreeNode* last = first;
+        while (last->GetNextSibling()) last = last->GetNextSibling();
+        tree->ScrollToNode(first);
+        tree->OnMouseDown({60, 3 * 16 + 8}, gui::CBaseWidget::LeftButton, 0, false);
+        tree->OnMouseUp({60, 3 * 16 + 8}, gui::CBaseWidget::LeftButton, 0, false);
+        tree->ScrollToNode(last);
+        const double start = ThreadMilliseconds();
+        tree->OnMouseDown({60, 3 * 16 + 8}, gui::CBaseWidget::LeftButton, gui::CBaseWidget::ShiftPressed, false);
+        const double shifted = ThreadMilliseconds() - start;
+        CTreeWidget::SelectedNodesT selected;
+        tree->GetSelectedNodes(selected);
+        if (selected.size() != size_t(kBigGroup)) std::fprintf(stderr, "ControlsBench: the Shift click missed\n");
+        const double callsStart = ThreadMilliseconds();
+        bool all = true;
+        for (TreeNode* node = first; node; node = node->GetNextSibling())
+            all = lua.CallLuaFunction<bool>("OnTreeEvent", tree.get(), int(CTreeWidget::EventOnNodeSelection),
+                                            quillet::impl::Counted(node), nullptr) &&
+                  all;
+        const double called = ThreadMilliseconds() - callsStart;
+        g_Sink = all;
+        if (round < 0) continue;
+        ours.push_back(shifted);
+        floor.push_back(called);
+    }
+    PrintRatio("tree shift click / Lua calls", Median(ours), Median(floor), 1.5);
+}
+
+void LuaWidgetCase(DemoApp& app, lua::CLua& lua)
+{
+    constexpr int kWidgets = 200;
+    std::vector<gui::LuaWidgetPtr> widgets;
+    for (int i = 0; i < kWidgets; ++i) {
+        widgets.emplace_back(new gui::CLuaWidget(L"", 0, 0));
+        widgets.back()->SetLua(lua.GetId());
+        widgets.back()->SetOverloadTable("T");
+    }
+    graphics::CRenderer& renderer = app.Renderer();
+    const misc::Vector<int> point(5, 5);
+    std::vector<double> ours, floor;
+    for (int round = -2; round < kFrameRounds; ++round) {
+        double start = ThreadMilliseconds();
+        if (renderer.BeginScene()) {
+            for (const gui::LuaWidgetPtr& widget : widgets) {
+                widget->OnMouseMove(point, 0, false);
+                widget->Update();
+                widget->Draw(renderer);
+            }
+            renderer.EndScene();
+        }
+        const double hooked = ThreadMilliseconds() - start;
+        start = ThreadMilliseconds();
+        if (renderer.BeginScene()) {
+            for (const gui::LuaWidgetPtr& widget : widgets) {
+                gui::CLuaWidget* w = widget.get();
+                g_Sink = lua.CallLuaFunction<bool>("T.OnMouseMove", w, point, 0, false);
+                g_Sink = lua.CallLuaFunction<bool>("T.DoUpdate", w);
+                g_Sink = lua.CallLuaFunction<bool>("T.DoDraw", w, &renderer);
+            }
+            renderer.EndScene();
+        }
+        const double called = ThreadMilliseconds() - start;
+        if (round < 0) continue;
+        ours.push_back(hooked);
+        floor.push_back(called);
+    }
+    PrintRatio("200 Lua widgets / Lua calls", Median(ours), Median(floor), 1.3);
+}
+
+void TreeCases(DemoApp& app)
+{
+    const TreeBench bench;
+    TreeFillCase(bench);
+    TreeMarkCase(bench);
+    TreeFrameCase(app, bench, true, "tree frame, dropping device");
+    TreeFrameCase(app, bench, false, "tree frame, software rasterizer");
+    lua::CLua lua(L"controls_bench", false);
+    lua::RegisterFrameworkForLua(lua);
+    lua.Run(std::string(kTreeScript));
+    TreeShiftCase(bench, lua);
+    LuaWidgetCase(app, lua);
+}
+
 }  // namespace
 
 int main()
@@ -267,5 +586,6 @@ int main()
     TableLoadCase(*tableTemplates.GetFirstChild());
     TableFrameCase(app, *tableTemplates.GetFirstChild(), true, "table frame, dropping device");
     TableFrameCase(app, *tableTemplates.GetFirstChild(), false, "table frame, software rasterizer");
+    TreeCases(app);
     return 0;
 }

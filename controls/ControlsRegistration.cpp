@@ -17,11 +17,16 @@
 #include "controls/ToolbarWidget.h"
 #include "controls/TransformationWidget.h"
 #include "core/Location.h"
+#include "controls/TreeWidget.h"
 #include "core/SettingsGroup.h"
 #include "graphics/Color.h"
 #include "graphics/Font.h"
 #include "graphics/Image.h"
 #include "gui/Insets.h"
+#include "script/ContainerDeclarations.h"
+#include "script/GenericMethodPolicy.h"
+#include "script/Lua.h"
+#include "script/ObjectRecord.h"
 #include "script/Quillet.h"
 
 namespace vorn::gui {
@@ -236,6 +241,115 @@ void DeclareToolbar(quillet::Namespace& gui)
     gui.AddClass(quillet::Class<CToolbarWidget>("CToolbarWidget").Base<CWidget>());
 }
 
+// A node a script gets holds a counted reference while its Lua value lives.
+class CountedNodePolicy : public quillet::impl::GenericMethodPolicy {
+public:
+    int AfterCall(const quillet::impl::PolicyContext& context, int resultCount) override
+    {
+        if (resultCount == 1)
+            if (quillet::impl::ObjectRecord* record = quillet::impl::ToObject(context.L, -1))
+                if (record->cls->IsCounted()) quillet::impl::TakeOwnership(*record);
+        return resultCount;
+    }
+};
+
+quillet::impl::PolicyPtr CountedNode()
+{
+    return std::make_unique<CountedNodePolicy>();
+}
+
+quillet::Class<CTreeWidget::CNode> MakeTreeNodeClass()
+{
+    using N = CTreeWidget::CNode;
+    quillet::Class<N> node("CNode");
+    node.Constant("FlagSelected", N::FlagSelected)
+        .Constant("FlagExpanded", N::FlagExpanded)
+        .Constant("FlagGroup", N::FlagGroup);
+    return node;
+}
+
+quillet::Class<CTreeWidget> MakeTreeClass()
+{
+    using T = CTreeWidget;
+    quillet::Class<T> tree("CTreeWidget");
+    tree.Constant("EventNodeAdded", T::EventNodeAdded)
+        .Constant("EventNodeMoved", T::EventNodeMoved)
+        .Constant("EventNodeRemoved", T::EventNodeRemoved)
+        .Constant("EventCheckNodeParent", T::EventCheckNodeParent)
+        .Constant("EventIconClicked", T::EventIconClicked)
+        .Constant("EventTextDoubleClick", T::EventTextDoubleClick)
+        .Constant("EventOnNodeSelection", T::EventOnNodeSelection);
+    return tree;
+}
+
+void DeclareTree(quillet::Namespace& gui)
+{
+    using T = CTreeWidget;
+    using N = T::CNode;
+    using quillet::Overload;
+    quillet::Namespace nested("CTreeWidget");
+    quillet::Class<N> node = MakeTreeNodeClass();
+    node.Method("GetIcon", Overload<CImage&()>(&N::GetIcon))
+        .Method("GetIcon", Overload<const CImage&() const>(&N::GetIcon))
+        .Method("SetText", &N::SetText)
+        .Method(
+            "GetText", +[](const N& n) { return n.GetText(); })
+        .Method("SetUserData", &N::SetUserData)
+        .Method("GetUserData", &N::GetUserData)
+        .Method("SetUserType", &N::SetUserType)
+        .Method("GetUserType", &N::GetUserType)
+        .Method("GetParent", Overload<N*()>(&N::GetParent), CountedNode())
+        .Method("GetParent", Overload<const N*() const>(&N::GetParent), CountedNode())
+        .Method("GetFirstChild", Overload<N*()>(&N::GetFirstChild), CountedNode())
+        .Method("GetFirstChild", Overload<const N*() const>(&N::GetFirstChild), CountedNode())
+        .Method("GetNextSibling", Overload<N*()>(&N::GetNextSibling), CountedNode())
+        .Method("GetNextSibling", Overload<const N*() const>(&N::GetNextSibling), CountedNode())
+        .Method("GetPrevSibling", Overload<N*()>(&N::GetPrevSibling), CountedNode())
+        .Method("GetPrevSibling", Overload<const N*() const>(&N::GetPrevSibling), CountedNode())
+        .Method("RaiseFlag", &N::RaiseFlag)
+        .Method("ReadFlag", &N::ReadFlag)
+        .Method("ClearFlag", &N::ClearFlag);
+    nested.AddClass(std::move(node));
+    // The selection's elements keep their nodes alive: their holder class
+    // has no name of its own.
+    nested.AddClass(quillet::DeclareIntrusivePtr<N>(""));
+    nested.Merge(quillet::DeclareDeque<T::SelectedNodesT>("SelectedNodesT"));
+
+    quillet::Class<T> tree = MakeTreeClass();
+    tree.Base<CWidget>()
+        .Constructor<>()
+        .Method(
+            "SetEventHandler",
+            +[](T& t, lua::CLua* lua, const std::string& function) { t.SetEventHandler(lua, function); })
+        .Method("AddNode", Overload<N*(const CImage&, const std::wstring&, N*, int, std::intptr_t)>(&T::AddNode),
+                CountedNode())
+        .Method("AddNode", Overload<N*(const CImage&, const std::wstring&, int, std::intptr_t)>(&T::AddNode),
+                CountedNode())
+        .Method("MoveNode", &T::MoveNode)
+        .Method("RemoveNode", &T::RemoveNode)
+        .Method("UpdateNodes", &T::UpdateNodes)
+        .Method("Clear", &T::Clear)
+        .Method("ScrollToNode", &T::ScrollToNode)
+        // Lua cannot hand a node back through an argument: the node found is
+        // the result and the given one is ignored; the rectangle is filled.
+        .Method(
+            "FindNodeByPos",
+            +[](T& t, const misc::Vector<float>& point, N*, misc::Rect<float>& rect) {
+                return t.FindNodeByPos(point, rect);
+            },
+            CountedNode())
+        .Method("FindNodeByUserData", &T::FindNodeByUserData, CountedNode())
+        .Method("GetFirstNode", Overload<N*()>(&T::GetFirstNode), CountedNode())
+        .Method("GetFirstNode", Overload<const N*() const>(&T::GetFirstNode), CountedNode())
+        .Method("GetSelectedNodes", &T::GetSelectedNodes)
+        .Method("ClearSelection", &T::ClearSelection)
+        .Method("SetScrollValue", &T::SetScrollValue)
+        .Method("GetScrollValue", &T::GetScrollValue);
+    gui.AddClass(std::move(tree));
+    gui.AddClass(quillet::DeclareIntrusivePtr<T>("CTreeWidgetPtrT"));
+    gui.Merge(nested);
+}
+
 }  // namespace
 
 const WidgetCreatorList& ControlsWidgetCreators()
@@ -257,6 +371,7 @@ const WidgetCreatorList& ControlsWidgetCreators()
         {L"radio_group_widget",
          [] { return static_cast<CWidget*>(new CRadioButtonGroupWidget(L"", L"", nullptr, L"", 0, 0)); }},
         {L"lua_widget", [] { return static_cast<CWidget*>(new CLuaWidget(L"", 0, 0)); }},
+        {L"tree_widget", [] { return static_cast<CWidget*>(new CTreeWidget); }},
         {L"transformation_widget", [] { return static_cast<CWidget*>(new CTransformationWidget); }},
         {L"time_line_widget", [] { return static_cast<CWidget*>(new CTimeLineWidget(L"", 0, 10, 5.0f)); }},
     };
@@ -281,6 +396,7 @@ void DeclareControlsForLua(quillet::Namespace& gui)
     DeclareToolbar(gui);
     DeclareLuaWidget(gui);
     DeclareTimeLineBatchForLua(gui);
+    DeclareTree(gui);
 }
 
 }  // namespace vorn::gui

@@ -12,6 +12,7 @@
 #include "quest/Area.h"
 #include "quest/AreaPoint.h"
 #include "quest/ClipObject.h"
+#include "quest/EditorSelection.h"
 #include "quest/ImageObject.h"
 #include "quest/Level.h"
 #include "quest/LevelStart.h"
@@ -23,6 +24,7 @@
 #include "quest/SceneGroup.h"
 #include "quest/SceneObject.h"
 #include "quest/SceneObjectFactory.h"
+#include "quest/TreeNodeTable.h"
 #include "script/IteratorDeclarations.h"
 #include "script/Lua.h"
 #include "script/PairDeclaration.h"
@@ -470,6 +472,10 @@ void DeclareFunctions(quillet::Namespace& hobe)
     hobe.AddFunction(quillet::Function("GetClipTime", &GetClipTime));
     hobe.AddFunction(
         quillet::Function("Clip_GetObjectById", &GetClipObjectById, KeepsFirstArgument()));
+    hobe.AddFunction(quillet::Function("TreeNodeToInt", &CTreeNodeTable::TreeNodeToInt));
+    hobe.AddFunction(quillet::Function("IntToIntTreeNode", &CTreeNodeTable::IntToTreeNode, Counted()));
+    hobe.AddFunction(quillet::Function("SincSelection", &SincSelection));
+    hobe.AddFunction(quillet::Function("SincGroupSelection", &SincGroupSelection));
 }
 
 }  // namespace
