@@ -12,7 +12,7 @@ local G, g, m = vorn.gui, vorn.graphics, vorn.misc
 
 local KEY_ESCAPE = 27
 local GROW_TIME = 400
-local GROWING_BUTTONS = { "play", "hero", "options", "quit" }
+local GROWING_BUTTONS = { "play", "options", "quit" }
 local WHITE = g.Color(255, 255, 255, 255)
 -- The overlay is painted at a quarter of the screen's size, and so is the light.
 local OVERLAY_SCALE = 4

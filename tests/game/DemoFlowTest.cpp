@@ -266,7 +266,9 @@ TEST_F(DemoFlow, ContinueFromASavesFolderOfAPlayerPastTheFirstLevelStartsTheNext
     ASSERT_EQ(ContinueEnabled(), ids.size() > 1);
     if (ids.size() < 2) return;
     PostClickOn(*app->GetMainWindow(), L"continue");
-    Deliver(20);
+    Deliver();
+    // The level starts at the menu's next update.
+    for (int update = 0; update < 3; ++update) app->Tick();
     EXPECT_TRUE(fixture.Logged(L"lua/10: level_demo.lua: level " + platform::Utf8ToWide(ids[1]) + L" started with 1"));
 }
 

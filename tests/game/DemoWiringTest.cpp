@@ -145,7 +145,8 @@ TEST_F(DemoWiring, AFinishedLevelCountsForThePlayerAndAnUnfinishedOneDoesNot)
     lua::RegisterFrameworkForLua(*lua::CLua::GetLua(L"hobe_level"));
     ASSERT_TRUE(lua::CLua::GetLua(L"hobe_level")->Run(std::string("quest = { done = false, hintsUsed = 1 }")));
     const std::string endLevel =
-        "local quest = hobe.CQuest() quest.Load() levelDemo.level = quest.GetLevelById('L1') levelDemo.window = true"
+        "local quest = hobe.CQuest() quest.Load() levelDemo.level = quest.GetLevelById('L1') levelDemo.levelId = 'L1'"
+        " levelDemo.window = true"
         " levelDemo.Update(vorn.core.g_Application.GetMainWindow())";
     ASSERT_TRUE(RunLua("levelDemo.lua = vorn.lua.CLua.GetLua('hobe_level') " + endLevel));
     EXPECT_TRUE(fixture.Logged(L"lua/10: level_demo.lua: back to the menu"));

@@ -117,7 +117,7 @@ TEST_F(ExtrasGame, MainBindsItselfAndTheMenuButtonsHaveGrownInOnce)
                " assert(type(tesk.AddEffectToWidget) == 'function')"
                " assert(tesk.g_GameOptions.Instance().GetMusicVolume() >= 0)"
                " assert(Extras.grown)"));
-    for (const wchar_t* id : {L"play", L"hero", L"options", L"quit"}) {
+    for (const wchar_t* id : {L"play", L"options", L"quit"}) {
         const gui::WidgetPtr button = app.GetMainWindow()->GetWidget(id, true);
         ASSERT_NE(button, nullptr);
         EXPECT_TRUE(button->GetEffects().empty());
