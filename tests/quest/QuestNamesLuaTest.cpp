@@ -76,9 +76,9 @@ names = {
   CLevelHintsGenerator = {},
   ObjectPairT = {},
   ObjectPairsT = { own = vectorClasses }, ObjectsActionsT = { own = vectorClasses }, ObjectsT = { own = vectorClasses },
+  TreeNodeToInt = "function", IntToIntTreeNode = "function", SincSelection = "function",
+  SincGroupSelection = "function",
 }
--- Free functions that come with the tree widget: expected, and published by its registration.
-withTheTreeWidget = { TreeNodeToInt = true, IntToIntTreeNode = true, SincSelection = true, SincGroupSelection = true }
 
 local TAG = "__QUILLET_LUANAMESPACEDESCRIPTIONTAG"
 local function Kind(v)
@@ -115,7 +115,7 @@ function CompareNames()
     end
   end
   for name in pairs(hobe) do
-    if names[name] == nil and not withTheTreeWidget[name] then out[#out + 1] = "extra hobe." .. name end
+    if names[name] == nil then out[#out + 1] = "extra hobe." .. name end
   end
   table.sort(out)
   return table.concat(out, "\n")
