@@ -70,6 +70,8 @@ eq(cl.GetSelectedLine(), 1)
 expect_report(' const', function() cl.AddLine('x') end)
 expect_report(' const', function() __const(combo).ClearLines() end)
 eq(combo.EnumLines(), 2)
+__const(list, false)
+__const(combo, false)
 
 -- Without a scroll bar a list works; without a font it takes no line.
 local font = vorn.core.g_Application.GetResourceManager().GetFont('f')

@@ -27,6 +27,7 @@ check.OnCheckChanged()
 eq(last(), 'check_changed/check')
 eq(__const(check).IsChecked(), false)
 expect_report(' const', function() __const(check).Check(true, true) end)
+__const(check, false)
 -- A click on the box checks it.
 local at = check.GetAbsPos(true)
 click(at.X + 4, at.Y + 4)
@@ -65,6 +66,7 @@ eq(last(), 'value_changed/scroll')
 local cs = __const(scroll)
 eq(cs.GetValue() + cs.GetMaxValue() + cs.GetPageSize(), 20)
 expect_report(' const', function() cs.SetValue(1) end)
+__const(scroll, false)
 
 -- Slider.
 seen = {}
@@ -78,6 +80,7 @@ slider.OnValueChanged()
 eq(last(), 'value_changed/slider')
 near(__const(slider).GetValue(), 0.5)
 expect_report(' const', function() __const(slider).SetValue(1, false) end)
+__const(slider, false)
 
 test.root.RemoveChildWindow()
 frames(1)
