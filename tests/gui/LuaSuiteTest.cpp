@@ -31,7 +31,9 @@ end
 function fail(message, level)
   failures[#failures + 1] = where((level or 1) + 1) .. ': ' .. message
 end
+local expecting = 0
 local function drain(level)
+  if expecting > 0 then return end
   for _, text in ipairs(__reports()) do fail('unexpected report: ' .. text, level + 1) end
 end
 __drain = drain
@@ -51,7 +53,9 @@ end
 -- as plain text, and there must be one at least.
 function expect_report(pattern, fn)
   drain(2)
+  expecting = expecting + 1
   local ok, err = pcall(fn)
+  expecting = expecting - 1
   local reports = __reports()
   if not ok then reports[#reports + 1] = tostring(err) end
   if #reports == 0 then fail('no report containing "' .. pattern .. '"', 2) end
