@@ -1,5 +1,7 @@
 #include "controls/ControlsRegistration.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "controls/CheckboxWidget.h"
@@ -27,12 +29,38 @@
 #include "script/GenericMethodPolicy.h"
 #include "script/Lua.h"
 #include "script/ObjectRecord.h"
+#include "script/Params.h"
 #include "script/Quillet.h"
 
 namespace vorn::gui {
 namespace {
 
 using graphics::CImage;
+
+// A script's index. The binding turns NaN into 0, a valid index; here it
+// becomes one outside every range, so that it is ignored like a huge one.
+template <class I>
+I ScriptIndex(double value)
+{
+    if (std::isnan(value)) return std::is_signed_v<I> ? std::numeric_limits<I>::min() : std::numeric_limits<I>::max();
+    return quillet::impl::ToInteger<I>(value);
+}
+
+// The line methods the list and the combo box share, taking script indices.
+template <class C>
+quillet::Class<C>& LineIndexMethods(quillet::Class<C>& cls)
+{
+    cls.Method(
+           "GetLine", +[](const C& c, double index) { return c.GetLine(ScriptIndex<unsigned>(index)); })
+        .Method(
+            "SetLine",
+            +[](C& c, double index, const std::wstring& text) { c.SetLine(ScriptIndex<unsigned>(index), text); })
+        .Method(
+            "RemoveLine", +[](C& c, double index) { c.RemoveLine(ScriptIndex<unsigned>(index)); })
+        .Method(
+            "SelectLine", +[](C& c, double index, bool notify) { c.SelectLine(ScriptIndex<int>(index), notify); });
+    return cls;
+}
 
 void DeclareCheckbox(quillet::Namespace& gui)
 {
@@ -51,19 +79,16 @@ void DeclareCheckbox(quillet::Namespace& gui)
 void DeclareComboBox(quillet::Namespace& gui)
 {
     using C = CComboBoxWidget;
-    gui.AddClass(quillet::Class<C>("CComboBoxWidget")
-                     .Base<CWidget>()
-                     .Constructor<const std::wstring&, unsigned, int>()
-                     .Method("ClearLines", &C::ClearLines)
-                     .Method("EnumLines", &C::EnumLines)
-                     .Method("AddLine", &C::AddLine)
-                     .Method("GetLine", &C::GetLine)
-                     .Method("FindLine", &C::FindLine)
-                     .Method("SetLine", &C::SetLine)
-                     .Method("RemoveLine", &C::RemoveLine)
-                     .Method("SelectLine", &C::SelectLine)
-                     .Method("GetSelectedLine", &C::GetSelectedLine)
-                     .Method("ShowList", &C::ShowList));
+    quillet::Class<C> combo("CComboBoxWidget");
+    combo.Base<CWidget>()
+        .Constructor<const std::wstring&, unsigned, int>()
+        .Method("ClearLines", &C::ClearLines)
+        .Method("EnumLines", &C::EnumLines)
+        .Method("AddLine", &C::AddLine)
+        .Method("FindLine", &C::FindLine)
+        .Method("GetSelectedLine", &C::GetSelectedLine)
+        .Method("ShowList", &C::ShowList);
+    gui.AddClass(std::move(LineIndexMethods(combo)));
     gui.AddClass(quillet::DeclareIntrusivePtr<C>("CComboBoxWidgetPtrT"));
 }
 
@@ -88,29 +113,25 @@ void DeclareEdit(quillet::Namespace& gui)
 void DeclareList(quillet::Namespace& gui)
 {
     using L = CListWidget;
-    gui.AddClass(
-        quillet::Class<L>("CListWidget")
-            .Constant("ListColorTextNormal", L::ListColorTextNormal)
-            .Constant("ListColorTextSelected", L::ListColorTextSelected)
-            .Constant("ListColorTextOver", L::ListColorTextOver)
-            .Constant("ListColorSelection", L::ListColorSelection)
-            .Base<CWidget>()
-            .Constructor<const CImage&, CScrollWidget*, const graphics::CFont*, const std::wstring&, unsigned, int>()
-            .Method("CalcHeightToFitLines", &L::CalcHeightToFitLines)
-            .Method("SetListHeight", &L::SetListHeight)
-            .Method("EnumLines", &L::EnumLines)
-            .Method("ClearLines", &L::ClearLines)
-            .Method("AddLine", &L::AddLine)
-            .Method("GetLine", &L::GetLine)
-            .Method("FindLine", &L::FindLine)
-            .Method("SetLine", &L::SetLine)
-            .Method("RemoveLine", &L::RemoveLine)
-            .Method("SelectLine", &L::SelectLine)
-            .Method("GetSelectedLine", &L::GetSelectedLine)
-            .Method("GetScrollWidth", &L::GetScrollWidth)
-            .Method("SetLineJustifications", &L::SetLineJustifications)
-            .Method("SetListColors", &L::SetListColors)
-            .Method("OnLineSelected", &L::OnLineSelected));
+    quillet::Class<L> list("CListWidget");
+    list.Constant("ListColorTextNormal", L::ListColorTextNormal)
+        .Constant("ListColorTextSelected", L::ListColorTextSelected)
+        .Constant("ListColorTextOver", L::ListColorTextOver)
+        .Constant("ListColorSelection", L::ListColorSelection)
+        .Base<CWidget>()
+        .Constructor<const CImage&, CScrollWidget*, const graphics::CFont*, const std::wstring&, unsigned, int>()
+        .Method("CalcHeightToFitLines", &L::CalcHeightToFitLines)
+        .Method("SetListHeight", &L::SetListHeight)
+        .Method("EnumLines", &L::EnumLines)
+        .Method("ClearLines", &L::ClearLines)
+        .Method("AddLine", &L::AddLine)
+        .Method("FindLine", &L::FindLine)
+        .Method("GetSelectedLine", &L::GetSelectedLine)
+        .Method("GetScrollWidth", &L::GetScrollWidth)
+        .Method("SetLineJustifications", &L::SetLineJustifications)
+        .Method("SetListColors", &L::SetListColors)
+        .Method("OnLineSelected", &L::OnLineSelected);
+    gui.AddClass(std::move(LineIndexMethods(list)));
     gui.AddClass(quillet::DeclareIntrusivePtr<L>("CListWidgetPtrT"));
 }
 
@@ -173,12 +194,17 @@ void DeclareTable(quillet::Namespace& gui)
     gui.AddClass(quillet::Class<T>("CTableWidget")
                      .Base<CWidget>()
                      .Constructor<const std::wstring&, unsigned, int>()
-                     .Method("GetCell", &T::GetCell)
+                     .Method(
+                         "GetCell",
+                         +[](const T& t, double row, double column) {
+                             return t.GetCell(ScriptIndex<int>(row), ScriptIndex<int>(column));
+                         })
                      .Method("LoadRow", &T::LoadRow)
                      .Method("FitCells", &T::FitCells)
                      .Method("GetCellsCount", &T::GetCellsCount)
                      .Method("ClearTable", &T::ClearTable)
-                     .Method("SelectRow", &T::SelectRow)
+                     .Method(
+                         "SelectRow", +[](T& t, double row) { t.SelectRow(ScriptIndex<int>(row)); })
                      .Method("GetSelectedRow", &T::GetSelectedRow));
     gui.AddClass(quillet::DeclareIntrusivePtr<T>("CTableWidgetPtrT"));
 }
@@ -191,9 +217,12 @@ void DeclareTab(quillet::Namespace& gui)
             .Base<CWidget>()
             .Constructor<const std::wstring&, unsigned, int>()
             .Method("EnumPanels", &T::EnumPanels)
-            .Method("SelectPanel", &T::SelectPanel)
+            .Method(
+                "SelectPanel", +[](T& t, double index) { t.SelectPanel(ScriptIndex<int>(index)); })
             .Method("GetSelectedPanel", &T::GetSelectedPanel)
-            .Method("GetPanelContent", quillet::Overload<CWidget*(int) const>(&T::GetPanelContent))
+            .Method(
+                "GetPanelContent",
+                +[](const T& t, double index) { return t.GetPanelContent(ScriptIndex<int>(index)); })
             .Method("GetPanelContent", quillet::Overload<CWidget*(const std::wstring&) const>(&T::GetPanelContent)));
     gui.AddClass(quillet::DeclareIntrusivePtr<T>("CTabWidgetPtrT"));
 }

@@ -49,7 +49,15 @@ void DeclareTimeLineForLua(quillet::Namespace& gui)
             .Method("GetPosByFrame", &T::GetPosByFrame)
             .Method("EnumAnimationBars", &T::EnumAnimationBars)
             .Method("AddAnimationBar", &T::AddAnimationBar, quillet::Adopt(-1))
-            .Method("GetAnimationBarByUserData", &T::GetAnimationBarByUserData, quillet::Adopt(-1))
+            .Method(
+                "GetAnimationBarByUserData", +[](T& t, int userData) { return t.GetAnimationBarByUserData(userData); },
+                quillet::Adopt(-1))
+            .Method(
+                "GetAnimationBarByUserData",
+                +[](const T& t, int userData) -> const T::CAnimationBarWidget* {
+                    return t.GetAnimationBarByUserData(userData);
+                },
+                quillet::Adopt(-1))
             .Method("GetSelectedKeyPoint", &T::GetSelectedKeyPoint, quillet::Adopt(-1))
             .Method("GetSelectedAnimation", &T::GetSelectedAnimation, quillet::Adopt(-1))
             .Method("RemoveAnimationBar", &T::RemoveAnimationBar)
@@ -74,8 +82,19 @@ void DeclareTimeLineBatchForLua(quillet::Namespace& gui)
             .Method("RemoveKeyPoint", &B::RemoveKeyPoint)
             .Method("GetKeyPoints", Overload<misc::CGenericIterator<T::KeyPoints>()>(&B::GetKeyPoints))
             .Method("GetKeyPoints", Overload<misc::CConstGenericIterator<T::KeyPoints>() const>(&B::GetKeyPoints))
-            .Method("GetKeyPointByFrame", &B::GetKeyPointByFrame, quillet::Adopt(-1))
-            .Method("GetNearestKeyPointByFrame", &B::GetNearestKeyPointByFrame, quillet::Adopt(-1))
+            .Method(
+                "GetKeyPointByFrame", +[](B& bar, int frame) { return bar.GetKeyPointByFrame(frame); },
+                quillet::Adopt(-1))
+            .Method(
+                "GetKeyPointByFrame", +[](const B& bar, int frame) -> const K* { return bar.GetKeyPointByFrame(frame); },
+                quillet::Adopt(-1))
+            .Method(
+                "GetNearestKeyPointByFrame", +[](B& bar, int frame) { return bar.GetNearestKeyPointByFrame(frame); },
+                quillet::Adopt(-1))
+            .Method(
+                "GetNearestKeyPointByFrame",
+                +[](const B& bar, int frame) -> const K* { return bar.GetNearestKeyPointByFrame(frame); },
+                quillet::Adopt(-1))
             .Method("IsKeyPointSelected", &B::IsKeyPointSelected)
             .Method("GetAnimations", Overload<misc::CGenericIterator<T::Animations>()>(&B::GetAnimations))
             .Method("GetAnimations", Overload<misc::CConstGenericIterator<T::Animations>() const>(&B::GetAnimations))
