@@ -17,6 +17,7 @@
 #include "game/Profile.h"
 #include "game/ProfileManager.h"
 #include "game/RecordTable.h"
+#include "graphics/ParticleRandom.h"
 #include "gui/BaseWindow.h"
 #include "gui/ButtonWidget.h"
 #include "gui/Cursor.h"
@@ -106,9 +107,17 @@ protected:
     // The game as its entry point starts it, under its loading window.
     void Start()
     {
+        // As in a fresh process, whatever tests ran before: the particles'
+        // generator at its seed, the record table's placeholders named from
+        // this game's constants.
+        graphics::ParticleRandom::SetState(graphics::ParticleRandom::kSeed);
         app = std::make_unique<test::WatchedApp>();
         app->SetStartFolder(platform::Utf8ToWide(platform::CurrentFolder()));
         ASSERT_TRUE(app->Init());
+        tesk::CRecordTable& records = tesk::CRecordTable::Instance();
+        records = tesk::CRecordTable();
+        records.SetSavesFolder(tesk::CProfileManager::Instance().GetSavesFolder());
+        records.Load();
         app->SetFrameRate(0);
         lua::CLua::SetMessageBoxHook([this](const std::string& text, const std::string&) {
             ++threadErrors;
