@@ -20,7 +20,6 @@
 #include "graphics/ParticleRandom.h"
 #include "gui/BaseWindow.h"
 #include "gui/ButtonWidget.h"
-#include "gui/Cursor.h"
 #include "gui/LabelWidget.h"
 #include "platform/graphics/PngFile.h"
 #include "platform/system/Clock.h"
