@@ -111,15 +111,15 @@ protected:
         Tick(2);
     }
     // A press at one point, moves in steps to another, and the release there.
-    void QueueDrag(Point from, Point to, int steps = 5)
+    void QueueDrag(Point from, Point to, int steps = 5, platform::WPARAM keys = 0)
     {
-        Queue(platform::WM_MOUSEMOVE, 0, from);
-        Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, from);
+        Queue(platform::WM_MOUSEMOVE, keys, from);
+        Queue(platform::WM_LBUTTONDOWN, keys | platform::MK_LBUTTON, from);
         for (int step = 1; step <= steps; ++step)
-            Queue(platform::WM_MOUSEMOVE, platform::MK_LBUTTON,
+            Queue(platform::WM_MOUSEMOVE, keys | platform::MK_LBUTTON,
                   {from.first + (to.first - from.first) * step / steps,
                    from.second + (to.second - from.second) * step / steps});
-        Queue(platform::WM_LBUTTONUP, 0, to);
+        Queue(platform::WM_LBUTTONUP, keys, to);
     }
     static Point Centre(const gui::CBaseWidget& widget)
     {
@@ -132,6 +132,14 @@ protected:
     {
         const TimeLine::Bars& bars = Bars();
         return bars.empty() ? nullptr : bars.front().first->GetKeyPointByFrame(frame);
+    }
+    // The times of the first object's keys, "t,t,...".
+    std::string KeyTimes()
+    {
+        RunLua("local out, keys = {}, EditorClip.objects[1].GetKeyStates()"
+               " while not keys.IsEnd() do out[#out + 1] = keys.Get().Time keys.Next() end"
+               " clipEditorTestResult = table.concat(out, ',')");
+        return Global("clipEditorTestResult");
     }
     // "time|x y|angle|interpolate" of the first object's third key.
     std::string ThirdKey()
@@ -196,6 +204,41 @@ TEST_F(ClipEditorGame, ADraggedKeyPointMovesItsKey)
     Deliver();
     EXPECT_EQ(third->GetFrame(), 8);
     EXPECT_EQ(ThirdKey(), "400|80.000 14.000|0.000|true");
+}
+
+// With Ctrl the later key points follow the dragged one, and so do their keys.
+TEST_F(ClipEditorGame, ACtrlDragMovesTheLaterKeysAlong)
+{
+    TimeLine::CKeyPointWidget* third = KeyPoint(10);
+    ASSERT_NE(third, nullptr);
+    const Point at = Centre(*third);
+    const int frameWidth = int(timeLine->GetPosByFrame(1) - timeLine->GetPosByFrame(0));
+    QueueDrag(at, {at.first + 2 * frameWidth, at.second}, 5, platform::MK_CONTROL);
+    Deliver();
+    EXPECT_EQ(third->GetFrame(), 12);
+    EXPECT_EQ(KeyTimes(), "0,250,600,850,1100,1350,1600,1850,2100");
+}
+
+// A press on the scale shows every object at that frame; the combo box
+// opens the clip chosen in it.
+TEST_F(ClipEditorGame, TheScaleScrubsAndTheComboOpensAClip)
+{
+    const TimeLine::ScaleBarPtr& scale = timeLine->GetScaleBar();
+    ASSERT_NE(scale, nullptr);
+    const misc::Vector<float> scaleAt = scale->GetAbsPos(true);
+    ASSERT_NE(KeyPoint(20), nullptr);
+    // Above the key point of frame 20.
+    const Point frame20 = {Centre(*KeyPoint(20)).first, int(scaleAt.Y + scale->GetSize().Y / 2)};
+    QueueDrag(frame20, frame20, 1);
+    Deliver();
+    EXPECT_EQ(timeLine->GetCurrentFrame(), 20);
+    EXPECT_EQ(Global("string.format('%.3f', EditorClip.objects[1].GetAngle())"), "0.350");
+
+    ASSERT_TRUE(RunLua("for i, id in ipairs(EditorClip.ids) do"
+                       " if id == 'demo_scene' then EditorClip.combo.SelectLine(i - 1, true) end end"));
+    Tick(2);
+    EXPECT_EQ(Global("EditorClip.clip.id"), "demo_scene");
+    EXPECT_EQ(timeLine->EnumAnimationBars(), 4u);
 }
 
 // Save writes the clip into the data folder's "editor" folder; opened again
