@@ -125,7 +125,7 @@ end
 
 -- Loads the objects of a clip element (the library's or a saved file's).
 local function OpenElement(element)
-    local objects = {}
+    local objects, paths = {}, 0
     local child = element.GetFirstChildRef()
     while child do
         local kind = tostring(child.GetId())
@@ -134,7 +134,9 @@ local function OpenElement(element)
             local object = make()
             object.Load(child, nil)
             objects[#objects + 1] = object
-        elseif kind ~= "path" then
+        elseif kind == "path" then
+            paths = paths + 1
+        else
             log.LogString(levels.Warning, "editor_clip.lua: an element \"" .. kind .. "\" is no clip object")
         end
         child = child.GetNextSiblingRef()
@@ -145,6 +147,7 @@ local function OpenElement(element)
         y = tostring(element.GetValue("y")),
         w = tostring(element.GetValue("w")),
         h = tostring(element.GetValue("h")),
+        paths = paths,
     }
     EditorClip.objects = objects
     HideGizmo()
@@ -189,6 +192,12 @@ function EditorClip.Save()
         return nil
     end
     local clip = EditorClip.clip
+    -- Objects read on their own lose their links to the clip's paths: such a
+    -- clip is shown and edited, but a file without its paths is not written.
+    if clip.paths > 0 then
+        log.LogString(levels.Warning, "editor_clip.lua: the clip \"" .. clip.id .. "\" has paths; it is not saved")
+        return nil
+    end
     local writer = m.CXmlWriter()
     local root = m.CXmlElement(writer, "Clip")
     for _, name in ipairs({ "id", "x", "y", "w", "h" }) do root.Attr(name, clip[name]) end

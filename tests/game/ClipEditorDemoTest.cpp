@@ -276,6 +276,17 @@ TEST_F(ClipEditorGame, SaveAndReloadGiveTheSameClip)
     EXPECT_EQ(ReadFile(path), saved);
 }
 
+// A clip whose objects follow paths is edited but not saved: the objects
+// read on their own would write a file without the paths.
+TEST_F(ClipEditorGame, AClipWithPathsIsNotSaved)
+{
+    ASSERT_TRUE(RunLua("assert(EditorClip.Open('flight')) clipEditorTestResult = tostring(EditorClip.Save())"));
+    EXPECT_EQ(Global("clipEditorTestResult"), "nil");
+    EXPECT_EQ(timeLine->EnumAnimationBars(), 1u);
+    EXPECT_TRUE(ReadFile(misc::ToNarrowUtf8(app.GetAppDataFolder()) + "/editor/flight.xml").empty());
+    EXPECT_EQ(fixture.Count(L"lua/20: editor_clip.lua: the clip \"flight\" has paths; it is not saved"), 1);
+}
+
 // A click on a span switches its left key's interpolation; the time line's
 // close button hands over to the editor.
 TEST_F(ClipEditorGame, ASpanClickTogglesInterpolationAndCloseCallsTheEditor)
