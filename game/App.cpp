@@ -118,6 +118,10 @@ bool CApp::Init()
         platform::MakeFolders(platform::NativePath(saves), 0700);
         misc::SetNamedFullAccess(saves, false);
     }
+    // The debug editor saves what it edits beside the saves, never into the game folder.
+    const std::wstring editor =
+        saves.empty() || GetDebugLevel() == core::DebugNone ? std::wstring() : misc::AppendPath(GetAppDataFolder(), L"editor");
+    if (!editor.empty() && !misc::CheckExistPath(editor)) platform::MakeFolders(platform::NativePath(editor), 0700);
     if (GetRenderer()) GetRenderer()->SetSourceResolution(1024, 768);
     // Choosing the current profile selects and applies its options; the
     // screen mode and the volumes are applied once more for a game without one.
