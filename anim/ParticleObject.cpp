@@ -34,7 +34,9 @@ core::SettingsGroupPtr FindDescription(const std::wstring& id)
 CParticleObject::CParticleObject(const std::string& particleId)
 {
     SetFixEmitter(true);
-    SetParticle(particleId);
+    // The clip reader makes the object before it reads "p_id": an empty id
+    // looks nothing up, so no description fault is logged for it.
+    if (!particleId.empty()) SetParticle(particleId);
 }
 
 Vector<float> CParticleObject::BaseSize() const

@@ -99,7 +99,7 @@ bool CApp::Init()
     m_Watcher.WatchFile(L"properties/guitemplates.xml", false);
     settings.LoadXml(L"properties/gui.xml");
     m_Watcher.WatchFile(L"properties/gui.xml", false);
-    settings.LoadXml(L"properties\\sounds.xml");
+    settings.LoadXml(L"properties/sounds.xml");
 
     lua::CLua::SetMessageBoxHook([](const std::string& text, const std::string& caption) {
         platform::MessageBox(nullptr, misc::ToWide(text, misc::kSystemCodePage),
@@ -142,7 +142,7 @@ bool CApp::Init()
     m_ShowFps = options && options->IsValue(L"show_fps") && options->GetValueCopy(L"show_fps") == L"true";
 
     settings.LoadXml(L"properties/fonts.xml");
-    settings.LoadXml(L"properties\\resources.xml");
+    settings.LoadXml(L"properties/resources.xml");
     graphics::LoadParticles(settings, false);
     // The group "load" comes now, before any window shows; the loader thread
     // loads the rest while the loading window is up.

@@ -92,6 +92,15 @@ bool CopyImageToSurface(const misc::imagelib::ImageBuffer& image, CSurface& surf
     return true;
 }
 
+// Whether the resource under this id came from this very element; an element
+// that is gone compares unequal.
+template <class Elements>
+bool LoadedFrom(const Elements& elements, const std::wstring& id, const SettingsGroupPtr& element)
+{
+    const auto found = elements.find(id);
+    return found != elements.end() && found->second.lock() == element;
+}
+
 }  // namespace
 
 CResourceManager::CResourceManager() : m_MainThread(std::this_thread::get_id()) {}
@@ -142,46 +151,50 @@ void CResourceManager::LoadResource(const SettingsGroupPtr& element)
     const std::wstring id = element->GetValueCopy(L"id");
     if (id.empty()) return;
     const std::wstring& kind = element->GetId();
-    if (kind == L"image") LoadImageElement(id, *element);
-    else if (kind == L"font") LoadFontElement(id, *element);
+    if (kind == L"image") LoadImageElement(id, element);
+    else if (kind == L"font") LoadFontElement(id, element);
 }
 
-void CResourceManager::LoadImageElement(const std::wstring& id, const CSettingsGroup& element)
+void CResourceManager::LoadImageElement(const std::wstring& id, const SettingsGroupPtr& element)
 {
     auto loading = LockForLoading();
     ++m_LoadedCount;
     if (GetTexture(id)) {
-        GetCoreLog().LogFormat(CLogClient::Warning, L"Texture \"%s\" already loaded.", id);
+        if (!LoadedFrom(m_TextureElements, id, element))
+            GetCoreLog().LogFormat(CLogClient::Warning, L"Texture \"%s\" already loaded.", id);
         return;
     }
     CAnimatedTexture texture;
     try {
-        if (!LoadImage(element, texture)) return;
+        if (!LoadImage(*element, texture)) return;
     } catch (const boost::bad_lexical_cast&) {
         GetCoreLog().LogFormat(CLogClient::Error,
                                L"Image \"%s\" skipped: its \"cols\" or \"rows\" is not a whole number", id);
         return;
     }
+    m_TextureElements.insert_or_assign(CStringId(id), element);
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     m_Textures.emplace(CStringId(id), std::move(texture));
 }
 
-void CResourceManager::LoadFontElement(const std::wstring& id, const CSettingsGroup& element)
+void CResourceManager::LoadFontElement(const std::wstring& id, const SettingsGroupPtr& element)
 {
     auto loading = LockForLoading();
     ++m_LoadedCount;
     if (GetFont(id)) {
-        GetCoreLog().LogFormat(CLogClient::Warning, L"Font \"%s\" already loaded.", id);
+        if (!LoadedFrom(m_FontElements, id, element))
+            GetCoreLog().LogFormat(CLogClient::Warning, L"Font \"%s\" already loaded.", id);
         return;
     }
     graphics::CFont font;
     try {
-        if (!LoadFont(element, font)) return;
+        if (!LoadFont(*element, font)) return;
     } catch (const boost::bad_lexical_cast&) {
         GetCoreLog().LogFormat(CLogClient::Error,
                                L"Font \"%s\" skipped: an integer of its properties file is not a whole number", id);
         return;
     }
+    m_FontElements.insert_or_assign(CStringId(id), element);
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     m_Fonts.emplace(CStringId(id), std::move(font));
 }

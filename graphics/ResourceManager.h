@@ -96,8 +96,8 @@ public:
     // Redirects image reads into the image cache and mirrors the image folders.
     void CacheImages();
 
-    // The "image" and "font" elements handed to LoadResource, duplicates
-    // included; the loading window shows progress with it and resets it.
+    // The "image" and "font" elements handed to LoadResource, duplicates and
+    // elements met again included; the loading window shows progress with it and resets it.
     unsigned GetLoadedCount() const { return m_LoadedCount.load(); }
     void SetLoadedCount(unsigned count) { m_LoadedCount = count; }
 
@@ -110,8 +110,8 @@ private:
     // the device that goes. The thread that made the manager (the main thread,
     // which changes the device itself) and a shut-down do not wait.
     std::unique_lock<std::recursive_mutex> LockForLoading();
-    void LoadImageElement(const std::wstring& id, const CSettingsGroup& element);
-    void LoadFontElement(const std::wstring& id, const CSettingsGroup& element);
+    void LoadImageElement(const std::wstring& id, const SettingsGroupPtr& element);
+    void LoadFontElement(const std::wstring& id, const SettingsGroupPtr& element);
     graphics::CSurface* AddSurface(int width, int height, int flags);
     // A record added for a copy; the renderer gives it the source's format.
     graphics::CSurface* CopySurface(graphics::CSurface& source, int width, int height, bool resample);
@@ -132,6 +132,12 @@ private:
     std::map<CStringId, graphics::CSurface*, ByText> m_SurfacesByPath;
     std::map<CStringId, graphics::CAnimatedTexture, ByText> m_Textures;
     std::map<CStringId, graphics::CFont, ByText> m_Fonts;
+    // The element each texture and font was loaded from (under the loading
+    // lock): meeting that element again, as the loader does with the group
+    // "load", is no duplicate and is not said.
+    using ElementsById = std::map<CStringId, std::weak_ptr<const CSettingsGroup>, ByText>;
+    ElementsById m_TextureElements;
+    ElementsById m_FontElements;
     std::atomic<unsigned> m_LoadedCount{0};
     misc::imagelib::CImageCache m_ImageCache;
     std::list<graphics::CSurface> m_Surfaces;

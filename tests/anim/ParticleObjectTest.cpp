@@ -255,6 +255,20 @@ TEST_F(ParticleObjectTest, UnknownParticleLoadsAnEmptySystem)
     EXPECT_NE(std::find(log.begin(), log.end(), L"graphics/30: Error setting texture tex_id="), log.end());
 }
 
+TEST_F(ParticleObjectTest, AnObjectMadeBeforeItsParticleIdIsReadLogsNothing)
+{
+    // As the clip reader makes it: without an id, then loaded with "p_id".
+    CParticleObject object;
+    EXPECT_EQ(object.GetParticleId(), "");
+    EXPECT_EQ(object.GetParticleSystem().GetPoolSize(), 0);
+    object.Load(*Parse(R"(<particle id="p" p_id="dot"/>)"), NoPaths());
+    EXPECT_EQ(object.GetParticleId(), "dot");
+    const std::vector<std::wstring> log = app.Log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::wstring& line) { return line.rfind(L"graphics/", 0) == 0; }),
+              0);
+}
+
 TEST_F(ParticleObjectTest, BadNumberInTheDescriptionIsLoggedNotThrown)
 {
     std::unique_ptr<CParticleObject> object;

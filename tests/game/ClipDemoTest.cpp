@@ -65,9 +65,7 @@ TEST(GameClips, TheMenusClipWidgetPlaysTheSceneClip)
         EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
         EXPECT_EQ(fixture.CountContaining(L"misc/30"), 0);
         EXPECT_EQ(fixture.CountContaining(L"misc/20"), 0);
-        // The particle object's empty description before its "p_id" is read.
-        EXPECT_EQ(fixture.CountContaining(L"graphics/30"), 1);
-        EXPECT_EQ(fixture.Count(L"graphics/30: Error setting texture tex_id="), 1);
+        EXPECT_EQ(fixture.CountContaining(L"graphics/30"), 0);
     }
     misc::SetFileWatchingDisabled(false);
 }

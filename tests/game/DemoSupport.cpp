@@ -28,7 +28,8 @@ const std::string kDemo = VORN_SOURCE_DIR "/demo/";
 
 void CopyDemo(const TempFolder& game)
 {
-    for (const char* file : {"game.xml", "properties/constants.xml", "properties/fonts.xml", "properties/resources.xml",
+    for (const char* file : {"game.xml", "properties/constants.xml", "properties/effects.xml", "properties/sounds.xml",
+                             "properties/fonts.xml", "properties/resources.xml",
                              "properties/guitemplates.xml", "properties/gui.xml", "properties/particles/ambient.xml",
                              "properties/particles/sparks.xml", "properties/strings.xml", "scripts/main.lua",
                              "clips/groups.xml", "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml",
@@ -40,6 +41,10 @@ void CopyDemo(const TempFolder& game)
         for (const auto& entry : std::filesystem::directory_iterator(kDemo + "hints"))
             if (entry.is_regular_file() && entry.path().filename() != "hints.log")
                 game.Write("hints/" + entry.path().filename().string(), ReadFileBytes(entry.path().string()));
+    // The sounds "properties/sounds.xml" names.
+    for (const auto& entry : std::filesystem::directory_iterator(kDemo + "sounds"))
+        if (entry.is_regular_file())
+            game.Write("sounds/" + entry.path().filename().string(), ReadFileBytes(entry.path().string()));
     // Every script, whichever of them main.lua loads, with its folder.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(kDemo + "scripts"))
         if (entry.is_regular_file())

@@ -51,7 +51,7 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         for (int pass = 0; pass < 3; ++pass) app.Tick();
         EXPECT_EQ(fixture.Count(L"lua/10: Run ran"), 1);
         EXPECT_EQ(app.GetState(), core::AppStateLoaded);
-        EXPECT_EQ(fixture.Count(L"core/20: Texture \"landscape\" already loaded."), 1);
+        EXPECT_EQ(fixture.CountContaining(L"already loaded."), 0);
         ASSERT_NE(resources.GetTexture(L"strip"), nullptr);
         EXPECT_EQ(resources.GetTexture(L"strip")->EnumFrames(), 8u);
         EXPECT_TRUE(resources.GetTexture(L"strip")->IsAnimated());
@@ -61,9 +61,9 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         EXPECT_NE(resources.GetFont(L"white_font_16"), nullptr);
         EXPECT_NE(resources.GetFont(L"heading_font_32"), nullptr);
         // Seven pictures, nine GUI pictures, ten of the controls, fifteen of the quest, five of the extras, two
-        // glyph images, two fonts, and the loading screen's four pictures, which the loader loads again with the
-        // group "load".
-        EXPECT_EQ(resources.GetLoadedCount(), 56u);
+        // glyph images, two fonts, the nine sounds, and the loading screen's four pictures, which the loader meets
+        // again with the group "load".
+        EXPECT_EQ(resources.GetLoadedCount(), 65u);
         for (const wchar_t* id :
              {L"gui_button", L"gui_window", L"gui_tool_tip", L"gui_bar_frame", L"gui_bar_fill", L"gui_cursors_pointer",
               L"gui_cursors_hand", L"gui_cursors_text", L"gui_cursors_hourglass"})

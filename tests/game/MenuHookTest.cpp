@@ -48,8 +48,7 @@ MenuDrawing RunDemo(bool withDrawing)
         // A corner of the screen that nothing but the landscape covers.
         drawn.landscape = 40 * 40 - test::DrawnOverLandscape(frame, landscape, 0, 700, 40, 40);
         EXPECT_EQ(Lines(fixture, L"lua/30"), 0);
-        // Only the scene clip's particle object before its "p_id" is read.
-        EXPECT_EQ(Lines(fixture, L"graphics/30"), Lines(fixture, L"graphics/30: Error setting texture tex_id="));
+        EXPECT_EQ(Lines(fixture, L"graphics/30"), 0);
     }
     misc::SetFileWatchingDisabled(false);
     return drawn;

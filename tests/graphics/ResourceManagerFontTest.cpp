@@ -66,6 +66,26 @@ TEST(ResourceManagerFont, FontsLoadByIdAndDuplicatesAreCounted)
     EXPECT_EQ(font->GetStringWidth(L"AB"), 16);
 }
 
+TEST(ResourceManagerFont, TheLoaderMeetingTheStartUpGroupAgainCountsButSaysNothing)
+{
+    ResourceApp app;
+    app.WritePng("fonts/glyphs.png", 16, 10, 0xFFFFFFFF);
+    app.WritePng("images/other.png", 4, 4, 0xFF0000AA);
+    WriteFontFile(app, "fonts/plain.xml");
+    const core::SettingsGroupPtr root = app.Load(R"(<Game><Resources><group id="load">
+            <image id="glyphs" file="fonts/glyphs.png"/>
+            <font id="plain" file="fonts/plain.xml" image="glyphs"/>
+        </group><image id="other" file="images/other.png"/></Resources></Game>)");
+    app.Resources().LoadResources(root->GetFirstChild()->GetFirstChild());
+    app.Resources().SetLoadedCount(0);
+    core::StateWord state{core::AppStateLoading};
+    core::LoadTopResourceGroups(state, *root,
+                                [&](const core::SettingsGroupPtr& element) { app.Resources().LoadResource(element); });
+    EXPECT_EQ(app.Resources().GetLoadedCount(), 3u);
+    EXPECT_NE(app.Resources().GetTexture(L"other"), nullptr);
+    for (const std::wstring& line : app.Log()) EXPECT_EQ(line.find(L"already loaded"), std::wstring::npos) << line;
+}
+
 TEST(ResourceManagerFont, NumberThatIsNotAnIntegerSkipsTheFontAndLoadingGoesOn)
 {
     ResourceApp app;
