@@ -82,6 +82,7 @@ local function FillTree(tree)
             local scene = scenes.Get()
             local sceneNode = AddGroup(tree, g.CImage("editor_icon_scene"), Text(scene), levelNode, KIND_SCENE,
                                        Remember(scene))
+            sceneNode.RaiseFlag(T.CNode.FlagExpanded)
             local objects = scene.GetObjects()
             while not objects.IsEnd() do
                 AddObject(tree, objects.Get(), sceneNode)
