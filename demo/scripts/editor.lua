@@ -143,7 +143,7 @@ function Editor.FitGizmo()
         gizmo.AddFlags(G.CBaseWidget.FlagHidden)
         return
     end
-    gizmo.ClearFlags(G.CBaseWidget.FlagHidden)
+    gizmo.RemFlags(G.CBaseWidget.FlagHidden)
     gizmo.FitLocation(false)
     gizmo.PivotToCenter()
 end
