@@ -232,24 +232,27 @@ local function SameNode(a, b)
     return a ~= nil and b ~= nil and a.GetUserType() == b.GetUserType() and a.GetUserData() == b.GetUserData()
 end
 
--- The node's item moved in the model after its new previous sibling's.
-local function FollowMove(node)
+-- The node's item taken out of its former scene or group and put in the new
+-- one after its new previous sibling's.
+local function Container(node)
+    if not node then return nil end
+    local kind = node.GetUserType()
+    if kind == KIND_SCENE then return Item(node), nil end
+    if kind == KIND_GROUP then return SceneOf(node), __cast(Item(node), hobe.CSceneGroup) end
+    return nil
+end
+
+local function FollowMove(node, formerParent)
     local object, parent = Item(node), node.GetParent()
     local previous = node.GetPrevSibling()
     local after = previous and Item(previous) or nil
-    if not object or not parent then return end
-    if parent.GetUserType() == KIND_SCENE then
-        local scene = Item(parent)
-        scene.RemoveObject(object)
-        scene.InsertObject(object, after)
-        scene.UpdateTotalChildList()
-    elseif parent.GetUserType() == KIND_GROUP then
-        local group = __cast(Item(parent), hobe.CSceneGroup)
-        group.RemoveChild(object)
-        group.InsertChild(object, after)
-        local scene = SceneOf(parent)
-        if scene then scene.UpdateTotalChildList() end
-    end
+    local formerScene, formerGroup = Container(formerParent)
+    local scene, group = Container(parent)
+    if not object or not scene then return end
+    if formerGroup then formerGroup.RemoveChild(object) elseif formerScene then formerScene.RemoveObject(object) end
+    if group then group.InsertChild(object, after) else scene.InsertObject(object, after) end
+    if formerScene then formerScene.UpdateTotalChildList() end
+    scene.UpdateTotalChildList()
     log.LogString(levels.Info, "editor.lua: " .. Text(object) .. " moved")
 end
 
@@ -260,7 +263,7 @@ end
 
 function Editor.OnTreeEvent(tree, event, node, second)
     if event == T.EventNodeMoved then
-        FollowMove(node)
+        FollowMove(node, second)
     elseif event == T.EventCheckNodeParent then
         -- Objects and groups stay within their scene or group.
         return Movable(node) and SameNode(node.GetParent(), second)
@@ -291,6 +294,8 @@ end
 -- does; a click selects the object under it, and a click on a selected one
 -- drags the gizmo with it.
 editorScene = {
+    __CreateInstance = function() return "" end,
+    Load = function(widget, element, templates) end,
     OnChildAction = function(widget, action, sender) return false end,
     OnChar = function(widget, char, modifiers, keyData, broadcast) return false end,
     OnKeyDown = function(widget, key, modifiers, keyData, broadcast) return false end,
@@ -385,8 +390,10 @@ function Editor.Load()
     if Editor.gizmo then Editor.gizmo.SetTransformFlags(GIZMO_FLAGS) end
     Editor.quest = hobe.CQuest()
     Editor.quest.Load()
-    Editor.scene = nil
     Editor.transformed = {}
+    -- The first level's first scene shows until a selection picks another.
+    local firstLevel = Editor.quest.GetLevels()
+    Editor.scene = not firstLevel.IsEnd() and firstLevel.Get().GetScenes().Get() or nil
     if Editor.tree then
         Editor.tree.SetEventHandler(vorn.lua.CLua.GetLua("main"), "Editor.OnTreeEvent")
         FillTree(Editor.tree)
@@ -428,12 +435,12 @@ if menu.OnChildAction ~= editorActionHook then
     end
     menu.OnChildAction = editorActionHook
 end
-if Run ~= editorRunHook then
-    local run = Run
-    editorRunHook = function()
-        run()
-        local mainMenu = app.GetMainWindow()
-        if mainMenu then Editor.OpenOn(mainMenu) end
+-- The menu's button goes on with News and Feedback, which main.lua's Run puts there.
+if News.OpenOn ~= editorOpenOnHook then
+    local newsOpenOn = News.OpenOn
+    editorOpenOnHook = function(menu)
+        newsOpenOn(menu)
+        Editor.OpenOn(menu)
     end
-    Run = editorRunHook
+    News.OpenOn = editorOpenOnHook
 end

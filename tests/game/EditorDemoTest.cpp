@@ -30,6 +30,8 @@ EditorTest = {}
 local M = vorn.misc
 -- The screen point of the middle of the tree row showing the text, or -1.
 function EditorTest.RowX(text) return EditorTest.Row(text, 'X') end
+function EditorTest.IconX(text) return EditorTest.Row(text, 'I') end
+function EditorTest.BelowMiddleY(text) return EditorTest.Row(text, 'B') end
 function EditorTest.RowY(text) return EditorTest.Row(text, 'Y') end
 function EditorTest.Row(text, axis)
     local tree = Editor.tree
@@ -40,6 +42,9 @@ function EditorTest.Row(text, axis)
             local node = tree.FindNodeByPos(M.FloatVector(x, y), nil, rect)
             if node and tostring(node.GetText()) == text then
                 if axis == 'X' then return at.X + rect.X + rect.Width - 4 end
+                -- The icon follows the mark column, 16 wide.
+                if axis == 'I' then return at.X + rect.X + 16 + 8 end
+                if axis == 'B' then return at.Y + rect.Y + rect.Height * 3 / 4 end
                 return at.Y + rect.Y + rect.Height / 2
             end
         end
@@ -72,6 +77,7 @@ protected:
         test::StartDemo(app, fixture);
         ASSERT_NE(app.GetMainWindow(), nullptr);
         ASSERT_TRUE(Lua().Run(kHelpers));
+        ASSERT_NE(app.GetMainWindow()->GetWidget(L"editor", true), nullptr) << "no Editor on the menu";
         clock.emplace(platform::MonotonicMs());
         app.onFrame = [this] { clock->Advance(40); };
     }
@@ -153,10 +159,25 @@ protected:
 
 }  // namespace
 
+// Drags from one point to another in small steps.
+void Drag(std::function<void(platform::UINT, platform::WPARAM, Point)> queue, Point from,
+                    Point to)
+{
+    queue(platform::WM_MOUSEMOVE, 0, from);
+    queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, from);
+    for (int i = 1; i <= 8; ++i)
+        queue(platform::WM_MOUSEMOVE, platform::MK_LBUTTON,
+              {from.first + (to.first - from.first) * i / 8, from.second + (to.second - from.second) * i / 8});
+    queue(platform::WM_LBUTTONUP, 0, to);
+}
+
 TEST_F(EditorGame, SelectionFollowsBothWaysAndObjectsMoveWithinTheirSceneOnly)
 {
-    std::string order, refused, orderAfterRefusal;
-    double candleSelected = -1, bookNode = -1, candleNode = -1, moved = -1;
+    const auto queue = [this](platform::UINT message, platform::WPARAM wParam, Point point) {
+        Queue(message, wParam, point);
+    };
+    std::string order, orderAfterRefusal, bookParent, hint;
+    double candleSelected = -1, bookNode = -1, candleNode = -1, quillHidden = -1, quillShown = -1;
     RunEditor({
         [&] { QueueClick(At("EditorTest.RowX('candle')", "EditorTest.RowY('candle')")); },
         [&] {
@@ -167,23 +188,47 @@ TEST_F(EditorGame, SelectionFollowsBothWaysAndObjectsMoveWithinTheirSceneOnly)
         [&] {
             bookNode = Number("EditorTest.NodeSelected('book')");
             candleNode = Number("EditorTest.NodeSelected('candle')");
-            moved = Number("Editor.tree.MoveNode(EditorTest.NodeOf('candle'), EditorTest.NodeOf('book').GetParent(), "
-                           "EditorTest.NodeOf('book')) and 1 or 0");
-            order = Text("EditorTest.Order()");
-            refused = Text("Editor.tree.MoveNode(EditorTest.NodeOf('book'), "
-                           "Editor.tree.FindNodeByUserData(hobe.TreeNodeToInt("
-                           "Editor.quest.GetLevelById('L1').GetSceneById('drawer').IsContentObject('key'))), nil)");
-            orderAfterRefusal = Text("EditorTest.Order()");
+            // The candle dropped on the lower half of the book's row goes after it.
+            Drag(queue, At("EditorTest.RowX('candle')", "EditorTest.RowY('candle')"),
+                           At("EditorTest.RowX('book')", "EditorTest.BelowMiddleY('book')"));
         },
+        [&] {
+            order = Text("EditorTest.Order()");
+            // The book dropped among the drawer's objects stays where it is.
+            Drag(queue, At("EditorTest.RowX('book')", "EditorTest.RowY('book')"),
+                           At("EditorTest.RowX('floor')", "EditorTest.BelowMiddleY('floor')"));
+        },
+        [&] {
+            orderAfterRefusal = Text("EditorTest.Order()");
+            bookParent = Text("EditorTest.NodeOf('book').GetParent().GetText()");
+            QueueClick(At("EditorTest.IconX('quill')", "EditorTest.RowY('quill')"));
+        },
+        [&] {
+            quillHidden = Number("EditorTest.Object('quill').ReadFlag(hobe.CBaseSceneObject.FlagInvisible) and 1 or 0");
+            QueueClick(At("EditorTest.IconX('quill')", "EditorTest.RowY('quill')"));
+        },
+        [&] {
+            quillShown = Number("EditorTest.Object('quill').ReadFlag(hobe.CBaseSceneObject.FlagInvisible) and 0 or 1");
+            const Point lantern = At("EditorTest.RowX('lantern')", "EditorTest.RowY('lantern')");
+            Queue(platform::WM_MOUSEMOVE, 0, lantern);
+            Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, lantern);
+            Queue(platform::WM_LBUTTONUP, 0, lantern);
+            Queue(platform::WM_LBUTTONDBLCLK, platform::MK_LBUTTON, lantern);
+            Queue(platform::WM_LBUTTONUP, 0, lantern);
+        },
+        [&] { hint = Text("__cast(Editor.dialog.GetWidget('editor_hint', true).get(), vorn.gui.CLabelWidget).GetText()"); },
     });
     EXPECT_EQ(candleSelected, 1);
     EXPECT_EQ(bookNode, 1);
     EXPECT_EQ(candleNode, 0);
-    EXPECT_EQ(moved, 1);
     EXPECT_EQ(order, "lantern book candle quill chest door backdrop");
-    EXPECT_EQ(refused, "false");
     EXPECT_EQ(orderAfterRefusal, order);
+    EXPECT_EQ(bookParent, "study");
+    EXPECT_EQ(quillHidden, 1);
+    EXPECT_EQ(quillShown, 1);
+    EXPECT_EQ(hint, "Lantern");
     EXPECT_EQ(fixture.Count(L"lua/10: editor.lua: editor opened"), 1);
+    EXPECT_EQ(fixture.Count(L"lua/10: editor.lua: candle moved"), 1);
 }
 
 TEST_F(EditorGame, TwoObjectsTurnAboutTheirCentreThroughTheGizmo)
