@@ -117,3 +117,4 @@ end
 vorn.lua.CLua.GetLua("main").LoadScript("scripts/font_viewer.lua")
 vorn.lua.CLua.GetLua("main").LoadScript("scripts/extras.lua")
 vorn.lua.CLua.GetLua("main").LoadScript("scripts/editor_clip.lua")
+vorn.lua.CLua.GetLua("main").LoadScript("scripts/editor.lua")

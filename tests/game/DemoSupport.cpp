@@ -71,6 +71,11 @@ void CopyDemo(const TempFolder& game)
                              "gui_slider_knob.png", "gui_list_back.png", "gui_scroll_left.png", "gui_scroll_right.png",
                              "extras_dark.png", "extras_light.png", "extras_star.png"})
         game.Write(std::string("images/") + file, ReadFileBytes(images + file));
+    // The debug editor's pictures are committed with the editor.
+    for (const char* file : {"editor_icon_level.png", "editor_icon_scene.png", "editor_icon_group.png",
+                             "editor_icon_image.png", "editor_icon_clip.png", "editor_tree_mark.png",
+                             "editor_handle.png", "editor_pivot.png", "editor_cursor_turn.png"})
+        game.Write(std::string("images/") + file, ReadFileBytes(images + file));
     // The GUI's pictures, with the sizes of their plain stand-ins.
     struct GuiPicture {
         const char* name;

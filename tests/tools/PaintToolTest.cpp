@@ -325,3 +325,38 @@ TEST(PaintTool, WritesTheExtrasPictures)
     EXPECT_EQ(star.Pixels[17 * 32 + 16] >> 24, 255u);
     EXPECT_EQ(star.Pixels[0] >> 24, 0u);
 }
+
+// The editor's pictures: the icons, the tree's mark (a minus, then a plus:
+// only the second frame has the upright bar), the gizmo's handle, pivot and
+// turning cursor.
+TEST(PaintTool, WritesTheEditorPictures)
+{
+    vorn::test::TempFolder folder;
+    const std::string command = std::string(VORN_BIN_DIR) + "/tools/vorn-paint " + folder.Path();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {{"editor_icon_level.png", 16, 16}, {"editor_icon_scene.png", 16, 16},
+                          {"editor_icon_group.png", 16, 16}, {"editor_icon_image.png", 16, 16},
+                          {"editor_icon_clip.png", 16, 16},  {"editor_tree_mark.png", 24, 12},
+                          {"editor_handle.png", 8, 8},       {"editor_pivot.png", 12, 12},
+                          {"editor_cursor_turn.png", 24, 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageBuffer image;
+        ASSERT_TRUE(Load(folder.File(c.name), image));
+        EXPECT_EQ(image.Width, c.width);
+        EXPECT_EQ(image.Height, c.height);
+        EXPECT_TRUE(vorn::test::ReadFileBytes(folder.File(c.name)) ==
+                    vorn::test::ReadFileBytes(std::string(VORN_SOURCE_DIR) + "/demo/images/" + c.name))
+            << "regenerate demo/images with: vorn-paint demo/images";
+    }
+    ImageBuffer mark;
+    ASSERT_TRUE(Load(folder.File("editor_tree_mark.png"), mark));
+    // Above the bar across, in the middle column of each frame.
+    EXPECT_EQ(At(mark, 6, 4) & 0xFFFFFF, At(mark, 3, 3) & 0xFFFFFF);
+    EXPECT_NE(At(mark, 18, 4) & 0xFFFFFF, At(mark, 15, 3) & 0xFFFFFF);
+    EXPECT_EQ(At(mark, 0, 0) >> 24, 0u);
+}

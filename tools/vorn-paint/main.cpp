@@ -30,6 +30,7 @@
 #include "tools/vorn-paint/ControlsPainter.h"
 #include "tools/vorn-paint/CursorPainter.h"
 #include "tools/vorn-paint/DoorPainter.h"
+#include "tools/vorn-paint/EditorPainter.h"
 #include "tools/vorn-paint/ExtrasPainter.h"
 #include "tools/vorn-paint/FramePainter.h"
 #include "tools/vorn-paint/GemStripPainter.h"
@@ -131,5 +132,14 @@ int main(int argc, char** argv)
     ok = Save(folder + "/loading_bar_frame.png", EncodePng(PaintLoadingBarFrame(), true)) && ok;
     ok = Save(folder + "/loading_bar_fill.png", EncodePng(PaintLoadingBarFill(), false)) && ok;
     ok = Save(folder + "/loading_spinner.png", EncodePng(PaintLoadingSpinner(), true)) && ok;
+    const std::pair<const char*, EditorIcon> editorIcons[] = {
+        {"level", EditorIcon::Level}, {"scene", EditorIcon::Scene}, {"group", EditorIcon::Group},
+        {"image", EditorIcon::Image}, {"clip", EditorIcon::Clip}};
+    for (const auto& [name, kind] : editorIcons)
+        ok = Save(folder + "/editor_icon_" + name + ".png", EncodePng(PaintEditorIcon(kind), true)) && ok;
+    ok = Save(folder + "/editor_tree_mark.png", EncodePng(PaintEditorTreeMark(), true)) && ok;
+    ok = Save(folder + "/editor_handle.png", EncodePng(PaintEditorHandle(), true)) && ok;
+    ok = Save(folder + "/editor_pivot.png", EncodePng(PaintEditorPivot(), true)) && ok;
+    ok = Save(folder + "/editor_cursor_turn.png", EncodePng(PaintEditorTurnCursor(), true)) && ok;
     return ok ? 0 : 1;
 }

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/FileWatcher.h"
+#include "core/app/SystemIntegration.h"
+#include "game/App.h"
+#include "gui/Window.h"
+#include "platform/system/Clock.h"
+#include "platform/window/MessageQueue.h"
+#include "script/Lua.h"
+#include "tests/core/app/AppTestSupport.h"
+#include "tests/game/DemoSupport.h"
+
+using namespace vorn;
+
+namespace {
+
+using Point = std::pair<int, int>;
+constexpr double kPi = 3.14159265358979323846;
+
+// Lua the test runs in "main" while the editor is open.
+const char* const kHelpers = R"(
+EditorTest = {}
+local M = vorn.misc
+-- The screen point of the middle of the tree row showing the text, or -1.
+function EditorTest.RowX(text) return EditorTest.Row(text, 'X') end
+function EditorTest.IconX(text) return EditorTest.Row(text, 'I') end
+function EditorTest.BelowMiddleY(text) return EditorTest.Row(text, 'B') end
+function EditorTest.RowY(text) return EditorTest.Row(text, 'Y') end
+function EditorTest.Row(text, axis)
+    local tree = Editor.tree
+    local at = tree.GetAbsPos(true)
+    for y = 0, 400, 2 do
+        for x = 20, 120, 10 do
+            local rect = M.FloatRect(0, 0, 0, 0)
+            local node = tree.FindNodeByPos(M.FloatVector(x, y), nil, rect)
+            if node and tostring(node.GetText()) == text then
+                if axis == 'X' then return at.X + rect.X + rect.Width - 4 end
+                -- The icon follows the mark column, 16 wide.
+                if axis == 'I' then return at.X + rect.X + 16 + 8 end
+                if axis == 'B' then return at.Y + rect.Y + rect.Height * 3 / 4 end
+                return at.Y + rect.Y + rect.Height / 2
+            end
+        end
+    end
+    return -1
+end
+function EditorTest.Scene() return Editor.quest.GetLevelById('L1').GetSceneById('study') end
+function EditorTest.Object(id) return EditorTest.Scene().IsContentObject(id) end
+function EditorTest.Selected(id) return EditorTest.Object(id).ReadFlag(hobe.CBaseSceneObject.FlagSelected) and 1 or 0 end
+function EditorTest.NodeOf(id) return Editor.tree.FindNodeByUserData(hobe.TreeNodeToInt(EditorTest.Object(id))) end
+function EditorTest.NodeSelected(id)
+    return EditorTest.NodeOf(id).ReadFlag(vorn.gui.CTreeWidget.CNode.FlagSelected) and 1 or 0
+end
+function EditorTest.Order()
+    local ids, cursor = {}, EditorTest.Scene().GetObjects()
+    while not cursor.IsEnd() do ids[#ids + 1] = tostring(cursor.Get().GetId()) cursor.Next() end
+    return table.concat(ids, ' ')
+end
+function EditorTest.ViewX(sceneX) return Editor.gizmo.GetAbsPos(true).X + sceneX end
+function EditorTest.ViewY(sceneY) return Editor.gizmo.GetAbsPos(true).Y + sceneY end
+)";
+
+// The demo started headless with "debug" 1; the menu's Editor opens "editor_dialog".
+class EditorGame : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        misc::SetFileWatchingDisabled(true);
+        test::CopyDemo(fixture.Game());
+        test::StartDemo(app, fixture);
+        ASSERT_NE(app.GetMainWindow(), nullptr);
+        ASSERT_TRUE(Lua().Run(kHelpers));
+        ASSERT_NE(app.GetMainWindow()->GetWidget(L"editor", true), nullptr) << "no Editor on the menu";
+        clock.emplace(platform::MonotonicMs());
+        app.onFrame = [this] { clock->Advance(40); };
+    }
+    void TearDown() override
+    {
+        misc::SetFileWatchingDisabled(false);
+        EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+        EXPECT_EQ(fixture.CountContaining(L"gui/30"), 0);
+        if (HasFailure()) test::ReportLogProblems(fixture);
+    }
+
+    static lua::CLua& Lua() { return *lua::CLua::GetLua(L"main"); }
+    static double Number(const std::string& expression)
+    {
+        EXPECT_TRUE(Lua().Run("function EditorTest.Value() return " + expression + " end"));
+        return Lua().CallLuaFunction<double>("EditorTest.Value");
+    }
+    static std::string Text(const std::string& expression)
+    {
+        EXPECT_TRUE(Lua().Run("EditorTest.text = tostring(" + expression + ")"));
+        EXPECT_TRUE(Lua().Run("function EditorTest.Value() return EditorTest.text end"));
+        return Lua().CallLuaFunction<std::string>("EditorTest.Value");
+    }
+    static Point At(const std::string& x, const std::string& y) { return {int(Number(x)), int(Number(y))}; }
+
+    void Queue(platform::UINT message, platform::WPARAM wParam, Point point)
+    {
+        platform::PostMessage(app.GetSystemIntegration()->GetWindow(), message, wParam,
+                              platform::MAKELPARAM(point.first, point.second));
+    }
+    void QueueClick(Point point)
+    {
+        Queue(platform::WM_MOUSEMOVE, 0, point);
+        Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, point);
+        Queue(platform::WM_LBUTTONUP, 0, point);
+    }
+    Point MenuPoint(const wchar_t* id) const
+    {
+        const gui::CBaseWidget& widget = *app.GetMainWindow()->GetWidget(id, true);
+        const misc::Vector<float> pos = widget.GetAbsPos(true);
+        return {int(pos.X + widget.GetSize().X / 2), int(pos.Y + widget.GetSize().Y / 2)};
+    }
+
+    // Opens the editor and runs the steps one at a time inside its modal loop,
+    // each once the input of the one before has been handled; the last closes it.
+    void RunEditor(std::vector<std::function<void()>> steps)
+    {
+        size_t next = 0;
+        int wait = 0;
+        app.onUpdate = [&] {
+            if (Number("Editor.dialog and 1 or 0") == 0) return;
+            // The dialog grows in before it takes input; then each step gets a few updates.
+            if (++wait < 30) return;
+            wait = 25;
+            if (next < steps.size()) {
+                steps[next++]();
+            } else if (next == steps.size()) {
+                ++next;
+                QueueClick(At("Editor.dialog.GetWidget('editor_close', true).get().GetAbsPos(true).X + 20",
+                              "Editor.dialog.GetWidget('editor_close', true).get().GetAbsPos(true).Y + 20"));
+            }
+        };
+        QueueClick(MenuPoint(L"editor"));
+        app.ArmWatchdog(2000);
+        platform::MSG queued;
+        while (platform::PeekMessage(&queued, nullptr, 0, 0, platform::PM_REMOVE)) {
+            platform::TranslateMessage(&queued);
+            platform::DispatchMessage(&queued);
+        }
+        app.ArmWatchdog(0);
+        app.onUpdate = nullptr;
+        EXPECT_EQ(next, steps.size() + 1) << "the editor closed before its steps ran";
+    }
+
+    test::AppFixture fixture{""};
+    std::optional<platform::ManualClock> clock;
+    test::WatchedApp app;
+};
+
+}  // namespace
+
+// Drags from one point to another in small steps.
+void Drag(std::function<void(platform::UINT, platform::WPARAM, Point)> queue, Point from,
+                    Point to)
+{
+    queue(platform::WM_MOUSEMOVE, 0, from);
+    queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, from);
+    for (int i = 1; i <= 8; ++i)
+        queue(platform::WM_MOUSEMOVE, platform::MK_LBUTTON,
+              {from.first + (to.first - from.first) * i / 8, from.second + (to.second - from.second) * i / 8});
+    queue(platform::WM_LBUTTONUP, 0, to);
+}
+
+TEST_F(EditorGame, SelectionFollowsBothWaysAndObjectsMoveWithinTheirSceneOnly)
+{
+    const auto queue = [this](platform::UINT message, platform::WPARAM wParam, Point point) {
+        Queue(message, wParam, point);
+    };
+    std::string order, orderAfterRefusal, bookParent, hint;
+    double candleSelected = -1, bookNode = -1, candleNode = -1, quillHidden = -1, quillShown = -1;
+    RunEditor({
+        [&] { QueueClick(At("EditorTest.RowX('candle')", "EditorTest.RowY('candle')")); },
+        [&] {
+            candleSelected = Number("EditorTest.Selected('candle')");
+            // The book's middle in the scene view.
+            QueueClick(At("EditorTest.ViewX(250)", "EditorTest.ViewY(196)"));
+        },
+        [&] {
+            bookNode = Number("EditorTest.NodeSelected('book')");
+            candleNode = Number("EditorTest.NodeSelected('candle')");
+            // The candle dropped on the lower half of the book's row goes after it.
+            Drag(queue, At("EditorTest.RowX('candle')", "EditorTest.RowY('candle')"),
+                           At("EditorTest.RowX('book')", "EditorTest.BelowMiddleY('book')"));
+        },
+        [&] {
+            order = Text("EditorTest.Order()");
+            // The book dropped among the drawer's objects stays where it is.
+            Drag(queue, At("EditorTest.RowX('book')", "EditorTest.RowY('book')"),
+                           At("EditorTest.RowX('floor')", "EditorTest.BelowMiddleY('floor')"));
+        },
+        [&] {
+            orderAfterRefusal = Text("EditorTest.Order()");
+            bookParent = Text("EditorTest.NodeOf('book').GetParent().GetText()");
+            QueueClick(At("EditorTest.IconX('quill')", "EditorTest.RowY('quill')"));
+        },
+        [&] {
+            quillHidden = Number("EditorTest.Object('quill').ReadFlag(hobe.CBaseSceneObject.FlagInvisible) and 1 or 0");
+            QueueClick(At("EditorTest.IconX('quill')", "EditorTest.RowY('quill')"));
+        },
+        [&] {
+            quillShown = Number("EditorTest.Object('quill').ReadFlag(hobe.CBaseSceneObject.FlagInvisible) and 0 or 1");
+            const Point lantern = At("EditorTest.RowX('lantern')", "EditorTest.RowY('lantern')");
+            Queue(platform::WM_MOUSEMOVE, 0, lantern);
+            Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, lantern);
+            Queue(platform::WM_LBUTTONUP, 0, lantern);
+            Queue(platform::WM_LBUTTONDBLCLK, platform::MK_LBUTTON, lantern);
+            Queue(platform::WM_LBUTTONUP, 0, lantern);
+        },
+        [&] { hint = Text("__cast(Editor.dialog.GetWidget('editor_hint', true).get(), vorn.gui.CLabelWidget).GetText()"); },
+    });
+    EXPECT_EQ(candleSelected, 1);
+    EXPECT_EQ(bookNode, 1);
+    EXPECT_EQ(candleNode, 0);
+    EXPECT_EQ(order, "lantern book candle quill chest door backdrop");
+    EXPECT_EQ(orderAfterRefusal, order);
+    EXPECT_EQ(bookParent, "study");
+    EXPECT_EQ(quillHidden, 1);
+    EXPECT_EQ(quillShown, 1);
+    EXPECT_EQ(hint, "Lantern");
+    EXPECT_EQ(fixture.Count(L"lua/10: editor.lua: editor opened"), 1);
+    EXPECT_EQ(fixture.Count(L"lua/10: editor.lua: candle moved"), 1);
+}
+
+TEST_F(EditorGame, TwoObjectsTurnAboutTheirCentreThroughTheGizmo)
+{
+    struct Placed {
+        double x, y, angle;
+    };
+    auto place = [](const char* id) {
+        const std::string o = std::string("EditorTest.Object('") + id + "')";
+        return Placed{Number(o + ".GetPos().X"), Number(o + ".GetPos().Y"), Number(o + ".GetAngle()")};
+    };
+    Placed candle{}, book{}, candleAfter{}, bookAfter{};
+    double pivotX = 0, pivotY = 0;
+    RunEditor({
+        [&] { QueueClick(At("EditorTest.ViewX(250)", "EditorTest.ViewY(196)")); },
+        [&] {
+            candle = place("candle");
+            book = place("book");
+            ASSERT_TRUE(Lua().Run("EditorTest.Object('candle').RaiseFlag(hobe.CBaseSceneObject.FlagSelected) "
+                                  "Editor.FitGizmo()"));
+            // A quarter turn from the rotate area outside the first corner, about the pivot.
+            const std::string corner = "Editor.gizmo.GetLocation().GetPoly().Point(0)";
+            const double x0 = Number("EditorTest.ViewX(" + corner + ".X)") - 6;
+            const double y0 = Number("EditorTest.ViewY(" + corner + ".Y)") - 6;
+            pivotX = Number("Editor.gizmo.GetPivot().X");
+            pivotY = Number("Editor.gizmo.GetPivot().Y");
+            const double px = Number("EditorTest.ViewX(Editor.gizmo.GetPivot().X)");
+            const double py = Number("EditorTest.ViewY(Editor.gizmo.GetPivot().Y)");
+            const double radius = std::hypot(x0 - px, y0 - py), start = std::atan2(y0 - py, x0 - px);
+            Queue(platform::WM_MOUSEMOVE, 0, {int(x0), int(y0)});
+            Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, {int(x0), int(y0)});
+            for (int i = 1; i <= 45; ++i) {
+                const double a = start + kPi / 2 * i / 45;
+                Queue(platform::WM_MOUSEMOVE, platform::MK_LBUTTON,
+                      {int(std::lround(px + radius * std::cos(a))), int(std::lround(py + radius * std::sin(a)))});
+            }
+            const double end = start + kPi / 2;
+            Queue(platform::WM_LBUTTONUP, 0,
+                  {int(std::lround(px + radius * std::cos(end))), int(std::lround(py + radius * std::sin(end)))});
+        },
+        [&] {
+            candleAfter = place("candle");
+            bookAfter = place("book");
+        },
+    });
+    // Both turned by about a quarter about the middle of the box round them (the study lies at 0, 0).
+    EXPECT_NEAR(std::fabs(candleAfter.angle - candle.angle), kPi / 2, 0.1);
+    EXPECT_NEAR(bookAfter.angle - book.angle, candleAfter.angle - candle.angle, 1e-3);
+    const double turn = candleAfter.angle - candle.angle;
+    for (const auto& [before, after] : {std::make_pair(candle, candleAfter), std::make_pair(book, bookAfter)}) {
+        const double dx = before.x - pivotX, dy = before.y - pivotY;
+        EXPECT_NEAR(after.x, pivotX + dx * std::cos(turn) - dy * std::sin(turn), 2.0);
+        EXPECT_NEAR(after.y, pivotY + dx * std::sin(turn) + dy * std::cos(turn), 2.0);
+    }
+}
