@@ -347,40 +347,36 @@ int main()
     if (!ReachTheFrame(game, driver)) return 1;
     SwitchDevice& device = *game.device;
 
-    std::vector<double> frames;
-    std::vector<std::vector<Replayed>> captured;
-    frames.reserve(kFrames);
-    captured.reserve(kFrames);
+    // Interleaved, so that a busy machine weighs on both alike: each game
+    // frame, then the same frame captured and its calls replayed.
+    std::vector<double> frames, replays;
+    size_t draws = 0;
     for (int frame = 0; frame < kFrames; ++frame) {
         const double start = ThreadMilliseconds();
         driver.Frame();
         frames.push_back(ThreadMilliseconds() - start);
-        // The same frame again, captured: nothing moved since the tick.
+        // Nothing moved since the tick: drawn again, it is the same frame.
         device.recorder->ClearRecords();
         device.recording = true;
         game.Render();
         device.recording = false;
         std::vector<Replayed> calls;
-        for (const gfx::RecordingDevice::Record& record : device.recorder->Records())
+        draws = 0;
+        for (const gfx::RecordingDevice::Record& record : device.recorder->Records()) {
             calls.push_back({record, Encode(record)});
-        captured.push_back(std::move(calls));
+            draws += record.call == gfx::RecordingDevice::Call::DrawPrimitive;
+        }
+        const double replayStart = ThreadMilliseconds();
+        Replay(*device.inner, calls);
+        replays.push_back(ThreadMilliseconds() - replayStart);
         // Set to a file name, the first and the last frame are kept there to be looked at.
         if (const char* keep = std::getenv("VORN_KEEP_BENCH_FRAME"); keep && (frame == 0 || frame == kFrames - 1)) {
+            game.Render();
             gfx::Image image;
             if (gfx::CaptureSurface(*game.GetRenderer()->GetBackSurface(), image) == gfx::DD_OK)
                 gfx::WritePng(keep + std::to_string(frame) + ".png", image, false);
         }
     }
-    std::vector<double> replays;
-    replays.reserve(kFrames);
-    for (const std::vector<Replayed>& calls : captured) {
-        const double start = ThreadMilliseconds();
-        Replay(*device.inner, calls);
-        replays.push_back(ThreadMilliseconds() - start);
-    }
-    size_t draws = 0;
-    for (const Replayed& call : captured.back())
-        draws += call.record.call == gfx::RecordingDevice::Call::DrawPrimitive;
 
     const double frame = Median(frames), replay = Median(replays), ratio = frame / replay;
     std::printf("level 1, drawer open, key on the cursor, scene fading; %d frames at 1024 x 768, software device, "
