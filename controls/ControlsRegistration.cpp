@@ -18,8 +18,8 @@
 #include "controls/TimeLineWidget.h"
 #include "controls/ToolbarWidget.h"
 #include "controls/TransformationWidget.h"
-#include "core/Location.h"
 #include "controls/TreeWidget.h"
+#include "core/Location.h"
 #include "core/SettingsGroup.h"
 #include "graphics/Color.h"
 #include "graphics/Font.h"
@@ -191,21 +191,20 @@ void DeclareLuaWidget(quillet::Namespace& gui)
 void DeclareTable(quillet::Namespace& gui)
 {
     using T = CTableWidget;
-    gui.AddClass(quillet::Class<T>("CTableWidget")
-                     .Base<CWidget>()
-                     .Constructor<const std::wstring&, unsigned, int>()
-                     .Method(
-                         "GetCell",
-                         +[](const T& t, double row, double column) {
-                             return t.GetCell(ScriptIndex<int>(row), ScriptIndex<int>(column));
-                         })
-                     .Method("LoadRow", &T::LoadRow)
-                     .Method("FitCells", &T::FitCells)
-                     .Method("GetCellsCount", &T::GetCellsCount)
-                     .Method("ClearTable", &T::ClearTable)
-                     .Method(
-                         "SelectRow", +[](T& t, double row) { t.SelectRow(ScriptIndex<int>(row)); })
-                     .Method("GetSelectedRow", &T::GetSelectedRow));
+    gui.AddClass(
+        quillet::Class<T>("CTableWidget")
+            .Base<CWidget>()
+            .Constructor<const std::wstring&, unsigned, int>()
+            .Method(
+                "GetCell", +[](const T& t, double row,
+                               double column) { return t.GetCell(ScriptIndex<int>(row), ScriptIndex<int>(column)); })
+            .Method("LoadRow", &T::LoadRow)
+            .Method("FitCells", &T::FitCells)
+            .Method("GetCellsCount", &T::GetCellsCount)
+            .Method("ClearTable", &T::ClearTable)
+            .Method(
+                "SelectRow", +[](T& t, double row) { t.SelectRow(ScriptIndex<int>(row)); })
+            .Method("GetSelectedRow", &T::GetSelectedRow));
     gui.AddClass(quillet::DeclareIntrusivePtr<T>("CTableWidgetPtrT"));
 }
 
@@ -221,8 +220,7 @@ void DeclareTab(quillet::Namespace& gui)
                 "SelectPanel", +[](T& t, double index) { t.SelectPanel(ScriptIndex<int>(index)); })
             .Method("GetSelectedPanel", &T::GetSelectedPanel)
             .Method(
-                "GetPanelContent",
-                +[](const T& t, double index) { return t.GetPanelContent(ScriptIndex<int>(index)); })
+                "GetPanelContent", +[](const T& t, double index) { return t.GetPanelContent(ScriptIndex<int>(index)); })
             .Method("GetPanelContent", quillet::Overload<CWidget*(const std::wstring&) const>(&T::GetPanelContent)));
     gui.AddClass(quillet::DeclareIntrusivePtr<T>("CTabWidgetPtrT"));
 }

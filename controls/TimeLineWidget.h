@@ -8,8 +8,8 @@
 
 #include "controls/ScrollWidget.h"
 #include "controls/ThumbWidget.h"
-#include "core/GenericIterator.h"
 #include "core/ConstGenericIterator.h"
+#include "core/GenericIterator.h"
 #include "graphics/Image.h"
 #include "gui/ButtonWidget.h"
 #include "gui/ImageWidget.h"

@@ -20,10 +20,10 @@ std::vector<std::wstring> FrameworkNames()
 TEST(ControlsRegistration, FrameworkNamesFollowTheTableOrderAcrossPieces)
 {
     const std::vector<std::wstring> expected = {
-        L"label_widget", L"image_widget", L"button_widget", L"checkbox_widget", L"scroll_widget", L"list_widget",
-        L"combobox_widget", L"edit_widget", L"slider_widget", L"tab_widget", L"table_widget", L"image_box_widget",
-        L"radio_group_widget", L"tree_widget", L"progress_bar_widget", L"toolbar_widget", L"lua_widget",
-        L"transformation_widget", L"time_line_widget", L"clip_widget",
+        L"label_widget",   L"image_widget",     L"button_widget",         L"checkbox_widget",  L"scroll_widget",
+        L"list_widget",    L"combobox_widget",  L"edit_widget",           L"slider_widget",    L"tab_widget",
+        L"table_widget",   L"image_box_widget", L"radio_group_widget",    L"tree_widget",      L"progress_bar_widget",
+        L"toolbar_widget", L"lua_widget",       L"transformation_widget", L"time_line_widget", L"clip_widget",
     };
     EXPECT_EQ(FrameworkNames(), expected);
 }

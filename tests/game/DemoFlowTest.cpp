@@ -256,8 +256,8 @@ TEST_F(DemoFlow, ContinueFromASavesFolderOfAPlayerPastTheFirstLevelStartsTheNext
     app.reset();
     fixture.m_Log.clear();
     // The saves folder as a player who finished the first level left it.
-    std::ofstream(saves, std::ios::binary) << test::ReadFileBytes(VORN_SOURCE_DIR
-                                                                  "/tests/game/data/past_level_1_saves.xml");
+    std::ofstream(saves, std::ios::binary)
+        << test::ReadFileBytes(VORN_SOURCE_DIR "/tests/game/data/past_level_1_saves.xml");
     Start();
     ASSERT_NE(Current(), nullptr);
     EXPECT_EQ(Current()->GetName(), L"Tester");
@@ -276,8 +276,9 @@ TEST_F(DemoFlow, TheLastLevelsScoreEntersTheRecordsWhichShowItMarkedAndTheGreeti
 {
     Start();
     tesk::CRecordTable::Instance().Clear();
-    ASSERT_TRUE(RunLua("Profiles.NewPlayer('Tester') Profiles.NewGame()"
-                       " for _, id in ipairs(Profiles.LevelIds()) do Profiles.LevelFinished(id, 600, 2) end"));
+    ASSERT_TRUE(
+        RunLua("Profiles.NewPlayer('Tester') Profiles.NewGame()"
+               " for _, id in ipairs(Profiles.LevelIds()) do Profiles.LevelFinished(id, 600, 2) end"));
     const int levels = int(LevelIds().size());
     // Places count from 1.
     const int pos = tesk::CRecordTable::Instance().GetLastRecordPos();

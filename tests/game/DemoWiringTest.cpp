@@ -93,7 +93,10 @@ protected:
         bool closing = false;
         app.onUpdate = [&] {
             const gui::BaseWindowPtr dialog = app.GetMainWindow()->GetChildWindow();
-            if (!dialog || closing || fixture.CountContaining(L"news.lua: download ended") == 0) return;
+            // A dialog growing in takes no input until its show effect has ended.
+            if (!dialog || dialog->HasFlags(gui::CBaseWidget::FlagDisabled) || closing ||
+                fixture.CountContaining(L"news.lua: download ended") == 0)
+                return;
             auto* label = dynamic_cast<gui::CLabelWidget*>(dialog->GetWidget(L"news_state", true).get());
             if (label) shown = label->GetText();
             closing = true;
@@ -205,7 +208,7 @@ TEST_F(DemoWiring, FeedbackMailsTheTypedTextWithTheSavesAttached)
     std::wstring shown;
     app.onUpdate = [&] {
         const gui::BaseWindowPtr dialog = app.GetMainWindow()->GetChildWindow();
-        if (!dialog) return;
+        if (!dialog || dialog->HasFlags(gui::CBaseWidget::FlagDisabled)) return;
         if (step == 0) {
             auto* edit = dynamic_cast<gui::CEditWidget*>(dialog->GetWidget(L"feedback_text", true).get());
             auto* attach = dynamic_cast<gui::CCheckboxWidget*>(dialog->GetWidget(L"feedback_attach", true).get());

@@ -201,8 +201,16 @@ protected:
     }
 
     // The lock game's move: its Hint pressed, then the dial it marks.
+    // A window growing in takes no input until its show effect has ended.
+    void WaitUntilEnabled(const gui::CBaseWindow& window)
+    {
+        for (int frame = 0; frame < 200 && window.HasFlags(gui::CBaseWidget::FlagDisabled); ++frame) Frames(1);
+        ASSERT_FALSE(window.HasFlags(gui::CBaseWidget::FlagDisabled));
+    }
+
     void PlayLockByItsHint(gui::CBaseWindow& lock)
     {
+        ASSERT_NO_FATAL_FAILURE(WaitUntilEnabled(lock));
         const gui::WidgetPtr hint = lock.GetWidget(L"lock_hint", true);
         ASSERT_NE(hint, nullptr);
         Click(Centre(*hint));
@@ -312,6 +320,7 @@ TEST_F(LevelDemo, TheFirstLevelPlaysToTheEndAndTheNextLevelFollows)
     Click(ScenePoint(200, 270));
     gui::CBaseWindow* lock = LevelWindow() ? LevelWindow()->GetChildWindow().get() : nullptr;
     ASSERT_NE(lock, nullptr);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilEnabled(*lock));
     const int turns[] = {3, 1, 4};
     for (int dial = 0; dial < 3; ++dial) {
         const gui::WidgetPtr widget = lock->GetWidget(L"dial" + std::to_wstring(dial + 1), true);
