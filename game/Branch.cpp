@@ -15,7 +15,7 @@
 #include "gui/ButtonWidget.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Text.h"
-#include "platform/system/UrlOpener.h"
+#include "platform/window/OpenUrl.h"
 
 namespace tesk {
 
@@ -132,7 +132,7 @@ gui::WidgetPtr CBranch::LoadLogo(const core::CSettingsGroup& element)
     ReadInt(element, L"y", y);
     ReadInt(element, L"layer", layer);
     const std::wstring url = element.GetValueCopy(L"url");
-    const bool linked = !url.empty() && platform::IsLinkOpenable(url);
+    const bool linked = !url.empty() && platform::IsOpenableUrl(url);
     if (!url.empty() && !linked)
         core::GetCoreLog().LogFormat(core::CLogClient::Warning,
                                      L"Branding: the link \"%s\" is no web or mail address and is ignored",
@@ -281,7 +281,7 @@ void CBranch::OnChildAction(const std::wstring& action, gui::CWidget* sender)
 {
     if (!sender || action != L"pressed") return;
     const auto link = m_Links.find(sender);
-    if (link != m_Links.end()) platform::OpenLink(link->second);
+    if (link != m_Links.end()) platform::OpenUrl(link->second);
 }
 
 }  // namespace tesk

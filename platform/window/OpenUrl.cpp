@@ -1,12 +1,16 @@
 #include "platform/window/OpenUrl.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/system/Text.h"
 #include "platform/window/WindowInternal.h"
 
 namespace platform {
 namespace {
+
+std::mutex g_HookMutex;
+OpenUrlHook g_Hook;
 
 bool StartsWithScheme(const std::wstring& url, const std::wstring& scheme)
 {
@@ -28,8 +32,22 @@ bool IsOpenableUrl(const std::wstring& url)
 
 bool OpenUrl(const std::wstring& url)
 {
-    if (!IsOpenableUrl(url) || !HasWindowSystem()) return false;
+    if (!IsOpenableUrl(url)) return false;
+    {
+        std::lock_guard<std::mutex> lock(g_HookMutex);
+        if (g_Hook) {
+            g_Hook(WideToUtf8(url));
+            return true;
+        }
+    }
+    if (!HasWindowSystem()) return false;
     return SDL_OpenURL(WideToUtf8(url).c_str()) == 0;
+}
+
+void SetOpenUrlHook(OpenUrlHook hook)
+{
+    std::lock_guard<std::mutex> lock(g_HookMutex);
+    g_Hook = std::move(hook);
 }
 
 }  // namespace platform

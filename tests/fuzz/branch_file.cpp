@@ -10,7 +10,7 @@
 
 #include "game/Branch.h"
 #include "graphics/Renderer.h"
-#include "platform/system/UrlOpener.h"
+#include "platform/window/OpenUrl.h"
 #include "tests/fuzz/support/GameFolder.h"
 #include "tests/fuzz/support/GameFuzzApp.h"
 
@@ -41,7 +41,7 @@ BranchFuzzApp& App()
         WriteText(game / "properties/resources.xml", kResources);
         WritePicture(game / "images/splash.png", 40, 30, 0xFF4060A0);
         WritePicture(game / "images/logo.png", 16, 8, 0xFFA06040, true);
-        platform::SetLinkOpenerHook([](const std::string&) {});
+        platform::SetOpenUrlHook([](const std::string&) {});
         return new BranchFuzzApp(game.string());
     }();
     return *app;

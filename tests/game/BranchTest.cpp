@@ -8,7 +8,7 @@
 #include "game/Branch.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Text.h"
-#include "platform/system/UrlOpener.h"
+#include "platform/window/OpenUrl.h"
 #include "tests/gui/WidgetFixture.h"
 
 using namespace vorn;
@@ -26,9 +26,9 @@ protected:
                  {"splash_a", 200, 100}, {"splash_b", 300, 150}, {"wide", 40, 40}, {"small", 20, 20}, {"flat", 30, 10}})
             app.WritePng("images/" + id + ".png", width, height,
                          std::vector<uint32_t>(size_t(width) * height, 0xFF808080));
-        platform::SetLinkOpenerHook([this](const std::string& url) { opened.push_back(url); });
+        platform::SetOpenUrlHook([this](const std::string& url) { opened.push_back(url); });
     }
-    ~BranchTest() override { platform::SetLinkOpenerHook(nullptr); }
+    ~BranchTest() override { platform::SetOpenUrlHook(nullptr); }
 
     // A branding file whose "Branch" holds the children given, with every
     // test picture among its resources.
