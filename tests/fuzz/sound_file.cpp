@@ -4,6 +4,7 @@
 // the audio manager uses a stream: its rate and length asked, played at its
 // own rate and faster, looped, paused, restarted and stopped, and mixed for
 // a few hundred milliseconds in all, then freed.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,8 +50,9 @@ void Use(audio::Handle handle)
     mixer.SetAttributes(handle, 0, 80, -40);
     mixer.Play(handle, true);
     Pull(2);
-    // Faster than its own rate, looping past its end.
-    mixer.SetAttributes(handle, int(info.frequency) * 3 + 1, audio::kKeepVolume, 100);
+    // Faster than its own rate (the rate a file declares may be any), looping past its end.
+    const uint64_t faster = std::min<uint64_t>(uint64_t(info.frequency) * 3 + 1, INT32_MAX);
+    mixer.SetAttributes(handle, int(faster), audio::kKeepVolume, 100);
     mixer.SetFlags(handle, audio::kLoopFlag);
     Pull(3);
     mixer.Pause(handle);
