@@ -174,6 +174,23 @@ TEST_F(WinHTTPClientTest, CertificatesThatFailVerificationEndTheRequestWithTheir
     EXPECT_EQ(std::vector<std::string>{"target.bin"}, Entries());
 }
 
+TEST_F(WinHTTPClientTest, SystemStoreKnowsNoAuthorityMadeByTheTest)
+{
+    const PeerCertificate authority = PeerCertificate::MakeAuthority("Vorn test authority");
+    PeerServer server(Replying("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nsecret"));
+    ASSERT_TRUE(server.UseTls(authority.Issue("vorn test peer")));
+    ASSERT_TRUE(server.Start());
+    // Reading the whole store takes a while under the sanitizers.
+    C::SetTimeout(20000);
+    LogCapture log;
+    CWinHTTPClient client(L"c", false);
+    client.Get(Wide(Url(server, "/file.bin", true)), Wide(target), false);
+    EXPECT_EQ(C::StateConnectingFailed, client.GetState());
+    EXPECT_EQ(0u, log.Failures().find("HTTP transfer from 127.0.0.1 failed: ")) << log.Text();
+    EXPECT_NE(std::string::npos, log.Failures().find("certificate")) << log.Text();
+    EXPECT_EQ("old", test::ReadFileBytes(target));
+}
+
 TEST_F(WinHTTPClientTest, RepliesEndInTheirStateWithTheirReason)
 {
     struct Case {
