@@ -330,6 +330,7 @@ bool CWindow::OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broa
 
 bool CWindow::OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
 {
+    HideToolTip();
     bool handled = false;
     if (!CallHook("OnMouseDown", handled, pos, button, modifiers, broadcast)) {
         handled = CBaseWindow::OnMouseDown(pos, button, modifiers, broadcast);
@@ -407,6 +408,12 @@ bool CWindow::StartEffect(const std::wstring& name, const wchar_t* what)
     }
 }
 
+void CWindow::AddChildWindow(const BaseWindowPtr& window)
+{
+    if (window) HideToolTip();
+    CBaseWindow::AddChildWindow(window);
+}
+
 void CWindow::Show()
 {
     PlaySound(m_OpenSound);
@@ -417,6 +424,7 @@ void CWindow::Show()
 
 bool CWindow::Hide()
 {
+    HideToolTip();
     PlaySound(m_CloseSound);
     if (!m_HideEffect.empty() && StartEffect(m_HideEffect, L"hide")) m_HideEffect.clear();
     return true;

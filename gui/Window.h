@@ -56,6 +56,9 @@ public:
     bool OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast) override;
     bool OnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast) override;
 
+    // A tool tip does not outlast what covers or ends its window: a child
+    // window taking over, the window's hiding or a press on it hides the tip.
+    void AddChildWindow(const BaseWindowPtr& window) override;
     // The open sound every time; the show effect once, as its name is cleared.
     void Show() override;
     // The close sound every time; the hide effect once. Always true.
