@@ -235,6 +235,11 @@ bool CApplication::ChangeScreenMode(bool fullScreen, bool bpp32, unsigned width,
     return changed;
 }
 
+bool CApplication::WindowFitsDesktop(unsigned width, unsigned height) const
+{
+    return !m_SystemIntegration || m_SystemIntegration->WindowFits(width, height);
+}
+
 bool CApplication::ValidateScreenMode(const std::vector<ScreenMode>& modes, ScreenMode& mode)
 {
     // With no mode to fall back on, the request is refused.
