@@ -292,7 +292,8 @@ TEST_F(SMTPClientTest, AbortEndsAMailToASlowReader)
     S::SetTimeout(30000);
     S client(L"mail");
     client.Send(L"127.0.0.1", L"a@b", L"c@d", L"s", L"text", Wide(path));
-    ASSERT_TRUE(WaitUntil([&] { return client.GetProgress() > 0.0f; }));
+    // Encoding 16 MiB under the sanitizers on a loaded machine can take a while.
+    ASSERT_TRUE(WaitUntil([&] { return client.GetProgress() > 0.0f; }, 120000));
     const auto start = std::chrono::steady_clock::now();
     client.Abort();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
