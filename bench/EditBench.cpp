@@ -28,9 +28,9 @@ using gui::CEditWidget;
 
 namespace {
 
-constexpr int kRounds = 31;
-constexpr int kKeystrokes = 20;
-constexpr int kDraws = 50;
+const int kRounds = bench::Size(31, 1);
+const int kKeystrokes = bench::Size(20, 1);
+const int kDraws = bench::Size(50, 1);
 constexpr int kVisibleLines = 20;
 
 // Sink for the results, so that no side is optimised away.
@@ -133,7 +133,7 @@ void KeystrokeCase(EditApp& app)
     const std::wstring text = edit->GetText();
     graphics::CTextRender layout;
     std::vector<double> typed, measured;
-    for (int round = -3; round < kRounds; ++round) {
+    for (int round = -bench::Size(3, 0); round < kRounds; ++round) {
         const double start = ThreadMilliseconds();
         for (int i = 0; i < kKeystrokes; ++i) Keystrokes(*edit);
         const double end = ThreadMilliseconds();
@@ -165,7 +165,7 @@ void DrawCase(EditApp& app)
     const graphics::Color white(255, 255, 255, 255), none(0, 0, 0, 0);
     app.Device().drop = true;
     std::vector<double> drawn, floor;
-    for (int round = -3; round < kRounds; ++round) {
+    for (int round = -bench::Size(3, 0); round < kRounds; ++round) {
         if (!renderer.BeginScene()) {
             std::printf("BeginScene failed\n");
             return;
@@ -197,7 +197,7 @@ void CeilingCase(EditApp& app)
     graphics::CRenderer& renderer = app.Renderer();
     app.Device().drop = true;
     std::vector<double> frames;
-    for (int round = -3; round < kRounds; ++round) {
+    for (int round = -bench::Size(3, 0); round < kRounds; ++round) {
         if (!renderer.BeginScene()) {
             std::printf("BeginScene failed\n");
             return;

@@ -35,8 +35,8 @@ constexpr int kTotalFrames = kFramesPerSecond * kSeconds;
 constexpr int kKeyPointGap = kTotalFrames / kKeyPoints;
 constexpr int kVisibleFrames = 250;
 constexpr int kFirstFrame = kTotalFrames / 2;
-constexpr int kFrames = 100;
-constexpr int kRounds = 11;
+const int kFrames = bench::Size(100, 2);
+const int kRounds = bench::Size(11, 1);
 constexpr double kFrameBudget = 1000.0 / 60;
 
 volatile long g_Sink;
@@ -163,7 +163,7 @@ void FrameCase(DemoApp& app, bool drop, const char* label, const char* budgetLab
     Prepare(*visible, kFirstFrame);
     app.Device().drop = drop;
     std::vector<double> ours, floor;
-    for (int round = -2; round < kRounds; ++round) {
+    for (int round = -bench::Size(2, 0); round < kRounds; ++round) {
         const double big = Frames(app, *full);
         const double small = Frames(app, *visible);
         if (round < 0) continue;

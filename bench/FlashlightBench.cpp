@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     // The renderer needs no display.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    int rounds = 200;
+    int rounds = bench::Size(200, 1);
     if (argc > 1) rounds = std::max(10, std::atoi(argv[1]));
     const graphics::CAnimatedTexture* overlay = App().Animated(L"overlay");
     if (!overlay || !App().Animated(L"light") || !overlay->GetTexture(0) || overlay->GetTexture(0)->EnumTiles() != 1) {

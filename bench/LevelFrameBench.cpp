@@ -43,7 +43,7 @@ using bench::ThreadMilliseconds;
 namespace fs = std::filesystem;
 namespace gfx = platform::gfx;
 
-constexpr int kFrames = 500;
+const int kFrames = bench::Size(500, 5);
 constexpr double kFrameMs = 20;
 using Point = std::pair<int, int>;
 

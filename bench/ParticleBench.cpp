@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
 #include "core/Rect.h"
@@ -259,7 +260,7 @@ int main(int argc, char** argv)
 {
     // The renderer needs no display.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    benchmark::Initialize(&argc, argv);
+    vorn::bench::InitializeGoogleBenchmark(&argc, argv);
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double particles = kSystems * kLivePerSystem;

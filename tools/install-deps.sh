@@ -9,7 +9,8 @@ liblua5.1-0-dev lua-filesystem-dev zlib1g-dev libpng-dev libjpeg-dev libtinyxml-
 libboost-dev libloki-dev libsdl2-dev libsndfile1-dev uuid-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core python3-aiosmtpd"
 # More packages that one make target needs, given as arguments (make fuzz: clang;
-# make bench: the other image libraries and curl the benchmarks compare against).
+# make test and make bench: the other image libraries, SDL_mixer and libcurl the
+# benchmarks compare against).
 PACKAGES="$PACKAGES $*"
 
 missing=""
