@@ -1,5 +1,6 @@
 // The mixer's cost per second of audio: 32 channels mixed at 44.1 kHz
-// stereo. The floor only sums 32 decoded float buffers with a gain each; ours
+// stereo. The floor only sums the 32 sounds decoded beforehand with the gains
+// of their volume and pan, and clips (checked to give the mixer's output); ours
 // pulls the mixer directly with 32 looping WAV sounds at their own rate, the
 // same at speed 1.37, and the demo's Ogg Vorbis music streaming beside 31 WAV
 // sounds; these are timed in rounds that mix one second of each in turn, in
@@ -23,6 +24,7 @@
 
 #include "bench/BenchSupport.h"
 #include "platform/audio/Mixer.h"
+#include "platform/audio/SoundFile.h"
 
 using namespace platform::audio;
 
@@ -30,7 +32,7 @@ namespace {
 
 constexpr int kChannels = 32;
 constexpr uint32_t kRate = 44100;
-constexpr size_t kSoundFrames = 2 * kRate;
+const size_t kSoundFrames = vorn::bench::Size<size_t>(2 * kRate, kRate / 4);
 constexpr size_t kBlock = 1024;
 constexpr int kVolume = 60;
 // Blocks of one round: about a second of audio.
@@ -90,30 +92,63 @@ double RealTimeFraction(double ms)
     return ms / (1e3 * double(kBlocks * kBlock) / kRate);
 }
 
-// The floor: 32 decoded buffers summed with a gain each.
+// A voice's pan: spread from left to right over the 32 voices.
+int Pan(int voice)
+{
+    return voice * 6 - 96;
+}
+
+// The floor: the 32 WAV sounds decoded beforehand, summed with the gains of
+// their volume and pan, looping, and clipped: what the mixer gives at the
+// sounds' own rate, with no work but the sum.
 class FloorSum {
 public:
-    FloorSum()
+    bool Decode()
     {
-        for (int voice = 0; voice < kChannels; ++voice) {
-            m_Buffers.push_back(Tone(voice));
-            m_Gains.push_back(0.6f - 0.01f * float(voice));
+        for (const std::string& bytes : TheWavs()) {
+            int error = 0;
+            auto file = SoundFile::OpenMemory(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()),
+                                              error);
+            if (!file || file->Channels() != 2) return false;
+            std::vector<float> frames(2 * kSoundFrames);
+            if (file->Read(frames.data(), kSoundFrames) != kSoundFrames) return false;
+            m_Buffers.push_back(std::move(frames));
         }
+        for (int voice = 0; voice < kChannels; ++voice) {
+            // As a channel makes them: linear in volume, the far side lowered linearly.
+            const float gain = float(kVolume) / 100.0f;
+            const int pan = Pan(voice);
+            m_Gains.push_back({gain * (pan > 0 ? float(100 - pan) / 100.0f : 1.0f),
+                               gain * (pan < 0 ? float(100 + pan) / 100.0f : 1.0f)});
+        }
+        return true;
     }
     void Mix(float* out)
     {
         std::fill(out, out + 2 * kBlock, 0.0f);
         for (int voice = 0; voice < kChannels; ++voice) {
-            const float* in = m_Buffers[size_t(voice)].data() + 2 * m_Position;
-            const float gain = m_Gains[size_t(voice)];
-            for (size_t i = 0; i < 2 * kBlock; ++i) out[i] += gain * in[i];
+            const float* in = m_Buffers[size_t(voice)].data();
+            const float left = m_Gains[size_t(voice)].first, right = m_Gains[size_t(voice)].second;
+            // Up to the sound's end, then from its start.
+            const size_t first = std::min(kBlock, kSoundFrames - m_Position);
+            Add(out, in + 2 * m_Position, first, left, right);
+            Add(out + 2 * first, in, kBlock - first, left, right);
         }
-        m_Position = (m_Position + kBlock) % (kSoundFrames - kBlock);
+        for (size_t i = 0; i < 2 * kBlock; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        m_Position = (m_Position + kBlock) % kSoundFrames;
     }
 
 private:
+    static void Add(float* out, const float* in, size_t frames, float left, float right)
+    {
+        for (size_t i = 0; i < frames; ++i) {
+            out[2 * i] += left * in[2 * i];
+            out[2 * i + 1] += right * in[2 * i + 1];
+        }
+    }
+
     std::vector<std::vector<float>> m_Buffers;
-    std::vector<float> m_Gains;
+    std::vector<std::pair<float, float>> m_Gains;
     size_t m_Position = 0;
 };
 
@@ -121,7 +156,7 @@ bool AddWav(Mixer& mixer, int voice, int frequency)
 {
     const std::string& bytes = TheWavs()[size_t(voice)];
     const Handle handle = mixer.CreateStream(true, bytes.data(), 0, bytes.size(), kLoopFlag);
-    return handle != 0 && mixer.SetAttributes(handle, frequency, kVolume, voice * 6 - 96) && mixer.Play(handle, true);
+    return handle != 0 && mixer.SetAttributes(handle, frequency, kVolume, Pan(voice)) && mixer.Play(handle, true);
 }
 
 // 32 WAV sounds at the speed in thousandths.
@@ -251,7 +286,23 @@ int main()
         !Check(MusicAndWavs(music), "AudioMixerBench: cannot play " + kMusicPath))
         return vorn::bench::ExitCode();
     FloorSum floor;
+    if (!Check(floor.Decode(), "AudioMixerBench: the WAV sounds do not decode")) return vorn::bench::ExitCode();
     std::vector<float> out(2 * kBlock);
+    {
+        // The floor gives what the mixer gives, past the sounds' loop point too.
+        Mixer mixer;
+        FloorSum check;
+        Check(Wavs(mixer, 1000) && check.Decode(), "AudioMixerBench: the check's sounds do not play");
+        std::vector<float> expected(2 * kBlock);
+        const size_t blocks = vorn::bench::Size<size_t>(kSoundFrames / kBlock + 2, 2);
+        for (size_t block = 0; block < blocks && !vorn::bench::Failed(); ++block) {
+            mixer.Pull(out.data(), kBlock);
+            check.Mix(expected.data());
+            Check(out == expected, "AudioMixerBench: the floor's mix differs from the mixer's in block " +
+                                       std::to_string(block));
+        }
+        if (vorn::bench::Failed()) return vorn::bench::ExitCode();
+    }
     const auto pull = [&](Mixer& mixer) {
         for (size_t block = 0; block < kBlocks; ++block) mixer.Pull(out.data(), kBlock);
     };
@@ -278,7 +329,7 @@ int main()
     std::printf("%d channels, %u Hz stereo, blocks of %zu frames; medians of %d rounds of %zu blocks, thread time "
                 "(SDL_mixer: process time, %d rounds)\n",
                 kChannels, kRate, kBlock, rounds.Count(), kBlocks, sdlRounds.Count());
-    PrintFraction("floor: 32 decoded buffers summed", floorFraction);
+    PrintFraction("floor: 32 decoded sounds summed", floorFraction);
     PrintFraction("SDL_mixer, 32 WAV chunks", sdl);
     // Resampled, each limit is twice the one at the sounds' own rate.
     const struct {
