@@ -234,6 +234,18 @@ private:
     std::shared_ptr<DroppingDevice> m_Device;
 };
 
+// Runs a registration with no application set: the framework publishes the
+// process's application as the game's application class, which a
+// benchmark's is not.
+template <class Registration>
+void WithoutApplication(Registration&& registration)
+{
+    core::CApplicationBase* application = core::GetApplication();
+    core::SetApplication(nullptr);
+    registration();
+    core::SetApplication(application);
+}
+
 inline double ThreadMicroseconds()
 {
     timespec now;

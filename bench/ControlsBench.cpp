@@ -580,7 +580,7 @@ void TreeCases(DemoApp& app)
     TreeMarkCase(bench);
     TreeFrameCases(app, bench);
     lua::CLua lua(L"controls_bench", false);
-    lua::RegisterFrameworkForLua(lua);
+    bench::WithoutApplication([&lua] { lua::RegisterFrameworkForLua(lua); });
     int errors = 0;
     lua::CLua::SetErrorSink([&errors](const std::string& text) {
         if (errors++ == 0) std::fprintf(stderr, "%s\n", text.c_str());

@@ -26,13 +26,13 @@ using gui::TimeLineWidgetPtr;
 
 namespace {
 
-constexpr int kBars = 50;
-constexpr int kKeyPoints = 100;
+const int kBars = bench::Size(50, 12);
+const int kKeyPoints = bench::Size(100, 10);
 constexpr int kVisibleBars = 10;
 constexpr int kFramesPerSecond = 25;
 constexpr int kSeconds = 200;
 constexpr int kTotalFrames = kFramesPerSecond * kSeconds;
-constexpr int kKeyPointGap = kTotalFrames / kKeyPoints;
+const int kKeyPointGap = kTotalFrames / kKeyPoints;
 constexpr int kVisibleFrames = 250;
 constexpr int kFirstFrame = kTotalFrames / 2;
 const int kFrames = bench::Size(100, 2);

@@ -272,7 +272,7 @@ GenerateFigures GenerateAgainstReplay(unsigned pairs, vorn::bench::Rounds& round
     });
     GenerateApp app;
     auto lua = std::make_unique<vorn::lua::CLua>(L"hobe_level", false);
-    vorn::lua::RegisterFrameworkForLua(*lua);
+    vorn::bench::WithoutApplication([&lua] { vorn::lua::RegisterFrameworkForLua(*lua); });
     hobe::RegisterQuestEngineForLua(*lua);
     quillet::Namespace recorder("bench");
     recorder.AddFunction(quillet::Function(

@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr int kWidth = 1024, kHeight = 768;
+const int kWidth = vorn::bench::Size(1024, 256), kHeight = vorn::bench::Size(768, 192);
 
 struct Files {
     std::vector<uint8_t> png, jpeg;

@@ -39,7 +39,7 @@ using platform::gfx::Result;
 
 namespace {
 
-constexpr int kSystems = 10;
+const int kSystems = vorn::bench::Size(10, 2);
 constexpr int kLivePerSystem = 500;
 constexpr float kFrameMs = 20;  // 50 frames a second
 

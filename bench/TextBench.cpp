@@ -94,12 +94,13 @@ const std::wstring& PageText()
             L"Über den Fjord zieht der Nebel, und die Fähre legt um halb acht ab. Señor Núñez trinkt seinen Café "
             L"crème am Kai, während Åsa und Søren die Karten für die Reise nach Århus prüfen. ";
         std::wstring page;
+        const size_t wanted = bench::Size<size_t>(2000, 200);
         size_t glyphs = 0;
-        while (glyphs < 2000) {
+        while (glyphs < wanted) {
             for (wchar_t c : sentence) {
                 page += c;
                 glyphs += c != L' ';
-                if (glyphs == 2000) break;
+                if (glyphs == wanted) break;
             }
         }
         return page;
@@ -181,7 +182,7 @@ double TimeDrawing(bench::Rounds& rounds, const char* name, Draw&& draw)
 
 // --- Lookups among 1,000 entries ---
 
-constexpr int kEntries = 1000;
+const int kEntries = bench::Size(1000, 20);
 
 std::wstring EntryId(int i)
 {

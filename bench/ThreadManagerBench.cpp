@@ -82,7 +82,7 @@ int main()
     g_Clock = app.GetTimeManager().AttachTimer(L"main", nullptr);
     // The quest engine's classes derive from the framework's, as in the game.
     lua::CLua engine(L"", false);
-    lua::RegisterFrameworkForLua(engine);
+    bench::WithoutApplication([&engine] { lua::RegisterFrameworkForLua(engine); });
     hobe::RegisterQuestEngineForLua(engine);
     engine.Run("manager = hobe.g_LuaThreadManager.Instance()");
     engine.Run(Scheduler("manager.GetElapsedTime"));
