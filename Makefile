@@ -15,9 +15,9 @@ FUZZ_SECONDS  ?= 60
 FUZZ_PARALLEL ?= 1
 FUZZ_TARGETS  ?=
 
-# What the benchmarks compare against: other image loaders, SDL_mixer and
-# libcurl. The game itself needs none of them.
-BENCH_PACKAGES := libsdl2-image-dev libstb-dev libsdl2-mixer-dev libcurl4-openssl-dev
+# What the benchmarks compare against besides libcurl, which the game has:
+# other image loaders and SDL_mixer. The game itself needs none of them.
+BENCH_PACKAGES := libsdl2-image-dev libstb-dev libsdl2-mixer-dev
 
 .PHONY: deps bench-deps run release test asan bench tsan fuzz format clean
 
