@@ -107,8 +107,8 @@ public:
     {
         for (const std::string& bytes : TheWavs()) {
             int error = 0;
-            auto file = SoundFile::OpenMemory(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()),
-                                              error);
+            auto file =
+                SoundFile::OpenMemory(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()), error);
             if (!file || file->Channels() != 2) return false;
             std::vector<float> frames(2 * kSoundFrames);
             if (file->Read(frames.data(), kSoundFrames) != kSoundFrames) return false;
@@ -298,8 +298,8 @@ int main()
         for (size_t block = 0; block < blocks && !vorn::bench::Failed(); ++block) {
             mixer.Pull(out.data(), kBlock);
             check.Mix(expected.data());
-            Check(out == expected, "AudioMixerBench: the floor's mix differs from the mixer's in block " +
-                                       std::to_string(block));
+            Check(out == expected,
+                  "AudioMixerBench: the floor's mix differs from the mixer's in block " + std::to_string(block));
         }
         if (vorn::bench::Failed()) return vorn::bench::ExitCode();
     }
@@ -326,9 +326,10 @@ int main()
 
     const double floorFraction = RealTimeFraction(rounds.Median("floor"));
     const double sdl = RealTimeFraction(sdlRounds.Median("SDL_mixer"));
-    std::printf("%d channels, %u Hz stereo, blocks of %zu frames; medians of %d rounds of %zu blocks, thread time "
-                "(SDL_mixer: process time, %d rounds)\n",
-                kChannels, kRate, kBlock, rounds.Count(), kBlocks, sdlRounds.Count());
+    std::printf(
+        "%d channels, %u Hz stereo, blocks of %zu frames; medians of %d rounds of %zu blocks, thread time "
+        "(SDL_mixer: process time, %d rounds)\n",
+        kChannels, kRate, kBlock, rounds.Count(), kBlocks, sdlRounds.Count());
     PrintFraction("floor: 32 decoded sounds summed", floorFraction);
     PrintFraction("SDL_mixer, 32 WAV chunks", sdl);
     // Resampled, each limit is twice the one at the sounds' own rate.

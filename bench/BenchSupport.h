@@ -26,6 +26,7 @@
 #include "graphics/ResourceManager.h"
 #include "platform/graphics/Device3D.h"
 #include "platform/graphics/PngFile.h"
+#include "platform/graphics/RecordingDevice.h"
 #include "platform/graphics/VertexFormat.h"
 #include "platform/system/Folders.h"
 
@@ -115,19 +116,20 @@ public:
     {
         for (const Call& call : m_Frames[frame]) {
             switch (call.kind) {
-            case Kind::BeginScene: m_Inner->BeginScene(); break;
-            case Kind::EndScene: m_Inner->EndScene(); break;
-            case Kind::Clear:
-                m_Inner->Clear(uint32_t(call.rects.size()), call.rects.empty() ? nullptr : call.rects.data(), call.b,
-                               call.c, call.z, call.stencil);
-                break;
-            case Kind::SetRenderTarget: m_Inner->SetRenderTarget(call.surface, call.b); break;
-            case Kind::SetRenderState: m_Inner->SetRenderState(call.b, call.c); break;
-            case Kind::SetTextureStageState: m_Inner->SetTextureStageState(call.a, call.b, call.c); break;
-            case Kind::SetTexture: m_Inner->SetTexture(call.a, call.surface); break;
-            case Kind::DrawPrimitive:
-                m_Inner->DrawPrimitive(call.b, call.a, call.vertices.data(), call.c, call.flags);
-                break;
+                case Kind::BeginScene: m_Inner->BeginScene(); break;
+                case Kind::EndScene: m_Inner->EndScene(); break;
+                case Kind::Clear:
+                    m_Inner->Clear(uint32_t(call.rects.size()), call.rects.empty() ? nullptr : call.rects.data(),
+                                   call.b, call.c, call.z, call.stencil);
+                    break;
+                case Kind::SetRenderTarget: m_Inner->SetRenderTarget(call.surface, call.b); break;
+                case Kind::SetRenderState: m_Inner->SetRenderState(call.b, call.c); break;
+                case Kind::SetTextureStageState: m_Inner->SetTextureStageState(call.a, call.b, call.c); break;
+                case Kind::SetTexture: m_Inner->SetTexture(call.a, call.surface); break;
+                case Kind::DrawPrimitive:
+                    m_Inner->DrawPrimitive(call.b, call.a, call.vertices.data(), call.c, call.flags);
+                    break;
+                case Kind::GetCaps: break;  // not kept
             }
         }
     }
@@ -135,7 +137,7 @@ public:
     bool drop = false;
 
 private:
-    enum class Kind { BeginScene, EndScene, Clear, SetRenderTarget, SetRenderState, SetTextureStageState, SetTexture, DrawPrimitive };
+    using Kind = platform::gfx::RecordingDevice::Call;
     // a, b, c: the call's arguments in order (DrawPrimitive: format, type, count).
     struct Call {
         explicit Call(Kind kind, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0,
@@ -360,12 +362,13 @@ private:
     std::map<std::string, std::vector<double>> m_Figures;
 };
 
-// Whether any check of this process failed.
-inline bool& Failed()
+namespace detail {
+inline bool& FailedCheck()
 {
     static bool failed = false;
     return failed;
 }
+}  // namespace detail
 
 // A case must do what its floor does, or its figure means nothing: a check
 // that does not hold is printed and makes the benchmark fail (ExitCode).
@@ -374,8 +377,14 @@ inline bool Check(bool holds, const std::string& what)
     if (holds) return true;
     std::fprintf(stderr, "FAILED: %s\n", what.c_str());
     std::fflush(stderr);
-    Failed() = true;
+    detail::FailedCheck() = true;
     return false;
+}
+
+// Whether any check of this process failed.
+inline bool Failed()
+{
+    return detail::FailedCheck();
 }
 
 // What main returns: 1 once a check failed.

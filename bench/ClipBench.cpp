@@ -245,17 +245,19 @@ int main()
     }
     device.drop = false;
 
-    std::printf("%d clips, one %d x %d image each, %d ms a frame, 1024 x 768, software device; medians of %d rounds, "
-                "thread time\n",
-                kClips, kSide, kSide, kFrameMs, rounds.Count());
+    std::printf(
+        "%d clips, one %d x %d image each, %d ms a frame, 1024 x 768, software device; medians of %d rounds, "
+        "thread time\n",
+        kClips, kSide, kSide, kFrameMs, rounds.Count());
     std::printf("update %.1f us, animated frame %.1f us, its device calls replayed %.1f us (%zu calls)\n",
                 rounds.Median("update") * 1e3, rounds.Median("frame") * 1e3, rounds.Median("replay") * 1e3,
                 device.RecordedCalls(0));
     bench::PrintRatio("animated frame / replay", rounds.Median("frame"), rounds.Median("replay"), 1.15);
     bench::PrintRatio("update / replay", rounds.Median("update"), rounds.Median("replay"), 0.10);
-    std::printf("for reference, dropping device: frame %.1f us, the same quads through RenderDistortedTexture %.1f us "
-                "(%.2fx)\n",
-                dropped.Median("frame") * 1e3, dropped.Median("quads") * 1e3,
-                dropped.Median("frame") / dropped.Median("quads"));
+    std::printf(
+        "for reference, dropping device: frame %.1f us, the same quads through RenderDistortedTexture %.1f us "
+        "(%.2fx)\n",
+        dropped.Median("frame") * 1e3, dropped.Median("quads") * 1e3,
+        dropped.Median("frame") / dropped.Median("quads"));
     return bench::ExitCode();
 }

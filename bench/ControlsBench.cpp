@@ -194,8 +194,7 @@ void FrameCases(DemoApp& app, const std::string& name, gui::CBaseWidget& big, gu
     }
 
     PrintRatio((name + ", dropping device").c_str(), dropped.Median("ours"), dropped.Median("floor"), limit);
-    PrintRatio((name + ", rasterizer / replay").c_str(), rasterized.Median("ours"), rasterized.Median("replay"),
-               limit);
+    PrintRatio((name + ", rasterizer / replay").c_str(), rasterized.Median("ours"), rasterized.Median("replay"), limit);
     if (budget <= 0) return;
     bench::PrintLimit("  one frame, dropping device", dropped.Median("ours") / kFrames, budget, "ms");
     bench::PrintLimit("  one frame, software rasterizer", rasterized.Median("ours") / kFrames, budget, "ms");
@@ -509,9 +508,9 @@ void TreeShiftCase(const TreeBench& bench, lua::CLua& lua)
         });
         CTreeWidget::SelectedNodesT selected;
         tree->GetSelectedNodes(selected);
-        if (!bench::Check(selected.size() == size_t(kBigGroup),
-                          "ControlsBench: the Shift click selected " + std::to_string(selected.size()) + " of " +
-                              std::to_string(kBigGroup) + " leaves"))
+        if (!bench::Check(selected.size() == size_t(kBigGroup), "ControlsBench: the Shift click selected " +
+                                                                    std::to_string(selected.size()) + " of " +
+                                                                    std::to_string(kBigGroup) + " leaves"))
             return;
         lua_gc(lua.GetLuaState(), LUA_GCCOLLECT, 0);
         rounds.Time("Lua calls", [&] {

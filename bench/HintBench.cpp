@@ -279,9 +279,12 @@ GenerateFigures GenerateAgainstReplay(unsigned pairs, vorn::bench::Rounds& round
         "Record", +[](hobe::CBaseSceneObject* object, hobe::CBaseSceneObject* held) {
             g_Recording->push_back({object, held});
         }));
-    recorder.AddFunction(quillet::Function("Level", +[]() { return g_Level; }));
-    recorder.AddFunction(quillet::Function("Box", +[]() { return g_Box; }));
-    recorder.AddFunction(quillet::Function("Generator", +[]() { return g_Generator; }));
+    recorder.AddFunction(quillet::Function(
+        "Level", +[]() { return g_Level; }));
+    recorder.AddFunction(quillet::Function(
+        "Box", +[]() { return g_Box; }));
+    recorder.AddFunction(quillet::Function(
+        "Generator", +[]() { return g_Generator; }));
     lua->Install(recorder);
     lua->Run(std::string(kLevelScripts) + "PAIRS = " + std::to_string(pairs));
     hobe::CLuaThreadManager::Instance().SetLua(lua.get());
@@ -312,8 +315,8 @@ GenerateFigures GenerateAgainstReplay(unsigned pairs, vorn::bench::Rounds& round
     lua->Run(std::string("level = bench.Level() box = bench.Box()"));
 
     while (rounds.Next()) {
-        hobe::CLevelHintsGenerator::Ptr generator(new hobe::CLevelHintsGenerator(level.get(), &cursor, box.get(),
-                                                                                 widget.get()));
+        hobe::CLevelHintsGenerator::Ptr generator(
+            new hobe::CLevelHintsGenerator(level.get(), &cursor, box.get(), widget.get()));
         g_Generator = generator.get();
         g_Clicks.clear();
         g_Recording = &g_Clicks;
@@ -380,8 +383,7 @@ int main()
     }
     const double floorRate = floor.states / rounds.Median("floor"), oursRate = ours.states / rounds.Median("search");
     const double floorBytes = double(floor.bytes) / floor.states, oursBytes = double(ours.bytes) / ours.states;
-    std::printf("hint search, %u pairs, %u slots; medians of %d rounds, thread time:\n", pairs, kSlots,
-                rounds.Count());
+    std::printf("hint search, %u pairs, %u slots; medians of %d rounds, thread time:\n", pairs, kSlots, rounds.Count());
     std::printf(
         "  floor (breadth first, unordered_set<string>): %zu states, %.0f states/s, %.1f bytes/state, "
         "peak %.1f bytes/state\n",
@@ -389,8 +391,7 @@ int main()
     std::printf(
         "  search (graph kept): %zu states, %.0f states/s, %.1f bytes/state (%.1f of them moves and "
         "predecessors), peak %.1f bytes/state\n",
-        ours.states, oursRate * 1e3, oursBytes, double(ours.moveBytes) / ours.states,
-        double(ours.peak) / ours.states);
+        ours.states, oursRate * 1e3, oursBytes, double(ours.moveBytes) / ours.states, double(ours.peak) / ours.states);
     std::printf("  states/s search/floor: %.2f (target >= 0.70)  %s\n", oursRate / floorRate,
                 vorn::bench::Verdict(oursRate / floorRate >= 0.7));
     std::printf("  bytes/state search/floor: %.2f (target <= 0.75)  %s\n", oursBytes / floorBytes,
@@ -398,8 +399,7 @@ int main()
     const Figures linear = Search(pairs, true);
     Check(linear.file == ours.file, "HintBench: the linear lookup wrote another file");
     std::printf("  linear lookup: %.1f ms; speed-up of the hashed lookup: %.0fx (target >= 100)  %s\n", linear.ms,
-                linear.ms / rounds.Median("search"),
-                vorn::bench::Verdict(linear.ms / rounds.Median("search") >= 100));
+                linear.ms / rounds.Median("search"), vorn::bench::Verdict(linear.ms / rounds.Median("search") >= 100));
     std::printf("  peak RSS of the process: %ld kB\n", PeakRssKb());
     Check(floor.states == Power3(pairs) && ours.states == Power3(pairs),
           "HintBench: a search did not reach every situation");
@@ -411,8 +411,7 @@ int main()
     Check(generate.states == Power3(generatePairs), "HintBench: Generate did not reach every situation");
     std::printf("Generate, %u pairs with Lua verb scripts, medians of %d rounds, thread time:\n", generatePairs,
                 generateRounds.Count());
-    std::printf("  Generate: %zu states, %zu clicks, %.1f ms\n", generate.states, generate.clicks,
-                generate.generateMs);
+    std::printf("  Generate: %zu states, %zu clicks, %.1f ms\n", generate.states, generate.clicks, generate.generateMs);
     std::printf("  the same clicks through RunMouseCickScript alone: %.1f ms\n", generate.replayMs);
     std::printf("  time ratio Generate/clicks: %.2f (target <= 1.30)  %s\n", generate.generateMs / generate.replayMs,
                 vorn::bench::Verdict(generate.generateMs / generate.replayMs <= 1.3));

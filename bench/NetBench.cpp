@@ -163,7 +163,8 @@ int main()
         const double wallStart = WallMs();
         rounds.Time(name, [&] { ok = run(); });
         rounds.Add(std::string(name) + " wall", WallMs() - wallStart);
-        return bench::Check(ok && SameBytes(file, body), std::string("NetBench: ") + what + " did not deliver the body");
+        return bench::Check(ok && SameBytes(file, body),
+                            std::string("NetBench: ") + what + " did not deliver the body");
     };
     while (rounds.Next()) {
         if (!download("floor", "the plain download", [&] { return FloorDownload(server.GetPort(), file); }) ||

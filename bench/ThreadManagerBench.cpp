@@ -110,11 +110,12 @@ int main()
     bench::Check(errors == 0, "ThreadManagerBench: a scheduler failed");
     // The manager read the timer, so both schedulers woke the same threads.
     engine.Run("function Clock() return manager.GetElapsedTime() end");
-    bench::Check(engine.CallLuaFunction<float>("Clock") == now, "ThreadManagerBench: the manager's clock is not the timer");
+    bench::Check(engine.CallLuaFunction<float>("Clock") == now,
+                 "ThreadManagerBench: the manager's clock is not the timer");
     if (!bench::Failed()) {
         const double ours = rounds.Median("ours"), floor = rounds.Median("floor");
-        std::printf("%d Lua threads each reading the clock once a frame, medians of %d frames, thread time\n",
-                    kThreads, rounds.Count());
+        std::printf("%d Lua threads each reading the clock once a frame, medians of %d frames, thread time\n", kThreads,
+                    rounds.Count());
         bench::PrintRatio("ManageThreads / raw lua_pcall", ours, floor, 1.6);
         bench::PrintLimit("ManageThreads per frame", ours * 1e3, 400, "us");
     }

@@ -177,7 +177,8 @@ TEST_F(PulledMixer, ResampledFramesAreTheLinearFormulaBitForBit)
     const size_t blocks[] = {1, 3, 4, 7, 64, 5, 1023, 2, 9};
     for (const Case& c : cases) {
         std::vector<float> samples(kFrames * size_t(c.channels));
-        for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.9f * std::sin(0.37f * float(i) + 0.001f * float(i * i));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.9f * std::sin(0.37f * float(i) + 0.001f * float(i * i));
         const Handle handle = FromMemory(EncodeSound(kWavFloat, 44100, c.channels, samples));
         ASSERT_TRUE(mixer.SetAttributes(handle, int(c.frequency), c.volume, c.pan));
         ASSERT_TRUE(mixer.Play(handle, true));
