@@ -277,7 +277,7 @@ public:
             const double time = ns(c.benchmark);
             const double ratio = time / floor;
             std::printf("%-44s %9.1f %9.2f", c.label, time, ratio);
-            if (c.target > 0) std::printf("  <= %.0fx %s", c.target, ratio <= c.target ? "met" : "MISSED");
+            if (c.target > 0) std::printf("  <= %.0fx %s", c.target, vorn::bench::Verdict(ratio <= c.target));
             std::printf("\n");
         }
         const double raw = ns("BM_9_RawGetfieldAndPcall");

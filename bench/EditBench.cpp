@@ -23,6 +23,7 @@
 
 using namespace vorn;
 using bench::Median;
+using bench::PrintRatio;
 using bench::ThreadMilliseconds;
 using gui::CEditWidget;
 
@@ -35,13 +36,6 @@ constexpr int kVisibleLines = 20;
 
 // Sink for the results, so that no side is optimised away.
 volatile long g_Sink;
-
-void PrintRatio(const char* label, double ours, double floor, double limit)
-{
-    const double ratio = ours / floor;
-    std::printf("%-36s %8.4f ms / %8.4f ms = %5.2f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
-                ratio <= limit ? "met" : "MISSED");
-}
 
 // A headless renderer and the demo's edit font, run in the demo's folder.
 class EditApp : public bench::BenchApp {
@@ -212,8 +206,7 @@ void CeilingCase(EditApp& app)
         if (round >= 0) frames.push_back(end - start);
     }
     const double frame = Median(frames);
-    std::printf("%-36s %8.4f ms (target <= 16.7 ms)  %s\n", "keystroke + draw at 65,536 characters", frame,
-                frame <= 16.7 ? "met" : "MISSED");
+    bench::PrintLimit("keystroke + draw at 65,536 characters", frame, 16.7, "ms");
 }
 
 }  // namespace

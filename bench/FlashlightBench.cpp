@@ -124,11 +124,9 @@ int main(int argc, char** argv)
         plain.push_back(overlayDrawn - drawn);
     }
     const double flashlight = Median(lit), floor = Median(plain);
-    const double ratio = flashlight / floor;
     std::printf("flashlight (light %d x %d) over %d x %d, software device, medians of %d rounds\n", kLight, kLight,
                 kWidth, kHeight, rounds);
     std::printf("flashlight frame %.3f ms, full-screen RenderTexture frame %.3f ms\n", flashlight, floor);
-    std::printf("%-24s %7.3f ms / %7.3f ms = %5.3f  (target <= 2.00)  %s\n", "flashlight / overlay", flashlight, floor,
-                ratio, ratio <= 2.0 ? "met" : "MISSED");
+    bench::PrintRatio("flashlight / overlay", flashlight, floor, 2.0);
     return 0;
 }

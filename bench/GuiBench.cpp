@@ -28,6 +28,7 @@
 
 using namespace vorn;
 using bench::Median;
+using bench::PrintRatio;
 using bench::ThreadMilliseconds;
 using gui::CBaseWidget;
 using gui::CWidget;
@@ -40,13 +41,6 @@ const int kRounds = bench::Size(31, 1);
 const int kLoadRounds = bench::Size(101, 1);
 constexpr int kRows = 30, kWidgetsPerRow = 10;
 constexpr float kRootWidth = 800, kRootHeight = 600;
-
-void PrintRatio(const char* label, double ours, double floor, double limit)
-{
-    const double ratio = ours / floor;
-    std::printf("%-28s %8.3f ms / %8.3f ms = %5.2f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
-                ratio <= limit ? "met" : "MISSED");
-}
 
 // Sink for the results, so that no side is optimised away.
 volatile long g_Sink;

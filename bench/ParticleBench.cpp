@@ -268,7 +268,7 @@ int main(int argc, char** argv)
     if (frame > 0 && floor > 0) {
         const double ratio = frame / floor;
         std::printf("Update + Render / plain quads   %5.2f  (target <= 3.00)  %s\n", ratio,
-                    ratio <= 3.0 ? "met" : "MISSED");
+                    vorn::bench::Verdict(ratio <= 3.0));
     }
     if (const double update = reporter.Time("UpdateOnly"))
         std::printf("Update alone                    %5.1f ns a particle\n", update / particles);
