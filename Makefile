@@ -1,6 +1,7 @@
 # make run   - install what is missing, build (Release), run the demo game
-# make test  - install what is missing, build with ASan + UBSan, run every test
-# make bench - Release build of the benchmarks, run them
+# make test  - install what is missing, build with ASan + UBSan, run every test and
+#              every benchmark once in smoke mode
+# make bench - Release build of the benchmarks, run them all, fail at the end if one failed
 # make tsan  - ThreadSanitizer build, run every test
 # make fuzz  - clang libFuzzer build (build/fuzz), runs each fuzz target FUZZ_SECONDS seconds
 # make format - apply .clang-format to every tracked C++ file
@@ -14,10 +15,17 @@ FUZZ_SECONDS  ?= 60
 FUZZ_PARALLEL ?= 1
 FUZZ_TARGETS  ?=
 
-.PHONY: deps run release test asan bench tsan fuzz format clean
+# What the benchmarks compare against besides libcurl, which the game has:
+# other image loaders and SDL_mixer. The game itself needs none of them.
+BENCH_PACKAGES := libsdl2-image-dev libstb-dev libsdl2-mixer-dev
+
+.PHONY: deps bench-deps run release test asan bench tsan fuzz format clean
 
 deps:
 	@./tools/install-deps.sh
+
+bench-deps:
+	@./tools/install-deps.sh $(BENCH_PACKAGES)
 
 release: deps
 	$(CMAKE) -B build/release -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
@@ -26,8 +34,8 @@ release: deps
 run: release
 	cd demo && ../$(RUN_PROGRAM)
 
-asan: deps
-	$(CMAKE) -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON
+asan: bench-deps
+	$(CMAKE) -B build/asan -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON -DVORN_BENCH=ON
 	cmake --build build/asan -j $(JOBS)
 
 test: asan
@@ -35,11 +43,11 @@ test: asan
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
-bench:
-	@./tools/install-deps.sh libsdl2-image-dev libstb-dev libsdl2-mixer-dev curl
+bench: bench-deps
 	$(CMAKE) -B build/bench -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
-	@for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+	@failed=""; for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || failed="$$failed $${b##*/}"; done; \
+	  if [ -n "$$failed" ]; then echo "Failed:$$failed"; exit 1; fi
 
 tsan: deps
 	$(CMAKE) -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DVORN_TSAN=ON

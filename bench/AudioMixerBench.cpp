@@ -1,27 +1,30 @@
 // The mixer's cost per second of audio: 32 channels mixed at 44.1 kHz
-// stereo. The floor only sums 32 decoded float buffers with a gain each; ours
+// stereo. The floor only sums the 32 sounds decoded beforehand with the gains
+// of their volume and pan, and clips (checked to give the mixer's output); ours
 // pulls the mixer directly with 32 looping WAV sounds at their own rate, the
 // same at speed 1.37, and the demo's Ogg Vorbis music streaming beside 31 WAV
-// sounds; SDL_mixer mixes the same 32 WAV chunks on its own audio thread,
-// through SDL's disk driver writing to /dev/null with no delay, its frames
-// counted in a post-mix hook. The "cpu_per_audio_second" counter is the
-// fraction of real time the mix takes on one core; the ratios follow the table.
+// sounds; these are timed in rounds that mix one second of each in turn, in
+// this thread's processor time. SDL_mixer mixes the same 32 WAV chunks on its
+// own audio thread, through SDL's disk driver writing to /dev/null with no
+// delay, its frames counted in a post-mix hook, in the process's processor
+// time. Each figure is the fraction of real time the mix takes on one core.
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <benchmark/benchmark.h>
 #include <sndfile.h>
+#include <time.h>
 #include <unistd.h>
-#include <atomic>
+
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/audio/Mixer.h"
+#include "platform/audio/SoundFile.h"
 
 using namespace platform::audio;
 
@@ -29,12 +32,11 @@ namespace {
 
 constexpr int kChannels = 32;
 constexpr uint32_t kRate = 44100;
-constexpr size_t kSoundFrames = 2 * kRate;
+const size_t kSoundFrames = vorn::bench::Size<size_t>(2 * kRate, kRate / 4);
 constexpr size_t kBlock = 1024;
 constexpr int kVolume = 60;
-// SDL_mixer: frames its audio thread mixes for one iteration of the waiting thread.
-constexpr uint64_t kWaitFrames = 16 * kBlock;
-const char* const kCounter = "cpu_per_audio_second";
+// Blocks of one round: about a second of audio.
+const size_t kBlocks = vorn::bench::Size<size_t>(kRate / kBlock, 2);
 
 std::vector<float> Tone(int voice)
 {
@@ -84,76 +86,97 @@ const std::vector<std::string>& TheWavs()
 
 const std::string kMusicPath = std::string(VORN_SOURCE_DIR) + "/demo/sounds/music.ogg";
 
-void ReportRealTimeFraction(benchmark::State& state)
+// The fraction of real time that mixing kBlocks blocks in that many milliseconds takes.
+double RealTimeFraction(double ms)
 {
-    state.counters[kCounter] = benchmark::Counter(
-        double(kBlock) / kRate, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    return ms / (1e3 * double(kBlocks * kBlock) / kRate);
 }
 
-void PullMixer(benchmark::State& state, Mixer& mixer)
+// A voice's pan: spread from left to right over the 32 voices.
+int Pan(int voice)
 {
-    std::vector<float> out(2 * kBlock);
-    for (auto _ : state) {
-        mixer.Pull(out.data(), kBlock);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
+    return voice * 6 - 96;
+}
+
+// The floor: the 32 WAV sounds decoded beforehand, summed with the gains of
+// their volume and pan, looping, and clipped: what the mixer gives at the
+// sounds' own rate, with no work but the sum.
+class FloorSum {
+public:
+    bool Decode()
+    {
+        for (const std::string& bytes : TheWavs()) {
+            int error = 0;
+            auto file =
+                SoundFile::OpenMemory(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()), error);
+            if (!file || file->Channels() != 2) return false;
+            std::vector<float> frames(2 * kSoundFrames);
+            if (file->Read(frames.data(), kSoundFrames) != kSoundFrames) return false;
+            m_Buffers.push_back(std::move(frames));
+        }
+        for (int voice = 0; voice < kChannels; ++voice) {
+            // As a channel makes them: linear in volume, the far side lowered linearly.
+            const float gain = float(kVolume) / 100.0f;
+            const int pan = Pan(voice);
+            m_Gains.push_back({gain * (pan > 0 ? float(100 - pan) / 100.0f : 1.0f),
+                               gain * (pan < 0 ? float(100 + pan) / 100.0f : 1.0f)});
+        }
+        return true;
     }
-    ReportRealTimeFraction(state);
-}
+    void Mix(float* out)
+    {
+        std::fill(out, out + 2 * kBlock, 0.0f);
+        for (int voice = 0; voice < kChannels; ++voice) {
+            const float* in = m_Buffers[size_t(voice)].data();
+            const float left = m_Gains[size_t(voice)].first, right = m_Gains[size_t(voice)].second;
+            // Up to the sound's end, then from its start.
+            const size_t first = std::min(kBlock, kSoundFrames - m_Position);
+            Add(out, in + 2 * m_Position, first, left, right);
+            Add(out + 2 * first, in, kBlock - first, left, right);
+        }
+        for (size_t i = 0; i < 2 * kBlock; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        m_Position = (m_Position + kBlock) % kSoundFrames;
+    }
 
-void AddWav(benchmark::State& state, Mixer& mixer, int voice, int frequency)
+private:
+    static void Add(float* out, const float* in, size_t frames, float left, float right)
+    {
+        for (size_t i = 0; i < frames; ++i) {
+            out[2 * i] += left * in[2 * i];
+            out[2 * i + 1] += right * in[2 * i + 1];
+        }
+    }
+
+    std::vector<std::vector<float>> m_Buffers;
+    std::vector<std::pair<float, float>> m_Gains;
+    size_t m_Position = 0;
+};
+
+bool AddWav(Mixer& mixer, int voice, int frequency)
 {
     const std::string& bytes = TheWavs()[size_t(voice)];
     const Handle handle = mixer.CreateStream(true, bytes.data(), 0, bytes.size(), kLoopFlag);
-    if (handle == 0) state.SkipWithError("a WAV sound does not open");
-    mixer.SetAttributes(handle, frequency, kVolume, voice * 6 - 96);
-    mixer.Play(handle, true);
+    return handle != 0 && mixer.SetAttributes(handle, frequency, kVolume, Pan(voice)) && mixer.Play(handle, true);
 }
 
-void FloorSum32Decoded(benchmark::State& state)
+// 32 WAV sounds at the speed in thousandths.
+bool Wavs(Mixer& mixer, int speed)
 {
-    std::vector<std::vector<float>> buffers;
-    std::vector<float> gains;
-    for (int voice = 0; voice < kChannels; ++voice) {
-        buffers.push_back(Tone(voice));
-        gains.push_back(0.6f - 0.01f * float(voice));
-    }
-    std::vector<float> out(2 * kBlock);
-    size_t position = 0;
-    for (auto _ : state) {
-        std::fill(out.begin(), out.end(), 0.0f);
-        for (int voice = 0; voice < kChannels; ++voice) {
-            const float* in = buffers[size_t(voice)].data() + 2 * position;
-            const float gain = gains[size_t(voice)];
-            for (size_t i = 0; i < 2 * kBlock; ++i) out[i] += gain * in[i];
-        }
-        position = (position + kBlock) % (kSoundFrames - kBlock);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    ReportRealTimeFraction(state);
+    if (!mixer.Init(kNoSoundDevice, kRate, 0)) return false;
+    const int frequency = int(kRate * speed / 1000);
+    for (int voice = 0; voice < kChannels; ++voice)
+        if (!AddWav(mixer, voice, frequency)) return false;
+    return true;
 }
 
-// Argument: the speed in thousandths.
-void Ours32Wav(benchmark::State& state)
+bool MusicAndWavs(Mixer& mixer)
 {
-    Mixer mixer;
-    mixer.Init(kNoSoundDevice, kRate, 0);
-    const int frequency = int(kRate * state.range(0) / 1000);
-    for (int voice = 0; voice < kChannels; ++voice) AddWav(state, mixer, voice, frequency);
-    PullMixer(state, mixer);
-}
-
-void OursMusicAnd31Wav(benchmark::State& state)
-{
-    Mixer mixer;
-    mixer.Init(kNoSoundDevice, kRate, 0);
+    if (!mixer.Init(kNoSoundDevice, kRate, 0)) return false;
     const Handle music = mixer.CreateStream(false, kMusicPath.c_str(), 0, 0, kLoopFlag);
-    if (music == 0) state.SkipWithError(("cannot open " + kMusicPath).c_str());
-    mixer.SetAttributes(music, 0, 80, 0);
-    mixer.Play(music, true);
-    for (int voice = 1; voice < kChannels; ++voice) AddWav(state, mixer, voice, int(kRate));
-    PullMixer(state, mixer);
+    if (music == 0 || !mixer.SetAttributes(music, 0, 80, 0) || !mixer.Play(music, true)) return false;
+    for (int voice = 1; voice < kChannels; ++voice)
+        if (!AddWav(mixer, voice, int(kRate))) return false;
+    return true;
 }
 
 // Frames SDL_mixer has mixed, counted after each mix on its audio thread.
@@ -180,9 +203,18 @@ void CountMixedFrames(void* user, Uint8*, int bytes)
 
 void Quiet(void*, int, SDL_LogPriority, const char*) {}
 
-// The mix runs on SDL's audio thread as fast as the disk driver takes it; the
-// process's CPU time covers it while this thread waits for each block.
-void SdlMixer32Wav(benchmark::State& state)
+double ProcessMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// One round of SDL_mixer: the device opened and the 32 chunks playing, then
+// the process's processor time while its audio thread mixes kBlocks blocks,
+// as fast as the disk driver takes them. Returns the milliseconds, -1 when
+// SDL_mixer does not start.
+double SdlMixerRound()
 {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
@@ -192,115 +224,127 @@ void SdlMixer32Wav(benchmark::State& state)
     void* logUser;
     SDL_LogGetOutputFunction(&logOutput, &logUser);
     SDL_LogSetOutputFunction(&Quiet, nullptr);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        state.SkipWithError(SDL_GetError());
-        SDL_LogSetOutputFunction(logOutput, logUser);
-        return;
-    }
-    if (Mix_OpenAudioDevice(int(kRate), AUDIO_F32SYS, 2, int(kBlock), nullptr, 0) != 0) {
-        state.SkipWithError(Mix_GetError());
+    double ms = -1;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        if (Mix_OpenAudioDevice(int(kRate), AUDIO_F32SYS, 2, int(kBlock), nullptr, 0) == 0) {
+            Mix_AllocateChannels(kChannels);
+            std::vector<Mix_Chunk*> chunks;
+            for (const std::string& bytes : TheWavs())
+                chunks.push_back(Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1));
+            MixedFrames mixed;
+            {
+                std::lock_guard<std::mutex> lock(mixed.mutex);
+                mixed.wanted = ~uint64_t(0);
+            }
+            Mix_SetPostMix(&CountMixedFrames, &mixed);
+            if (std::count(chunks.begin(), chunks.end(), nullptr) == 0) {
+                for (int voice = 0; voice < kChannels; ++voice) {
+                    Mix_Volume(voice, MIX_MAX_VOLUME * kVolume / 100);
+                    Mix_PlayChannel(voice, chunks[size_t(voice)], -1);
+                }
+                std::unique_lock<std::mutex> lock(mixed.mutex);
+                const uint64_t first = mixed.frames;
+                const double start = ProcessMilliseconds();
+                mixed.wanted = first + kBlocks * kBlock;
+                mixed.advanced.wait(lock, [&] { return mixed.frames >= mixed.wanted; });
+                // Scaled to exactly kBlocks blocks.
+                ms = (ProcessMilliseconds() - start) * double(kBlocks * kBlock) / double(mixed.frames - first);
+            }
+            Mix_HaltChannel(-1);
+            Mix_SetPostMix(nullptr, nullptr);
+            Mix_CloseAudio();
+            for (Mix_Chunk* chunk : chunks)
+                if (chunk) Mix_FreeChunk(chunk);
+        }
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        SDL_LogSetOutputFunction(logOutput, logUser);
-        return;
     }
-    Mix_AllocateChannels(kChannels);
-    std::vector<Mix_Chunk*> chunks;
-    for (const std::string& bytes : TheWavs())
-        chunks.push_back(Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1));
-    MixedFrames mixed;
-    Mix_SetPostMix(&CountMixedFrames, &mixed);
-    for (int voice = 0; voice < kChannels; ++voice) {
-        Mix_Volume(voice, MIX_MAX_VOLUME * kVolume / 100);
-        Mix_PlayChannel(voice, chunks[size_t(voice)], -1);
-    }
-
-    uint64_t first, seen;
-    {
-        std::lock_guard<std::mutex> lock(mixed.mutex);
-        first = seen = mixed.frames;
-    }
-    for (auto _ : state) {
-        std::unique_lock<std::mutex> lock(mixed.mutex);
-        mixed.wanted = seen + kWaitFrames;
-        mixed.advanced.wait(lock, [&] { return mixed.frames >= mixed.wanted; });
-        seen = mixed.frames;
-    }
-    state.counters[kCounter] =
-        benchmark::Counter(double(seen - first) / kRate, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-
-    Mix_HaltChannel(-1);
-    Mix_SetPostMix(nullptr, nullptr);
-    Mix_CloseAudio();
-    for (Mix_Chunk* chunk : chunks) Mix_FreeChunk(chunk);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
     SDL_LogSetOutputFunction(logOutput, logUser);
+    return ms;
 }
 
-constexpr int kRepetitions = 5;
-BENCHMARK(FloorSum32Decoded)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-BENCHMARK(Ours32Wav)->Arg(1000)->Arg(1370)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-BENCHMARK(OursMusicAnd31Wav)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
-BENCHMARK(SdlMixer32Wav)->MeasureProcessCPUTime()->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+void PrintFraction(const char* name, double fraction, double limit = 0)
+{
+    std::printf("%-36s %6.3f %% of real time", name, 100 * fraction);
+    if (limit > 0) std::printf("  (target <= %.1f %%)  %s", 100 * limit, vorn::bench::Verdict(fraction <= limit));
+    std::printf("\n");
+}
 
-// Keeps each case's median fraction of real time for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports) {
-            const auto counter = run.counters.find(kCounter);
-            if (!run.error_occurred && run.aggregate_name == "median" && counter != run.counters.end())
-                m_Fractions[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] =
-                    counter->second.value;
-        }
-    }
-
-    // A limit of 0: the figure alone.
-    void PrintFraction(const std::string& name, double limit = 0) const
-    {
-        const auto found = m_Fractions.find(name);
-        if (found == m_Fractions.end()) return;
-        std::printf("%-28s %6.3f %% of real time", name.c_str(), 100 * found->second);
-        if (limit > 0) std::printf("  (target <= %.1f %%)  %s", 100 * limit, found->second <= limit ? "met" : "MISSED");
-        std::printf("\n");
-    }
-
-    void PrintRatio(const std::string& name, const std::string& other, double limit) const
-    {
-        const auto ours = m_Fractions.find(name);
-        const auto them = m_Fractions.find(other);
-        if (ours == m_Fractions.end() || them == m_Fractions.end()) return;
-        const double ratio = ours->second / them->second;
-        std::printf("%-28s / %-22s %5.2f  (target <= %.2f)  %s\n", name.c_str(), other.c_str(), ratio, limit,
-                    ratio <= limit ? "met" : "MISSED");
-    }
-
-private:
-    std::map<std::string, double> m_Fractions;
-};
+void PrintRatio(const char* name, double ours, const char* other, double theirs, double limit)
+{
+    const double ratio = ours / theirs;
+    std::printf("%-36s / %-22s %6.3f  (target <= %.2f)  %s\n", name, other, ratio, limit,
+                vorn::bench::Verdict(ratio <= limit));
+}
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n");
-    for (const char* name : {"FloorSum32Decoded", "SdlMixer32Wav"}) reporter.PrintFraction(name);
+    using vorn::bench::Check;
+    Mixer atSpeed, resampled, music;
+    if (!Check(Wavs(atSpeed, 1000) && Wavs(resampled, 1370), "AudioMixerBench: a WAV sound does not play") ||
+        !Check(MusicAndWavs(music), "AudioMixerBench: cannot play " + kMusicPath))
+        return vorn::bench::ExitCode();
+    FloorSum floor;
+    if (!Check(floor.Decode(), "AudioMixerBench: the WAV sounds do not decode")) return vorn::bench::ExitCode();
+    std::vector<float> out(2 * kBlock);
+    {
+        // The floor gives what the mixer gives, past the sounds' loop point too.
+        Mixer mixer;
+        FloorSum check;
+        Check(Wavs(mixer, 1000) && check.Decode(), "AudioMixerBench: the check's sounds do not play");
+        std::vector<float> expected(2 * kBlock);
+        const size_t blocks = vorn::bench::Size<size_t>(kSoundFrames / kBlock + 2, 2);
+        for (size_t block = 0; block < blocks && !vorn::bench::Failed(); ++block) {
+            mixer.Pull(out.data(), kBlock);
+            check.Mix(expected.data());
+            Check(out == expected,
+                  "AudioMixerBench: the floor's mix differs from the mixer's in block " + std::to_string(block));
+        }
+        if (vorn::bench::Failed()) return vorn::bench::ExitCode();
+    }
+    const auto pull = [&](Mixer& mixer) {
+        for (size_t block = 0; block < kBlocks; ++block) mixer.Pull(out.data(), kBlock);
+    };
+
+    vorn::bench::Rounds rounds(15, 2);
+    while (rounds.Next()) {
+        rounds.Time("floor", [&] {
+            for (size_t block = 0; block < kBlocks; ++block) floor.Mix(out.data());
+        });
+        rounds.Time("1.0", [&] { pull(atSpeed); });
+        rounds.Time("1.37", [&] { pull(resampled); });
+        rounds.Time("music", [&] { pull(music); });
+    }
+    vorn::bench::Rounds sdlRounds(5, 1);
+    while (sdlRounds.Next()) {
+        const double ms = SdlMixerRound();
+        if (!Check(ms >= 0, std::string("AudioMixerBench: SDL_mixer does not start: ") + Mix_GetError())) break;
+        sdlRounds.Add("SDL_mixer", ms);
+    }
+    if (vorn::bench::Failed()) return vorn::bench::ExitCode();
+
+    const double floorFraction = RealTimeFraction(rounds.Median("floor"));
+    const double sdl = RealTimeFraction(sdlRounds.Median("SDL_mixer"));
+    std::printf(
+        "%d channels, %u Hz stereo, blocks of %zu frames; medians of %d rounds of %zu blocks, thread time "
+        "(SDL_mixer: process time, %d rounds)\n",
+        kChannels, kRate, kBlock, rounds.Count(), kBlocks, sdlRounds.Count());
+    PrintFraction("floor: 32 decoded sounds summed", floorFraction);
+    PrintFraction("SDL_mixer, 32 WAV chunks", sdl);
     // Resampled, each limit is twice the one at the sounds' own rate.
     const struct {
         const char* name;
+        const char* figure;
         double factor;
-    } ours[] = {{"Ours32Wav/1000", 1.0}, {"Ours32Wav/1370", 2.0}};
+    } ours[] = {{"ours, 32 WAV sounds at speed 1.0", "1.0", 1.0}, {"ours, 32 WAV sounds at speed 1.37", "1.37", 2.0}};
     for (const auto& c : ours) {
-        reporter.PrintFraction(c.name, 0.01 * c.factor);
-        reporter.PrintRatio(c.name, "FloorSum32Decoded", 4.0 * c.factor);
-        reporter.PrintRatio(c.name, "SdlMixer32Wav", 1.0 * c.factor);
+        const double fraction = RealTimeFraction(rounds.Median(c.figure));
+        PrintFraction(c.name, fraction, 0.01 * c.factor);
+        PrintRatio(c.name, fraction, "the floor", floorFraction, 4.0 * c.factor);
+        PrintRatio(c.name, fraction, "SDL_mixer", sdl, 1.0 * c.factor);
     }
-    reporter.PrintRatio("Ours32Wav/1370", "Ours32Wav/1000", 2.0);
-    reporter.PrintFraction("OursMusicAnd31Wav", 0.03);
-    benchmark::Shutdown();
-    return 0;
+    PrintRatio("ours at speed 1.37", rounds.Median("1.37"), "ours at speed 1.0", rounds.Median("1.0"), 2.0);
+    PrintFraction("ours, the Ogg music and 31 WAV sounds", RealTimeFraction(rounds.Median("music")), 0.03);
+    return vorn::bench::ExitCode();
 }

@@ -1,5 +1,7 @@
 // What the benchmarks with a main of their own share: a device that can drop
-// its draws, an application with a headless renderer, and thread-time medians.
+// its draws, an application with a headless renderer, cases timed in rounds
+// by this thread's processor time, the printing of targets and checks, and
+// the smoke mode in which CI runs every benchmark once.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -8,7 +10,11 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -19,37 +25,61 @@
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
 #include "platform/graphics/Device3D.h"
+#include "platform/graphics/PngFile.h"
+#include "platform/graphics/RecordingDevice.h"
+#include "platform/graphics/VertexFormat.h"
 #include "platform/system/Folders.h"
 
 namespace vorn::bench {
 
 // Passes every call on but the drawing of primitives, which it drops while
-// drop is set.
+// drop is set. While recording it also keeps every call it passes on, frame
+// by frame, to be made again later on the device alone: the least work that
+// draws the same pixels (BenchApp::DrawFrame and ReplayFrame).
 class DroppingDevice : public platform::gfx::Device3D {
 public:
     explicit DroppingDevice(platform::gfx::Device3DPtr inner) : m_Inner(std::move(inner)) {}
     platform::gfx::Result GetCaps(platform::gfx::DeviceCaps& caps) override { return m_Inner->GetCaps(caps); }
-    platform::gfx::Result BeginScene() override { return m_Inner->BeginScene(); }
-    platform::gfx::Result EndScene() override { return m_Inner->EndScene(); }
+    platform::gfx::Result BeginScene() override
+    {
+        if (m_Recording) Keep(Call(Kind::BeginScene));
+        return m_Inner->BeginScene();
+    }
+    platform::gfx::Result EndScene() override
+    {
+        if (m_Recording) Keep(Call(Kind::EndScene));
+        return m_Inner->EndScene();
+    }
     platform::gfx::Result Clear(uint32_t count, const platform::gfx::Rect* rects, uint32_t flags, uint32_t color,
                                 float z, uint32_t stencil) override
     {
+        if (m_Recording) {
+            Call call(Kind::Clear, 0, flags, color);
+            call.rects.assign(rects, rects + (rects ? count : 0));
+            call.z = z;
+            call.stencil = stencil;
+            Keep(std::move(call));
+        }
         return m_Inner->Clear(count, rects, flags, color, z, stencil);
     }
     platform::gfx::Result SetRenderTarget(const platform::gfx::DeviceSurfacePtr& target, uint32_t flags) override
     {
+        if (m_Recording) Keep(Call(Kind::SetRenderTarget, 0, flags, 0, target));
         return m_Inner->SetRenderTarget(target, flags);
     }
     platform::gfx::Result SetRenderState(uint32_t state, uint32_t value) override
     {
+        if (m_Recording) Keep(Call(Kind::SetRenderState, 0, state, value));
         return m_Inner->SetRenderState(state, value);
     }
     platform::gfx::Result SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override
     {
+        if (m_Recording) Keep(Call(Kind::SetTextureStageState, stage, type, value));
         return m_Inner->SetTextureStageState(stage, type, value);
     }
     platform::gfx::Result SetTexture(uint32_t stage, const platform::gfx::DeviceSurfacePtr& texture) override
     {
+        if (m_Recording) Keep(Call(Kind::SetTexture, stage, 0, 0, texture));
         return m_Inner->SetTexture(stage, texture);
     }
     platform::gfx::Result DrawPrimitive(uint32_t primitiveType, uint32_t vertexFormat, const void* vertices,
@@ -59,13 +89,75 @@ public:
             benchmark::DoNotOptimize(vertices);
             return platform::gfx::DD_OK;
         }
+        platform::gfx::VertexLayout layout;
+        if (m_Recording && vertices && platform::gfx::DecodeVertexFormat(vertexFormat, layout)) {
+            Call call(Kind::DrawPrimitive, vertexFormat, primitiveType, vertexCount);
+            call.flags = flags;
+            const auto* bytes = static_cast<const uint8_t*>(vertices);
+            call.vertices.assign(bytes, bytes + size_t(layout.stride) * vertexCount);
+            Keep(std::move(call));
+        }
         return m_Inner->DrawPrimitive(primitiveType, vertexFormat, vertices, vertexCount, flags);
+    }
+
+    // Forgets the frames recorded so far.
+    void ClearRecord() { m_Frames.clear(); }
+    // Keeps the calls from here on as the next frame, until StopRecording.
+    void StartRecording()
+    {
+        m_Frames.emplace_back();
+        m_Recording = true;
+    }
+    void StopRecording() { m_Recording = false; }
+    size_t RecordedFrames() const { return m_Frames.size(); }
+    size_t RecordedCalls(size_t frame) const { return m_Frames[frame].size(); }
+    // Makes the calls of a recorded frame again on the device behind this one.
+    void Replay(size_t frame) const
+    {
+        for (const Call& call : m_Frames[frame]) {
+            switch (call.kind) {
+                case Kind::BeginScene: m_Inner->BeginScene(); break;
+                case Kind::EndScene: m_Inner->EndScene(); break;
+                case Kind::Clear:
+                    m_Inner->Clear(uint32_t(call.rects.size()), call.rects.empty() ? nullptr : call.rects.data(),
+                                   call.b, call.c, call.z, call.stencil);
+                    break;
+                case Kind::SetRenderTarget: m_Inner->SetRenderTarget(call.surface, call.b); break;
+                case Kind::SetRenderState: m_Inner->SetRenderState(call.b, call.c); break;
+                case Kind::SetTextureStageState: m_Inner->SetTextureStageState(call.a, call.b, call.c); break;
+                case Kind::SetTexture: m_Inner->SetTexture(call.a, call.surface); break;
+                case Kind::DrawPrimitive:
+                    m_Inner->DrawPrimitive(call.b, call.a, call.vertices.data(), call.c, call.flags);
+                    break;
+                case Kind::GetCaps: break;  // not kept
+            }
+        }
     }
 
     bool drop = false;
 
 private:
+    using Kind = platform::gfx::RecordingDevice::Call;
+    // a, b, c: the call's arguments in order (DrawPrimitive: format, type, count).
+    struct Call {
+        explicit Call(Kind kind, uint32_t a = 0, uint32_t b = 0, uint32_t c = 0,
+                      platform::gfx::DeviceSurfacePtr surface = nullptr)
+            : kind(kind), a(a), b(b), c(c), surface(std::move(surface))
+        {
+        }
+        Kind kind;
+        uint32_t a, b, c;
+        platform::gfx::DeviceSurfacePtr surface;
+        std::vector<platform::gfx::Rect> rects;
+        float z = 0;
+        uint32_t stencil = 0, flags = 0;
+        std::vector<uint8_t> vertices;
+    };
+    void Keep(Call call) { m_Frames.back().push_back(std::move(call)); }
+
     platform::gfx::Device3DPtr m_Inner;
+    bool m_Recording = false;
+    std::vector<std::vector<Call>> m_Frames;
 };
 
 // The process's application for a benchmark: a fresh temporary folder that
@@ -77,6 +169,29 @@ public:
     core::CResourceManager& Resources() { return *m_ResourceManager; }
     DroppingDevice& Device() { return *m_Device; }
     const std::string& Folder() const { return m_Folder; }
+
+    // One frame: a scene of the renderer with the drawing in it. Recorded,
+    // the device keeps the calls of the drawing as its next frame, the
+    // renderer's last batch included. False when no scene begins.
+    template <class Draw>
+    bool DrawFrame(Draw&& draw, bool record = false)
+    {
+        if (!m_Renderer->BeginScene()) return false;
+        if (record) m_Device->StartRecording();
+        draw(*m_Renderer);
+        if (record) {
+            m_Renderer->GetStateCache().Flush();
+            m_Device->StopRecording();
+        }
+        m_Renderer->EndScene();
+        return true;
+    }
+    // A recorded frame's calls made again on the device alone, in a scene of
+    // the renderer (so cleared and shown as the frame was).
+    bool ReplayFrame(size_t frame)
+    {
+        return DrawFrame([this, frame](graphics::CRenderer&) { m_Device->Replay(frame); });
+    }
 
 protected:
     explicit BenchApp(const char* folderPrefix)
@@ -121,6 +236,18 @@ private:
     std::shared_ptr<DroppingDevice> m_Device;
 };
 
+// Runs a registration with no application set: the framework publishes the
+// process's application as the game's application class, which a
+// benchmark's is not.
+template <class Registration>
+void WithoutApplication(Registration&& registration)
+{
+    core::CApplicationBase* application = core::GetApplication();
+    core::SetApplication(nullptr);
+    registration();
+    core::SetApplication(application);
+}
+
 inline double ThreadMicroseconds()
 {
     timespec now;
@@ -135,8 +262,172 @@ inline double ThreadMilliseconds()
 
 inline double Median(std::vector<double> values)
 {
+    if (values.empty()) return 0;
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
     return values[values.size() / 2];
+}
+
+// The renderer's back surface as a picture.
+inline platform::gfx::Image Capture(graphics::CRenderer& renderer)
+{
+    platform::gfx::Image image;
+    if (renderer.GetBackSurface()) platform::gfx::CaptureSurface(*renderer.GetBackSurface(), image);
+    return image;
+}
+
+// The pixels where a channel of one picture differs from the other's by more
+// than the tolerance; pictures of different sizes differ everywhere.
+inline size_t DifferingPixels(const platform::gfx::Image& a, const platform::gfx::Image& b, int tolerance)
+{
+    if (a.width != b.width || a.height != b.height || a.pixels.size() != b.pixels.size())
+        return std::max(a.pixels.size(), b.pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int one = int((a.pixels[i] >> shift) & 0xFF), other = int((b.pixels[i] >> shift) & 0xFF);
+            if (std::abs(one - other) > tolerance) {
+                ++differing;
+                break;
+            }
+        }
+    return differing;
+}
+
+// Smoke mode, set by the environment variable VORN_BENCH_SMOKE (any value but
+// "0"): every case runs once at its smallest size, so that a benchmark that
+// aborts or whose case goes wrong fails; its figures mean nothing.
+inline bool Smoke()
+{
+    static const bool smoke = [] {
+        const char* value = std::getenv("VORN_BENCH_SMOKE");
+        return value && *value && std::strcmp(value, "0") != 0;
+    }();
+    return smoke;
+}
+
+// The full size, or the smallest one in smoke mode.
+template <class T>
+T Size(T full, T smallest)
+{
+    return Smoke() ? smallest : full;
+}
+
+// Cases timed in rounds: each round times every case once, in turn, in this
+// thread's processor time, so that load from other processes falls on all of
+// them alike; each figure is the median of its rounds, in milliseconds. The
+// warm-up rounds come first and are not kept. In smoke mode there is one
+// round and no warm-up.
+//
+//     bench::Rounds rounds(15);
+//     while (rounds.Next()) {
+//         rounds.Time("ours", [&] { ... });
+//         rounds.Time("floor", [&] { ... });
+//     }
+//     bench::PrintRatio("ours / floor", rounds.Median("ours"), rounds.Median("floor"), 2.0);
+class Rounds {
+public:
+    explicit Rounds(int rounds, int warmup = 2) : m_Rounds(Size(rounds, 1)), m_Round(-Size(warmup, 0) - 1) {}
+
+    // Starts the next round; false once every round is done.
+    bool Next() { return ++m_Round < m_Rounds; }
+    bool Warming() const { return m_Round < 0; }
+    // The number of the round; warm-up rounds are negative.
+    int Round() const { return m_Round; }
+    int Count() const { return m_Rounds; }
+
+    // Times one case of this round and returns its milliseconds.
+    template <class Work>
+    double Time(const std::string& name, Work&& work)
+    {
+        const double start = ThreadMilliseconds();
+        work();
+        const double ms = ThreadMilliseconds() - start;
+        Add(name, ms);
+        return ms;
+    }
+    // Keeps a figure the caller measured in this round (in milliseconds).
+    void Add(const std::string& name, double ms)
+    {
+        if (!Warming()) m_Figures[name].push_back(ms);
+    }
+    double Median(const std::string& name) const
+    {
+        const auto found = m_Figures.find(name);
+        return found == m_Figures.end() ? 0 : bench::Median(found->second);
+    }
+
+private:
+    int m_Rounds;
+    int m_Round;
+    std::map<std::string, std::vector<double>> m_Figures;
+};
+
+namespace detail {
+inline bool& FailedCheck()
+{
+    static bool failed = false;
+    return failed;
+}
+}  // namespace detail
+
+// A case must do what its floor does, or its figure means nothing: a check
+// that does not hold is printed and makes the benchmark fail (ExitCode).
+inline bool Check(bool holds, const std::string& what)
+{
+    if (holds) return true;
+    std::fprintf(stderr, "FAILED: %s\n", what.c_str());
+    std::fflush(stderr);
+    detail::FailedCheck() = true;
+    return false;
+}
+
+// Whether any check of this process failed.
+inline bool Failed()
+{
+    return detail::FailedCheck();
+}
+
+// What main returns: 1 once a check failed.
+inline int ExitCode()
+{
+    return Failed() ? 1 : 0;
+}
+
+// In smoke mode no figure counts.
+inline const char* Verdict(bool met)
+{
+    return Smoke() ? "(smoke run)" : met ? "met" : "NOT MET";
+}
+
+// "label  ours ms / floor ms = ratio  (target <= limit)  met"; returns whether it is met.
+inline bool PrintRatio(const char* label, double oursMs, double floorMs, double limit)
+{
+    const double ratio = oursMs / floorMs;
+    const bool met = ratio <= limit;
+    std::printf("%-40s %9.4f ms / %9.4f ms = %6.3f  (target <= %.2f)  %s\n", label, oursMs, floorMs, ratio, limit,
+                Verdict(met));
+    return met;
+}
+
+// "label  value unit  (target <= limit unit)  met"; returns whether it is met.
+inline bool PrintLimit(const char* label, double value, double limit, const char* unit)
+{
+    const bool met = value <= limit;
+    std::printf("%-40s %9.4f %s  (target <= %.2f %s)  %s\n", label, value, unit, limit, unit, Verdict(met));
+    return met;
+}
+
+// Google Benchmark's own Initialize; in smoke mode each case runs a single
+// iteration per repetition.
+inline void InitializeGoogleBenchmark(int* argc, char** argv)
+{
+    static std::vector<char*> arguments;
+    static char minTime[] = "--benchmark_min_time=0";
+    arguments.assign(argv, argv + *argc);
+    if (Smoke()) arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), minTime);
+    *argc = int(arguments.size());
+    arguments.push_back(nullptr);
+    benchmark::Initialize(argc, arguments.data());
 }
 
 }  // namespace vorn::bench

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "script/Lua.h"
 #include "script/Quillet.h"
 #include "script/StdTypesRegistration.h"
@@ -276,7 +277,7 @@ public:
             const double time = ns(c.benchmark);
             const double ratio = time / floor;
             std::printf("%-44s %9.1f %9.2f", c.label, time, ratio);
-            if (c.target > 0) std::printf("  <= %.0fx %s", c.target, ratio <= c.target ? "met" : "MISSED");
+            if (c.target > 0) std::printf("  <= %.0fx %s", c.target, vorn::bench::Verdict(ratio <= c.target));
             std::printf("\n");
         }
         const double raw = ns("BM_9_RawGetfieldAndPcall");
@@ -299,7 +300,7 @@ int main(int argc, char** argv)
     argc = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
     argv = arguments.data();
-    benchmark::Initialize(&argc, argv);
+    vorn::bench::InitializeGoogleBenchmark(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.Summarize();

@@ -1,24 +1,21 @@
 // Five hundred clips of one alpha-blended 64 x 64 image each, on looping keys
 // (0..2000 ms) that move the image and fade it, on a headless 1024 x 768
-// renderer with the clock stepped 20 ms a frame. Three figures from one run:
-// the update (the timer tree and 500 CClip::Update), the animated frame (the
-// update and 500 CClip::Draw in a scene, as the game loop does) and the floor:
-// the same texture drawn by RenderDistortedTexture at the same contours and
-// colours, no clips. Those three are taken in interleaved rounds on the
-// software device, and their ratios against the targets are printed last.
-// Before timing, one frame is drawn both ways and the two pictures are
-// compared, so the floor is known to draw what the clips draw. For reference,
-// the frame and the floor also run on a device that drops its primitives (the
-// engine's own share), and an empty scene shows a frame's fixed cost.
-#include <benchmark/benchmark.h>
-
+// renderer with the clock stepped 20 ms a frame. Three figures on the
+// software device: the update (the timer tree and 500 CClip::Update), the
+// animated frame (the update and 500 CClip::Draw in a scene, as the game loop
+// does) and the floor: the device calls of that very frame, recorded and made
+// again on the device alone, the least work that draws the same pixels. The
+// first round checks that the floor's picture is the frame's. For reference,
+// the engine's own share: the frame on a device that drops its primitives,
+// against the same textures drawn by RenderDistortedTexture at the clips'
+// contours and colours. Each figure is the median of rounds that time every
+// case in turn in this thread's processor time.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,11 +34,9 @@
 namespace {
 
 using namespace vorn;
-using bench::Median;
-using bench::ThreadMicroseconds;
 using misc::anim::CClip;
 
-constexpr int kClips = 500;
+const int kClips = bench::Size(500, 20);
 constexpr int kColumns = 25;
 constexpr int kFrameMs = 20;
 constexpr int kLoopMs = 2000;
@@ -182,13 +177,15 @@ Scene& Clips()
     return scene;
 }
 
-// One animated frame's drawing: the clips in a scene.
-void DrawClips(Scene& scene)
+// One animated frame's drawing: the clips in a scene, recorded at the
+// device if asked.
+void DrawClips(Scene& scene, bool record = false)
 {
-    graphics::CRenderer& renderer = App().Renderer();
-    renderer.BeginScene();
-    for (auto& clip : scene.clips) clip->Draw(renderer);
-    renderer.EndScene();
+    App().DrawFrame(
+        [&scene](graphics::CRenderer& renderer) {
+            for (auto& clip : scene.clips) clip->Draw(renderer);
+        },
+        record);
 }
 
 // One floor frame: the next frame of the recorded quads in a scene.
@@ -203,156 +200,64 @@ void DrawFloor(Scene& scene)
     renderer.EndScene();
 }
 
-platform::gfx::Image Capture()
-{
-    platform::gfx::Image image;
-    platform::gfx::CaptureSurface(*App().Renderer().GetBackSurface(), image);
-    return image;
-}
-
-// Draws one frame both ways on the software device and counts the pixels
-// whose channels differ by more than 2: the floor must show what the clips
-// show. Leaves the clips one frame further on.
-void ComparePictures()
-{
-    Scene& scene = Clips();
-    App().Device().drop = false;
-    Step(scene);
-    DrawClips(scene);
-    const platform::gfx::Image clips = Capture();
-    DrawFloor(scene);
-    const platform::gfx::Image floor = Capture();
-    size_t differing = 0, lit = 0;
-    for (size_t i = 0; i < clips.pixels.size() && i < floor.pixels.size(); ++i) {
-        lit += (clips.pixels[i] & 0xFFFFFFu) != 0;
-        for (int c = 0; c < 32; c += 8)
-            if (std::abs(int((clips.pixels[i] >> c) & 0xFF) - int((floor.pixels[i] >> c) & 0xFF)) > 2) {
-                ++differing;
-                break;
-            }
-    }
-    std::printf("one frame both ways: %zu lit pixels, %zu differ by more than 2 in a channel\n", lit, differing);
-}
-
-struct Figures {
-    double update = 0, frame = 0, floor = 0;
-};
-
-// The three figures on the software device, as medians of rounds that each
-// time one animated frame (its update timed on its own too) and then one
-// floor frame, in this thread's processor time: on a shared machine, load
-// that comes and goes then falls on both sides alike instead of on whichever
-// case runs while it lasts.
-Figures MeasureRounds(int rounds)
-{
-    Scene& scene = Clips();
-    App().Device().drop = false;
-    std::vector<double> updates, frames, floors;
-    for (int round = -kFramesPerLoop / 5; round < rounds; ++round) {
-        const double start = ThreadMicroseconds();
-        Step(scene);
-        const double updated = ThreadMicroseconds();
-        DrawClips(scene);
-        const double drawn = ThreadMicroseconds();
-        DrawFloor(scene);
-        const double floorDrawn = ThreadMicroseconds();
-        // The first rounds only warm the caches.
-        if (round < 0) continue;
-        updates.push_back(updated - start);
-        frames.push_back(drawn - start);
-        floors.push_back(floorDrawn - drawn);
-    }
-    return {Median(updates), Median(frames), Median(floors)};
-}
-
-// --- The engine's own share, and a scene's fixed cost, for reference ---
-
-void AnimatedDropped(benchmark::State& state)
-{
-    Scene& scene = Clips();
-    App().Device().drop = true;
-    for (auto _ : state) {
-        Step(scene);
-        DrawClips(scene);
-    }
-}
-
-void FloorDropped(benchmark::State& state)
-{
-    Scene& scene = Clips();
-    App().Device().drop = true;
-    for (auto _ : state) DrawFloor(scene);
-}
-
-// Clearing and presenting the screen with nothing drawn.
-void EmptyScene(benchmark::State& state)
-{
-    graphics::CRenderer& renderer = App().Renderer();
-    App().Device().drop = false;
-    for (auto _ : state) {
-        renderer.BeginScene();
-        renderer.EndScene();
-    }
-}
-
-#define CLIP_BENCHMARK(name) BENCHMARK(name)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
-CLIP_BENCHMARK(AnimatedDropped);
-CLIP_BENCHMARK(FloorDropped);
-CLIP_BENCHMARK(EmptyScene);
-
-// Keeps each case's median time per iteration, in microseconds.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports)
-            if (!run.error_occurred && run.aggregate_name == "median")
-                m_Times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-
-    double Time(const std::string& name) const
-    {
-        const auto found = m_Times.find(name);
-        return found == m_Times.end() ? 0.0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
-
-void PrintRatio(const char* label, double ours, double floor, double limit)
-{
-    const double ratio = ours / floor;
-    std::printf("%-24s %9.1f us / %9.1f us = %5.3f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
-                ratio <= limit ? "met" : "MISSED");
-}
-
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
     // The renderer needs no display.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    benchmark::Initialize(&argc, argv);
     if (!App().Texture() || Clips().floor.size() != size_t(kFramesPerLoop) * kClips) {
-        std::fprintf(stderr, "the disc or its clips did not load\n");
+        std::fprintf(stderr, "ClipBench: the disc or its clips did not load\n");
         return 1;
     }
-    ComparePictures();
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("%d clips, one %d x %d image each, %d ms a frame, 1024 x 768, software device\n", kClips, kSide, kSide,
-                kFrameMs);
-    std::printf("dropped draws (engine work): animated frame %.1f us, floor %.1f us; empty scene %.1f us\n",
-                reporter.Time("AnimatedDropped"), reporter.Time("FloorDropped"), reporter.Time("EmptyScene"));
-    constexpr int kRounds = 3 * kFramesPerLoop;
-    const Figures figures = MeasureRounds(kRounds);
-    std::printf("medians of %d rounds: update %.1f us, animated frame %.1f us, floor %.1f us\n", kRounds,
-                figures.update, figures.frame, figures.floor);
-    PrintRatio("animated frame / floor", figures.frame, figures.floor, 1.15);
-    PrintRatio("update / floor", figures.update, figures.floor, 0.10);
-    benchmark::Shutdown();
-    return 0;
+    Scene& scene = Clips();
+    bench::DroppingDevice& device = App().Device();
+
+    // Software device: the frame, then the same frame recorded (untimed) and replayed.
+    bench::Rounds rounds(3 * kFramesPerLoop, kFramesPerLoop / 5);
+    bool compared = false;
+    while (rounds.Next()) {
+        const double update = rounds.Time("update", [&] { Step(scene); });
+        rounds.Add("frame", update + rounds.Time("draw", [&] { DrawClips(scene); }));
+        const platform::gfx::Image drawn = compared ? platform::gfx::Image() : bench::Capture(App().Renderer());
+        // Nothing moved since the update: drawn again, it is the same frame.
+        device.ClearRecord();
+        DrawClips(scene, true);
+        rounds.Time("replay", [] { App().ReplayFrame(0); });
+        if (compared) continue;
+        compared = true;
+        const size_t differing = bench::DifferingPixels(drawn, bench::Capture(App().Renderer()), 0);
+        if (!bench::Check(differing == 0, "ClipBench: the replayed frame differs from the clips' in " +
+                                              std::to_string(differing) + " pixels"))
+            return 1;
+    }
+
+    // Dropping device: the engine's own share against the quads through the renderer.
+    bench::Rounds dropped(kFramesPerLoop, kFramesPerLoop / 5);
+    device.drop = true;
+    while (dropped.Next()) {
+        dropped.Time("frame", [&] {
+            Step(scene);
+            DrawClips(scene);
+        });
+        dropped.Time("quads", [&] { DrawFloor(scene); });
+    }
+    device.drop = false;
+
+    std::printf(
+        "%d clips, one %d x %d image each, %d ms a frame, 1024 x 768, software device; medians of %d rounds, "
+        "thread time\n",
+        kClips, kSide, kSide, kFrameMs, rounds.Count());
+    std::printf("update %.1f us, animated frame %.1f us, its device calls replayed %.1f us (%zu calls)\n",
+                rounds.Median("update") * 1e3, rounds.Median("frame") * 1e3, rounds.Median("replay") * 1e3,
+                device.RecordedCalls(0));
+    bench::PrintRatio("animated frame / replay", rounds.Median("frame"), rounds.Median("replay"), 1.15);
+    bench::PrintRatio("update / replay", rounds.Median("update"), rounds.Median("replay"), 0.10);
+    std::printf(
+        "for reference, dropping device: frame %.1f us, the same quads through RenderDistortedTexture %.1f us "
+        "(%.2fx)\n",
+        dropped.Median("frame") * 1e3, dropped.Median("quads") * 1e3,
+        dropped.Median("frame") / dropped.Median("quads"));
+    return bench::ExitCode();
 }

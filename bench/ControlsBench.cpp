@@ -1,23 +1,29 @@
 // The list control against its floors, in the demo's font with a scroll bar.
-// Fill: 10,000 AddLine against constructing the same 10,000 labels.
+// Fill: 10,000 AddLine against constructing the same 10,000 labels, justified
+// as the list does, into a vector.
 // Scroll frame: one wheel notch, one mouse move and a draw of the list holding
-// 10,000 lines against the same list holding only the lines that fit, once on
-// a device that drops the primitives and once on the software rasterizer.
+// 10,000 lines against the same list holding only the lines that fit and one
+// more (so that its bar shows and the wheel scrolls it), on a device that
+// drops the primitives; on the software rasterizer, against the same frames'
+// device calls made again on the device alone (the same pixels, checked).
 // Table load: parsing a titled table of 10,000 rows of three label cells,
 // 15 rows visible, then Load and FitCells, against the parsing alone.
 // Table frame: one wheel notch, one mouse move and a draw of that table against
-// the same table with 15 rows, on both devices.
+// the same table with 16 rows on the dropping device, and against its frames'
+// device calls on the software rasterizer.
 // Tree cases, in the demo's font with 16-pixel icons in a 300 x 400 tree
 // holding a group of 5,000 leaves and 49 groups of 100, all expanded:
 // adding the 10,000 nodes (and laying them out) against making them with one
 // text measure each; a click on the big group's mark each way against one
 // walk over the nodes; wheel, drag move near the lower edge and a draw at the
-// bottom against a tree of the rows that fit; a Shift click over the 5,000
+// bottom against a tree of the rows that fit (dropping device) and against its
+// frames' device calls (software rasterizer); a Shift click over the 5,000
 // leaves with a Lua handler against as many calls of it; 200 Lua widgets
 // answering false to a move, Update and Draw against the same calls.
 // Each figure is the median of rounds that time one case and then its floor
 // in this thread's processor time, so load from other processes falls on both
-// sides alike.
+// sides alike. A case that does not do what it should (a click that misses, a
+// replay that draws other pixels) fails the benchmark and prints no figure.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,27 +44,19 @@
 #include "script/Lua.h"
 
 using namespace vorn;
-using bench::Median;
-using bench::ThreadMilliseconds;
+using bench::PrintRatio;
 using gui::CListWidget;
 using gui::ListWidgetPtr;
 
 namespace {
 
-constexpr int kLines = 10000;
+const int kLines = bench::Size(10000, 100);
 constexpr int kFillRounds = 15;
-constexpr int kFrames = 200;
+const int kFrames = bench::Size(200, 4);
 constexpr int kFrameRounds = 15;
 constexpr int kListHeight = 12;
 
 volatile long g_Sink;
-
-void PrintRatio(const char* label, double ours, double floor, double limit)
-{
-    const double ratio = ours / floor;
-    std::printf("%-34s %8.3f ms / %8.3f ms = %5.2f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
-                ratio <= limit ? "met" : "MISSED");
-}
 
 // A headless drawing renderer run in the demo's folder, with the demo's GUI
 // and controls pictures and fonts loaded and its widget templates read.
@@ -102,71 +100,128 @@ std::wstring LineText(int i)
 
 void FillCase(const DemoApp& app)
 {
-    const graphics::CFont* font = app.NewList()->GetFont();
-    std::vector<double> ours, floor;
-    for (int round = -2; round < kFillRounds; ++round) {
-        // Each side runs alone, the other's widgets gone, so both take memory alike.
-        double filled = 0, constructed = 0;
-        {
+    const ListWidgetPtr probe = app.NewList();
+    const graphics::CFont* font = probe->GetFont();
+    // The justification the list gives its lines, as SetJustifications takes it.
+    probe->AddLine(LineText(0));
+    int horizontal = 0, vertical = 0;
+    for (int h = -1; h <= 1; ++h)
+        for (int v = -1; v <= 1; ++v) {
+            gui::CLabelWidget label;
+            label.SetJustifications(h, v);
+            if (label.GetJustificationFlags() != probe->GetLineWidget(0)->GetJustificationFlags()) continue;
+            horizontal = h;
+            vertical = v;
+        }
+    bench::Rounds rounds(kFillRounds);
+    while (rounds.Next()) {
+        // Each side runs alone, the other's widgets gone, so both take memory
+        // alike; each goes first in every other round.
+        const auto fill = [&] {
             ListWidgetPtr list = app.NewList();
-            const double start = ThreadMilliseconds();
-            for (int i = 0; i < kLines; ++i) list->AddLine(LineText(i));
-            filled = ThreadMilliseconds() - start;
+            rounds.Time("AddLine", [&] {
+                for (int i = 0; i < kLines; ++i) list->AddLine(LineText(i));
+            });
             g_Sink = long(list->EnumLines());
-        }
-        {
+        };
+        const auto construct = [&] {
             std::vector<gui::LabelWidgetPtr> labels;
-            labels.reserve(kLines);
-            const double start = ThreadMilliseconds();
-            for (int i = 0; i < kLines; ++i) labels.emplace_back(new gui::CLabelWidget(font, LineText(i), L"", 0, 0));
-            constructed = ThreadMilliseconds() - start;
+            rounds.Time("labels", [&] {
+                for (int i = 0; i < kLines; ++i) {
+                    labels.emplace_back(new gui::CLabelWidget(font, LineText(i), std::wstring(), 0, 0));
+                    labels.back()->SetJustifications(horizontal, vertical);
+                }
+            });
             g_Sink = long(labels.size());
+        };
+        if (rounds.Round() % 2 == 0) {
+            fill();
+            construct();
+        } else {
+            construct();
+            fill();
         }
-        if (round < 0) continue;
-        ours.push_back(filled);
-        floor.push_back(constructed);
     }
-    PrintRatio("fill: AddLine / labels", Median(ours), Median(floor), 3.0);
+    PrintRatio("fill: AddLine / labels", rounds.Median("AddLine"), rounds.Median("labels"), 3.0);
 }
 
-// kFrames frames of one notch (alternately down and up), one move and a draw.
-double Frames(DemoApp& app, CListWidget& list)
+// kFrames frames of the widget: the frame's input, then a draw in a scene,
+// recorded at the device if asked.
+template <class Input>
+void Frames(DemoApp& app, gui::CBaseWidget& widget, const Input& input, bool record = false)
 {
-    graphics::CRenderer& renderer = app.Renderer();
-    const double start = ThreadMilliseconds();
     for (int frame = 0; frame < kFrames; ++frame) {
-        const misc::Vector<int> point(20, 20 + (frame % 7) * 9);
-        list.OnMouseWheel(point, frame % 2 == 0 ? -1 : 1, 0, false);
-        list.OnMouseMove(point, 0, false);
-        if (renderer.BeginScene()) {
-            list.Draw(renderer);
-            renderer.EndScene();
-        }
+        input(widget, frame);
+        app.DrawFrame([&widget](graphics::CRenderer& renderer) { widget.Draw(renderer); }, record);
     }
-    return ThreadMilliseconds() - start;
 }
 
-void ScrollCase(DemoApp& app, bool drop, const char* label)
+// On a device that drops the primitives, the frames of the big widget against
+// those of the small one; on the software rasterizer, against the device
+// calls of the big one's frames made again on the device alone, whose last
+// picture must be the frames' own. The ratios are held against the limit, and
+// with a budget each frame against it too.
+template <class Input>
+void FrameCases(DemoApp& app, const std::string& name, gui::CBaseWidget& big, gui::CBaseWidget& small,
+                const Input& input, double limit, double budget = 0)
+{
+    bench::DroppingDevice& device = app.Device();
+    bench::Rounds dropped(kFrameRounds);
+    device.drop = true;
+    while (dropped.Next()) {
+        dropped.Time("ours", [&] { Frames(app, big, input); });
+        dropped.Time("floor", [&] { Frames(app, small, input); });
+    }
+    device.drop = false;
+
+    bench::Rounds rasterized(kFrameRounds);
+    bool compared = false;
+    while (rasterized.Next()) {
+        rasterized.Time("ours", [&] { Frames(app, big, input); });
+        // Each pass ends where it began, so these are the same frames again.
+        device.ClearRecord();
+        Frames(app, big, input, true);
+        const platform::gfx::Image drawn = compared ? platform::gfx::Image() : bench::Capture(app.Renderer());
+        rasterized.Time("replay", [&] {
+            for (size_t frame = 0; frame < device.RecordedFrames(); ++frame) app.ReplayFrame(frame);
+        });
+        if (compared) continue;
+        compared = true;
+        const size_t differing = bench::DifferingPixels(drawn, bench::Capture(app.Renderer()), 0);
+        if (!bench::Check(differing == 0, "ControlsBench: " + name + ": the replayed frame differs in " +
+                                              std::to_string(differing) + " pixels"))
+            return;
+    }
+
+    PrintRatio((name + ", dropping device").c_str(), dropped.Median("ours"), dropped.Median("floor"), limit);
+    PrintRatio((name + ", rasterizer / replay").c_str(), rasterized.Median("ours"), rasterized.Median("replay"), limit);
+    if (budget <= 0) return;
+    bench::PrintLimit("  one frame, dropping device", dropped.Median("ours") / kFrames, budget, "ms");
+    bench::PrintLimit("  one frame, software rasterizer", rasterized.Median("ours") / kFrames, budget, "ms");
+}
+
+// One notch (alternately down and up) and one move, at a point of the frame.
+struct WheelAndMove {
+    int x, y;
+    void operator()(gui::CBaseWidget& widget, int frame) const
+    {
+        const misc::Vector<int> point(x, y + (frame % 7) * 9);
+        widget.OnMouseWheel(point, frame % 2 == 0 ? -1 : 1, 0, false);
+        widget.OnMouseMove(point, 0, false);
+    }
+};
+
+void ScrollCases(DemoApp& app)
 {
     ListWidgetPtr full = app.NewList();
     for (int i = 0; i < kLines; ++i) full->AddLine(LineText(i));
-    full->GetScroll()->SetValue(kLines / 2);
+    full->GetScroll()->SetValue(float(kLines / 2));
     ListWidgetPtr fitting = app.NewList();
-    for (int i = 0; i < kListHeight; ++i) fitting->AddLine(LineText(i));
-    app.Device().drop = drop;
-    std::vector<double> ours, floor;
-    for (int round = -2; round < kFrameRounds; ++round) {
-        const double big = Frames(app, *full);
-        const double small = Frames(app, *fitting);
-        if (round < 0) continue;
-        ours.push_back(big);
-        floor.push_back(small);
-    }
-    app.Device().drop = false;
-    PrintRatio(label, Median(ours), Median(floor), 2.0);
+    for (int i = 0; i <= kListHeight; ++i) fitting->AddLine(LineText(i));
+    FrameCases(app, "scroll frame", *full, *fitting, WheelAndMove{20, 20}, 2.0);
 }
 
-constexpr int kTableRows = 10000;
+const int kTableRows = bench::Size(10000, 100);
 constexpr int kTableVisible = 15;
 constexpr int kTableLoadRounds = 7;
 
@@ -209,62 +264,30 @@ gui::TableWidgetPtr LoadTable(const core::CSettingsGroup& templates, const std::
 void TableLoadCase(const core::CSettingsGroup& templates)
 {
     const std::string xml = TableXml(kTableRows);
-    std::vector<double> ours, floor;
-    for (int round = -1; round < kTableLoadRounds; ++round) {
-        double loaded = 0, parsedOnly = 0;
+    bench::Rounds rounds(kTableLoadRounds, 1);
+    while (rounds.Next()) {
         {
             core::CSettings parsed;
-            const double start = ThreadMilliseconds();
-            gui::TableWidgetPtr table = LoadTable(templates, xml, parsed);
-            loaded = ThreadMilliseconds() - start;
-            g_Sink = table ? long(table->GetCellsCount().Y) : 0;
+            gui::TableWidgetPtr table;
+            rounds.Time("load", [&] { table = LoadTable(templates, xml, parsed); });
+            if (!bench::Check(table && int(table->GetCellsCount().Y) >= kTableRows,
+                              "ControlsBench: the table did not load whole"))
+                return;
         }
-        {
-            const double start = ThreadMilliseconds();
-            core::CSettings parsed;
-            g_Sink = long(parsed.ParseXml(xml.data(), xml.size()));
-            parsedOnly = ThreadMilliseconds() - start;
-        }
-        if (round < 0) continue;
-        ours.push_back(loaded);
-        floor.push_back(parsedOnly);
+        core::CSettings parsed;
+        rounds.Time("parse", [&] { g_Sink = long(parsed.ParseXml(xml.data(), xml.size())); });
     }
-    PrintRatio("table load / parse", Median(ours), Median(floor), 10.0);
+    PrintRatio("table load / parse", rounds.Median("load"), rounds.Median("parse"), 10.0);
 }
 
-double TableFrames(DemoApp& app, gui::CTableWidget& table)
-{
-    graphics::CRenderer& renderer = app.Renderer();
-    const double start = ThreadMilliseconds();
-    for (int frame = 0; frame < kFrames; ++frame) {
-        const misc::Vector<int> point(20, 40 + (frame % 7) * 9);
-        table.OnMouseWheel(point, frame % 2 == 0 ? -1 : 1, 0, false);
-        table.OnMouseMove(point, 0, false);
-        if (renderer.BeginScene()) {
-            table.Draw(renderer);
-            renderer.EndScene();
-        }
-    }
-    return ThreadMilliseconds() - start;
-}
-
-void TableFrameCase(DemoApp& app, const core::CSettingsGroup& templates, bool drop, const char* label)
+void TableFrameCases(DemoApp& app, const core::CSettingsGroup& templates)
 {
     core::CSettings fullParsed, fittingParsed;
     gui::TableWidgetPtr full = LoadTable(templates, TableXml(kTableRows), fullParsed);
+    gui::TableWidgetPtr fitting = LoadTable(templates, TableXml(kTableVisible + 1), fittingParsed);
+    if (!bench::Check(full && fitting, "ControlsBench: the tables did not load")) return;
     full->GetScroll()->SetValue(full->GetScroll()->GetMaxValue() / 2);
-    gui::TableWidgetPtr fitting = LoadTable(templates, TableXml(kTableVisible), fittingParsed);
-    app.Device().drop = drop;
-    std::vector<double> ours, floor;
-    for (int round = -2; round < kFrameRounds; ++round) {
-        const double big = TableFrames(app, *full);
-        const double small = TableFrames(app, *fitting);
-        if (round < 0) continue;
-        ours.push_back(big);
-        floor.push_back(small);
-    }
-    app.Device().drop = false;
-    PrintRatio(label, Median(ours), Median(floor), 3.0);
+    FrameCases(app, "table frame", *full, *fitting, WheelAndMove{20, 40}, 3.0);
 }
 
 // Tree cases.
@@ -272,9 +295,9 @@ void TableFrameCase(DemoApp& app, const core::CSettingsGroup& templates, bool dr
 using gui::CTreeWidget;
 using TreeNode = CTreeWidget::CNode;
 
-constexpr int kBigGroup = 5000;
-constexpr int kSmallGroups = 49;
-constexpr int kSmallGroup = 100;
+const int kBigGroup = bench::Size(5000, 50);
+const int kSmallGroups = bench::Size(49, 2);
+const int kSmallGroup = bench::Size(100, 10);
 constexpr int kTreeRounds = 15;
 
 const char kTreeTemplates[] = R"(<?xml version="1.0"?><templates>
@@ -316,7 +339,8 @@ public:
     static std::wstring NodeText(int i) { return L"object number " + std::to_wstring(i); }
 
     // The big group first, then the small ones; every group expanded.
-    void Fill(CTreeWidget& tree, int leaves = kBigGroup + kSmallGroups * kSmallGroup) const
+    void Fill(CTreeWidget& tree) const { Fill(tree, kBigGroup + kSmallGroups * kSmallGroup); }
+    void Fill(CTreeWidget& tree, int leaves) const
     {
         int made = 0;
         TreeNode* big = tree.AddNode(m_Icon, L"big group", 0, 0);
@@ -340,35 +364,30 @@ private:
 
 void TreeFillCase(const TreeBench& bench)
 {
-    std::vector<double> ours, floor;
-    for (int round = -2; round < kTreeRounds; ++round) {
-        double added = 0, made = 0;
+    bench::Rounds rounds(kTreeRounds);
+    const int nodes = kBigGroup + kSmallGroups * (kSmallGroup + 1) + 1;
+    while (rounds.Next()) {
         {
             gui::TreeWidgetPtr tree = bench.NewTree();
-            const double start = ThreadMilliseconds();
-            bench.Fill(*tree);
-            g_Sink = long(tree->EnumRows());
-            added = ThreadMilliseconds() - start;
+            rounds.Time("AddNode", [&] {
+                bench.Fill(*tree);
+                g_Sink = long(tree->EnumRows());
+            });
         }
-        {
-            gui::TreeWidgetPtr tree = bench.NewTree();
-            const graphics::CFont* font = tree->GetFont();
-            std::vector<CTreeWidget::NodePtr> nodes;
-            nodes.reserve(kBigGroup + kSmallGroups * (kSmallGroup + 1) + 1);
-            const double start = ThreadMilliseconds();
+        gui::TreeWidgetPtr tree = bench.NewTree();
+        const graphics::CFont* font = tree->GetFont();
+        std::vector<CTreeWidget::NodePtr> made;
+        made.reserve(size_t(nodes));
+        rounds.Time("make", [&] {
             long width = 0;
-            for (int i = 0; i < kBigGroup + kSmallGroups * (kSmallGroup + 1) + 1; ++i) {
-                nodes.emplace_back(new TreeNode(bench.Icon(), TreeBench::NodeText(i), 0, 0, 0));
-                width += font->GetStringWidth(nodes.back()->GetText());
+            for (int i = 0; i < nodes; ++i) {
+                made.emplace_back(new TreeNode(bench.Icon(), TreeBench::NodeText(i), 0, 0, 0));
+                width += font->GetStringWidth(made.back()->GetText());
             }
-            made = ThreadMilliseconds() - start;
             g_Sink = width;
-        }
-        if (round < 0) continue;
-        ours.push_back(added);
-        floor.push_back(made);
+        });
     }
-    PrintRatio("tree fill: AddNode / make nodes", Median(ours), Median(floor), 3.0);
+    PrintRatio("tree fill: AddNode / make nodes", rounds.Median("AddNode"), rounds.Median("make"), 3.0);
 }
 
 long WalkNodes(const CTreeWidget& tree)
@@ -392,52 +411,30 @@ void TreeMarkCase(const TreeBench& bench)
 {
     gui::TreeWidgetPtr tree = bench.NewTree();
     bench.Fill(*tree);
-    g_Sink = long(tree->EnumRows());
     // The big group is the first row; its mark is centred in the first column.
     const misc::Vector<int> mark(8, 8);
     const size_t expanded = tree->EnumRows();
     tree->OnMouseDown(mark, gui::CBaseWidget::LeftButton, 0, false);
-    if (tree->EnumRows() != expanded - kBigGroup) std::fprintf(stderr, "ControlsBench: the mark click missed\n");
+    const size_t collapsed = tree->EnumRows();
     tree->OnMouseDown(mark, gui::CBaseWidget::LeftButton, 0, false);
-    std::vector<double> ours, floor, slowest;
-    for (int round = -2; round < kTreeRounds; ++round) {
-        double both = 0, worst = 0;
-        for (int way = 0; way < 2; ++way) {
-            const double start = ThreadMilliseconds();
-            tree->OnMouseDown(mark, gui::CBaseWidget::LeftButton, 0, false);
-            tree->OnMouseUp(mark, gui::CBaseWidget::LeftButton, 0, false);
-            g_Sink = long(tree->EnumRows());
-            const double took = ThreadMilliseconds() - start;
-            both += took;
-            worst = std::max(worst, took);
-        }
-        const double start = ThreadMilliseconds();
-        g_Sink = WalkNodes(*tree);
-        const double walked = ThreadMilliseconds() - start;
-        if (round < 0) continue;
-        ours.push_back(both / 2);
-        floor.push_back(walked);
-        slowest.push_back(worst);
+    if (!bench::Check(collapsed == expanded - size_t(kBigGroup) && tree->EnumRows() == expanded,
+                      "ControlsBench: the click on the big group's mark missed"))
+        return;
+    bench::Rounds rounds(kTreeRounds);
+    while (rounds.Next()) {
+        double slower = 0;
+        for (int way = 0; way < 2; ++way)
+            slower = std::max(slower, rounds.Time(way == 0 ? "collapse" : "expand", [&] {
+                tree->OnMouseDown(mark, gui::CBaseWidget::LeftButton, 0, false);
+                tree->OnMouseUp(mark, gui::CBaseWidget::LeftButton, 0, false);
+                g_Sink = long(tree->EnumRows());
+            }));
+        rounds.Add("slower way", slower);
+        rounds.Time("walk", [&] { g_Sink = WalkNodes(*tree); });
     }
-    PrintRatio("tree mark click / walk", Median(ours), Median(floor), 3.0);
-    std::printf("%-34s %8.3f ms (target <= 16.7 ms)  %s\n", "tree mark click, slower way", Median(slowest),
-                Median(slowest) <= 16.7 ? "met" : "MISSED");
-}
-
-double TreeFrames(DemoApp& app, CTreeWidget& tree)
-{
-    graphics::CRenderer& renderer = app.Renderer();
-    const double start = ThreadMilliseconds();
-    for (int frame = 0; frame < kFrames; ++frame) {
-        const misc::Vector<int> point(60, 370 + (frame % 3));
-        tree.OnMouseWheel(point, frame % 2 == 0 ? -1 : 1, 0, false);
-        tree.OnMouseMove(point, 0, false);
-        if (renderer.BeginScene()) {
-            tree.Draw(renderer);
-            renderer.EndScene();
-        }
-    }
-    return ThreadMilliseconds() - start;
+    PrintRatio("tree mark click / walk", (rounds.Median("collapse") + rounds.Median("expand")) / 2,
+               rounds.Median("walk"), 3.0);
+    bench::PrintLimit("tree mark click, slower way", rounds.Median("slower way"), 16.7, "ms");
 }
 
 // A drag started on a row near the bottom, the view at its end.
@@ -449,72 +446,83 @@ void StartBottomDrag(CTreeWidget& tree)
     tree.OnMouseDown(row, gui::CBaseWidget::LeftButton, 0, false);
 }
 
-void TreeFrameCase(DemoApp& app, const TreeBench& bench, bool drop, const char* label)
+// One notch (alternately down and up) and a move of the drag near the lower edge.
+void DragNearTheBottom(gui::CBaseWidget& tree, int frame)
+{
+    const misc::Vector<int> point(60, 370 + (frame % 3));
+    tree.OnMouseWheel(point, frame % 2 == 0 ? -1 : 1, 0, false);
+    tree.OnMouseMove(point, 0, false);
+}
+
+void TreeFrameCases(DemoApp& app, const TreeBench& bench)
 {
     gui::TreeWidgetPtr full = bench.NewTree();
     bench.Fill(*full);
     StartBottomDrag(*full);
+    // The rows that fit and one more, so that the view scrolls as the big one's.
     gui::TreeWidgetPtr fitting = bench.NewTree();
-    bench.Fill(*fitting, 24);
+    bench.Fill(*fitting, 25);
     StartBottomDrag(*fitting);
-    app.Device().drop = drop;
-    std::vector<double> ours, floor;
-    for (int round = -2; round < kFrameRounds; ++round) {
-        const double big = TreeFrames(app, *full);
-        const double small = TreeFrames(app, *fitting);
-        if (round < 0) continue;
-        ours.push_back(big);
-        floor.push_back(small);
-    }
-    app.Device().drop = false;
-    PrintRatio(label, Median(ours), Median(floor), 2.0);
-    std::printf("%-34s %8.3f ms (target <= 16.7 ms)  %s\n", "  one frame", Median(ours) / kFrames,
-                Median(ours) / kFrames <= 16.7 ? "met" : "MISSED");
+    FrameCases(app, "tree frame", *full, *fitting, DragNearTheBottom, 2.0, 16.7);
 }
 
 const char kTreeScript[] = R"(
 function OnTreeEvent(tree, event, node, second) return true end
 calls = 0
+function TakeCalls() local made = calls calls = 0 return made end
 T = {}
-function T.OnMouseMove(widget, point, modifiers, broadcast) return false end
-function T.DoUpdate(widget) return false end
-function T.DoDraw(widget, renderer) return false end
+function T.__CreateInstance() return "" end
+function T.OnMouseMove(widget, point, modifiers, broadcast) calls = calls + 1 return false end
+function T.DoUpdate(widget) calls = calls + 1 return false end
+function T.DoDraw(widget, renderer) calls = calls + 1 return false end
 )";
+
+// A point of the tree's view on the node's row, the view scrolled to it.
+misc::Vector<int> PointOn(CTreeWidget& tree, TreeNode* node)
+{
+    tree.ScrollToNode(node);
+    misc::Rect<float> rect;
+    for (int y = 1; y < int(tree.GetSize().Y); y += 4)
+        if (tree.FindNodeByPos(misc::Vector<float>(60, float(y)), rect) == node) return {60, y};
+    return {-1, -1};
+}
 
 void TreeShiftCase(const TreeBench& bench, lua::CLua& lua)
 {
-    std::vector<double> ours, floor;
-    for (int round = -2; round < kTreeRounds; ++round) {
+    bench::Rounds rounds(kTreeRounds);
+    while (rounds.Next()) {
         gui::TreeWidgetPtr tree = bench.NewTree();
         bench.Fill(*tree, kBigGroup);
         tree->SetEventHandler(&lua, "OnTreeEvent");
-        const TreeNode* big = tree->GetFirstNode();
-        TreeNode* first = const_cast<TreeNode*>(big->GetFirstChild());
+        TreeNode* first = const_cast<TreeNode*>(tree->GetFirstNode()->GetFirstChild());
         TreeNode* last = first;
         while (last->GetNextSibling()) last = last->GetNextSibling();
-        tree->ScrollToNode(first);
-        tree->OnMouseDown({60, 3 * 16 + 8}, gui::CBaseWidget::LeftButton, 0, false);
-        tree->OnMouseUp({60, 3 * 16 + 8}, gui::CBaseWidget::LeftButton, 0, false);
-        tree->ScrollToNode(last);
-        const double start = ThreadMilliseconds();
-        tree->OnMouseDown({60, 3 * 16 + 8}, gui::CBaseWidget::LeftButton, gui::CBaseWidget::ShiftPressed, false);
-        const double shifted = ThreadMilliseconds() - start;
+        const misc::Vector<int> onFirst = PointOn(*tree, first);
+        tree->OnMouseDown(onFirst, gui::CBaseWidget::LeftButton, 0, false);
+        tree->OnMouseUp(onFirst, gui::CBaseWidget::LeftButton, 0, false);
+        const misc::Vector<int> onLast = PointOn(*tree, last);
+        // Each side starts with the garbage of the other collected.
+        lua_gc(lua.GetLuaState(), LUA_GCCOLLECT, 0);
+        rounds.Time("Shift click", [&] {
+            tree->OnMouseDown(onLast, gui::CBaseWidget::LeftButton, gui::CBaseWidget::ShiftPressed, false);
+        });
         CTreeWidget::SelectedNodesT selected;
         tree->GetSelectedNodes(selected);
-        if (selected.size() != size_t(kBigGroup)) std::fprintf(stderr, "ControlsBench: the Shift click missed\n");
-        const double callsStart = ThreadMilliseconds();
-        bool all = true;
-        for (TreeNode* node = first; node; node = node->GetNextSibling())
-            all = lua.CallLuaFunction<bool>("OnTreeEvent", tree.get(), int(CTreeWidget::EventOnNodeSelection),
-                                            quillet::impl::Counted(node), nullptr) &&
-                  all;
-        const double called = ThreadMilliseconds() - callsStart;
-        g_Sink = all;
-        if (round < 0) continue;
-        ours.push_back(shifted);
-        floor.push_back(called);
+        if (!bench::Check(selected.size() == size_t(kBigGroup), "ControlsBench: the Shift click selected " +
+                                                                    std::to_string(selected.size()) + " of " +
+                                                                    std::to_string(kBigGroup) + " leaves"))
+            return;
+        lua_gc(lua.GetLuaState(), LUA_GCCOLLECT, 0);
+        rounds.Time("Lua calls", [&] {
+            bool all = true;
+            for (TreeNode* node = first; node; node = node->GetNextSibling())
+                all = lua.CallLuaFunction<bool>("OnTreeEvent", tree.get(), int(CTreeWidget::EventOnNodeSelection),
+                                                quillet::impl::Counted(node), nullptr) &&
+                      all;
+            g_Sink = all;
+        });
     }
-    PrintRatio("tree shift click / Lua calls", Median(ours), Median(floor), 1.5);
+    PrintRatio("tree shift click / Lua calls", rounds.Median("Shift click"), rounds.Median("Lua calls"), 1.5);
 }
 
 void LuaWidgetCase(DemoApp& app, lua::CLua& lua)
@@ -528,34 +536,40 @@ void LuaWidgetCase(DemoApp& app, lua::CLua& lua)
     }
     graphics::CRenderer& renderer = app.Renderer();
     const misc::Vector<int> point(5, 5);
-    std::vector<double> ours, floor;
-    for (int round = -2; round < kFrameRounds; ++round) {
-        double start = ThreadMilliseconds();
-        if (renderer.BeginScene()) {
+    // Both sides make the same calls, counted by the script; each starts
+    // with the garbage of the other collected.
+    const auto calls = [&lua] {
+        const int made = lua.CallLuaFunction<int>("TakeCalls");
+        lua_gc(lua.GetLuaState(), LUA_GCCOLLECT, 0);
+        return made;
+    };
+    bench::Rounds rounds(kFrameRounds);
+    while (rounds.Next()) {
+        if (!renderer.BeginScene()) continue;
+        calls();
+        rounds.Time("widgets", [&] {
             for (const gui::LuaWidgetPtr& widget : widgets) {
                 widget->OnMouseMove(point, 0, false);
                 widget->Update();
                 widget->Draw(renderer);
             }
-            renderer.EndScene();
-        }
-        const double hooked = ThreadMilliseconds() - start;
-        start = ThreadMilliseconds();
-        if (renderer.BeginScene()) {
+        });
+        const int hooked = calls();
+        rounds.Time("Lua calls", [&] {
             for (const gui::LuaWidgetPtr& widget : widgets) {
                 gui::CLuaWidget* w = widget.get();
                 g_Sink = lua.CallLuaFunction<bool>("T.OnMouseMove", w, point, 0, false);
                 g_Sink = lua.CallLuaFunction<bool>("T.DoUpdate", w);
                 g_Sink = lua.CallLuaFunction<bool>("T.DoDraw", w, &renderer);
             }
-            renderer.EndScene();
-        }
-        const double called = ThreadMilliseconds() - start;
-        if (round < 0) continue;
-        ours.push_back(hooked);
-        floor.push_back(called);
+        });
+        const int called = calls();
+        renderer.EndScene();
+        if (!bench::Check(hooked == called, "ControlsBench: the Lua widgets made " + std::to_string(hooked) +
+                                                " calls, the floor " + std::to_string(called)))
+            return;
     }
-    PrintRatio("200 Lua widgets / Lua calls", Median(ours), Median(floor), 1.3);
+    PrintRatio("200 Lua widgets / Lua calls", rounds.Median("widgets"), rounds.Median("Lua calls"), 1.3);
 }
 
 void TreeCases(DemoApp& app)
@@ -563,13 +577,18 @@ void TreeCases(DemoApp& app)
     const TreeBench bench;
     TreeFillCase(bench);
     TreeMarkCase(bench);
-    TreeFrameCase(app, bench, true, "tree frame, dropping device");
-    TreeFrameCase(app, bench, false, "tree frame, software rasterizer");
+    TreeFrameCases(app, bench);
     lua::CLua lua(L"controls_bench", false);
-    lua::RegisterFrameworkForLua(lua);
+    bench::WithoutApplication([&lua] { lua::RegisterFrameworkForLua(lua); });
+    int errors = 0;
+    lua::CLua::SetErrorSink([&errors](const std::string& text) {
+        if (errors++ == 0) std::fprintf(stderr, "%s\n", text.c_str());
+    });
     lua.Run(std::string(kTreeScript));
     TreeShiftCase(bench, lua);
     LuaWidgetCase(app, lua);
+    lua::CLua::SetErrorSink(nullptr);
+    bench::Check(errors == 0, "ControlsBench: a Lua error");
 }
 
 }  // namespace
@@ -582,13 +601,11 @@ int main()
         return 1;
     }
     FillCase(app);
-    ScrollCase(app, true, "scroll frame, dropping device");
-    ScrollCase(app, false, "scroll frame, software rasterizer");
+    ScrollCases(app);
     core::CSettings tableTemplates;
     if (!tableTemplates.ParseXml(kTableTemplates, sizeof kTableTemplates - 1)) return 1;
     TableLoadCase(*tableTemplates.GetFirstChild());
-    TableFrameCase(app, *tableTemplates.GetFirstChild(), true, "table frame, dropping device");
-    TableFrameCase(app, *tableTemplates.GetFirstChild(), false, "table frame, software rasterizer");
+    TableFrameCases(app, *tableTemplates.GetFirstChild());
     TreeCases(app);
-    return 0;
+    return bench::ExitCode();
 }

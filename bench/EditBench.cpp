@@ -23,25 +23,19 @@
 
 using namespace vorn;
 using bench::Median;
+using bench::PrintRatio;
 using bench::ThreadMilliseconds;
 using gui::CEditWidget;
 
 namespace {
 
-constexpr int kRounds = 31;
-constexpr int kKeystrokes = 20;
-constexpr int kDraws = 50;
+const int kRounds = bench::Size(31, 1);
+const int kKeystrokes = bench::Size(20, 1);
+const int kDraws = bench::Size(50, 1);
 constexpr int kVisibleLines = 20;
 
 // Sink for the results, so that no side is optimised away.
 volatile long g_Sink;
-
-void PrintRatio(const char* label, double ours, double floor, double limit)
-{
-    const double ratio = ours / floor;
-    std::printf("%-36s %8.4f ms / %8.4f ms = %5.2f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
-                ratio <= limit ? "met" : "MISSED");
-}
 
 // A headless renderer and the demo's edit font, run in the demo's folder.
 class EditApp : public bench::BenchApp {
@@ -133,7 +127,7 @@ void KeystrokeCase(EditApp& app)
     const std::wstring text = edit->GetText();
     graphics::CTextRender layout;
     std::vector<double> typed, measured;
-    for (int round = -3; round < kRounds; ++round) {
+    for (int round = -bench::Size(3, 0); round < kRounds; ++round) {
         const double start = ThreadMilliseconds();
         for (int i = 0; i < kKeystrokes; ++i) Keystrokes(*edit);
         const double end = ThreadMilliseconds();
@@ -165,7 +159,7 @@ void DrawCase(EditApp& app)
     const graphics::Color white(255, 255, 255, 255), none(0, 0, 0, 0);
     app.Device().drop = true;
     std::vector<double> drawn, floor;
-    for (int round = -3; round < kRounds; ++round) {
+    for (int round = -bench::Size(3, 0); round < kRounds; ++round) {
         if (!renderer.BeginScene()) {
             std::printf("BeginScene failed\n");
             return;
@@ -197,7 +191,7 @@ void CeilingCase(EditApp& app)
     graphics::CRenderer& renderer = app.Renderer();
     app.Device().drop = true;
     std::vector<double> frames;
-    for (int round = -3; round < kRounds; ++round) {
+    for (int round = -bench::Size(3, 0); round < kRounds; ++round) {
         if (!renderer.BeginScene()) {
             std::printf("BeginScene failed\n");
             return;
@@ -212,8 +206,7 @@ void CeilingCase(EditApp& app)
         if (round >= 0) frames.push_back(end - start);
     }
     const double frame = Median(frames);
-    std::printf("%-36s %8.4f ms (target <= 16.7 ms)  %s\n", "keystroke + draw at 65,536 characters", frame,
-                frame <= 16.7 ? "met" : "MISSED");
+    bench::PrintLimit("keystroke + draw at 65,536 characters", frame, 16.7, "ms");
 }
 
 }  // namespace

@@ -26,17 +26,17 @@ using gui::TimeLineWidgetPtr;
 
 namespace {
 
-constexpr int kBars = 50;
-constexpr int kKeyPoints = 100;
+const int kBars = bench::Size(50, 12);
+const int kKeyPoints = bench::Size(100, 10);
 constexpr int kVisibleBars = 10;
 constexpr int kFramesPerSecond = 25;
 constexpr int kSeconds = 200;
 constexpr int kTotalFrames = kFramesPerSecond * kSeconds;
-constexpr int kKeyPointGap = kTotalFrames / kKeyPoints;
+const int kKeyPointGap = kTotalFrames / kKeyPoints;
 constexpr int kVisibleFrames = 250;
 constexpr int kFirstFrame = kTotalFrames / 2;
-constexpr int kFrames = 100;
-constexpr int kRounds = 11;
+const int kFrames = bench::Size(100, 2);
+const int kRounds = bench::Size(11, 1);
 constexpr double kFrameBudget = 1000.0 / 60;
 
 volatile long g_Sink;
@@ -163,7 +163,7 @@ void FrameCase(DemoApp& app, bool drop, const char* label, const char* budgetLab
     Prepare(*visible, kFirstFrame);
     app.Device().drop = drop;
     std::vector<double> ours, floor;
-    for (int round = -2; round < kRounds; ++round) {
+    for (int round = -bench::Size(2, 0); round < kRounds; ++round) {
         const double big = Frames(app, *full);
         const double small = Frames(app, *visible);
         if (round < 0) continue;

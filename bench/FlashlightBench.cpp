@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     // The renderer needs no display.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    int rounds = 200;
+    int rounds = bench::Size(200, 1);
     if (argc > 1) rounds = std::max(10, std::atoi(argv[1]));
     const graphics::CAnimatedTexture* overlay = App().Animated(L"overlay");
     if (!overlay || !App().Animated(L"light") || !overlay->GetTexture(0) || overlay->GetTexture(0)->EnumTiles() != 1) {
@@ -124,11 +124,9 @@ int main(int argc, char** argv)
         plain.push_back(overlayDrawn - drawn);
     }
     const double flashlight = Median(lit), floor = Median(plain);
-    const double ratio = flashlight / floor;
     std::printf("flashlight (light %d x %d) over %d x %d, software device, medians of %d rounds\n", kLight, kLight,
                 kWidth, kHeight, rounds);
     std::printf("flashlight frame %.3f ms, full-screen RenderTexture frame %.3f ms\n", flashlight, floor);
-    std::printf("%-24s %7.3f ms / %7.3f ms = %5.3f  (target <= 2.00)  %s\n", "flashlight / overlay", flashlight, floor,
-                ratio, ratio <= 2.0 ? "met" : "MISSED");
+    bench::PrintRatio("flashlight / overlay", flashlight, floor, 2.0);
     return 0;
 }

@@ -28,6 +28,7 @@
 
 using namespace vorn;
 using bench::Median;
+using bench::PrintRatio;
 using bench::ThreadMilliseconds;
 using gui::CBaseWidget;
 using gui::CWidget;
@@ -35,18 +36,11 @@ using gui::WidgetPtr;
 
 namespace {
 
-constexpr int kMoves = 10000;
-constexpr int kRounds = 31;
-constexpr int kLoadRounds = 101;
+const int kMoves = bench::Size(10000, 100);
+const int kRounds = bench::Size(31, 1);
+const int kLoadRounds = bench::Size(101, 1);
 constexpr int kRows = 30, kWidgetsPerRow = 10;
 constexpr float kRootWidth = 800, kRootHeight = 600;
-
-void PrintRatio(const char* label, double ours, double floor, double limit)
-{
-    const double ratio = ours / floor;
-    std::printf("%-28s %8.3f ms / %8.3f ms = %5.2f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
-                ratio <= limit ? "met" : "MISSED");
-}
 
 // Sink for the results, so that no side is optimised away.
 volatile long g_Sink;
@@ -170,7 +164,7 @@ void LoadCase(const char* label, const std::string& xml, const core::CSettingsGr
     const WindowFile file(xml);
     std::vector<double> loaded, parsed;
     size_t widgets = 0;
-    for (int round = -5; round < kLoadRounds; ++round) {
+    for (int round = -bench::Size(5, 0); round < kLoadRounds; ++round) {
         auto settings = std::make_unique<core::CSettings>();
         gui::BaseWindowPtr window = makeWindow();
         const double start = ThreadMilliseconds();
@@ -312,7 +306,7 @@ void RoutingCase(int depth)
     const std::vector<misc::Vector<int>> moves = MovesInside(*deepest, depth);
     std::vector<double> routed, walked;
     // The first rounds only warm the caches.
-    for (int round = -3; round < kRounds; ++round) {
+    for (int round = -bench::Size(3, 0); round < kRounds; ++round) {
         const double start = ThreadMilliseconds();
         g_Sink = RouteMoves(*root, moves);
         const double middle = ThreadMilliseconds();

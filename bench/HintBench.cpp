@@ -4,16 +4,19 @@
 // that keeps no graph, and against the same search with the linear lookup
 // (which must write the same file). Both sides play the level through the
 // same native play, so the figures compare the searches. Allocations are
-// counted by one counter for all; the moves are reported apart.
+// counted by one counter for all; the search's bytes are all it keeps, the
+// graph's moves and predecessors with them (their share is shown apart).
 //
 // Then Generate on a level of 7 take-and-use pairs whose click scripts are
 // Lua verbs, against the very clicks it made (object and item held, in its
 // order) replayed through the scene widget's RunMouseCickScript alone: the
 // search, the captures and the restores are what Generate adds.
+//
+// Times are medians of rounds that run each side in turn, in this thread's
+// processor time.
 #include <sys/resource.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -104,11 +107,6 @@ void MakeLevel(NativeHintPlay& level, CHintSearch& search, unsigned pairs)
     };
 }
 
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 long PeakRssKb()
 {
     rusage usage{};
@@ -117,7 +115,7 @@ long PeakRssKb()
 }
 
 struct Figures {
-    double seconds = 1e9;
+    double ms = 0;
     size_t states = 0;
     size_t bytes = 0;
     size_t moveBytes = 0;
@@ -125,75 +123,71 @@ struct Figures {
     std::vector<uint8_t> file;
 };
 
-Figures Search(unsigned pairs, bool linear, int runs)
+// One search; its time in this thread's processor time.
+Figures Search(unsigned pairs, bool linear)
 {
     Figures f;
-    for (int run = 0; run < runs; ++run) {
-        const size_t before = g_Live;
-        g_Peak = g_Live;
-        auto* search = new CHintSearch;
-        search->SetLinearLookup(linear);
-        NativeHintPlay level;
-        MakeLevel(level, *search, pairs);
-        const size_t start = g_Live;
-        const double t0 = Now();
-        if (search->Run(level, kSlots, 1, 1) != CHintSearch::Completable) std::abort();
-        const double t1 = Now();
-        f.seconds = std::min(f.seconds, t1 - t0);
-        f.states = search->GetNodeCount();
-        f.moveBytes = search->GetMoveBytes();
-        f.bytes = g_Live - start - f.moveBytes;
-        f.peak = g_Peak - before;
-        search->WriteFile(f.file);
-        delete search;
-    }
+    const size_t before = g_Live;
+    g_Peak = g_Live;
+    auto* search = new CHintSearch;
+    search->SetLinearLookup(linear);
+    NativeHintPlay level;
+    MakeLevel(level, *search, pairs);
+    const size_t start = g_Live;
+    const double t0 = vorn::bench::ThreadMilliseconds();
+    const bool completable = search->Run(level, kSlots, 1, 1) == CHintSearch::Completable;
+    f.ms = vorn::bench::ThreadMilliseconds() - t0;
+    vorn::bench::Check(completable, "HintBench: the search found the level not completable");
+    f.states = search->GetNodeCount();
+    f.moveBytes = search->GetMoveBytes();
+    f.bytes = g_Live - start;
+    f.peak = g_Peak - before;
+    search->WriteFile(f.file);
+    delete search;
     return f;
 }
 
 // Breadth first over the same play and the same bytes plus the mask, into
 // a set of strings; no graph, no moves.
-Figures Floor(unsigned pairs, int runs)
+Figures Floor(unsigned pairs)
 {
     Figures f;
-    for (int run = 0; run < runs; ++run) {
-        const size_t before = g_Live;
-        g_Peak = g_Live;
-        CHintSearch sink;
-        NativeHintPlay level;
-        MakeLevel(level, sink, pairs);
-        std::vector<uint16_t> targets;
-        std::string state(kSlots + 1, '\0');
-        const size_t start = g_Live;
-        const double t0 = Now();
-        auto* seen = new std::unordered_set<std::string>;
-        std::deque<std::string> queue;
-        level.Capture(reinterpret_cast<uint8_t*>(&state[0]));
-        state[kSlots] = 1;
-        seen->insert(state);
-        queue.push_back(state);
-        while (!queue.empty()) {
-            const std::string from = std::move(queue.front());
-            queue.pop_front();
-            const auto* bytes = reinterpret_cast<const uint8_t*>(from.data());
-            level.Restore(bytes);
-            level.Targets(0, targets);
-            for (uint16_t target : targets) {
-                const unsigned attempts = level.Attempts(target);
-                for (unsigned attempt = 0; attempt < attempts; ++attempt) {
-                    level.Restore(bytes);
-                    level.Click(target, attempt);
-                    level.Capture(reinterpret_cast<uint8_t*>(&state[0]));
-                    if (seen->insert(state).second) queue.push_back(state);
-                }
+    const size_t before = g_Live;
+    g_Peak = g_Live;
+    CHintSearch sink;
+    NativeHintPlay level;
+    MakeLevel(level, sink, pairs);
+    std::vector<uint16_t> targets;
+    std::string state(kSlots + 1, '\0');
+    const size_t start = g_Live;
+    const double t0 = vorn::bench::ThreadMilliseconds();
+    auto* seen = new std::unordered_set<std::string>;
+    std::deque<std::string> queue;
+    level.Capture(reinterpret_cast<uint8_t*>(&state[0]));
+    state[kSlots] = 1;
+    seen->insert(state);
+    queue.push_back(state);
+    while (!queue.empty()) {
+        const std::string from = std::move(queue.front());
+        queue.pop_front();
+        const auto* bytes = reinterpret_cast<const uint8_t*>(from.data());
+        level.Restore(bytes);
+        level.Targets(0, targets);
+        for (uint16_t target : targets) {
+            const unsigned attempts = level.Attempts(target);
+            for (unsigned attempt = 0; attempt < attempts; ++attempt) {
+                level.Restore(bytes);
+                level.Click(target, attempt);
+                level.Capture(reinterpret_cast<uint8_t*>(&state[0]));
+                if (seen->insert(state).second) queue.push_back(state);
             }
         }
-        const double t1 = Now();
-        f.seconds = std::min(f.seconds, t1 - t0);
-        f.states = seen->size();
-        f.bytes = g_Live - start;
-        f.peak = g_Peak - before;
-        delete seen;
     }
+    f.ms = vorn::bench::ThreadMilliseconds() - t0;
+    f.states = seen->size();
+    f.bytes = g_Live - start;
+    f.peak = g_Peak - before;
+    delete seen;
     return f;
 }
 
@@ -270,7 +264,7 @@ struct GenerateFigures {
     int errors = 0;
 };
 
-GenerateFigures GenerateAgainstReplay(unsigned pairs, int runs)
+GenerateFigures GenerateAgainstReplay(unsigned pairs, vorn::bench::Rounds& rounds)
 {
     GenerateFigures f;
     vorn::lua::CLua::SetErrorSink([&f](const std::string& text) {
@@ -278,16 +272,19 @@ GenerateFigures GenerateAgainstReplay(unsigned pairs, int runs)
     });
     GenerateApp app;
     auto lua = std::make_unique<vorn::lua::CLua>(L"hobe_level", false);
-    vorn::lua::RegisterFrameworkForLua(*lua);
+    vorn::bench::WithoutApplication([&lua] { vorn::lua::RegisterFrameworkForLua(*lua); });
     hobe::RegisterQuestEngineForLua(*lua);
     quillet::Namespace recorder("bench");
     recorder.AddFunction(quillet::Function(
         "Record", +[](hobe::CBaseSceneObject* object, hobe::CBaseSceneObject* held) {
             g_Recording->push_back({object, held});
         }));
-    recorder.AddFunction(quillet::Function("Level", +[]() { return g_Level; }));
-    recorder.AddFunction(quillet::Function("Box", +[]() { return g_Box; }));
-    recorder.AddFunction(quillet::Function("Generator", +[]() { return g_Generator; }));
+    recorder.AddFunction(quillet::Function(
+        "Level", +[]() { return g_Level; }));
+    recorder.AddFunction(quillet::Function(
+        "Box", +[]() { return g_Box; }));
+    recorder.AddFunction(quillet::Function(
+        "Generator", +[]() { return g_Generator; }));
     lua->Install(recorder);
     lua->Run(std::string(kLevelScripts) + "PAIRS = " + std::to_string(pairs));
     hobe::CLuaThreadManager::Instance().SetLua(lua.get());
@@ -317,17 +314,16 @@ GenerateFigures GenerateAgainstReplay(unsigned pairs, int runs)
     g_Box = box.get();
     lua->Run(std::string("level = bench.Level() box = bench.Box()"));
 
-    std::vector<double> generate, replay;
-    for (int run = 0; run < runs; ++run) {
-        hobe::CLevelHintsGenerator::Ptr generator(new hobe::CLevelHintsGenerator(level.get(), &cursor, box.get(),
-                                                                                 widget.get()));
+    while (rounds.Next()) {
+        hobe::CLevelHintsGenerator::Ptr generator(
+            new hobe::CLevelHintsGenerator(level.get(), &cursor, box.get(), widget.get()));
         g_Generator = generator.get();
         g_Clicks.clear();
         g_Recording = &g_Clicks;
         lua->Run(std::string("generator = bench.Generator()"));
-        double t0 = Now();
-        if (!generator->Generate()) std::abort();
-        generate.push_back((Now() - t0) * 1e3);
+        bool generated = false;
+        rounds.Time("generate", [&] { generated = generator->Generate(); });
+        if (!vorn::bench::Check(generated, "HintBench: Generate failed")) break;
         lua->Run(std::string("generator = nil"));
         f.states = generator->GetStatesCount();
         f.clicks = g_Clicks.size();
@@ -336,12 +332,12 @@ GenerateFigures GenerateAgainstReplay(unsigned pairs, int runs)
         g_Replayed.clear();
         g_Replayed.reserve(g_Clicks.size());
         g_Recording = &g_Replayed;
-        t0 = Now();
-        for (const Recorded& click : g_Clicks) {
-            cursor.SetCursorObject(click.held.get());
-            widget->RunMouseCickScript(click.object.get(), vorn::misc::Vector<float>(-1000, -1000));
-        }
-        replay.push_back((Now() - t0) * 1e3);
+        rounds.Time("replay", [&] {
+            for (const Recorded& click : g_Clicks) {
+                cursor.SetCursorObject(click.held.get());
+                widget->RunMouseCickScript(click.object.get(), vorn::misc::Vector<float>(-1000, -1000));
+            }
+        });
         // Back to the start for the next run.
         box->Clear();
         for (auto objects = scene->GetObjects(); !objects.IsEnd(); objects.Next()) objects.Get()->SetObjectFlags(0);
@@ -349,8 +345,8 @@ GenerateFigures GenerateAgainstReplay(unsigned pairs, int runs)
     g_Clicks.clear();
     g_Replayed.clear();
     g_Recording = &g_Clicks;
-    f.generateMs = vorn::bench::Median(generate);
-    f.replayMs = vorn::bench::Median(replay);
+    f.generateMs = rounds.Median("generate");
+    f.replayMs = rounds.Median("replay");
     cursor.ClearCursor(true);
     lua->Run(std::string("level = nil box = nil"));
     g_Level = nullptr;
@@ -364,41 +360,60 @@ GenerateFigures GenerateAgainstReplay(unsigned pairs, int runs)
     return f;
 }
 
+unsigned Power3(unsigned n)
+{
+    unsigned p = 1;
+    while (n--) p *= 3;
+    return p;
+}
+
 }  // namespace
 
 int main()
 {
-    constexpr unsigned kPairs = 9;
-    const Figures floor = Floor(kPairs, 3);
-    const Figures ours = Search(kPairs, false, 3);
-    std::printf("hint search, %u pairs, %u slots:\n", kPairs, kSlots);
+    using vorn::bench::Check;
+    const unsigned pairs = vorn::bench::Size(9u, 5u);
+    vorn::bench::Rounds rounds(3, 1);
+    Figures floor, ours;
+    while (rounds.Next()) {
+        floor = Floor(pairs);
+        rounds.Add("floor", floor.ms);
+        ours = Search(pairs, false);
+        rounds.Add("search", ours.ms);
+    }
+    const double floorRate = floor.states / rounds.Median("floor"), oursRate = ours.states / rounds.Median("search");
+    const double floorBytes = double(floor.bytes) / floor.states, oursBytes = double(ours.bytes) / ours.states;
+    std::printf("hint search, %u pairs, %u slots; medians of %d rounds, thread time:\n", pairs, kSlots, rounds.Count());
     std::printf(
         "  floor (breadth first, unordered_set<string>): %zu states, %.0f states/s, %.1f bytes/state, "
         "peak %.1f bytes/state\n",
-        floor.states, floor.states / floor.seconds, double(floor.bytes) / floor.states,
-        double(floor.peak) / floor.states);
+        floor.states, floorRate * 1e3, floorBytes, double(floor.peak) / floor.states);
     std::printf(
-        "  search (graph kept): %zu states, %.0f states/s, %.1f bytes/state (+%.1f for moves and "
+        "  search (graph kept): %zu states, %.0f states/s, %.1f bytes/state (%.1f of them moves and "
         "predecessors), peak %.1f bytes/state\n",
-        ours.states, ours.states / ours.seconds, double(ours.bytes) / ours.states, double(ours.moveBytes) / ours.states,
-        double(ours.peak) / ours.states);
-    std::printf("  states/s ratio search/floor: %.2f (target >= 0.70)\n",
-                (ours.states / ours.seconds) / (floor.states / floor.seconds));
-    std::printf("  bytes/state ratio search/floor: %.2f (target <= 0.75)\n",
-                (double(ours.bytes) / ours.states) / (double(floor.bytes) / floor.states));
-    const Figures linear = Search(kPairs, true, 1);
-    std::printf("  linear lookup: %.2f s, same file: %s; speed-up of the hashed lookup: %.0fx (target >= 100)\n",
-                linear.seconds, linear.file == ours.file ? "yes" : "NO", linear.seconds / ours.seconds);
+        ours.states, oursRate * 1e3, oursBytes, double(ours.moveBytes) / ours.states, double(ours.peak) / ours.states);
+    std::printf("  states/s search/floor: %.2f (target >= 0.70)  %s\n", oursRate / floorRate,
+                vorn::bench::Verdict(oursRate / floorRate >= 0.7));
+    std::printf("  bytes/state search/floor: %.2f (target <= 0.75)  %s\n", oursBytes / floorBytes,
+                vorn::bench::Verdict(oursBytes / floorBytes <= 0.75));
+    const Figures linear = Search(pairs, true);
+    Check(linear.file == ours.file, "HintBench: the linear lookup wrote another file");
+    std::printf("  linear lookup: %.1f ms; speed-up of the hashed lookup: %.0fx (target >= 100)  %s\n", linear.ms,
+                linear.ms / rounds.Median("search"), vorn::bench::Verdict(linear.ms / rounds.Median("search") >= 100));
     std::printf("  peak RSS of the process: %ld kB\n", PeakRssKb());
+    Check(floor.states == Power3(pairs) && ours.states == Power3(pairs),
+          "HintBench: a search did not reach every situation");
 
-    constexpr unsigned kGeneratePairs = 7;
-    const GenerateFigures generate = GenerateAgainstReplay(kGeneratePairs, 5);
-    std::printf("Generate, %u pairs with Lua verb scripts, medians of 5:\n", kGeneratePairs);
-    std::printf("  Generate: %zu states, %zu clicks, %.1f ms\n", generate.states, generate.clicks,
-                generate.generateMs);
+    const unsigned generatePairs = vorn::bench::Size(7u, 3u);
+    vorn::bench::Rounds generateRounds(5, 1);
+    const GenerateFigures generate = GenerateAgainstReplay(generatePairs, generateRounds);
+    Check(generate.errors == 0, "HintBench: a Lua error during Generate or the replay");
+    Check(generate.states == Power3(generatePairs), "HintBench: Generate did not reach every situation");
+    std::printf("Generate, %u pairs with Lua verb scripts, medians of %d rounds, thread time:\n", generatePairs,
+                generateRounds.Count());
+    std::printf("  Generate: %zu states, %zu clicks, %.1f ms\n", generate.states, generate.clicks, generate.generateMs);
     std::printf("  the same clicks through RunMouseCickScript alone: %.1f ms\n", generate.replayMs);
-    std::printf("  time ratio Generate/clicks: %.2f (target <= 1.30)\n", generate.generateMs / generate.replayMs);
-    const bool ok = floor.states == 19683 && ours.states == 19683 && linear.file == ours.file &&
-                    generate.states == 2187 && generate.errors == 0;
-    return ok ? 0 : 1;
+    std::printf("  time ratio Generate/clicks: %.2f (target <= 1.30)  %s\n", generate.generateMs / generate.replayMs,
+                vorn::bench::Verdict(generate.generateMs / generate.replayMs <= 1.3));
+    return vorn::bench::ExitCode();
 }

@@ -27,6 +27,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "bench/BenchSupport.h"
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
 #include "graphics/JPEGDecoder.h"
@@ -39,7 +40,7 @@
 
 namespace {
 
-constexpr int kWidth = 1024, kHeight = 768;
+const int kWidth = vorn::bench::Size(1024, 256), kHeight = vorn::bench::Size(768, 192);
 
 struct Files {
     std::vector<uint8_t> png, jpeg;
@@ -327,7 +328,7 @@ int main(int argc, char** argv)
 {
     // The renderer needs no display.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    benchmark::Initialize(&argc, argv);
+    vorn::bench::InitializeGoogleBenchmark(&argc, argv);
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     std::printf("PNG %zu bytes, JPEG %zu bytes, %d x %d\n", TheFiles().png.size(), TheFiles().jpeg.size(), kWidth,
                 kHeight);

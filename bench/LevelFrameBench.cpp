@@ -43,7 +43,7 @@ using bench::ThreadMilliseconds;
 namespace fs = std::filesystem;
 namespace gfx = platform::gfx;
 
-constexpr int kFrames = 500;
+const int kFrames = bench::Size(500, 5);
 constexpr double kFrameMs = 20;
 using Point = std::pair<int, int>;
 
@@ -366,9 +366,17 @@ int main()
             calls.push_back({record, Encode(record)});
             draws += record.call == gfx::RecordingDevice::Call::DrawPrimitive;
         }
+        const gfx::Image drawn = frame == 0 ? bench::Capture(*game.GetRenderer()) : gfx::Image();
         const double replayStart = ThreadMilliseconds();
         Replay(*device.inner, calls);
         replays.push_back(ThreadMilliseconds() - replayStart);
+        // The floor counts only if it draws the frame's pixels.
+        if (frame == 0) {
+            const size_t differing = bench::DifferingPixels(drawn, bench::Capture(*game.GetRenderer()), 0);
+            if (!bench::Check(differing == 0, "LevelFrameBench: the replayed frame differs in " +
+                                                  std::to_string(differing) + " pixels"))
+                return bench::ExitCode();
+        }
         // Set to a file name, the first and the last frame are kept there to be looked at.
         if (const char* keep = std::getenv("VORN_KEEP_BENCH_FRAME"); keep && (frame == 0 || frame == kFrames - 1)) {
             game.Render();
@@ -378,14 +386,12 @@ int main()
         }
     }
 
-    const double frame = Median(frames), replay = Median(replays), ratio = frame / replay;
+    const double frame = Median(frames), replay = Median(replays);
     std::printf("level 1, drawer open, key on the cursor, scene fading; %d frames at 1024 x 768, software device, "
                 "thread time, medians; %zu primitives a frame\n",
                 kFrames, draws);
-    std::printf("%-26s %7.3f ms  (target <= 10.00 ms)  %s\n", "game frame (tick + draw)", frame,
-                frame <= 10.0 ? "met" : "MISSED");
-    std::printf("%-26s %7.3f ms / %7.3f ms = %5.3f  (target <= 1.50)  %s\n", "game frame / replay", frame, replay,
-                ratio, ratio <= 1.5 ? "met" : "MISSED");
+    bench::PrintLimit("game frame (tick + draw)", frame, 10.0, "ms");
+    bench::PrintRatio("game frame / replay", frame, replay, 1.5);
     misc::SetFileWatchingDisabled(false);
-    return 0;
+    return bench::ExitCode();
 }

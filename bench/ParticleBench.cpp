@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
 #include "core/Rect.h"
@@ -38,7 +39,7 @@ using platform::gfx::Result;
 
 namespace {
 
-constexpr int kSystems = 10;
+const int kSystems = vorn::bench::Size(10, 2);
 constexpr int kLivePerSystem = 500;
 constexpr float kFrameMs = 20;  // 50 frames a second
 
@@ -259,7 +260,7 @@ int main(int argc, char** argv)
 {
     // The renderer needs no display.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    benchmark::Initialize(&argc, argv);
+    vorn::bench::InitializeGoogleBenchmark(&argc, argv);
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double particles = kSystems * kLivePerSystem;
@@ -267,7 +268,7 @@ int main(int argc, char** argv)
     if (frame > 0 && floor > 0) {
         const double ratio = frame / floor;
         std::printf("Update + Render / plain quads   %5.2f  (target <= 3.00)  %s\n", ratio,
-                    ratio <= 3.0 ? "met" : "MISSED");
+                    vorn::bench::Verdict(ratio <= 3.0));
     }
     if (const double update = reporter.Time("UpdateOnly"))
         std::printf("Update alone                    %5.1f ns a particle\n", update / particles);

@@ -46,9 +46,10 @@ using hobe::CSceneGroup;
 
 namespace {
 
-constexpr int kLevels = 10, kScenes = 10, kPictures = 200, kGroups = 25, kStates = 4, kAreas = 10, kPoints = 6;
+const int kLevels = bench::Size(10, 1), kScenes = bench::Size(10, 2), kPictures = bench::Size(200, 20);
+constexpr int kGroups = 25, kStates = 4, kAreas = 10, kPoints = 6;
 constexpr int kTextures = 8;
-constexpr int kRounds = 11;
+const int kRounds = bench::Size(11, 1);
 
 void PrintRatio(const char* label, double ours, double floor, double limit)
 {
@@ -163,7 +164,7 @@ unsigned LoadCase(const char* label, double limit)
         }
         return ThreadMilliseconds() - start;
     };
-    for (int round = -2; round < kRounds; ++round) {
+    for (int round = -bench::Size(2, 0); round < kRounds; ++round) {
         // Each side goes first in every other round, so neither always finds the heap the other left.
         double ours, floor;
         if (round % 2 == 0) {
@@ -202,7 +203,7 @@ int main()
     std::printf("quest of %d levels, %d pictures, %.1f MB; medians of %d rounds, thread time\n", kLevels,
                 kLevels * kScenes * (kPictures + kGroups * kStates), std::filesystem::file_size(file) / 1e6, kRounds);
     const unsigned levels = LoadCase("Load / LoadXml, default heap", 0);
-    if (levels != kLevels) std::printf("the quest did not load whole (%d levels expected)\n", kLevels);
+    if (levels != unsigned(kLevels)) std::printf("the quest did not load whole (%d levels expected)\n", kLevels);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
     LoadCase("Load / CSettings::LoadXml", 1.6);
 
@@ -214,7 +215,7 @@ int main()
         return 1;
     }
     std::vector<double> saved, tinySaved;
-    for (int round = -2; round < kRounds; ++round) {
+    for (int round = -bench::Size(2, 0); round < kRounds; ++round) {
         double start = ThreadMilliseconds();
         g_Sink = quest.Save(std::wstring(copy.begin(), copy.end()));
         start = ThreadMilliseconds() - start;

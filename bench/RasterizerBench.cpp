@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/graphics/PixelFormats.h"
 #include "platform/graphics/SoftwareDevice.h"
 
@@ -425,7 +426,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
+    vorn::bench::InitializeGoogleBenchmark(&argc, argv);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.Summarize();

@@ -246,7 +246,7 @@ int main(int argc, char** argv)
     // The renderer needs no display.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    int rounds = 300;
+    int rounds = bench::Size(300, 1);
     if (argc > 1) rounds = std::max(10, std::atoi(argv[1]));
     if (!App().Texture() || Scene().floor.size() != size_t(kPictures)) {
         std::fprintf(stderr, "the disc or the scene did not load\n");

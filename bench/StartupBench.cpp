@@ -26,6 +26,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "bench/BenchSupport.h"
 #include "graphics/GifReader.h"
 #include "graphics/ImageBuffer.h"
 
@@ -36,7 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRuns = 10;
+const int kRuns = vorn::bench::Size(10, 1);
 constexpr double kFrameMs = 20;
 const char kMenuLine[] = "the menu draws its first frame";
 const char kFloorLine[] = "Init of the floor game";

@@ -9,14 +9,13 @@
 //
 // GetTexture and GetFont by a wide id among 1,000 entries against
 // std::unordered_map<std::wstring, T*>::find of the same keys; allocations
-// per lookup are counted too. The ratios against the targets are printed last.
-#include <benchmark/benchmark.h>
-
+// per lookup are counted too. Each figure is the median of rounds that time
+// every case in turn in this thread's processor time; the ratios against the
+// targets are printed last.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -95,12 +94,13 @@ const std::wstring& PageText()
             L"Über den Fjord zieht der Nebel, und die Fähre legt um halb acht ab. Señor Núñez trinkt seinen Café "
             L"crème am Kai, während Åsa und Søren die Karten für die Reise nach Århus prüfen. ";
         std::wstring page;
+        const size_t wanted = bench::Size<size_t>(2000, 200);
         size_t glyphs = 0;
-        while (glyphs < 2000) {
+        while (glyphs < wanted) {
             for (wchar_t c : sentence) {
                 page += c;
                 glyphs += c != L' ';
-                if (glyphs == 2000) break;
+                if (glyphs == wanted) break;
             }
         }
         return page;
@@ -142,64 +142,47 @@ const std::vector<Cell>& Cells()
     return cells;
 }
 
-template <class DrawFrame>
-void DrawFrames(benchmark::State& state, bool rasterize, DrawFrame&& drawFrame)
+// Frames of the page laid out and drawn, and of the floor's cells, each in a scene.
+void DrawPage(graphics::CRenderer& renderer)
+{
+    static const graphics::CFont* font = App().Resources().GetFont(L"white_font_16");
+    const graphics::Color none(0, 0, 0, 0);
+    bench::Check(renderer.RenderText(font, PageText().c_str(), kBox, kFlags, 0, graphics::Color(), none,
+                                     graphics::Color(), none, -1, -1),
+                 "TextBench: RenderText failed");
+}
+
+void DrawCells(graphics::CRenderer& renderer)
+{
+    const graphics::Color white;
+    for (const Cell& cell : Cells()) renderer.RenderTexture(&cell.texture, cell.x, cell.y, white);
+}
+
+// A frame of its own, for the pictures.
+template <class Draw>
+void Frame(Draw&& draw)
 {
     graphics::CRenderer& renderer = App().Renderer();
-    App().Device().drop = !rasterize;
-    if (!renderer.BeginScene()) {
-        state.SkipWithError("BeginScene failed");
-        return;
-    }
-    for (auto _ : state) {
-        drawFrame(renderer);
-        renderer.GetStateCache().Flush();
-    }
+    if (!bench::Check(renderer.BeginScene(), "TextBench: BeginScene failed")) return;
+    draw(renderer);
     renderer.EndScene();
-    state.counters["glyphs"] = double(Cells().size());
 }
 
-void DrawPage(benchmark::State& state, bool rasterize)
+// A drawing in the scene the caller opened, timed with the renderer's last
+// batch, without the scene's clear and present.
+template <class Draw>
+double TimeDrawing(bench::Rounds& rounds, const char* name, Draw&& draw)
 {
-    const graphics::CFont* font = App().Resources().GetFont(L"white_font_16");
-    const std::wstring& text = PageText();
-    const graphics::Color none(0, 0, 0, 0);
-    DrawFrames(state, rasterize, [&](graphics::CRenderer& renderer) {
-        if (!renderer.RenderText(font, text.c_str(), kBox, kFlags, 0, graphics::Color(), none, graphics::Color(), none,
-                                 -1, -1))
-            state.SkipWithError("RenderText failed");
+    graphics::CRenderer& renderer = App().Renderer();
+    return rounds.Time(name, [&] {
+        draw(renderer);
+        renderer.GetStateCache().Flush();
     });
-}
-
-void DrawCells(benchmark::State& state, bool rasterize)
-{
-    const std::vector<Cell>& cells = Cells();
-    const graphics::Color white;
-    DrawFrames(state, rasterize, [&](graphics::CRenderer& renderer) {
-        for (const Cell& cell : cells) renderer.RenderTexture(&cell.texture, cell.x, cell.y, white);
-    });
-}
-
-void PageDropped(benchmark::State& state)
-{
-    DrawPage(state, false);
-}
-void FloorDropped(benchmark::State& state)
-{
-    DrawCells(state, false);
-}
-void PageRasterized(benchmark::State& state)
-{
-    DrawPage(state, true);
-}
-void FloorRasterized(benchmark::State& state)
-{
-    DrawCells(state, true);
 }
 
 // --- Lookups among 1,000 entries ---
 
-constexpr int kEntries = 1000;
+const int kEntries = bench::Size(1000, 20);
 
 std::wstring EntryId(int i)
 {
@@ -227,7 +210,7 @@ void RegisterEntries()
         App().Resources().LoadResources(settings.GetChild(L"Lookups"));
         return true;
     }();
-    benchmark::DoNotOptimize(done);
+    bench::Check(done, "TextBench: the lookup entries did not load");
 }
 
 // Every id in a scattered order, built before the timing.
@@ -241,107 +224,114 @@ const std::vector<std::wstring>& Keys()
     return keys;
 }
 
+// Looks every key up kPasses times; every one must be found.
+constexpr int kPasses = 10;
+
+struct Lookups {
+    size_t allocations = 0;
+    size_t lookups = 0;
+};
+
 template <class Lookup>
-void Lookups(benchmark::State& state, Lookup&& lookup)
+void LookUp(const char* what, Lookups& counts, Lookup&& lookup)
 {
-    RegisterEntries();
-    const std::vector<std::wstring>& keys = Keys();
     size_t found = 0;
     const size_t before = g_Allocations.load();
-    for (auto _ : state)
-        for (const std::wstring& key : keys) found += lookup(key) != nullptr;
-    const double lookups = double(state.iterations()) * double(keys.size());
-    state.counters["allocs/lookup"] = double(g_Allocations.load() - before) / lookups;
-    if (found != size_t(state.iterations()) * keys.size()) state.SkipWithError("an entry was not found");
-    state.SetItemsProcessed(int64_t(lookups));
-}
-
-void GetTexture(benchmark::State& state)
-{
-    core::CResourceManager& resources = App().Resources();
-    Lookups(state, [&](const std::wstring& key) { return resources.GetTexture(key); });
-}
-
-void GetFont(benchmark::State& state)
-{
-    core::CResourceManager& resources = App().Resources();
-    Lookups(state, [&](const std::wstring& key) { return resources.GetFont(key); });
+    for (int pass = 0; pass < kPasses; ++pass)
+        for (const std::wstring& key : Keys()) found += lookup(key) != nullptr;
+    counts.allocations += g_Allocations.load() - before;
+    counts.lookups += size_t(kPasses) * Keys().size();
+    bench::Check(found == size_t(kPasses) * Keys().size(), std::string("TextBench: ") + what + " missed an entry");
 }
 
 template <class T>
-void HashFind(benchmark::State& state)
+std::unordered_map<std::wstring, T*> HashMap()
 {
     std::unordered_map<std::wstring, T*> map;
     for (int i = 0; i < kEntries; ++i) map[EntryId(i)] = reinterpret_cast<T*>(uintptr_t(16 * (i + 1)));
-    Lookups(state, [&](const std::wstring& key) {
-        const auto found = map.find(key);
-        return found == map.end() ? nullptr : found->second;
-    });
+    return map;
 }
-void TextureHashFind(benchmark::State& state)
+
+template <class T>
+T* Find(const std::unordered_map<std::wstring, T*>& map, const std::wstring& key)
 {
-    HashFind<graphics::CAnimatedTexture>(state);
+    const auto found = map.find(key);
+    return found == map.end() ? nullptr : found->second;
 }
-void FontHashFind(benchmark::State& state)
+
+void PrintLookupRatio(const bench::Rounds& rounds, const char* ours, const char* floor, const Lookups& counts)
 {
-    HashFind<graphics::CFont>(state);
+    const std::string label = std::string(ours) + " / unordered_map find";
+    bench::PrintRatio(label.c_str(), rounds.Median(ours), rounds.Median(floor), 4.0);
+    std::printf("  %.1f ns a lookup, %.1f ns the floor's; %.3f allocations a lookup\n",
+                rounds.Median(ours) * 1e6 / (kPasses * kEntries), rounds.Median(floor) * 1e6 / (kPasses * kEntries),
+                double(counts.allocations) / double(counts.lookups));
 }
-
-// Medians of five runs: a shared machine's noise is as large as the margins.
-#define TEXT_BENCHMARK(name) BENCHMARK(name)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true)
-TEXT_BENCHMARK(PageDropped);
-TEXT_BENCHMARK(FloorDropped);
-TEXT_BENCHMARK(PageRasterized);
-TEXT_BENCHMARK(FloorRasterized);
-TEXT_BENCHMARK(GetTexture);
-TEXT_BENCHMARK(TextureHashFind);
-TEXT_BENCHMARK(GetFont);
-TEXT_BENCHMARK(FontHashFind);
-
-// Keeps each case's median time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports)
-            if (!run.error_occurred && run.aggregate_name == "median")
-                m_Times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-
-    void PrintRatio(const std::string& one, const std::string& other, double limit) const
-    {
-        const auto ours = m_Times.find(one);
-        const auto them = m_Times.find(other);
-        if (ours == m_Times.end() || them == m_Times.end()) return;
-        const double ratio = ours->second / them->second;
-        std::printf("%-15s %9.1f us / %-15s %9.1f us = %5.2f  (target <= %.2f)  %s\n", one.c_str(), ours->second,
-                    other.c_str(), them->second, ratio, limit, ratio <= limit ? "met" : "MISSED");
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
     // The renderer needs no display.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    benchmark::Initialize(&argc, argv);
     if (!App().Resources().GetFont(L"white_font_16")) {
         std::fprintf(stderr, "the demo font \"white_font_16\" did not load from %s/demo\n", kSource.c_str());
         return 1;
     }
     std::printf("page: %zu characters, %zu glyphs drawn, box %d x %d\n", PageText().size(), Cells().size(), kBox.Width,
                 kBox.Height);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("PageDropped", "FloorDropped", 2.0);
-    reporter.PrintRatio("PageRasterized", "FloorRasterized", 1.3);
-    reporter.PrintRatio("GetTexture", "TextureHashFind", 4.0);
-    reporter.PrintRatio("GetFont", "FontHashFind", 4.0);
-    benchmark::Shutdown();
-    return 0;
+    bench::DroppingDevice& device = App().Device();
+
+    // The page and its cells draw the same picture.
+    Frame(DrawPage);
+    const platform::gfx::Image page = bench::Capture(App().Renderer());
+    Frame(DrawCells);
+    const size_t differing = bench::DifferingPixels(page, bench::Capture(App().Renderer()), 0);
+    bench::Check(differing == 0,
+                 "TextBench: the cells differ from the page in " + std::to_string(differing) + " pixels");
+
+    graphics::CRenderer& renderer = App().Renderer();
+    bench::Rounds rounds(101, 5);
+    while (rounds.Next() && !bench::Failed()) {
+        for (const bool rasterize : {false, true}) {
+            device.drop = !rasterize;
+            if (!bench::Check(renderer.BeginScene(), "TextBench: BeginScene failed")) break;
+            TimeDrawing(rounds, rasterize ? "page rasterized" : "page dropped", DrawPage);
+            TimeDrawing(rounds, rasterize ? "cells rasterized" : "cells dropped", DrawCells);
+            renderer.EndScene();
+        }
+    }
+    device.drop = false;
+
+    RegisterEntries();
+    core::CResourceManager& resources = App().Resources();
+    const auto textures = HashMap<graphics::CAnimatedTexture>();
+    const auto fonts = HashMap<graphics::CFont>();
+    Lookups textureCounts, fontCounts, mapCounts;
+    bench::Rounds lookups(101, 5);
+    while (lookups.Next() && !bench::Failed()) {
+        lookups.Time("GetTexture", [&] {
+            LookUp("GetTexture", textureCounts, [&](const std::wstring& key) { return resources.GetTexture(key); });
+        });
+        lookups.Time("texture map", [&] {
+            LookUp("the texture map", mapCounts, [&](const std::wstring& key) { return Find(textures, key); });
+        });
+        lookups.Time("GetFont", [&] {
+            LookUp("GetFont", fontCounts, [&](const std::wstring& key) { return resources.GetFont(key); });
+        });
+        lookups.Time("font map", [&] {
+            LookUp("the font map", mapCounts, [&](const std::wstring& key) { return Find(fonts, key); });
+        });
+    }
+    if (bench::Failed()) return bench::ExitCode();
+
+    std::printf("medians of %d rounds, thread time; each round draws a frame of each and looks up %d ids %d times\n",
+                rounds.Count(), kEntries, kPasses);
+    bench::PrintRatio("page / cells, dropping device", rounds.Median("page dropped"), rounds.Median("cells dropped"),
+                      2.0);
+    bench::PrintRatio("page / cells, software device", rounds.Median("page rasterized"),
+                      rounds.Median("cells rasterized"), 1.3);
+    PrintLookupRatio(lookups, "GetTexture", "texture map", textureCounts);
+    PrintLookupRatio(lookups, "GetFont", "font map", fontCounts);
+    return bench::ExitCode();
 }

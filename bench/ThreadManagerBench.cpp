@@ -12,18 +12,17 @@
 #include "bench/BenchSupport.h"
 #include "core/TimeManager.h"
 #include "core/Timer.h"
+#include "core/app/FrameworkLuaRegistration.h"
 #include "quest/LuaThreadManager.h"
 #include "quest/QuestLuaRegistration.h"
 #include "script/Lua.h"
 
 using namespace vorn;
-using bench::Median;
-using bench::ThreadMicroseconds;
 using hobe::CLuaThreadManager;
 
 namespace {
 
-constexpr int kThreads = 1000;
+const int kThreads = bench::Size(1000, 10);
 constexpr float kFrameMs = 20;
 
 // Each thread waits a time of its own, again and again: every frame it reads
@@ -81,7 +80,9 @@ int main()
     });
     App app;
     g_Clock = app.GetTimeManager().AttachTimer(L"main", nullptr);
+    // The quest engine's classes derive from the framework's, as in the game.
     lua::CLua engine(L"", false);
+    bench::WithoutApplication([&engine] { lua::RegisterFrameworkForLua(engine); });
     hobe::RegisterQuestEngineForLua(engine);
     engine.Run("manager = hobe.g_LuaThreadManager.Instance()");
     engine.Run(Scheduler("manager.GetElapsedTime"));
@@ -91,43 +92,35 @@ int main()
     CLuaThreadManager::Instance().SetLua(&engine);
     CLuaThreadManager::Instance().SetTimer(g_Clock);
 
-    // Rounds of one frame each way in this thread's processor time, so that
-    // load coming and going on a shared machine falls on both alike.
-    constexpr int kRounds = 2000;
-    std::vector<double> ours, floor;
+    // Rounds of one frame each way.
+    bench::Rounds rounds(2000, 200);
     lua_State* L = raw.GetLuaState();
     float now = 0;
-    for (int round = -200; round < kRounds; ++round) {
+    while (rounds.Next() && !errors) {
         now += kFrameMs;
         g_Clock->SetTime(now);
-        const double start = ThreadMicroseconds();
-        CLuaThreadManager::Instance().ManageThreads();
-        const double managed = ThreadMicroseconds();
-        lua_getglobal(L, "ManageThreads");
-        if (lua_pcall(L, 0, 0, 0) != 0) {
+        rounds.Time("ours", [] { CLuaThreadManager::Instance().ManageThreads(); });
+        rounds.Time("floor", [L, &errors] {
+            lua_getglobal(L, "ManageThreads");
+            if (lua_pcall(L, 0, 0, 0) == 0) return;
             std::fprintf(stderr, "raw scheduler: %s\n", lua_tostring(L, -1));
-            return 1;
-        }
-        const double rawDone = ThreadMicroseconds();
-        if (errors) return 1;
-        // The first rounds only warm the caches.
-        if (round < 0) continue;
-        ours.push_back(managed - start);
-        floor.push_back(rawDone - managed);
+            ++errors;
+        });
     }
+    bench::Check(errors == 0, "ThreadManagerBench: a scheduler failed");
     // The manager read the timer, so both schedulers woke the same threads.
     engine.Run("function Clock() return manager.GetElapsedTime() end");
-    if (engine.CallLuaFunction<float>("Clock") != now) {
-        std::fprintf(stderr, "the manager's clock is not the timer\n");
-        return 1;
+    bench::Check(engine.CallLuaFunction<float>("Clock") == now,
+                 "ThreadManagerBench: the manager's clock is not the timer");
+    if (!bench::Failed()) {
+        const double ours = rounds.Median("ours"), floor = rounds.Median("floor");
+        std::printf("%d Lua threads each reading the clock once a frame, medians of %d frames, thread time\n", kThreads,
+                    rounds.Count());
+        bench::PrintRatio("ManageThreads / raw lua_pcall", ours, floor, 1.6);
+        bench::PrintLimit("ManageThreads per frame", ours * 1e3, 400, "us");
     }
-    const double oursUs = Median(ours), floorUs = Median(floor), ratio = oursUs / floorUs;
-    std::printf("%d Lua threads each reading the clock once a frame, medians of %d frames\n", kThreads, kRounds);
-    std::printf("%-36s %9.1f us / %9.1f us = %5.3f  (target <= 1.60)  %s\n", "ManageThreads / raw lua_pcall", oursUs,
-                floorUs, ratio, ratio <= 1.6 ? "met" : "MISSED");
-    std::printf("%-36s %9.1f us  (target < 400)  %s\n", "ManageThreads per frame", oursUs,
-                oursUs < 400 ? "met" : "MISSED");
     CLuaThreadManager::Instance().Clear();
     CLuaThreadManager::Instance().SetTimer(nullptr);
-    return 0;
+    lua::CLua::SetErrorSink(nullptr);
+    return bench::ExitCode();
 }

@@ -174,7 +174,7 @@ void CResourceManager::LoadImageElement(const std::wstring& id, const CSettingsG
         return;
     }
     std::lock_guard<std::mutex> registry(m_RegistryLock);
-    m_Textures.emplace(CStringId(id), std::move(texture));
+    m_Textures.emplace(std::wstring_view(CStringId(id).GetString()), std::move(texture));
 }
 
 void CResourceManager::DropSurfacesAddedAfter(std::list<CSurface>::iterator lastBefore)
@@ -214,7 +214,7 @@ void CResourceManager::LoadFontElement(const std::wstring& id, const CSettingsGr
         return;
     }
     std::lock_guard<std::mutex> registry(m_RegistryLock);
-    m_Fonts.emplace(CStringId(id), std::move(font));
+    m_Fonts.emplace(std::wstring_view(CStringId(id).GetString()), std::move(font));
 }
 
 bool CResourceManager::LoadFont(const CSettingsGroup& element, graphics::CFont& font)

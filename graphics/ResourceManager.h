@@ -4,7 +4,9 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "core/SettingsGroup.h"
 #include "core/StringId.h"
@@ -137,8 +139,10 @@ private:
     };
 
     std::map<CStringId, graphics::CSurface*, ByText> m_SurfacesByPath;
-    std::map<CStringId, graphics::CAnimatedTexture, ByText> m_Textures;
-    std::map<CStringId, graphics::CFont, ByText> m_Fonts;
+    // Hashed by id: the key views the interned text, which the string pool
+    // keeps for good, so that a plain string finds the entry as it is.
+    std::unordered_map<std::wstring_view, graphics::CAnimatedTexture> m_Textures;
+    std::unordered_map<std::wstring_view, graphics::CFont> m_Fonts;
     std::atomic<unsigned> m_LoadedCount{0};
     misc::imagelib::CImageCache m_ImageCache;
     std::list<graphics::CSurface> m_Surfaces;

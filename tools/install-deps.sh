@@ -10,7 +10,8 @@ libboost-dev libloki-dev libsdl2-dev libsndfile1-dev uuid-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core python3-aiosmtpd \
 libcurl4-openssl-dev libssl-dev"
 # More packages that one make target needs, given as arguments (make fuzz: clang;
-# make bench: the other image libraries and curl the benchmarks compare against).
+# make test and make bench: the other image libraries and SDL_mixer the
+# benchmarks compare against).
 PACKAGES="$PACKAGES $*"
 
 missing=""

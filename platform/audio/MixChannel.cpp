@@ -1,5 +1,7 @@
 #include "platform/audio/MixChannel.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 
 #include "platform/audio/AudioLibrary.h"
@@ -11,6 +13,63 @@ namespace {
 constexpr uint64_t kOne = uint64_t(1) << 32;
 constexpr uint64_t kFractionMask = kOne - 1;
 constexpr float kFractionScale = 1.0f / 4294967296.0f;
+
+// The two frames that a resampled output frame reads, a and b, for two
+// output frames: lanes (a, b) of each side of the first, then of the second.
+template <int Channels>
+void LoadPair(const float* frames, uint64_t position, uint64_t next, __m128& a, __m128& b)
+{
+    if (Channels == 2) {
+        // A stereo frame and the one after it are one load of four floats.
+        const __m128 first = _mm_loadu_ps(frames + (position >> 32) * 2);
+        const __m128 second = _mm_loadu_ps(frames + (next >> 32) * 2);
+        a = _mm_movelh_ps(first, second);
+        b = _mm_movehl_ps(second, first);
+    } else {
+        // a0 b0 a1 b1, each spread over both sides.
+        const __m128i first = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(frames + (position >> 32)));
+        const __m128i second = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(frames + (next >> 32)));
+        const __m128 both = _mm_castsi128_ps(_mm_unpacklo_epi64(first, second));
+        a = _mm_shuffle_ps(both, both, _MM_SHUFFLE(2, 2, 0, 0));
+        b = _mm_shuffle_ps(both, both, _MM_SHUFFLE(3, 3, 1, 1));
+    }
+}
+
+// out + gain * (a + (b - a) * t) for two output frames.
+inline void MixPair(float* out, __m128 gain, __m128 a, __m128 b, __m128 t)
+{
+    const __m128 mixed = _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t));
+    _mm_storeu_ps(out, _mm_add_ps(_mm_loadu_ps(out), _mm_mul_ps(gain, mixed)));
+}
+
+// Four output frames at a time of a resampled stretch; returns how many it
+// did. Each lane computes what the scalar loop computes, with the same
+// operations in the same order, so the sums are the same bit for bit. The
+// fractions of the four positions are converted in two exact halves of 16
+// bits whose sum rounds once, as the conversion of the whole fraction does.
+template <int Channels>
+size_t ResampleFours(const float* frames, uint64_t position, uint64_t step, size_t count, float* out, float left,
+                     float right)
+{
+    const __m128 gain = _mm_setr_ps(left, right, left, right);
+    const uint32_t low = uint32_t(step);
+    const __m128i offsets = _mm_setr_epi32(0, int(low), int(2 * low), int(3 * low));
+    const __m128i halfMask = _mm_set1_epi32(0xFFFF);
+    const __m128 half = _mm_set1_ps(65536.0f), scale = _mm_set1_ps(kFractionScale);
+    size_t k = 0;
+    for (; k + 4 <= count; k += 4, position += 4 * step) {
+        const __m128i fractions = _mm_add_epi32(_mm_set1_epi32(int(uint32_t(position))), offsets);
+        const __m128 whole = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 16)), half),
+                                        _mm_cvtepi32_ps(_mm_and_si128(fractions, halfMask)));
+        const __m128 t = _mm_mul_ps(whole, scale);
+        __m128 a, b;
+        LoadPair<Channels>(frames, position, position + step, a, b);
+        MixPair(out + 2 * k, gain, a, b, _mm_unpacklo_ps(t, t));
+        LoadPair<Channels>(frames, position + 2 * step, position + 3 * step, a, b);
+        MixPair(out + 2 * k + 4, gain, a, b, _mm_unpackhi_ps(t, t));
+    }
+    return k;
+}
 
 // frames points at frame 0 of the stretch; position is within it. The frame
 // after each frame read is in the stretch too.
@@ -25,10 +84,12 @@ void Resample(const float* frames, uint64_t position, uint64_t step, size_t coun
         }
         return;
     }
-    for (size_t k = 0; k < count; ++k, position += step) {
+    const size_t done = ResampleFours<Channels>(frames, position, step, count, out, left, right);
+    position += done * step;
+    for (size_t k = done; k < count; ++k, position += step) {
         const float* a = frames + (position >> 32) * Channels;
         const float* b = a + Channels;
-        const float t = float(position & kFractionMask) * kFractionScale;
+        const float t = float(int64_t(position & kFractionMask)) * kFractionScale;
         const float l = a[0] + (b[0] - a[0]) * t;
         const float r = a[Channels - 1] + (b[Channels - 1] - a[Channels - 1]) * t;
         out[2 * k] += left * l;

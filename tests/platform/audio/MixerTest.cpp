@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <thread>
 
 #include "platform/audio/Mixer.h"
@@ -149,6 +152,54 @@ TEST_F(PulledMixer, SlowerFrequencyInterpolatesLinearly)
     mixer.Play(handle, true);
     const std::vector<float> out = Pull(20);
     for (size_t k = 0; k < 20; ++k) EXPECT_NEAR(out[2 * k], 0.005f * float(k), 1e-6f) << k;
+}
+
+// Every resampled frame is a + (b - a) * t of the two source frames around
+// its 32.32 position, times the side's gain, whatever the block it falls in.
+TEST_F(PulledMixer, ResampledFramesAreTheLinearFormulaBitForBit)
+{
+    struct Case {
+        int channels;
+        uint32_t frequency;
+        int volume;
+        int pan;
+    };
+    const Case cases[] = {
+        {2, 60417, 100, 0}, {2, 22050, 70, -40}, {2, 39999, 55, 35}, {1, 60417, 100, 0}, {1, 30011, 80, 25},
+    };
+    constexpr size_t kFrames = 3000, kPulled = 2000;
+    const size_t blocks[] = {1, 3, 4, 7, 64, 5, 1023, 2, 9};
+    for (const Case& c : cases) {
+        std::vector<float> samples(kFrames * size_t(c.channels));
+        for (size_t i = 0; i < samples.size(); ++i)
+            samples[i] = 0.9f * std::sin(0.37f * float(i) + 0.001f * float(i * i));
+        const Handle handle = FromMemory(EncodeSound(kWavFloat, 44100, c.channels, samples));
+        ASSERT_TRUE(mixer.SetAttributes(handle, int(c.frequency), c.volume, c.pan));
+        ASSERT_TRUE(mixer.Play(handle, true));
+        std::vector<float> out;
+        for (size_t b = 0; out.size() < 2 * kPulled; ++b) {
+            const std::vector<float> block = Pull(std::min(blocks[b % std::size(blocks)], kPulled - out.size() / 2));
+            out.insert(out.end(), block.begin(), block.end());
+        }
+        const float gain = float(c.volume) / 100.0f;
+        const float sides[2] = {gain * (c.pan > 0 ? float(100 - c.pan) / 100.0f : 1.0f),
+                                gain * (c.pan < 0 ? float(100 + c.pan) / 100.0f : 1.0f)};
+        const uint64_t step = (uint64_t(c.frequency) << 32) / 44100;
+        uint64_t position = 0;
+        for (size_t k = 0; k < kPulled; ++k, position += step) {
+            const size_t frame = size_t(position >> 32);
+            const float t = float(position & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+            for (int side = 0; side < 2; ++side) {
+                const size_t channel = c.channels == 2 ? size_t(side) : 0;
+                const float a = samples[frame * size_t(c.channels) + channel];
+                const float b = samples[(frame + 1) * size_t(c.channels) + channel];
+                const float expected = 0.0f + sides[side] * (a + (b - a) * t);
+                ASSERT_EQ(out[2 * k + size_t(side)], expected)
+                    << c.channels << " channels at " << c.frequency << " Hz, frame " << k << " side " << side;
+            }
+        }
+        mixer.FreeStream(handle);
+    }
 }
 
 TEST_F(PulledMixer, LoopingChannelStartsOverUntilTheFlagIsCleared)
