@@ -281,10 +281,16 @@ void CQuest::Load()
     // A missing or unreadable file is logged by the settings loader and leaves the quest empty.
     vorn::core::CSettings settings;
     settings.LoadXml(fileName);
-    for (SettingsGroupPtr child = settings.GetChildRef(kLevel, true); child; child = child->GetNextSiblingRef()) {
+    for (SettingsGroupPtr child = settings.GetChildRef(kLevel, true); child;) {
         CLevel::Ptr level = new CLevel;
         level->Load(*child, false);
         m_Levels.push_back(level);
+        // The level's part of the tree goes at once: the next level's objects
+        // take the memory it held, which is already the process's, instead of
+        // new pages at the top of the heap.
+        SettingsGroupPtr next = child->GetNextSiblingRef();
+        if (CSettingsGroup* parent = child->GetParent()) parent->RemoveChild(*child);
+        child = next;
     }
 }
 
