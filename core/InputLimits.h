@@ -14,7 +14,9 @@
 //   played: 256 MiB, more than an hour of uncompressed CD-quality music;
 // - a mail's attachment, sent base64-encoded from memory: 32 MiB, as much
 //   as mail servers commonly accept;
-// - "log.ini", a few lines of settings: 1 MiB.
+// - "log.ini", a few lines of settings: 1 MiB;
+// - an HTTP download whose server gives no length: as large as the largest
+//   file the engine reads whole.
 // Past its limit a file gets one warning naming it and its size, and is
 // treated as one that cannot be read.
 #include <cstdint>
@@ -35,6 +37,7 @@ constexpr uint64_t kMaxImageFileBytes = 256 * kMebibyte;
 constexpr uint64_t kMaxSoundFileBytes = 256 * kMebibyte;
 constexpr uint64_t kMaxAttachmentBytes = 32 * kMebibyte;
 constexpr uint64_t kMaxIniFileBytes = 1 * kMebibyte;
+constexpr uint64_t kMaxHTTPBodyWithoutLength = 64 * kMebibyte;
 
 // Reads a whole file (a native path) of at most limit bytes into out. A
 // larger one is not read: one warning on the channel names it, its size and
