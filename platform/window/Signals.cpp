@@ -74,7 +74,7 @@ extern "C" void OnCloseSignal(int)
         std::unique_lock<std::mutex> lock(doneMutex);
         // A handler that does not return in time is not waited for: the
         // process ends under it, before the thread could be joined.
-        if (!doneChanged.wait_for(lock, std::chrono::milliseconds(kCloseAnswerMs), [&] { return done; })) _exit(0);
+        if (!doneChanged.wait_for(lock, std::chrono::milliseconds(kCloseHandlerMs), [&] { return done; })) _exit(0);
         lock.unlock();
         worker.join();
     }

@@ -14,6 +14,10 @@
 namespace platform {
 
 constexpr unsigned kCloseAnswerMs = 1000;
+// How long the unanswered-close handler may run: the process ends less than
+// two seconds after the signal.
+constexpr unsigned kCloseHandlerMs = 900;
+static_assert(kCloseAnswerMs + kCloseHandlerMs < 2000, "a close by signal ends within two seconds");
 
 // False when the pipes, the thread or the handlers cannot be set up (nothing is
 // changed then). Installing twice changes nothing.
@@ -26,7 +30,7 @@ void RestoreCloseSignals();
 // tells whether the main thread waits inside a ParkedMainThread scope: it
 // then stays there while the handler runs, so the handler may use what the
 // main thread owns; otherwise the handler must leave it alone. The process
-// ends with exit code 0 when the handler returns, or kCloseAnswerMs after it
+// ends with exit code 0 when the handler returns, or kCloseHandlerMs after it
 // started, whichever comes first. Null: the process just ends.
 void SetUnansweredCloseHandler(std::function<void(bool parked)> handler);
 
