@@ -114,7 +114,10 @@ void CLogClient::ReadIni()
         std::fprintf(stderr, "%s\n", platform::WideToUtf8(RefusedFileText(path, size, kMaxIniFileBytes)).c_str());
     ini.Parse(std::string(bytes.begin(), bytes.end()));
     const std::string project = ini.GetString("general", "project", "", kIniBuffer);
-    if (!project.empty()) m_ProjectName = misc::ToWide(project, misc::kSystemCodePage);
+    if (!project.empty()) {
+        m_ProjectName = misc::ToWide(project, misc::kSystemCodePage);
+        m_ProjectFromIni = true;
+    }
     const std::string recipients = ini.GetString("general", "recepient", "", kIniBuffer);
     if (recipients.empty()) return;
     size_t start = 0;
@@ -213,6 +216,13 @@ std::string CLogClient::BuildHello(const std::wstring& computerName, const std::
     PutU16(payload, 0);
     PutU16(payload, 0);
     return payload;
+}
+
+void CLogClient::SetProjectName(const std::wstring& name)
+{
+    if (m_ProjectFromIni || name.empty() || name == m_ProjectName) return;
+    m_ProjectName = name;
+    if (m_HelloSent) SendHello();
 }
 
 bool CLogClient::SendHello()
