@@ -5,16 +5,11 @@
 // Load: the quest's Load of "properties/quest.xml" against the settings
 // reader's LoadXml of the same file, which Load itself runs (the parse floor).
 // Save: the quest's Save against TinyXML's SaveFile of that document.
+// Profiles: the profile manager's Load of a "saves.xml" of 50,000 profiles
+// against the settings reader's LoadXml of the same file.
 // Each figure is the median of rounds that time one side and then the other
 // in this thread's processor time, so load from other processes falls on both
-// sides alike.
-// The loads run twice. With the C library's default heap the settings tree
-// reuses the memory the round before freed, while the model's objects land on
-// the top of the heap, which is given back to the system after every round:
-// that figure mostly counts the model's first-touch page faults. The target
-// is the second run, on a heap that keeps its memory, where both sides work
-// on memory they have touched before.
-#include <malloc.h>
+// sides alike. Both run on the C library's default heap, as the game does.
 #include <tinyxml.h>
 
 #include <cstdio>
@@ -24,6 +19,8 @@
 
 #include "BenchSupport.h"
 #include "core/Settings.h"
+#include "game/GameOptions.h"
+#include "game/ProfileManager.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/PngFile.h"
 #include "quest/Area.h"
@@ -185,6 +182,57 @@ unsigned LoadCase(const char* label, double limit)
     return levels;
 }
 
+// The profile manager's Load of 50,000 profiles against LoadXml of their file.
+void ProfilesCase(const std::string& folder)
+{
+    constexpr int kProfiles = 50000;
+    const std::string saves = folder + "/saves";
+    std::filesystem::create_directories(saves);
+    // No current profile: choosing one applies its options to an application this benchmark has not.
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Profiles current_profile_name=\"\" >\n";
+    for (int i = 0; i < kProfiles; ++i)
+        text += "<profile name=\"P" + std::to_string(i) + "\" guid=\"{" + std::to_string(1000000 + i) +
+                "-4e5f-8a9b-0c1d2e3f4a5b}\" game_guid=\"{game-" + std::to_string(i % 7) + "}\" step=\"L" +
+                std::to_string(i % 12) + "\" points_count=\"" + std::to_string(i * 10) +
+                "\" hints_count=\"3\" thermometer_points=\"40\" alpha_thermometer_points=\"20\" step_type=\"1\" "
+                "level_state=\"2\" hints_use_count=\"5\" hints_use_flag=\"1\" />\n";
+    text += "</Profiles>\n";
+    const std::string file = saves + "/saves.xml";
+    FILE* out = std::fopen(file.c_str(), "wb");
+    if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0) {
+        std::printf("the profiles file could not be written\n");
+        return;
+    }
+    const std::wstring wideSaves(saves.begin(), saves.end());
+    const std::wstring wideFile(file.begin(), file.end());
+    tesk::CGameOptions options;
+    std::vector<double> loaded, parsed;
+    unsigned count = 0;
+    for (int round = -1; round < kRounds; ++round) {
+        double ours, floor;
+        {
+            tesk::CProfileManager manager(options);
+            manager.SetSavesFolder(wideSaves);
+            ours = ThreadMilliseconds();
+            manager.Load();
+            ours = ThreadMilliseconds() - ours;
+            count = manager.EnumProfiles();
+        }
+        floor = ThreadMilliseconds();
+        {
+            core::CSettings settings;
+            g_Sink = settings.LoadXml(wideFile);
+        }
+        floor = ThreadMilliseconds() - floor;
+        if (round < 0) continue;
+        loaded.push_back(ours);
+        parsed.push_back(floor);
+    }
+    std::printf("profiles: %d in %.1f MB\n", kProfiles, text.size() / 1e6);
+    PrintRatio("Profiles Load / LoadXml", Median(loaded), Median(parsed), 2.0);
+    if (count != kProfiles) std::printf("the profiles did not load whole (%u of %d)\n", count, kProfiles);
+}
+
 }  // namespace
 
 int main()
@@ -202,10 +250,8 @@ int main()
 
     std::printf("quest of %d levels, %d pictures, %.1f MB; medians of %d rounds, thread time\n", kLevels,
                 kLevels * kScenes * (kPictures + kGroups * kStates), std::filesystem::file_size(file) / 1e6, kRounds);
-    const unsigned levels = LoadCase("Load / LoadXml, default heap", 0);
+    const unsigned levels = LoadCase("Load / CSettings::LoadXml", 1.6);
     if (levels != unsigned(kLevels)) std::printf("the quest did not load whole (%d levels expected)\n", kLevels);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    LoadCase("Load / CSettings::LoadXml", 1.6);
 
     CQuest quest;
     quest.Load();
@@ -228,5 +274,6 @@ int main()
     }
 
     PrintRatio("Save / TiXmlDocument::SaveFile", Median(saved), Median(tinySaved), 1.2);
+    ProfilesCase(app.Folder());
     return 0;
 }

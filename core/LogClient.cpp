@@ -1,10 +1,12 @@
 #include "core/LogClient.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "core/InputLimits.h"
 #include "core/StringConversion.h"
 #include "platform/system/DatagramSocket.h"
 #include "platform/system/Folders.h"
@@ -20,7 +22,23 @@ const char* const CLogClient::kMailslotName = "vorn_logging_service_mailslot";
 namespace {
 
 constexpr size_t kMaxComputerName = 1024;
+const char* const kObjectSuffixes[] = {"_file", "_readevent", "_writeevent"};
 constexpr size_t kIniBuffer = 255;
+
+// A name CreateNames gives: a guid in its text form and one of the suffixes.
+bool IsObjectNameOfAClient(const std::string& name)
+{
+    constexpr size_t kGuidLength = 36;
+    if (name.size() <= kGuidLength) return false;
+    for (size_t i = 0; i < kGuidLength; ++i) {
+        const char c = name[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    for (const char* suffix : kObjectSuffixes)
+        if (name.compare(kGuidLength, std::string::npos, suffix) == 0) return true;
+    return false;
+}
 
 void PutU16(std::string& out, uint16_t v)
 {
@@ -87,7 +105,14 @@ CLogClient::~CLogClient()
 void CLogClient::ReadIni()
 {
     platform::IniFile ini;
-    ini.Load(platform::JoinPath(platform::CurrentFolder(), "log.ini"));
+    const std::string path = platform::JoinPath(platform::CurrentFolder(), "log.ini");
+    std::vector<char> bytes;
+    uint64_t size = 0;
+    const platform::ReadStatus status = platform::ReadWholeFileStatus(path, bytes, kMaxIniFileBytes, size);
+    // There is no log yet to say it in.
+    if (status == platform::ReadStatus::TooLarge)
+        std::fprintf(stderr, "%s\n", platform::WideToUtf8(RefusedFileText(path, size, kMaxIniFileBytes)).c_str());
+    ini.Parse(std::string(bytes.begin(), bytes.end()));
     const std::string project = ini.GetString("general", "project", "", kIniBuffer);
     if (!project.empty()) {
         m_ProjectName = misc::ToWide(project, misc::kSystemCodePage);
@@ -108,6 +133,8 @@ void CLogClient::ReadIni()
 bool CLogClient::Connect()
 {
     if (m_Enabled) return true;
+    // What clients killed before they removed their names left behind.
+    platform::RemoveStaleObjects(&IsObjectNameOfAClient);
     if (CreateNames() && MapSharedMemory() && CreateEvents() && Register() && SendHello()) return true;
     m_Enabled = false;
     UnlinkNames();
@@ -124,9 +151,9 @@ bool CLogClient::CreateNames()
         std::printf("fuck\n");
         return false;
     }
-    m_SharedMemoryName = uuid + "_file";
-    m_ReadEventName = uuid + "_readevent";
-    m_WriteEventName = uuid + "_writeevent";
+    m_SharedMemoryName = uuid + kObjectSuffixes[0];
+    m_ReadEventName = uuid + kObjectSuffixes[1];
+    m_WriteEventName = uuid + kObjectSuffixes[2];
     m_NamesUnlinked = false;
     m_HelloSent = false;
     return true;

@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <cstring>
 
+#include "core/InputLimits.h"
 #include "core/LogClient.h"
 #include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
@@ -99,8 +100,9 @@ bool CSettings::LoadXml(const std::wstring& fileName)
     GetCoreLog().LogFormat(CLogClient::Trace, L"CSettings::LoadXml loading %s", fileName);
     std::vector<char> bytes;
     bool cutShort = false;
-    const bool ok = platform::ReadWholeFile(platform::NativePath(path), bytes) && !bytes.empty() &&
-                    ParseXml(bytes.data(), bytes.size(), &cutShort);
+    const bool ok =
+        ReadInputFile(platform::NativePath(path), kMaxXmlFileBytes, bytes, GetCoreLog()) == platform::ReadStatus::Read &&
+        !bytes.empty() && ParseXml(bytes.data(), bytes.size(), &cutShort);
     if (!ok) GetCoreLog().LogFormat(CLogClient::Error, L"CSettings::LoadXml failed on file %s", fileName);
     else if (cutShort)
         GetCoreLog().LogFormat(CLogClient::Error,

@@ -84,6 +84,19 @@ void CSettingsGroup::RemoveChild(const CSettingsGroup& child)
     }
 }
 
+std::vector<SettingsGroupPtr> CSettingsGroup::TakeChildren()
+{
+    std::lock_guard<std::mutex> lock(ChildListMutex());
+    std::vector<SettingsGroupPtr> taken = std::move(m_Children);
+    m_Children.clear();
+    m_NamedChildren.clear();
+    for (const SettingsGroupPtr& child : taken) {
+        child->m_Parent = nullptr;
+        child->m_IndexInParent = 0;
+    }
+    return taken;
+}
+
 std::vector<SettingsGroupPtr> CSettingsGroup::GetChildrenSnapshot() const
 {
     std::lock_guard<std::mutex> lock(ChildListMutex());

@@ -34,6 +34,9 @@ public:
 
     void AddChild(const SettingsGroupPtr& child, const std::wstring& name);
     void RemoveChild(const CSettingsGroup& child);
+    // Detaches every child at once and hands them over in their order, so
+    // that a caller can release them one by one in linear time.
+    std::vector<SettingsGroupPtr> TakeChildren();
     // Deep copy: the target takes this group's name and attributes, and copies
     // of its children are appended to the target's own. Into this group or
     // one of its descendants it copies the group as it was before.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/InputLimits.h"
 #include "core/LocalString.h"
 #include "core/LogClient.h"
 #include "core/StringConversion.h"
@@ -296,7 +297,8 @@ bool CStringTable::LoadFile(const std::wstring& fileName)
     const std::string path = platform::NativePath(fileName);
     if (platform::IsDirectory(path)) return false;
     std::vector<char> bytes;
-    if (!platform::ReadWholeFile(path, bytes)) return false;
+    if (core::ReadInputFile(path, core::kMaxXmlFileBytes, bytes, core::GetCoreLog()) != platform::ReadStatus::Read)
+        return false;
     return LoadDocument(bytes.data(), bytes.size(), fileName);
 }
 

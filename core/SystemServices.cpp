@@ -177,15 +177,19 @@ std::pair<int32_t, int32_t> GetOSVersion()
 
 int32_t CalcFileCRC(const std::wstring& path)
 {
-    std::vector<char> bytes;
-    const platform::ReadStatus status = platform::ReadWholeFileStatus(platform::NativePath(path), bytes);
+    uint32_t crc = 0;
+    // Read in blocks: a file of any size costs one block of memory.
+    const platform::ReadStatus status =
+        platform::ReadFileBlocks(platform::NativePath(path), kGzipBlock, [&crc](const char* bytes, size_t count) {
+            for (size_t i = 0; i < count; ++i)
+                crc = (crc >> 8) ^ kCrcTable[(crc ^ static_cast<unsigned char>(bytes[i])) & 0xFF];
+            return true;
+        });
     if (status == platform::ReadStatus::NotOpened) return -1;
-    if (status == platform::ReadStatus::Short) {
+    if (status != platform::ReadStatus::Read) {
         std::printf("crc: file \"%s\" was not read properly", platform::WideToUtf8(path).c_str());
         return -1;
     }
-    uint32_t crc = 0;
-    for (char byte : bytes) crc = (crc >> 8) ^ kCrcTable[(crc ^ static_cast<unsigned char>(byte)) & 0xFF];
     return static_cast<int32_t>(crc);
 }
 
@@ -308,8 +312,6 @@ bool Compress(const std::wstring& source, const std::wstring& target)
     const std::string sourcePath = platform::NativePath(source);
     const std::string targetPath = platform::NativePath(target);
     if (platform::SameFile(sourcePath, targetPath)) return false;
-    std::vector<char> bytes;
-    if (!platform::ReadWholeFile(sourcePath, bytes)) return false;
     platform::OutputFile out;
     if (!out.OpenReplacing(targetPath)) return false;
     const int fd = out.DuplicateDescriptor();
@@ -318,11 +320,10 @@ bool Compress(const std::wstring& source, const std::wstring& target)
         if (fd >= 0) platform::CloseFile(fd);
         return false;
     }
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size(); done += kGzipBlock) {
-        const auto n = static_cast<unsigned>(std::min(kGzipBlock, bytes.size() - done));
-        ok = gzwrite(gz, bytes.data() + done, n) == static_cast<int>(n);
-    }
+    // The source goes through in blocks: a file of any size costs one block.
+    const bool ok = platform::ReadFileBlocks(sourcePath, kGzipBlock, [gz](const char* bytes, size_t count) {
+                        return gzwrite(gz, bytes, static_cast<unsigned>(count)) == static_cast<int>(count);
+                    }) == platform::ReadStatus::Read;
     if (gzclose(gz) != Z_OK || !ok) {
         out.Discard();
         return false;

@@ -1,10 +1,13 @@
 #include "game/App.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cwchar>
 
+#include "core/LogClient.h"
 #include "core/StringConversion.h"
 #include "core/StringTable.h"
+#include "core/SubSystemLogClient.h"
 #include "core/SystemServices.h"
 #include "core/Timer.h"
 #include "core/app/FrameworkLuaRegistration.h"
@@ -13,6 +16,7 @@
 #include "game/GameOptions.h"
 #include "game/ProfileManager.h"
 #include "game/RecordTable.h"
+#include "game/SaveFileReader.h"
 #include "graphics/ParticleDescriptions.h"
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
@@ -20,6 +24,7 @@
 #include "platform/system/Folders.h"
 #include "platform/system/Path.h"
 #include "platform/window/MessageBox.h"
+#include "platform/window/Signals.h"
 #include "quest/EffectsList.h"
 #include "quest/LuaThreadManager.h"
 #include "quest/QuestLuaRegistration.h"
@@ -35,7 +40,8 @@ namespace {
 
 const char kOnClose[] = "quest.OnClose";
 
-CApp* g_Current = nullptr;
+// Read by the signal thread too.
+std::atomic<CApp*> g_Current{nullptr};
 
 int FindOnClose(lua_State* L)
 {
@@ -118,6 +124,7 @@ bool CApp::Init()
         platform::MakeFolders(platform::NativePath(saves), 0700);
         misc::SetNamedFullAccess(saves, false);
     }
+    RemoveLeftoverTemporaries(saves);
     // The debug editor saves what it edits beside the saves, never into the game folder.
     const std::wstring editor =
         saves.empty() || GetDebugLevel() == core::DebugNone ? std::wstring() : misc::AppendPath(GetAppDataFolder(), L"editor");
@@ -166,6 +173,17 @@ platform::LRESULT CApp::WindowProc(platform::HWND window, platform::UINT message
     // The scripts may refuse to close: the request is then consumed.
     if (message == platform::WM_CLOSE && ScriptsRefuseClose()) return 0;
     return CApplication::WindowProc(window, message, wParam, lParam);
+}
+
+void CApp::EndUnanswered(bool parked)
+{
+    core::GetCoreLog().LogFormat(
+        core::CLogClient::Warning,
+        parked ? L"Close request unanswered for %u ms while a message box waits: the scripts' close hook runs, then the game ends"
+               : L"Close request unanswered for %u ms: the game ends without its close hook",
+        platform::kCloseAnswerMs);
+    // The game ends whatever the scripts answer.
+    if (parked) ScriptsRefuseClose();
 }
 
 bool CApp::ScriptsRefuseClose()

@@ -37,6 +37,12 @@ public:
     void StartGame();
     // The game's application while one exists, else null.
     static CApp* Current();
+    // A close request by signal that the main thread did not take in time:
+    // on the signal thread, with the main thread parked in a message box or
+    // not (see platform/window/Signals.h). Parked, the scripts' close hook
+    // runs as on a normal close, so that they save what they would save;
+    // either way the game ends after it.
+    void EndUnanswered(bool parked);
 
     void SetStartFolder(const std::wstring& folder) { m_StartFolder = folder; }
     std::wstring GetStartFolder() const { return m_StartFolder; }

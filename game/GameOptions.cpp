@@ -1,5 +1,7 @@
 #include "game/GameOptions.h"
 
+#include <cmath>
+
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
 #include "core/SystemServices.h"
@@ -51,6 +53,18 @@ void WriteOption(misc::CXmlElement& parent, const char* id, const std::string& v
     misc::CXmlElement option(parent, "option");
     option.Attr("id", id);
     option.Attr("value", value);
+}
+
+// Stores a level unless it is no finite number, which is logged and refused.
+void SetLevel(float& field, float value, const wchar_t* id)
+{
+    if (std::isfinite(value)) {
+        field = value;
+        return;
+    }
+    core::GetMiscLog().LogFormat(core::CLogClient::Warning,
+                                 L"Option \"%s\": value %f refused (not a finite number); the option keeps %f", id,
+                                 value, field);
 }
 
 }  // namespace
@@ -213,6 +227,26 @@ void CGameOptions::RestoreOptions()
     m_Active = m_Saved;
     m_ActiveMode = m_SavedMode;
     ApplyOptionsChanges();
+}
+
+void CGameOptions::SetSoundVolume(float volume)
+{
+    SetLevel(m_Active.sound_volume, volume, L"sound_volume");
+}
+
+void CGameOptions::SetMusicVolume(float volume)
+{
+    SetLevel(m_Active.music_volume, volume, L"music_volume");
+}
+
+void CGameOptions::SetVoiceVolume(float volume)
+{
+    SetLevel(m_Active.voice_volume, volume, L"voice_volume");
+}
+
+void CGameOptions::SetBrightness(float brightness)
+{
+    SetLevel(m_Active.brightness, brightness, L"brightness");
 }
 
 bool CGameOptions::SetScreenMode(const ScreenModeInfo& mode)

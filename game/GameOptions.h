@@ -24,7 +24,9 @@ struct Utf16Less {
 // the screen mode all profiles share (full screen or not, and the window's
 // size). Kept in "options.xml" in the saves folder; the active options are
 // those of the current profile. Setters only store: scripts apply, update
-// the profile's entry and save themselves.
+// the profile's entry and save themselves. A value that is no finite number
+// (NaN, infinity) is refused with a log line and the option keeps its value,
+// so the file never holds what a load refuses.
 class CGameOptions {
 public:
     enum { DificultyLevelNoirmal = 0, DificultyLevelHard = 1 };
@@ -46,13 +48,13 @@ public:
     void RestoreOptions();
 
     float GetSoundVolume() const { return m_Active.sound_volume; }
-    void SetSoundVolume(float volume) { m_Active.sound_volume = volume; }
+    void SetSoundVolume(float volume);
     float GetMusicVolume() const { return m_Active.music_volume; }
-    void SetMusicVolume(float volume) { m_Active.music_volume = volume; }
+    void SetMusicVolume(float volume);
     float GetVoiceVolume() const { return m_Active.voice_volume; }
-    void SetVoiceVolume(float volume) { m_Active.voice_volume = volume; }
+    void SetVoiceVolume(float volume);
     float GetBrightness() const { return m_Active.brightness; }
-    void SetBrightness(float brightness) { m_Active.brightness = brightness; }
+    void SetBrightness(float brightness);
     int32_t GetDificultyLevel() const { return m_Active.dificulty_level; }
     void SetDificultyLevel(int32_t level) { m_Active.dificulty_level = level; }
     ScreenModeInfo GetScreenMode() const { return m_ActiveMode; }

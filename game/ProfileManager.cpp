@@ -1,6 +1,7 @@
 #include "game/ProfileManager.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "core/SystemServices.h"
 #include "core/XmlElement.h"
@@ -46,19 +47,27 @@ void CProfileManager::Load()
     CSaveFileReader reader(SavesFolderFile(m_SavesFolder, kFileName), L"Profiles");
     const core::SettingsGroupPtr root = reader.GetRoot();
     if (!root) return;
+    // The guids given so far, so that a file of many profiles loads in linear time.
+    std::unordered_set<std::wstring> guids;
     for (const core::SettingsGroupPtr& element : root->GetChildren()) {
         if (element->GetId() != L"profile") continue;
-        auto profile =
-            std::make_unique<CProfile>(element->IsValue(L"name") ? element->GetValue(L"name") : std::wstring());
+        auto profile = std::make_unique<CProfile>();
+        if (element->IsValue(L"name")) profile->SetName(element->GetValue(L"name"));
+        bool guidGiven = false;
         if (element->IsValue(L"guid")) {
             const std::wstring& guid = element->GetValue(L"guid");
-            const bool taken = std::any_of(m_Profiles.begin(), m_Profiles.end(),
-                                           [&](const auto& other) { return other->GetGUID() == guid; });
+            const bool taken = guids.count(guid) != 0;
             if (!CProfile::IsUsableGuid(guid))
                 reader.Refuse(*element, L"guid", guid, L"not a usable guid; a fresh one is made");
             else if (taken) reader.Refuse(*element, L"guid", guid, L"taken by an earlier profile; a fresh one is made");
-            else profile->SetGUID(guid);
+            else {
+                profile->SetGUID(guid);
+                guidGiven = true;
+            }
         }
+        // Only a profile without a usable guid of its own draws a fresh one
+        // from the system's random numbers, which is the dearest step here.
+        if (!guidGiven) profile->SetGUID(CreateGUIDString());
         if (element->IsValue(L"step") && !element->GetValue(L"step").empty())
             profile->SetStep(element->GetValue(L"step"));
         struct Counter {
@@ -82,6 +91,7 @@ void CProfileManager::Load()
             ((*profile).*counter.set)(value);
         }
         if (element->IsValue(L"game_guid")) profile->SetGameGUID(element->GetValue(L"game_guid"));
+        guids.insert(profile->GetGUID());
         m_Profiles.push_back(std::move(profile));
     }
     SetCurrentProfile(root->IsValue(L"current_profile_name") ? root->GetValue(L"current_profile_name")

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/InputLimits.h"
 #include "core/LogClient.h"
 #include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
@@ -14,6 +15,7 @@
 #include "core/XmlWriter.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Path.h"
+#include "platform/system/Process.h"
 
 namespace tesk {
 
@@ -50,7 +52,40 @@ const char* TagEnd(const char* p, const char* end)
     return nullptr;
 }
 
+// The writer's temporary beside a file of the saves folder: the file's name,
+// "." and the six letters or digits the system's temporary-file call adds.
+bool IsLeftoverName(const std::string& name)
+{
+    constexpr size_t kSuffix = 7;
+    if (name.size() <= kSuffix || name[name.size() - kSuffix] != '.') return false;
+    for (size_t i = name.size() - kSuffix + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    }
+    const std::string_view target(name.data(), name.size() - kSuffix);
+    for (const std::string_view extension : {".xml", ".bad", ".sav"})
+        if (target.size() > extension.size() && target.substr(target.size() - extension.size()) == extension)
+            return true;
+    return false;
+}
+
 }  // namespace
+
+void RemoveLeftoverTemporaries(const std::wstring& folder)
+{
+    if (folder.empty()) return;
+    const std::string native = platform::NativePath(folder);
+    const int64_t started = platform::ProcessStartTimeNs();
+    for (const platform::DirectoryEntry& entry : platform::ListFolder(platform::JoinPath(native, "*"))) {
+        if (entry.isDirectory || !IsLeftoverName(entry.name)) continue;
+        const std::string path = platform::JoinPath(native, entry.name);
+        platform::FileStamp stamp;
+        if (!platform::GetFileStamp(path, stamp) || stamp.modificationNs >= started) continue;
+        if (platform::RemoveFile(path))
+            core::GetMiscLog().LogFormat(core::CLogClient::Info, L"Removed \"%s\", left by a save that was cut short",
+                                         misc::FromUtf8Replacing(path));
+    }
+}
 
 std::wstring SavesFolderFile(const std::wstring& folder, const wchar_t* name)
 {
@@ -109,10 +144,14 @@ CSaveFileReader::CSaveFileReader(const std::wstring& path, const std::wstring& r
     const std::string native = platform::NativePath(path);
     if (!platform::EntryExists(native)) return;
     // An empty file reads as nothing, like one that cannot be read: only the
-    // latter has a size.
+    // latter has a size. One larger than any the game writes is refused
+    // unread (ReadInputFile says so) and left as it is.
     platform::FileStamp stamp;
-    if (platform::IsDirectory(native) ||
-        (!platform::ReadWholeFile(native, m_Bytes) && (!platform::GetFileStamp(native, stamp) || stamp.size != 0))) {
+    const platform::ReadStatus status =
+        platform::IsDirectory(native) ? platform::ReadStatus::NotOpened
+                                      : core::ReadInputFile(native, core::kMaxSaveFileBytes, m_Bytes, core::GetMiscLog());
+    if (status == platform::ReadStatus::TooLarge) return;
+    if (status != platform::ReadStatus::Read && (!platform::GetFileStamp(native, stamp) || stamp.size != 0)) {
         Damaged(L"cannot be read");
         return;
     }
@@ -167,8 +206,16 @@ void CSaveFileReader::Finish()
     m_Finished = true;
     if (!m_Damaged || !m_Read) return;
     const std::wstring badPath = m_Path + L".bad";
+    const std::string nativeBad = platform::NativePath(badPath);
+    // The same damaged file found at every start is kept once.
+    platform::FileStamp stamp;
+    std::vector<char> kept;
+    if (platform::GetFileStamp(nativeBad, stamp) && stamp.size == m_Bytes.size() &&
+        platform::ReadWholeFileStatus(nativeBad, kept, m_Bytes.size(), stamp.size) == platform::ReadStatus::Read &&
+        kept == m_Bytes)
+        return;
     const std::vector<std::string_view> parts{std::string_view(m_Bytes.data(), m_Bytes.size())};
-    if (!platform::WriteFileReplacing(platform::NativePath(badPath), parts))
+    if (!platform::WriteFileReplacing(nativeBad, parts))
         core::GetMiscLog().LogFormat(core::CLogClient::Warning, L"Cannot keep a copy of save file \"%s\" in \"%s\"",
                                      m_Path, badPath);
 }

@@ -15,7 +15,9 @@ namespace tesk {
 // bad file stop the game or cost the player what it held: values are checked
 // as they are read (a refused one keeps the field and is logged), and a file
 // that is damaged in any way is first copied to "<name>.bad", so that the next
-// save cannot destroy it. A missing file is no fault and stays silent.
+// save cannot destroy it (once: a ".bad" that holds the same bytes already
+// stays). A missing file is no fault and stays silent; one larger than any the
+// game writes is refused unread with a warning.
 class CSaveFileReader {
 public:
     CSaveFileReader(const std::wstring& path, const std::wstring& rootName);
@@ -36,8 +38,8 @@ public:
     void Refuse(const vorn::core::CSettingsGroup& element, const std::wstring& attribute, const std::wstring& value,
                 const wchar_t* what);
 
-    // Copies the file to "<name>.bad" when it was found damaged; the
-    // destructor does it too.
+    // Copies the file to "<name>.bad" when it was found damaged and that copy
+    // is not there yet; the destructor does it too.
     void Finish();
 
     static bool ParseInt(const std::wstring& text, int32_t& out);
@@ -61,6 +63,11 @@ std::wstring SavesFolderFile(const std::wstring& folder, const wchar_t* name);
 // Writes the text to the file atomically; a missing path or a failed write is
 // logged and the old file stays as it was.
 bool SaveWholeFile(const std::wstring& path, const vorn::misc::CXmlWriter& writer);
+// Removes what saves cut short by a kill left in the saves folder: the
+// writer's temporary files ("saves.xml.Ab12Cd" beside "saves.xml", likewise
+// for the other ".xml", ".bad" and ".sav" files) from before this process
+// started. Each removal is logged; nothing else in the folder is touched.
+void RemoveLeftoverTemporaries(const std::wstring& folder);
 
 // True when the text is one well-formed element tree: every tag ends, every
 // element is closed, one root, and no deeper than our files ever go.

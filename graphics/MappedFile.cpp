@@ -1,5 +1,6 @@
 #include "graphics/MappedFile.h"
 
+#include "core/InputLimits.h"
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
 #include "platform/system/FileCopy.h"
@@ -12,7 +13,7 @@ bool CMappedFile::Open(const std::wstring& path)
 {
     Close();
     std::string error;
-    if (platform::ReadRegularFile(platform::NativePath(path), m_Bytes, error)) return true;
+    if (platform::ReadRegularFile(platform::NativePath(path), m_Bytes, error, core::kMaxImageFileBytes)) return true;
     core::GetMiscLog().LogFormat(core::CLogClient::Error, L"Cannot open file '%s', error: %s", path,
                                  platform::Utf8ToWide(error));
     Close();

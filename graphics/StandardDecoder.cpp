@@ -3,6 +3,8 @@
 #include <cwctype>
 #include <vector>
 
+#include "core/InputLimits.h"
+#include "core/SubSystemLogClient.h"
 #include "graphics/GifReader.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Path.h"
@@ -43,7 +45,9 @@ bool CStandardDecoder::DecodeFromFile(const std::wstring& path, ImageBuffer& ima
     image.Clear();
     if (!EndsWithNoCase(path, L".gif") && !EndsWithNoCase(path, L".tga")) return false;
     std::vector<char> bytes;
-    if (!platform::ReadWholeFile(platform::NativePath(path), bytes)) return false;
+    if (core::ReadInputFile(platform::NativePath(path), core::kMaxImageFileBytes, bytes, core::GetGraphicsLog()) !=
+        platform::ReadStatus::Read)
+        return false;
     return ReadGif(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image);
 }
 

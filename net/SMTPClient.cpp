@@ -208,11 +208,15 @@ bool CSMTPClient::ReadAttachment(Attachment& attachment)
 {
     attachment.name = AttachmentName(m_Attachment);
     std::vector<char> bytes;
-    if (!platform::ReadWholeFile(platform::NativePath(m_Attachment), bytes)) {
+    uint64_t size = 0;
+    const platform::ReadStatus status =
+        platform::ReadWholeFileStatus(platform::NativePath(m_Attachment), bytes, kMaxAttachment, size);
+    if (status != platform::ReadStatus::Read && status != platform::ReadStatus::TooLarge) {
         core::GetCoreLog().LogString(20, L"Mail attachment cannot be read: " + m_Attachment);
         return true;
     }
-    if (bytes.size() > kMaxAttachment) {
+    // A file that grew past the limit since the mail was accepted is refused unread.
+    if (status == platform::ReadStatus::TooLarge) {
         core::GetCoreLog().LogString(30, "Mail refused: the attachment is larger than 32 MiB");
         return false;
     }

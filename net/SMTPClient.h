@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/InputLimits.h"
 #include "gui/Widget.h"
 #include "platform/net/WakeUp.h"
 #include "platform/system/SystemInfo.h"
@@ -28,7 +29,7 @@ public:
         StateTransferringSuccessful = 5,
         StateCancelled = 6,
     };
-    static constexpr size_t kMaxAttachment = 32 * 1024 * 1024;
+    static constexpr size_t kMaxAttachment = core::kMaxAttachmentBytes;
 
     explicit CSMTPClient(const std::wstring& id);
     // Aborts a running mail and joins its worker.

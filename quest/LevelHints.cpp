@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/InputLimits.h"
 #include "core/StringConversion.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Random.h"
@@ -101,7 +102,9 @@ CLevelHints::CLevelHints(CLevel* level, CObjectsBox* box, CSceneWidget* sceneWid
     std::string path;
     if (!HintsFilePath(level->GetIdRef(), path)) return;
     std::vector<char> bytes;
-    if (!platform::ReadWholeFile(path, bytes)) return;
+    if (vorn::core::ReadInputFile(path, vorn::core::kMaxHintsFileBytes, bytes, HintsQuestLog()) !=
+        platform::ReadStatus::Read)
+        return;
     size_t offset = 0;
     std::string fault;
     if (!Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), m_Slots.GetCount(), m_Nodes, offset,

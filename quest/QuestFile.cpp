@@ -2,6 +2,9 @@
 // model class. The object classes between the base and the kinds of the file
 // (scene object, object) read and write their attributes on the element they
 // are given; the kinds make their elements ("object", "group", "area").
+#include <algorithm>
+#include <vector>
+
 #include "core/Settings.h"
 #include "core/XmlElement.h"
 #include "core/XmlWriter.h"
@@ -281,10 +284,20 @@ void CQuest::Load()
     // A missing or unreadable file is logged by the settings loader and leaves the quest empty.
     vorn::core::CSettings settings;
     settings.LoadXml(fileName);
-    for (SettingsGroupPtr child = settings.GetChildRef(kLevel, true); child; child = child->GetNextSiblingRef()) {
+    SettingsGroupPtr first = settings.GetChildRef(kLevel, true);
+    if (!first) return;
+    // The first level and the elements after it are levels. Each level's part
+    // of the tree goes once the level is built: the next level's objects take
+    // the memory it held, which is already the process's, instead of new
+    // pages at the top of the heap.
+    std::vector<SettingsGroupPtr> elements = first->GetParent()->TakeChildren();
+    auto element = std::find(elements.begin(), elements.end(), first);
+    first.reset();
+    for (; element != elements.end(); ++element) {
         CLevel::Ptr level = new CLevel;
-        level->Load(*child, false);
+        level->Load(**element, false);
         m_Levels.push_back(level);
+        element->reset();
     }
 }
 

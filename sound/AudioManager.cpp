@@ -6,6 +6,7 @@
 
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
+#include "core/InputLimits.h"
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
 #include "core/TimeManager.h"
@@ -199,7 +200,9 @@ bool CAudioManager::CSoundType::LoadFile(const std::wstring& path)
 {
     if (m_Stream) return false;
     std::vector<char> content;
-    if (!platform::ReadWholeFile(platform::NativePath(path), content)) return false;
+    if (core::ReadInputFile(platform::NativePath(path), core::kMaxSoundFileBytes, content, core::GetCoreLog()) !=
+        platform::ReadStatus::Read)
+        return false;
     m_Bytes = std::make_shared<const std::vector<uint8_t>>(content.begin(), content.end());
     return CreateOwnStream(true, m_Bytes->data(), m_Bytes->size(), path);
 }

@@ -15,6 +15,10 @@ int main()
     vorn::misc::SetFileWatchingDisabled(true);
     // SIGTERM and SIGINT arrive as a close request, a second one as the end of the session.
     platform::InstallCloseSignals();
+    // One the main thread cannot take (a long start-up, a message box) ends the game all the same.
+    platform::SetUnansweredCloseHandler([](bool parked) {
+        if (tesk::CApp* app = tesk::CApp::Current()) app->EndUnanswered(parked);
+    });
     auto app = std::make_unique<tesk::CApp>();
     app->SetStartFolder(platform::Utf8ToWide(platform::CurrentFolder()));
     if (app->Init()) {

@@ -63,12 +63,18 @@ bool ReadAll(int fd, size_t size, std::vector<char>& out, std::string& error)
 
 }  // namespace
 
-bool ReadRegularFile(const std::string& path, std::vector<char>& out, std::string& error)
+bool ReadRegularFile(const std::string& path, std::vector<char>& out, std::string& error, uint64_t maxBytes)
 {
     out.clear();
     struct stat st;
     const int fd = OpenRegular(path, st, error);
     if (fd < 0) return false;
+    if (static_cast<uint64_t>(st.st_size) > maxBytes) {
+        error = "The file holds " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
+                " taken";
+        close(fd);
+        return false;
+    }
     const bool ok = ReadAll(fd, static_cast<size_t>(st.st_size), out, error);
     close(fd);
     return ok;

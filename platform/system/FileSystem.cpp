@@ -30,17 +30,41 @@ void CloseFile(int fd)
     if (fd >= 0) close(fd);
 }
 
-ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out)
+namespace {
+
+// OpenRegularFile with the file's size; -1 when it cannot be opened.
+int OpenRegularFileWithSize(const std::string& path, uint64_t& size)
 {
-    out.clear();
     const int fd = OpenRegularFile(path);
-    if (fd < 0) return ReadStatus::NotOpened;
+    if (fd < 0) return -1;
     struct stat st;
     if (fstat(fd, &st) != 0) {
         close(fd);
-        return ReadStatus::NotOpened;
+        return -1;
     }
-    out.resize(static_cast<size_t>(st.st_size));
+    size = static_cast<uint64_t>(st.st_size);
+    return fd;
+}
+
+}  // namespace
+
+ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out)
+{
+    uint64_t size = 0;
+    return ReadWholeFileStatus(path, out, UINT64_MAX, size);
+}
+
+ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out, uint64_t maxBytes, uint64_t& size)
+{
+    out.clear();
+    size = 0;
+    const int fd = OpenRegularFileWithSize(path, size);
+    if (fd < 0) return ReadStatus::NotOpened;
+    if (size > maxBytes) {
+        close(fd);
+        return ReadStatus::TooLarge;
+    }
+    out.resize(static_cast<size_t>(size));
     size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = read(fd, out.data() + done, out.size() - done);
@@ -59,6 +83,31 @@ ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out)
 bool ReadWholeFile(const std::string& path, std::vector<char>& out)
 {
     return ReadWholeFileStatus(path, out) == ReadStatus::Read;
+}
+
+ReadStatus ReadFileBlocks(const std::string& path, size_t blockSize,
+                          const std::function<bool(const char* bytes, size_t count)>& consume)
+{
+    uint64_t size = 0;
+    const int fd = OpenRegularFileWithSize(path, size);
+    if (fd < 0) return ReadStatus::NotOpened;
+    std::vector<char> block(blockSize ? blockSize : 1);
+    uint64_t done = 0;
+    ReadStatus status = ReadStatus::Read;
+    for (;;) {
+        const ssize_t n = read(fd, block.data(), block.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) status = ReadStatus::Short;
+        if (n <= 0) break;
+        done += static_cast<uint64_t>(n);
+        if (!consume(block.data(), static_cast<size_t>(n))) {
+            status = ReadStatus::Short;
+            break;
+        }
+    }
+    close(fd);
+    if (status == ReadStatus::Read && done < size) status = ReadStatus::Short;
+    return status;
 }
 
 bool FileModificationTime(const std::string& path, int64_t& out)

@@ -3,6 +3,7 @@
 // file operations the engine needs. Paths are native UTF-8; callers holding
 // Windows-style paths resolve them with ResolvePath or NativePath first.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@ enum class ReadStatus {
     Read,       // the whole file is in out
     NotOpened,  // missing, unreadable or not a regular file
     Short,      // fewer bytes than the file's size could be read
+    TooLarge,   // the file holds more than the caller takes; nothing was read
 };
 
 // Opens a regular file for reading: a descriptor (blocking, close-on-exec)
@@ -25,8 +27,18 @@ void CloseFile(int fd);
 
 // Reads the file into out; out is empty unless the whole file was read.
 ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out);
+// The same for a file of at most maxBytes: a larger one is refused from its
+// size alone, before any memory is taken for it. size gets the file's size
+// whenever the file could be opened.
+ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out, uint64_t maxBytes, uint64_t& size);
 // Reads the file into out; false (out empty) when it cannot be opened or read whole.
 bool ReadWholeFile(const std::string& path, std::vector<char>& out);
+// Reads a regular file from its start to its end in blocks of at most
+// blockSize bytes, handing each to consume, so that a file of any size costs
+// one block of memory. Short when a read fails, the file turns out shorter
+// than its size, or consume returns false to stop.
+ReadStatus ReadFileBlocks(const std::string& path, size_t blockSize,
+                          const std::function<bool(const char* bytes, size_t count)>& consume);
 
 // Last modification time in nanoseconds since the epoch; false when absent.
 bool FileModificationTime(const std::string& path, int64_t& out);

@@ -1,15 +1,34 @@
 #include "platform/system/Process.h"
 
+#include <time.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 
 namespace platform {
+namespace {
+
+int64_t WallClockNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+// Taken while the program is loaded, before main runs.
+const int64_t g_StartNs = WallClockNs();
+
+}  // namespace
 
 bool IsProcessAlive(uint32_t processId)
 {
     if (processId == 0) return false;
     return kill(static_cast<pid_t>(processId), 0) == 0 || errno == EPERM;
+}
+
+int64_t ProcessStartTimeNs()
+{
+    return g_StartNs;
 }
 
 uint32_t CurrentUserId()

@@ -1,6 +1,7 @@
 #include "platform/system/SharedMemory.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <csignal>
 #include <mutex>
 
+#include "platform/system/Folders.h"
 #include "platform/system/NamedObjects.h"
+#include "platform/system/Path.h"
 
 namespace platform {
 namespace {
@@ -92,7 +95,44 @@ void ReleaseGuard(int index)
     g_Guards[index].used.store(false);
 }
 
+// True while the path still names the open file (no one removed it).
+bool StillNamed(const std::string& path, int fd)
+{
+    struct stat named, open;
+    return lstat(path.c_str(), &named) == 0 && fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
+}
+
+int LockRetryingInterrupts(int fd, int operation)
+{
+    int result;
+    do {
+        result = flock(fd, operation);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
 }  // namespace
+
+unsigned RemoveStaleObjects(const std::function<bool(const std::string& name)>& ours)
+{
+    const std::string folder = RuntimeFolder();
+    if (folder.empty()) return 0;
+    unsigned removed = 0;
+    for (const DirectoryEntry& entry : ListFolder(JoinPath(folder, "*"))) {
+        if (entry.isDirectory || !IsValidObjectName(entry.name) || !ours(entry.name)) continue;
+        const std::string path = ObjectPath(entry.name);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st;
+        // Held by its creator (or being looked at by another sweep): left alone.
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid() &&
+            LockRetryingInterrupts(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(path, fd) && unlink(path.c_str()) == 0)
+            ++removed;
+        close(fd);
+    }
+    return removed;
+}
 
 SharedMemory::~SharedMemory()
 {
@@ -102,7 +142,6 @@ SharedMemory::~SharedMemory()
 bool SharedMemory::Map(int fd, size_t size, bool guarded)
 {
     void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    close(fd);
     if (p == MAP_FAILED) return false;
     if (guarded) {
         m_Guard = ClaimGuard(p, size);
@@ -121,14 +160,29 @@ bool SharedMemory::Create(const std::string& name, size_t size)
     Close();
     const std::string path = ObjectPath(name);
     if (path.empty() || size == 0) return false;
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
-    if (ftruncate(fd, static_cast<off_t>(size)) != 0) {
-        close(fd);
-        unlink(path.c_str());
-        return false;
+    // Locked before it has its size and held while open. A sweep that found
+    // the file in the moment before the lock took it away: make it anew.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return false;
+        if (LockRetryingInterrupts(fd, LOCK_EX) != 0) {
+            if (StillNamed(path, fd)) unlink(path.c_str());
+            close(fd);
+            return false;
+        }
+        if (!StillNamed(path, fd)) {
+            close(fd);
+            continue;
+        }
+        if (ftruncate(fd, static_cast<off_t>(size)) != 0 || !Map(fd, size, false)) {
+            unlink(path.c_str());
+            close(fd);
+            return false;
+        }
+        m_LockFd = fd;
+        return true;
     }
-    return Map(fd, size, false);
+    return false;
 }
 
 int SharedMemory::OpenExisting(const std::string& name, size_t& size)
@@ -151,7 +205,10 @@ bool SharedMemory::Open(const std::string& name, bool guarded)
     Close();
     size_t size = 0;
     const int fd = OpenExisting(name, size);
-    return fd >= 0 && Map(fd, size, guarded);
+    if (fd < 0) return false;
+    const bool mapped = Map(fd, size, guarded);
+    close(fd);
+    return mapped;
 }
 
 bool SharedMemory::OpenForReading(const std::string& name)
@@ -194,9 +251,11 @@ void SharedMemory::Close()
     if (m_Guard >= 0) ReleaseGuard(m_Guard);
     if (m_Data) munmap(m_Data, m_Size);
     if (m_Fd >= 0) close(m_Fd);
+    if (m_LockFd >= 0) close(m_LockFd);
     m_Data = nullptr;
     m_Size = 0;
     m_Fd = -1;
+    m_LockFd = -1;
     m_Guard = -1;
     m_Broken = false;
 }

@@ -2,15 +2,26 @@
 // A named block of memory shared with another process (a mapped file of mode
 // 0600 in the runtime folder; see NamedObjects.h).
 //
+// The creator holds its block's file locked (flock) for as long as the block
+// is open, so that a file nobody holds is known to be left by a process that
+// ended without removing it (RemoveStaleObjects).
+//
 // The process that opens a block it did not create must survive its creator
 // cutting the file short, which would make a plain mapping fault (SIGBUS).
 // It either opens the block for reading only through Read(), where a short
 // file is a failed read, or maps it guarded: a fault in a guarded mapping
 // puts zero pages in place of the lost ones and marks the block broken.
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace platform {
+
+// Removes the blocks of the runtime folder whose names ours accepts and that
+// no living process holds: what a creator killed before it removed its names
+// left behind, empty or not. Only regular files of this user are touched.
+// Returns how many were removed.
+unsigned RemoveStaleObjects(const std::function<bool(const std::string& name)>& ours);
 
 class SharedMemory {
 public:
@@ -46,6 +57,7 @@ private:
     unsigned char* m_Data = nullptr;
     size_t m_Size = 0;
     int m_Fd = -1;     // blocks opened for reading
+    int m_LockFd = -1; // blocks created here: held locked while open
     int m_Guard = -1;  // slot of a guarded mapping
     bool m_Broken = false;
 };

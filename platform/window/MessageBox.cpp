@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/system/Text.h"
+#include "platform/window/Signals.h"
 #include "platform/window/WindowInternal.h"
 
 namespace platform {
@@ -59,7 +60,9 @@ int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption
     const std::string utf8Caption = WideToUtf8(caption);
     int answer = DismissedAnswer(buttons);
     bool shownOnScreen = false;
-    if (HasWindowSystem()) {
+    // Once the process is being ended, nobody may be asked anything.
+    if (HasWindowSystem() && !IsEndingUnanswered()) {
+        ParkedMainThread parked;
         SDL_MessageBoxData data{};
         data.flags = IconFlags(type);
         data.window = SdlWindowOf(owner);

@@ -7,7 +7,9 @@
 // returns at once, as if the box was dismissed: IDOK for MB_OK, IDCANCEL when
 // the box has a Cancel button, IDNO for MB_YESNO. A box with the same caption
 // and text as one already shown is not shown again; the call gives the answer
-// it gave then. Nothing here ever waits without a window system.
+// it gave then. Nothing here ever waits without a window system. While a box
+// waits the main thread counts as parked (see Signals.h), so that a close
+// request by signal is honoured meanwhile.
 #include <string>
 
 #include "platform/window/WinTypes.h"

@@ -2,14 +2,51 @@
 // SIGTERM and SIGINT as window messages, so that a game asked to stop from
 // outside closes the way its close button does: the first signal posts WM_CLOSE
 // to every window, each further one WM_ENDSESSION (wParam 1), which also stops a
-// game whose close handling said no. The handler only writes to a pipe that the
-// message pump reads.
+// game whose close handling said no. The handler only writes to two pipes: one
+// that the message pump reads, and one that a thread of this module watches.
+//
+// A request the main thread does not take within kCloseAnswerMs (it pumps no
+// messages: a long start-up, a call that blocks) is honoured all the same: the
+// watching thread runs the unanswered-close handler and ends the process with
+// exit code 0.
+#include <functional>
+
 namespace platform {
 
-// False when the pipe or the handlers cannot be set up (nothing is changed then).
-// Installing twice changes nothing.
+constexpr unsigned kCloseAnswerMs = 1000;
+// How long the unanswered-close handler may run: the process ends less than
+// two seconds after the signal.
+constexpr unsigned kCloseHandlerMs = 900;
+static_assert(kCloseAnswerMs + kCloseHandlerMs < 2000, "a close by signal ends within two seconds");
+
+// False when the pipes, the thread or the handlers cannot be set up (nothing is
+// changed then). Installing twice changes nothing.
 bool InstallCloseSignals();
-// Puts back the handlers that were there before and forgets the signal count.
+// Puts back the handlers that were there before, stops the watching thread and
+// forgets the signal count.
 void RestoreCloseSignals();
+
+// Runs on the watching thread when a close request went unanswered. parked
+// tells whether the main thread waits inside a ParkedMainThread scope: it
+// then stays there while the handler runs, so the handler may use what the
+// main thread owns; otherwise the handler must leave it alone. The process
+// ends with exit code 0 when the handler returns, or kCloseHandlerMs after it
+// started, whichever comes first. Null: the process just ends.
+void SetUnansweredCloseHandler(std::function<void(bool parked)> handler);
+
+// True once the process is being ended that way: nothing may wait for a
+// person any more (a message box only writes its text to standard error).
+bool IsEndingUnanswered();
+
+// Marks the main thread as waiting in a call that takes no messages and leaves
+// the program's objects alone, such as a modal message box. Leaving the scope
+// waits while an unanswered-close handler runs (the process then ends).
+class ParkedMainThread {
+public:
+    ParkedMainThread();
+    ~ParkedMainThread();
+    ParkedMainThread(const ParkedMainThread&) = delete;
+    ParkedMainThread& operator=(const ParkedMainThread&) = delete;
+};
 
 }  // namespace platform

@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
@@ -225,6 +227,36 @@ TEST_F(LogClientTest, NoServiceMeansSilentlyOff)
     EXPECT_FALSE(channel.LogString(CLogClient::Error, L"lost"));
     EXPECT_FALSE(CSubSystemLogClient(L"core", nullptr).LogString(0, "x"));
     EXPECT_TRUE(Entries(m_Runtime.Path()).empty());
+}
+
+TEST_F(LogClientTest, ObjectsOfKilledClientsAreRemovedWhenAClientConnects)
+{
+    const std::string guid = "7e247655-597b-4181-9045-f46054b0629";
+    // A client killed after it made its block, and one killed before its
+    // event had its size (an empty file).
+    const pid_t pid = fork();
+    if (pid == 0) {
+        platform::SharedMemory block;
+        _exit(block.Create(guid + "1_file", CLogClient::kSharedSize) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    m_Runtime.Write(guid + "2_readevent", "");
+    // A living client's event, and files that are no client's.
+    platform::SharedMemory living;
+    ASSERT_TRUE(living.Create(guid + "3_writeevent", 4));
+    const std::vector<std::string> others = {guid + "4_other", "no-guid_file", "vorn-Game.lock"};
+    for (const std::string& name : others) m_Runtime.Write(name, "");
+
+    CLogClient client(L"p", true);
+    EXPECT_FALSE(client.IsEnabled());
+    std::vector<std::string> left = Entries(m_Runtime.Path());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = others;
+    expected.push_back(guid + "3_writeevent");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
 }
 
 TEST_F(LogClientTest, StaleSocketOfAKilledServiceMeansSilentlyOff)

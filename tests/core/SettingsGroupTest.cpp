@@ -61,6 +61,13 @@ TEST(SettingsGroup, ChildrenIndexAndSiblings)
     root.RemoveChild(*a);
     EXPECT_EQ(root.GetNamedChildRef(L"first"), nullptr);
     EXPECT_EQ(root.GetNamedChild(L"third"), c);
+
+    root.AddChild(a, L"first");
+    EXPECT_EQ(root.TakeChildren(), (std::vector<SettingsGroupPtr>{c, a}));
+    EXPECT_EQ(root.EnumChildren(), 0u);
+    EXPECT_EQ(root.GetNamedChildRef(L"third"), nullptr);
+    EXPECT_EQ(c->GetParent(), nullptr);
+    EXPECT_EQ(c->GetNextSiblingRef(), nullptr);
 }
 
 TEST(SettingsGroup, RecursiveSearchIsDepthFirstInDocumentOrder)

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstring>
 
+#include "core/InputLimits.h"
 #include "core/LogClient.h"
 #include "core/Settings.h"
+#include "core/StringTable.h"
 #include "platform/system/Folders.h"
 #include "tests/support/TempFolder.h"
 
@@ -252,4 +255,32 @@ TEST(SettingsXml, FilesPatternsAndMerging)
                                          L"Particles", L"Particles", false));
     EXPECT_EQ(Describe(target), L"()[Particles()[p(id=a)][p(id=a2)][p(id=b)]]");
     platform::SetCurrentFolder(old);
+}
+
+TEST(SettingsXml, AFileLargerThanTheLimitIsRefusedUnread)
+{
+    // A property file made sparse to 1 GiB, and the string table's file likewise.
+    vorn::test::TempFolder tmp;
+    const std::string path = tmp.Write("properties/huge.xml", std::string(kDecl) + "<Huge/>");
+    ASSERT_EQ(truncate(path.c_str(), off_t(1) << 30), 0);
+    static_assert((uint64_t(1) << 30) > vorn::core::kMaxXmlFileBytes);
+    const std::string old = platform::CurrentFolder();
+    ASSERT_TRUE(platform::SetCurrentFolder(tmp.Path()));
+    std::vector<std::wstring> lines;
+    CLogClient::Instance().SetObserver([&](const std::wstring& channel, int level, const std::wstring& text) {
+        if (level >= CLogClient::Warning) lines.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+    });
+    CSettings s;
+    EXPECT_FALSE(s.LoadXml(L"properties/huge.xml"));
+    vorn::misc::CStringTable table;
+    table.SetFileName(L"properties/huge.xml");
+    CLogClient::Instance().SetObserver(nullptr);
+    platform::SetCurrentFolder(old);
+    // One warning naming the file and its size for each reader, then the settings reader's own failure.
+    ASSERT_EQ(lines.size(), 3u);
+    const std::wstring refused = L"huge.xml\" of 1073741824 bytes is refused unread: a file of its kind may hold at most 67108864";
+    EXPECT_EQ(lines[0].find(L"core/20: File \""), 0u);
+    EXPECT_NE(lines[0].find(refused), std::wstring::npos);
+    EXPECT_EQ(lines[1], L"core/30: CSettings::LoadXml failed on file properties/huge.xml");
+    EXPECT_EQ(lines[2], L"core/20: File \"properties/huge.xml\" of 1073741824 bytes is refused unread: a file of its kind may hold at most 67108864");
 }

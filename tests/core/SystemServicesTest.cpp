@@ -175,6 +175,14 @@ TEST(SystemServices, FileCrc)
     EXPECT_EQ(static_cast<uint32_t>(CalcFileCRC(W(tmp.Write("Sub/All.bin", all)))), expected);
     // Windows-style separators and other case still find the file.
     EXPECT_EQ(static_cast<uint32_t>(CalcFileCRC(W(tmp.Path() + "\\sub\\all.BIN"))), expected);
+    // A file of many read blocks sums up as one piece.
+    std::string many;
+    for (int i = 0; i < 1000; ++i) many += all;
+    for (unsigned char byte : many.substr(all.size())) {
+        expected ^= byte;
+        for (int bit = 0; bit < 8; ++bit) expected = (expected & 1) ? 0xEDB88320u ^ (expected >> 1) : expected >> 1;
+    }
+    EXPECT_EQ(static_cast<uint32_t>(CalcFileCRC(W(tmp.Write("many.bin", many)))), expected);
 }
 
 TEST(SystemServices, CurrentDirectoryIsSetAndReadWhole)

@@ -1,7 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
 #include "core/FileWatcher.h"
+#include "core/StringConversion.h"
 #include "game/App.h"
+#include "platform/system/Clock.h"
+#include "platform/window/Signals.h"
 #include "platform/window/WinTypes.h"
 #include "script/Lua.h"
 #include "tests/core/app/AppTestSupport.h"
@@ -63,4 +73,71 @@ TEST(GameApp, OnlyAnExplicitFalseFromOnCloseKeepsTheWindowOpen)
         if (*c.report) EXPECT_NE(game.errors.find(c.report), std::string::npos) << c.script << "\n" << game.errors;
         else EXPECT_EQ(game.errors, "") << c.script;
     }
+}
+
+TEST(GameApp, ACloseSignalDuringAnErrorBoxRunsTheCloseHookAndEndsWithZero)
+{
+    // The game runs in a child, which a box that never gets an answer holds
+    // inside a script's error report; its log goes to a file of the game
+    // folder.
+    test::AppFixture fixture(test::GameXml("product=\"SignalInBox\""));
+    fixture.Game().Write("scripts/main.lua",
+                         "quest = { OnClose = function()\n"
+                         "    local manager = tesk.g_ProfileManager.Instance()\n"
+                         "    manager.CreateProfile('kept by the close hook', true)\n"
+                         "    manager.Save()\n"
+                         "    return false\n"
+                         "end }\n"
+                         "function Fail() error('a broken script') end\n");
+    const std::string logFile = fixture.Game().File("log.txt");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ready[0]);
+        FILE* log = std::fopen(logFile.c_str(), "w");
+        core::CLogClient::Instance().SetObserver([log](const std::wstring& channel, int level, const std::wstring& text) {
+            std::fprintf(log, "%s/%d: %s\n", misc::ToNarrowUtf8(channel).c_str(), level, misc::ToNarrowUtf8(text).c_str());
+            std::fflush(log);
+        });
+        misc::SetFileWatchingDisabled(true);
+        platform::InstallCloseSignals();
+        platform::SetUnansweredCloseHandler([](bool parked) {
+            if (tesk::CApp* app = tesk::CApp::Current()) app->EndUnanswered(parked);
+        });
+        auto app = std::make_unique<tesk::CApp>();
+        if (!app->Init()) _exit(2);
+        lua::CLua::SetMessageBoxHook([&ready](const std::string&, const std::string&) {
+            platform::ParkedMainThread waiting;
+            (void)!write(ready[1], "!", 1);
+            for (;;) platform::SleepMs(50);
+        });
+        lua::CLua::GetLua(L"main")->CallLuaFunction("Fail");
+        _exit(3);
+    }
+    close(ready[1]);
+    char byte = 0;
+    if (read(ready[0], &byte, 1) == 1) kill(pid, SIGTERM);
+    close(ready[0]);
+    int status = -1;
+    for (int waited = 0; waited < 30000; waited += 10) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        status = -1;
+        platform::SleepMs(10);
+    }
+    if (status == -1) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string log = test::ReadFileBytes(logFile);
+    EXPECT_NE(log.find("core/20: Close request unanswered for 1000 ms while a message box waits: the scripts' close "
+                       "hook runs, then the game ends"),
+              std::string::npos)
+        << log;
+    std::string saved;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(getenv("XDG_DATA_HOME")))
+        if (entry.path().filename() == "saves.xml") saved = test::ReadFileBytes(entry.path().string());
+    EXPECT_NE(saved.find("name=\"kept by the close hook\""), std::string::npos) << saved;
 }

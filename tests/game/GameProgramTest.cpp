@@ -135,6 +135,26 @@ TEST_F(GameProgram, ScriptsMayRefuseToCloseTheWindow)
     ASSERT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
 }
 
+TEST_F(GameProgram, ACloseSignalDuringALongStartUpEndsTheGameWithZero)
+{
+    // The first script's Init never returns: no message is ever pumped.
+    m_Game.Write("scripts/main.lua",
+                 "local log = vorn.lua.GetLog()\n"
+                 "function Init()\n"
+                 "    log.LogString(vorn.core.CLogClient.Info, 'Init of the test game')\n"
+                 "    while true do end\n"
+                 "end\n"
+                 "quest = { OnClose = function() return true end }\n");
+    const pid_t game = StartGame();
+    ASSERT_GT(game, 0);
+    ASSERT_TRUE(WaitForText(Log(), "lua INFO Init of the test game", 20000)) << vorn::test::ReadFileBytes(Log());
+    ASSERT_EQ(kill(game, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(game, 20000), 0);
+    EXPECT_TRUE(WaitForText(Log(), "core WARNING Close request unanswered for 1000 ms: the game ends without its close hook",
+                            5000))
+        << vorn::test::ReadFileBytes(Log());
+}
+
 TEST_F(GameProgram, SecondInstanceEndsAndTheFirstRunsOn)
 {
     WriteMainScript(true);

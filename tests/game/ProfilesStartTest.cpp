@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include "game/ProfileManager.h"
 #include "game/RecordTable.h"
 #include "graphics/Renderer.h"
+#include "platform/system/Path.h"
+#include "platform/system/Process.h"
 #include "script/Lua.h"
 #include "sound/AudioManager.h"
 #include "tests/core/app/AppTestSupport.h"
@@ -140,4 +143,23 @@ TEST(ProfilesStart, ANewSavesFolderIsTheUsersOnlyAndSoAreItsFiles)
     tesk::CRecordTable::Instance().Save();
     for (const char* name : {"saves.xml", "options.xml", "records.xml"})
         EXPECT_EQ(Mode(game.saves + "/" + name), 0600u) << name;
+}
+
+TEST(ProfilesStart, StartUpRemovesWhatASaveCutShortLeftInTheSavesFolder)
+{
+    ProfilesGame game;
+    game.WriteSave("saves.xml", std::string(kDeclaration) + "<Profiles current_profile_name=\"\" />\n");
+    game.WriteSave("saves.xml.Ab12Cd", std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n<pro");
+    game.WriteSave("player.txt.Ab12Cd", "a player's own file");
+    // Both from an earlier run of the game.
+    const timespec old[2] = {{0, UTIME_OMIT}, {platform::ProcessStartTimeNs() / 1000000000 - 60, 0}};
+    for (const char* name : {"/saves.xml.Ab12Cd", "/player.txt.Ab12Cd"})
+        ASSERT_EQ(utimensat(AT_FDCWD, (game.saves + name).c_str(), old, 0), 0);
+    ASSERT_TRUE(game.app->Init());
+    EXPECT_FALSE(platform::EntryExists(game.saves + "/saves.xml.Ab12Cd"));
+    EXPECT_TRUE(platform::EntryExists(game.saves + "/player.txt.Ab12Cd"));
+    EXPECT_TRUE(platform::EntryExists(game.saves + "/saves.xml"));
+    EXPECT_EQ(game.fixture.Count(L"misc/10: Removed \"" + misc::FromUtf8(game.saves) +
+                                 L"/saves.xml.Ab12Cd\", left by a save that was cut short"),
+              1);
 }

@@ -6,15 +6,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/InputLimits.h"
 #include "game/Profile.h"
 #include "game/SaveFileReader.h"
 #include "platform/system/Path.h"
+#include "platform/system/Process.h"
 #include "tests/game/SaveFilesSupport.h"
 
 using namespace vorn;
@@ -46,6 +52,22 @@ std::string SavedOptions(const test::SavesFolder& saves)
     options.Save();
     return saves.Read("options.xml");
 }
+
+// The options, profiles and records of the saves folder, each loaded.
+struct Loaded {
+    explicit Loaded(const test::SavesFolder& saves) : manager(options)
+    {
+        options.SetSavesFolder(saves.Wide());
+        manager.SetSavesFolder(saves.Wide());
+        records.SetSavesFolder(saves.Wide());
+        options.Load();
+        manager.Load();
+        records.Load();
+    }
+    CGameOptions options;
+    CProfileManager manager;
+    CRecordTable records;
+};
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -369,15 +391,10 @@ TEST(SaveFiles, HostileFilesAreReadSafelyAndKeptAsBad)
             SCOPED_TRACE(std::string(kind.file) + ": " + name);
             test::SavesFolder saves;
             saves.Write(kind.file, text);
-            CGameOptions options;
-            options.SetSavesFolder(saves.Wide());
-            CProfileManager manager(options);
-            manager.SetSavesFolder(saves.Wide());
-            CRecordTable records;
-            records.SetSavesFolder(saves.Wide());
-            options.Load();
-            manager.Load();
-            records.Load();
+            Loaded loaded(saves);
+            const CGameOptions& options = loaded.options;
+            const CProfileManager& manager = loaded.manager;
+            const CRecordTable& records = loaded.records;
             EXPECT_GE(saves.WarningsNaming(kind.file), 1);
             EXPECT_EQ(test::ReadFileBytes(saves.File(kind.file) + ".bad"), text);
             for (unsigned i = 0; i < manager.EnumProfiles(); ++i) {
@@ -409,15 +426,10 @@ TEST(SaveFiles, HostileFilesAreReadSafelyAndKeptAsBad)
 TEST(SaveFiles, MissingFilesLoadSilentlyWithTheStartValues)
 {
     test::SavesFolder saves;
-    CGameOptions options;
-    options.SetSavesFolder(saves.Wide());
-    CProfileManager manager(options);
-    manager.SetSavesFolder(saves.Wide());
-    CRecordTable records;
-    records.SetSavesFolder(saves.Wide());
-    options.Load();
-    manager.Load();
-    records.Load();
+    Loaded loaded(saves);
+    const CGameOptions& options = loaded.options;
+    const CProfileManager& manager = loaded.manager;
+    const CRecordTable& records = loaded.records;
     EXPECT_EQ(Describe(options), "window");
     EXPECT_EQ(Describe(manager), "-");
     EXPECT_EQ(Describe(records), "-1: /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/");
@@ -530,4 +542,186 @@ TEST(SaveFiles, NewFilesAreForTheUserOnly)
         ASSERT_EQ(stat(saves.File(name).c_str(), &info), 0) << name;
         EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
     }
+}
+
+TEST(SaveFiles, FiftyThousandProfilesAndRecordsLoadWhole)
+{
+    // Every 1000th profile repeats the guid of one 500 before it: the later
+    // one gets a fresh guid and a warning, the rest keep theirs.
+    constexpr int kCount = 50000;
+    test::SavesFolder saves;
+    std::string profiles = std::string(kDeclaration) + "<Profiles current_profile_name=\"P49999\" >\n";
+    std::string records = std::string(kDeclaration) + "<Records last_record_num=\"3\" >\n";
+    for (int i = 0; i < kCount; ++i) {
+        const int guid = i % 1000 == 999 ? i - 500 : i;
+        profiles += "<profile name=\"P" + std::to_string(i) + "\" guid=\"g-" + std::to_string(guid) +
+                    "\" game_guid=\"\" step=\"\" points_count=\"" + std::to_string(i) +
+                    "\" hints_count=\"0\" thermometer_points=\"0\" alpha_thermometer_points=\"0\" step_type=\"-1\" "
+                    "level_state=\"0\" hints_use_count=\"0\" hints_use_flag=\"0\" />\n";
+        records += "<record name=\"R" + std::to_string(i) + "\" score=\"" + std::to_string(kCount - i) +
+                   "\" game_guid=\"g\" />\n";
+    }
+    saves.Write("saves.xml", profiles + "</Profiles>\n");
+    saves.Write("records.xml", records + "</Records>\n");
+
+    CGameOptions options;
+    CProfileManager manager(options);
+    manager.SetSavesFolder(saves.Wide());
+    manager.Load();
+    ASSERT_EQ(manager.EnumProfiles(), static_cast<unsigned>(kCount));
+    std::set<std::wstring> guids;
+    for (unsigned i = 0; i < manager.EnumProfiles(); ++i) {
+        const CProfile& p = *manager.GetProfile(i);
+        ASSERT_EQ(p.GetPointsCount(), static_cast<int>(i));
+        if (i % 1000 != 999) {
+            EXPECT_EQ(p.GetGUID(), L"g-" + std::to_wstring(i));
+        }
+        guids.insert(p.GetGUID());
+    }
+    EXPECT_EQ(guids.size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(saves.fixture.CountContaining(L"refused (taken by an earlier profile; a fresh one is made)"), kCount / 1000);
+    ASSERT_TRUE(manager.GetCurrentProfile());
+    EXPECT_EQ(manager.GetCurrentProfile()->GetName(), L"P49999");
+
+    CRecordTable table;
+    table.SetSavesFolder(saves.Wide());
+    table.Load();
+    ASSERT_EQ(table.GetRecordList().size(), static_cast<size_t>(kCount));
+    EXPECT_EQ(table.GetRecordList().back().name, L"R49999");
+    EXPECT_EQ(saves.WarningsNaming("records.xml"), 0);
+}
+
+TEST(SaveFiles, AFileLargerThanTheLimitIsRefusedUnreadAndLeftAlone)
+{
+    // Sparse files of 1 GiB: reading one would take the memory the limit saves.
+    constexpr uint64_t kSize = uint64_t(1) << 30;
+    static_assert(kSize > vorn::core::kMaxSaveFileBytes);
+    for (const char* file : {"options.xml", "saves.xml", "records.xml"}) {
+        SCOPED_TRACE(file);
+        test::SavesFolder saves;
+        saves.Write(file, kDeclaration);
+        std::filesystem::resize_file(saves.File(file), kSize);
+        Loaded loaded(saves);
+        const CGameOptions& options = loaded.options;
+        const CProfileManager& manager = loaded.manager;
+        const CRecordTable& records = loaded.records;
+        EXPECT_EQ(saves.WarningsNaming(file), 1);
+        EXPECT_EQ(saves.fixture.Count(L"misc/20: File \"" + saves.Wide() + L"/" + misc::FromUtf8(file) +
+                                      L"\" of 1073741824 bytes is refused unread: a file of its kind may hold at "
+                                      L"most 67108864"),
+                  1);
+        EXPECT_EQ(Describe(options), "window");
+        EXPECT_EQ(Describe(manager), "-");
+        EXPECT_EQ(Describe(records), "-1: /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/");
+        EXPECT_EQ(std::filesystem::file_size(saves.File(file)), kSize);
+        EXPECT_FALSE(std::filesystem::exists(saves.File(file) + ".bad"));
+    }
+}
+
+TEST(SaveFiles, ADamagedFileIsKeptAsBadOnceWhileTheSameCopyIsThere)
+{
+    test::SavesFolder saves;
+    const std::string damaged = std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n<profile name=\"P\"";
+    saves.Write("saves.xml", damaged);
+    auto load = [&saves] {
+        CGameOptions options;
+        CProfileManager manager(options);
+        manager.SetSavesFolder(saves.Wide());
+        manager.Load();
+    };
+    auto inode = [&saves] {
+        struct stat info {};
+        return stat(saves.File("saves.xml.bad").c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    load();
+    ASSERT_EQ(saves.Read("saves.xml.bad"), damaged);
+    const ino_t kept = inode();
+    // Each start finds the same damage: the copy is not written again.
+    load();
+    load();
+    EXPECT_EQ(inode(), kept);
+    EXPECT_EQ(saves.Read("saves.xml.bad"), damaged);
+    EXPECT_EQ(saves.WarningsNaming("saves.xml"), 3);
+    // Other damage replaces it.
+    const std::string other = damaged + " guid=";
+    saves.Write("saves.xml", other);
+    load();
+    EXPECT_EQ(saves.Read("saves.xml.bad"), other);
+}
+
+TEST(SaveFiles, WritersLeftoversFromBeforeTheStartAreRemoved)
+{
+    test::SavesFolder saves;
+    // A save killed mid-write leaves its temporary file beside the target.
+    CRecordTable records;
+    records.SetSavesFolder(saves.Wide());
+    records.Clear();
+    records.Save();
+    EXPECT_TRUE(WIFSIGNALED(SaveInLimitedChild(saves, false)));
+    std::vector<std::string> killed;
+    for (const auto& entry : std::filesystem::directory_iterator(saves.folder))
+        if (entry.path().filename().string().rfind("records.xml.", 0) == 0) killed.push_back(entry.path().filename());
+    ASSERT_EQ(killed.size(), 1u);
+
+    const char* leftovers[] = {"saves.xml.Ab12Cd", "options.xml.bad.x1Y2z3", "{0123-abcd}.sav.QWERTY"};
+    const char* others[] = {"saves.xml", "notes.txt.Ab12Cd", "saves.xml.Ab12C", "saves.xml.Ab-2Cd", ".xml.Ab12Cd",
+                            "records.xml.N3wer1"};
+    for (const char* name : leftovers) saves.Write(name, "<");
+    for (const char* name : others) saves.Write(name, "<");
+    std::filesystem::create_directory(saves.File("saves.xml.Folder"));
+    // Everything but the newest file dates from before this process started.
+    const timespec old[2] = {{0, UTIME_OMIT}, {platform::ProcessStartTimeNs() / 1000000000 - 3600, 0}};
+    for (const auto& entry : std::filesystem::directory_iterator(saves.folder))
+        if (entry.path().filename() != "records.xml.N3wer1") utimensat(AT_FDCWD, entry.path().c_str(), old, 0);
+
+    tesk::RemoveLeftoverTemporaries(saves.Wide());
+    std::set<std::string> remaining;
+    for (const auto& entry : std::filesystem::directory_iterator(saves.folder))
+        remaining.insert(entry.path().filename().string());
+    std::set<std::string> expected(std::begin(others), std::end(others));
+    expected.insert("records.xml");
+    expected.insert("saves.xml.Folder");
+    EXPECT_EQ(remaining, expected);
+    EXPECT_EQ(saves.fixture.CountContaining(L", left by a save that was cut short"), 4);
+    EXPECT_EQ(saves.fixture.CountContaining(L"misc/10: Removed \"" + saves.Wide() + L"/saves.xml.Ab12Cd\""), 1);
+}
+
+TEST(SaveFiles, OptionsRefuseValuesThatAreNoFiniteNumbers)
+{
+    test::SavesFolder saves;
+    CGameOptions options;
+    options.SetSavesFolder(saves.Wide());
+    options.SelectProfile(L"g");
+    options.SetSoundVolume(40);
+    options.SetMusicVolume(30);
+    options.SetVoiceVolume(20);
+    options.SetBrightness(0.5f);
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    options.SetSoundVolume(nan);
+    options.SetMusicVolume(inf);
+    options.SetVoiceVolume(-inf);
+    options.SetBrightness(-nan);
+    EXPECT_EQ(options.GetSoundVolume(), 40);
+    EXPECT_EQ(options.GetMusicVolume(), 30);
+    EXPECT_EQ(options.GetVoiceVolume(), 20);
+    EXPECT_EQ(options.GetBrightness(), 0.5f);
+    EXPECT_EQ(saves.fixture.Count(L"misc/20: Option \"music_volume\": value inf refused (not a finite number); the "
+                                  L"option keeps 30.000000"),
+              1);
+    EXPECT_EQ(saves.fixture.CountContaining(L"refused (not a finite number); the option keeps"), 4);
+
+    // What is saved loads again as it was, without a warning.
+    options.SetMusicVolume(std::numeric_limits<float>::max());
+    options.SetVoiceVolume(-std::numeric_limits<float>::denorm_min());
+    options.UpdateLocalSettings();
+    options.Save();
+    CGameOptions loaded;
+    loaded.SetSavesFolder(saves.Wide());
+    loaded.Load();
+    loaded.SelectProfile(L"g");
+    EXPECT_EQ(loaded.GetSoundVolume(), 40);
+    EXPECT_EQ(loaded.GetMusicVolume(), std::numeric_limits<float>::max());
+    EXPECT_EQ(loaded.GetBrightness(), 0.5f);
+    EXPECT_EQ(saves.WarningsNaming("options.xml"), 0);
 }

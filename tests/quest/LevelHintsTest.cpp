@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/InputLimits.h"
 #include "platform/system/Random.h"
 #include "quest/Cursor.h"
 #include "quest/Level.h"
@@ -211,6 +213,20 @@ TEST_F(LevelHintsTest, AFileCutAnywhereLeavesTheReaderEmptyWithOneWarning)
     const int before = Warnings();
     EXPECT_FALSE(Read(whole + "x")->IsLoaded());
     EXPECT_EQ(Warnings(), before + 1);
+}
+
+TEST_F(LevelHintsTest, AFileLargerThanTheLimitIsRefusedUnreadWithOneWarning)
+{
+    // A good file made sparse up to 2 GiB: reading it would take the memory.
+    constexpr uint64_t kSize = uint64_t(2) << 30;
+    static_assert(kSize > core::kMaxHintsFileBytes);
+    ASSERT_TRUE(Read(HintsBytes(5, {{1, 0, start, {{1, 0, N, 1, 0}}}, {1, 1, start, {}}}))->IsLoaded());
+    std::filesystem::resize_file(files.Game().File("hints/L1"), kSize);
+    EXPECT_FALSE(hobe::CLevelHints::Ptr(new hobe::CLevelHints(level.get(), box.get(), widget.get()))->IsLoaded());
+    EXPECT_EQ(files.Count(L"quest/20: File \"hints/L1\" of 2147483648 bytes is refused unread: a file of its kind may "
+                          L"hold at most 67108864"),
+              1);
+    EXPECT_EQ(Warnings(), 0);
 }
 
 TEST_F(LevelHintsTest, BadTargetsSlotsAndFlagsLeaveTheReaderEmpty)

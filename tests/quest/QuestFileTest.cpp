@@ -538,6 +538,26 @@ TEST_F(QuestFileTest, TruncatedFilesLoadWhatTheyHold)
     }
 }
 
+TEST_F(QuestFileTest, AQuestOfAHundredThousandLevelsLoadsWholeInOrder)
+{
+    // Each level's part of the tree is released as it is built, which must
+    // cost the same for every level, not a walk over the ones left.
+    constexpr int kCount = 100000;
+    std::string text = std::string(kDeclaration) + "<Quest>\n<intro/>\n";
+    for (int i = 0; i < kCount; ++i) text += "<level id=\"L" + std::to_string(i) + "\"><scene id=\"s\"/></level>\n";
+    WriteQuest(text + "</Quest>\n");
+    CQuest quest;
+    quest.Load();
+    ASSERT_EQ(quest.EnumLevels(), static_cast<unsigned>(kCount));
+    int index = 0;
+    for (const CLevel::Ptr& level : Elements(quest.GetLevels())) {
+        ASSERT_EQ(level->GetId(), L"L" + std::to_wstring(index)) << index;
+        ASSERT_EQ(level->EnumScenes(), 1u) << index;
+        ++index;
+    }
+    EXPECT_EQ(CoreLog(), std::vector<std::wstring>());
+}
+
 TEST_F(QuestFileTest, AFolderAsTheFileLeavesTheQuestEmpty)
 {
     std::filesystem::create_directories(app.Game().File("properties/quest.xml"));

@@ -120,6 +120,35 @@ TEST(FileSystem, WholeFileReads)
     EXPECT_FALSE(GetFileStamp(tmp.File("none"), stamp));
 }
 
+TEST(FileSystem, LimitedReadsRefuseLargerFilesFromTheirSizeAndBlockReadsGoThroughInPieces)
+{
+    vorn::test::TempFolder tmp;
+    // A sparse file of 4 GiB: read, it would take that much memory.
+    const std::string huge = tmp.Write("huge.bin", "x");
+    ASSERT_EQ(truncate(huge.c_str(), off_t(4) << 30), 0);
+    std::vector<char> bytes{'?'};
+    uint64_t size = 0;
+    EXPECT_EQ(ReadWholeFileStatus(huge, bytes, 1 << 20, size), ReadStatus::TooLarge);
+    EXPECT_EQ(size, uint64_t(4) << 30);
+    EXPECT_TRUE(bytes.empty());
+    const std::string small = tmp.Write("small.txt", "abcdefghij");
+    EXPECT_EQ(ReadWholeFileStatus(small, bytes, 10, size), ReadStatus::Read);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abcdefghij");
+    EXPECT_EQ(ReadWholeFileStatus(small, bytes, 9, size), ReadStatus::TooLarge);
+    EXPECT_EQ(ReadWholeFileStatus(tmp.File("none"), bytes, 9, size), ReadStatus::NotOpened);
+
+    std::vector<std::string> pieces;
+    const auto collect = [&pieces](const char* data, size_t count) {
+        pieces.emplace_back(data, count);
+        return true;
+    };
+    EXPECT_EQ(ReadFileBlocks(small, 3, collect), ReadStatus::Read);
+    EXPECT_EQ(pieces, (std::vector<std::string>{"abc", "def", "ghi", "j"}));
+    EXPECT_EQ(ReadFileBlocks(small, 4, [](const char*, size_t) { return false; }), ReadStatus::Short);
+    EXPECT_EQ(ReadFileBlocks(tmp.File("none"), 4, collect), ReadStatus::NotOpened);
+    EXPECT_EQ(ReadFileBlocks(tmp.Path(), 4, collect), ReadStatus::NotOpened);
+}
+
 TEST(FileSystem, WholeFileReadsRefuseFifosWithoutWaiting)
 {
     vorn::test::TempFolder tmp;
