@@ -3,6 +3,9 @@
 #include "core/FileWatcher.h"
 #include "game/App.h"
 #include "platform/window/WinTypes.h"
+#include "quest/AlphaEffect.h"
+#include "quest/EffectsList.h"
+#include "quest/ImageObject.h"
 #include "script/Lua.h"
 #include "tests/core/app/AppTestSupport.h"
 
@@ -63,4 +66,24 @@ TEST(GameApp, OnlyAnExplicitFalseFromOnCloseKeepsTheWindowOpen)
         if (*c.report) EXPECT_NE(game.errors.find(c.report), std::string::npos) << c.script << "\n" << game.errors;
         else EXPECT_EQ(game.errors, "") << c.script;
     }
+}
+
+// A fade still running when the game ends goes with it: the effects list
+// outlives the application, the fade's timer does not, and the faded object
+// is drawn as before the fade.
+TEST(GameApp, AFadeRunningWhenTheGameEndsEndsWithIt)
+{
+    StartedGame game("");
+    ASSERT_TRUE(game.app->Init());
+    const hobe::CBaseSceneObject::Ptr object(new hobe::CImageObject);
+    hobe::CEffectsList& effects = hobe::CEffectsList::Instance();
+    effects.AddEffect(hobe::EffectPtr(new hobe::CAlphaEffect(object, true, false, 10000)));
+    effects.Update();
+    ASSERT_EQ(effects.GetCount(), 1u);
+    ASSERT_EQ(object->GetAlphaOverride(), 0.0f);
+    game.app.reset();
+    EXPECT_EQ(effects.GetCount(), 0u);
+    EXPECT_EQ(object->GetAlphaOverride(), -1.0f);
+    effects.Update();
+    EXPECT_EQ(object->GetAlphaOverride(), -1.0f);
 }
