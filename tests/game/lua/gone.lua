@@ -42,20 +42,21 @@ local cases = {
     object.ClearKeyStates()
     return function() return pos == V(0, 0) end, object
   end},
-  {'a cast of a key state deleted', 'vorn.misc.anim.CClipObject.KeyState: error', function()
-    local object = A.CImageObject()
-    object.InsertKeyState(9, true, A.CClipObjectState(), false)
-    local key = object.FindKeyState(9)
-    object.ClearKeyStates()
-    return function() return __cast(key, 'vorn.misc.anim.CClipObject.KeyState') end, object
+  {'a cast of a widget removed from its window', 'vorn.gui.CWidget: error', function()
+    local w = window('controls')
+    local check = __raw(w.GetWidget('check').get())
+    w.RemoveWidget(check)
+    frames(1)
+    collectgarbage()
+    return function() return __cast(check, G.CCheckboxWidget) end, w
   end},
   {'a path point after DeletePoint', 'vorn.misc.anim.CPath.Point.Pos', function()
     local path = A.CPath()
     path.AddAbsPoint(V(0, 0), V(0, 0), V(0, 0))
     path.AddAbsPoint(V(10, 0), V(10, 0), V(10, 0))
-    local point = path.GetPoint(0)
+    local point = path.AddAbsPoint(V(5, 0), V(5, 0), V(5, 0))
     path.DeletePoint(point)
-    return function() return point.Pos end, path
+    return function() point.Pos = V(1, 1) end, path
   end},
   {'a path object given to SetPath, then collected', 'vorn.misc.anim.CPathObject.IsClosed', function()
     local object = A.CImageObject()
@@ -168,7 +169,9 @@ local cases = {
     tree.GetSelectedNodes(selected)
     local first = selected.at(0)
     selected.clear()
-    return function() return first.get() end, {tree, node}
+    tree.Clear()
+    node, tree = nil, nil
+    return function() return first.get() end
   end},
   {"a hint reader's object list cleared", 'hobe.CBaseSceneObjectPtrT.get', function()
     local list = hobe.ObjectsT()
