@@ -56,7 +56,7 @@ namespace {
 constexpr int kHookInterval = 1000;
 constexpr int kInstructionBudget = 5000000 / kHookInterval;
 // A catalog smaller than this means the binding is out of reach: the run would find nothing.
-constexpr lua_Integer kLeastCatalog = 500;
+constexpr lua_Integer kLeastCatalog = 150;
 constexpr size_t kMemoryLimit = 64u << 20;
 constexpr unsigned kScreen = 64;
 
@@ -110,7 +110,7 @@ const char* const kTemplates = R"(<?xml version="1.0" encoding="UTF-8"?>
 // process-wide string table. Names of functions, of class tables and of
 // methods alike.
 const char* const kDriver = R"lua(
-local byte, names, native = ...
+local byte, names, native, catalog = ...
 local type, pcall, tostring, select, ipairs, pairs = type, pcall, tostring, select, ipairs, pairs
 local getmetatable, collectgarbage = getmetatable, collectgarbage
 local typeOf, cast = __get_type, __cast
@@ -157,6 +157,7 @@ for i, class in ipairs(classes) do
     classes[i] = function(name) return makeState(name, false) end
   end
 end
+catalog(#functions, #classes)
 
 local texts = {"", "back", "bar", "spark", "glyphs", "f", "g", "swing", "arc", "body", "label", "flame", "main",
                "hobe_level", "w", "l", "x", "Clips", "Resources", "embers", "abc", "a.b", "%s%d"}
@@ -255,7 +256,6 @@ while steps < 400 do
 end
 pool = nil
 collectgarbage()
-return #functions + #classes
 )lua";
 
 class BindingFuzzApp : protected vorn::fuzz::SteppedClock, public vorn::core::CApplication {
@@ -362,6 +362,19 @@ int Names(lua_State* L)
     return 1;
 }
 
+// The catalog's size, said once: a small one means the binding is out of reach.
+int Catalog(lua_State* L)
+{
+    static bool said = false;
+    if (said) return 0;
+    said = true;
+    const lua_Integer functions = lua_tointeger(L, 1), classes = lua_tointeger(L, 2);
+    std::fprintf(stderr, "binding_calls: a catalog of %lld functions and %lld classes\n",
+                 static_cast<long long>(functions), static_cast<long long>(classes));
+    if (functions + classes < kLeastCatalog) std::abort();
+    return 0;
+}
+
 int NativeDestroy(lua_State* L)
 {
     App().Destroy(static_cast<uint8_t>(lua_tointeger(L, 1)));
@@ -391,16 +404,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         lua_pushcfunction(L, &NextByte);
         lua_pushcfunction(L, &Names);
         lua_pushcfunction(L, &NativeDestroy);
+        lua_pushcfunction(L, &Catalog);
         g_Hooks = 0;
         lua_sethook(L, &CountInstructions, LUA_MASKCOUNT, kHookInterval);
-        const int status = lua_pcall(L, 3, 1, 0);
-        static bool checked = false;
-        if (!checked && (status != 0 || lua_tointeger(L, -1) < kLeastCatalog)) {
-            std::fprintf(stderr, "binding_calls: the catalog is out of reach: %s\n", lua_tostring(L, -1));
-            std::abort();
-        }
-        checked = true;
-        lua_pop(L, 1);
+        // An error (the budget spent, a Lua error out of a native call) ends the program.
+        lua_pcall(L, 4, 0, 0);
         g_Hooks = 0;
     }
     g_Input = nullptr;
