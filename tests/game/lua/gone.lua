@@ -58,6 +58,14 @@ local cases = {
     path.DeletePoint(point)
     return function() point.Pos = V(1, 1) end, path
   end},
+  {'a point from GetPoint after DeletePoint', 'vorn.misc.anim.CPath.Point.Pos', function()
+    local path = A.CPath()
+    path.AddAbsPoint(V(0, 0), V(0, 0), V(0, 0))
+    path.AddAbsPoint(V(10, 0), V(10, 0), V(10, 0))
+    local point = path.GetPoint(1)
+    path.DeletePoint(point)
+    return function() return point.Pos end, path
+  end},
   {'a path object given to SetPath, then collected', 'vorn.misc.anim.CPathObject.IsClosed', function()
     local object = A.CImageObject()
     local path = A.CPathObject()
@@ -116,6 +124,20 @@ local cases = {
     settings.RemoveChild(kid)
     collectgarbage()
     return function() return kid.GetId() end
+  end},
+  {'a timer destroyed, given as a parent', 'vorn.core.CTimer: error', function()
+    local timers = app.GetTimeManager()
+    local parent = timers.AttachTimer('parent', nil)
+    parent.Destroy()
+    return function() return timers.AttachTimer('child', parent) end
+  end},
+  {'a settings group removed, given to a holder', 'vorn.core.CSettingsGroup: error', function()
+    local settings = app.GetSettings()
+    local kin = vorn.core.CSettingsGroup('kin')
+    settings.AddChild(vorn.core.SettingsGroupPtrT(kin), 'kin')
+    settings.RemoveChild(kin)
+    collectgarbage()
+    return function() return vorn.core.SettingsGroupPtrT(kin) end
   end},
   {'a state that native code released', "the state 'released' is closed", function()
     __state('released')
