@@ -4,6 +4,7 @@
 #include "anim/ClipObjectState.h"
 #include "core/ConstGenericIterator.h"
 #include "core/GenericIterator.h"
+#include "core/LifeToken.h"
 
 namespace vorn::core {
 class CTimer;
@@ -18,7 +19,9 @@ namespace vorn::misc::anim {
 template <class TState>
 class CAnimatedObject {
 public:
-    struct KeyState {
+    // Scripts hold keys by reference: the life token tells them when the key
+    // was deleted.
+    struct KeyState : misc::CLifeToken {
         int Time = 0;
         // The span from this key to the next is interpolated; else this key holds.
         bool Interpolate = false;

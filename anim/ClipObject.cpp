@@ -84,7 +84,7 @@ float CClipObject::InterpolateCoef(float from, float to, float coef) const
 {
     const float b = NormalizeCoef(from);
     const float e = NormalizeCoef(to);
-    if (m_Path && !m_Path->IsClosed()) return b + (e - b) * coef;
+    if (const CPathObject* path = GetPath(); path && !path->IsClosed()) return b + (e - b) * coef;
     // Round the end of the path, whichever way is shorter.
     const float forward = b <= e && e <= 1.001f ? e - b : e + (1 - b);
     const float backward = 0 <= e && e <= b ? b - e : b + (1 - e);
@@ -93,7 +93,8 @@ float CClipObject::InterpolateCoef(float from, float to, float coef) const
 
 void CClipObject::ApplyState(const CClipObjectState& state)
 {
-    if (m_SnapToPath && m_Path) SetPosition(m_Path->GetPathData().GetPosByCoef(state.Coef));
+    if (const CPathObject* path = GetPath(); m_SnapToPath && path)
+        SetPosition(path->GetPathData().GetPosByCoef(state.Coef));
     else SetPosition(state.Pos);
     SetPoly(state.Poly);
     SetAngle(state.Angle);
@@ -243,22 +244,23 @@ void CClipObject::SnapToPath(bool snap)
 
 void CClipObject::SetPath(CPathObject* path)
 {
-    if (path == m_Path) return;
+    if (path == GetPath()) return;
     m_Path = path;
     RecomputeCoefs();
 }
 
 void CClipObject::RecomputeCoefs()
 {
-    if (!m_SnapToPath || !m_Path) return;
-    const CPath& path = m_Path->GetPathData();
+    const CPathObject* pathObject = GetPath();
+    if (!m_SnapToPath || !pathObject) return;
+    const CPath& path = pathObject->GetPathData();
     for (KeyState& key : GetKeyStateList()) key.State.Coef = path.GetCoefByPos(key.State.Pos);
 }
 
 void CClipObject::SetPos(const Vector<float>& pos)
 {
-    if (m_SnapToPath && m_Path) {
-        const CPath& path = m_Path->GetPathData();
+    if (const CPathObject* pathObject = GetPath(); m_SnapToPath && pathObject) {
+        const CPath& path = pathObject->GetPathData();
         SetPosition(path.GetPosByCoef(path.GetCoefByPos(pos)));
     } else {
         SetPosition(pos);
@@ -273,7 +275,8 @@ CClipObjectState CClipObject::GetState() const
     state.Angle = GetAngle();
     state.Color = GetColor();
     state.FlipFlags = GetFlipFlags();
-    state.Coef = m_SnapToPath && m_Path ? m_Path->GetPathData().GetCoefByPos(state.Pos) : 0;
+    const CPathObject* path = GetPath();
+    state.Coef = m_SnapToPath && path ? path->GetPathData().GetCoefByPos(state.Pos) : 0;
     return state;
 }
 
@@ -390,7 +393,7 @@ void CClipObject::SaveAttributes(CXmlElement& element) const
     element.Attr("ad", static_cast<int>(GetAnimationDirection()));
     element.Attr("uflags", m_UserFlags);
     element.Attr("vis", m_Visible);
-    if (m_Path) element.AttrText("path", ToWide(m_Path->GetId(), kSystemCodePage));
+    if (const CPathObject* path = GetPath()) element.AttrText("path", ToWide(path->GetId(), kSystemCodePage));
 }
 
 }  // namespace vorn::misc::anim

@@ -5,6 +5,8 @@
 
 #include "anim/AnimatedObject.h"
 #include "anim/ClipObjectState.h"
+#include "core/LifeLink.h"
+#include "core/LifeToken.h"
 #include "core/Location.h"
 #include "core/Poly.h"
 #include "core/Vector.h"
@@ -28,8 +30,10 @@ class CPathObject;
 // particle emitter): an id, visibility, user flags, an optional path of the
 // same clip to move along, and key sounds that start when the animation time
 // passes their key times. It reads and writes the part of an object's clip
-// file element that every kind shares.
-class CClipObject : public CAnimatedObject<CClipObjectState> {
+// file element that every kind shares. Its clip deletes it at a reload: those
+// who hold it by pointer watch its life token, and its own path is such a
+// link, which reads null once the path object is gone.
+class CClipObject : public CAnimatedObject<CClipObjectState>, public misc::CLifeToken {
 public:
     // Turns a "path" attribute into one of the clip's path objects.
     class LoadPathHelper {
@@ -106,7 +110,7 @@ public:
     // The object as it looks now, as a key would store it.
     CClipObjectState GetState() const;
     bool IsSnapToPath() const { return m_SnapToPath; }
-    CPathObject* GetPath() const { return m_Path; }
+    CPathObject* GetPath() const { return m_Path.Get(); }
     void SetUserFlags(int flags) { m_UserFlags = flags; }
     int GetUserFlags() const { return m_UserFlags; }
     void SetVisible(bool visible) { m_Visible = visible; }
@@ -138,7 +142,7 @@ private:
 
     std::string m_Id;
     bool m_SnapToPath = false;
-    CPathObject* m_Path = nullptr;
+    CLifeLink<CPathObject> m_Path;
     int m_UserFlags = 0;
     bool m_Visible = true;
     KeySounds m_Sounds;

@@ -103,9 +103,9 @@ void CImageObject::SetPoly(const Poly<4>& poly)
 
 void CImageObject::ResetPoly()
 {
-    if (!m_Texture) return;
-    const float w = static_cast<float>(m_Texture->GetWidth());
-    const float h = static_cast<float>(m_Texture->GetHeight());
+    if (!m_Texture.Get()) return;
+    const float w = static_cast<float>(m_Texture.Get()->GetWidth());
+    const float h = static_cast<float>(m_Texture.Get()->GetHeight());
     SetPoly(Poly4FromPoints(Vector<float>(-w / 2, -h / 2), Vector<float>(w / 2, -h / 2), Vector<float>(w / 2, h / 2),
                             Vector<float>(-w / 2, h / 2)));
 }
@@ -153,7 +153,7 @@ void CImageObject::SaveAttributes(CXmlElement& element) const
 
 void CImageObject::Draw(graphics::CRenderer& renderer)
 {
-    if (!IsVisible() || !m_Texture) return;
+    if (!IsVisible() || !m_Texture.Get()) return;
     if (m_Dirty) {
         Poly<4> p = m_Location.GetPoly();
         if (m_FlipFlags & FlipVertical) {
@@ -167,7 +167,8 @@ void CImageObject::Draw(graphics::CRenderer& renderer)
         m_DrawnPoly = p;
         m_Dirty = false;
     }
-    const graphics::CTexture* frame = m_Texture->GetTexture(m_AnimationTimer ? m_AnimationTimer->GetTime() : 0.0f);
+    const graphics::CTexture* frame =
+        m_Texture.Get()->GetTexture(m_AnimationTimer ? m_AnimationTimer->GetTime() : 0.0f);
     if (!m_AdditiveBlend) {
         renderer.RenderDistortedTexture(frame, m_DrawnPoly, m_Color);
         return;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "anim/ClipObject.h"
+#include "core/LifeLink.h"
 #include "core/Location.h"
 
 namespace vorn::core {
@@ -31,7 +32,7 @@ public:
     void SetImage(const std::string& imageId);
     const std::string& GetImageId() const { return m_ImageId; }
     // Null when the id is empty or names no image.
-    graphics::CAnimatedTexture* GetTexture() const { return m_Texture; }
+    graphics::CAnimatedTexture* GetTexture() const { return m_Texture.Get(); }
     core::CTimer* GetAnimationTimer() const { return m_AnimationTimer; }
     // The contour as last drawn: absolute, flips applied.
     const Poly<4>& GetDrawnPoly() const { return m_DrawnPoly; }
@@ -64,7 +65,7 @@ public:
 private:
     void DestroyAnimationTimer();
 
-    graphics::CAnimatedTexture* m_Texture = nullptr;
+    misc::CLifeLink<graphics::CAnimatedTexture> m_Texture;  // null once removed from the resources
     std::string m_ImageId;
     Location m_Location;
     graphics::Color m_Color{255, 255, 255, 255};

@@ -2,6 +2,7 @@
 #include <list>
 
 #include "core/ConstGenericIterator.h"
+#include "core/LifeToken.h"
 #include "core/Location.h"
 #include "core/Rect.h"
 #include "core/Vector.h"
@@ -19,7 +20,9 @@ namespace vorn::misc::anim {
 // a coefficient maps to a position by arc length and back.
 class CPath {
 public:
-    struct Point {
+    // Scripts hold points by reference: the life token tells them when the
+    // point was deleted.
+    struct Point : misc::CLifeToken {
         // [0] towards the next point, [1] coming from the previous one.
         Vector<float> ControlPoints[2];
         Vector<float> Pos;
@@ -33,7 +36,9 @@ public:
         }
     };
 
-    struct Segment {
+    // Rebuilt at every change of the points: a script's value of one
+    // watches its life token.
+    struct Segment : misc::CLifeToken {
         static constexpr int kSamples = 15;
         static constexpr int kSteps = kSamples + 1;
 

@@ -82,6 +82,11 @@ void CTextObject::SetText(const std::wstring& text)
     UpdateSize();
 }
 
+void CTextObject::SetFont(graphics::CFont* font)
+{
+    m_Font = font;
+}
+
 graphics::CFont* CTextObject::SetFont(const std::wstring& id)
 {
     core::CResourceManager* resources = Resources();
@@ -92,7 +97,12 @@ graphics::CFont* CTextObject::SetFont(const std::wstring& id)
 
 std::wstring CTextObject::GetFontId() const
 {
-    return m_Font ? m_Font->GetName() : std::wstring();
+    return m_Font.Get() ? m_Font.Get()->GetName() : std::wstring();
+}
+
+void CTextObject::SetBackImage(graphics::CAnimatedTexture* image)
+{
+    m_BackImage = image;
 }
 
 void CTextObject::SetBackImage(const std::string& id)
@@ -129,7 +139,7 @@ unsigned CTextObject::GetLayoutFlags() const
 
 void CTextObject::UpdateSize()
 {
-    if (!m_Font) return;
+    if (!m_Font.Get()) return;
     graphics::CTextRender& layout = MeasuringLayout();
     const Rect<int> box(Round(m_Bound.X), Round(m_Bound.Y), Round(m_Bound.Width), Round(m_Bound.Height));
     int width = 0;
@@ -138,12 +148,12 @@ void CTextObject::UpdateSize()
         const int last = std::max(0, static_cast<int>(m_Text.size()) - 1);
         Rect<int> r;
         // A text the layout refuses has no last character: a zero rectangle.
-        if (!layout.GetCharPos(m_Font, m_Text.c_str(), box, GetLayoutFlags(), 0, last, r)) r = Rect<int>();
+        if (!layout.GetCharPos(m_Font.Get(), m_Text.c_str(), box, GetLayoutFlags(), 0, last, r)) r = Rect<int>();
         width = box.Width;
         height = r.Y + r.Height;
     } else {
         Vector<int> size;
-        if (!layout.MeasureText(m_Font, m_Text.c_str(), box, GetLayoutFlags(), 0, size)) size = Vector<int>();
+        if (!layout.MeasureText(m_Font.Get(), m_Text.c_str(), box, GetLayoutFlags(), 0, size)) size = Vector<int>();
         width = std::max(size.X, box.Width);
         height = size.Y;
     }
@@ -227,21 +237,21 @@ void CTextObject::Draw(graphics::CRenderer& renderer)
     m = m * MatrixTranslation(c0.X, c0.Y) * MatrixRotation(m_Angle) * MatrixTranslation(m_Pos.X, m_Pos.Y);
     renderer.ApplyMatrix(m);
 
-    if (m_BackImage) {
+    if (m_BackImage.Get()) {
         graphics::CRenderer::StateGuard back(renderer);
         renderer.SetColor(renderer.GetColor() * m_BackColor);
         const Rect<float> destination(m_Bound.X - m_Insets.Left, m_Bound.Y - m_Insets.Top,
                                       m_Bound.Width + m_Insets.Left + m_Insets.Right,
                                       m_Bound.Height + m_Insets.Top + m_Insets.Bottom);
-        renderer.RenderTextureBox(m_BackImage->GetTexture(0), destination,
-                                  Rect<int>(0, 0, m_BackImage->GetWidth(), m_BackImage->GetHeight()),
+        renderer.RenderTextureBox(m_BackImage.Get()->GetTexture(0), destination,
+                                  Rect<int>(0, 0, m_BackImage.Get()->GetWidth(), m_BackImage.Get()->GetHeight()),
                                   graphics::Color(255, 255, 255, 255));
     }
-    if (m_Font) {
+    if (m_Font.Get()) {
         const graphics::Color none(0, 0, 0, 0);
         const Rect<int> box(Truncate(m_Bound.X), Truncate(m_Bound.Y), Truncate(m_Bound.Width),
                             Truncate(m_Bound.Height));
-        renderer.RenderText(m_Font, m_Text.c_str(), box, GetLayoutFlags(), 0, m_Color, none, none, none, -1, -1);
+        renderer.RenderText(m_Font.Get(), m_Text.c_str(), box, GetLayoutFlags(), 0, m_Color, none, none, none, -1, -1);
     }
 }
 

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "anim/ClipObject.h"
+#include "core/LifeLink.h"
 #include "core/Location.h"
 #include "core/Poly.h"
 #include "core/Rect.h"
@@ -66,17 +67,17 @@ public:
     const std::wstring& GetInitialText() const { return m_InitialText; }
 
     // The pointer forms set the pointer only.
-    void SetFont(graphics::CFont* font) { m_Font = font; }
+    void SetFont(graphics::CFont* font);
     // The resource manager's font of the id; the font changes only when one
     // is found. Returns the font found, null when none.
     graphics::CFont* SetFont(const std::wstring& id);
-    graphics::CFont* GetFont() const { return m_Font; }
+    graphics::CFont* GetFont() const { return m_Font.Get(); }
     // Empty without a font.
     std::wstring GetFontId() const;
-    void SetBackImage(graphics::CAnimatedTexture* image) { m_BackImage = image; }
+    void SetBackImage(graphics::CAnimatedTexture* image);
     // Stores the id; the image is the resource manager's texture of it (none when unknown).
     void SetBackImage(const std::string& id);
-    graphics::CAnimatedTexture* GetBackImage() const { return m_BackImage; }
+    graphics::CAnimatedTexture* GetBackImage() const { return m_BackImage.Get(); }
     const std::string& GetBackImageId() const { return m_BackImageId; }
     void SetBackColor(const graphics::Color& color) { m_BackColor = color; }
     const graphics::Color& GetBackColor() const { return m_BackColor; }
@@ -134,14 +135,14 @@ private:
     graphics::Color m_Color{255, 255, 255, 255};
     bool m_Additive = false;
     int m_FlipFlags = 0;
-    graphics::CFont* m_Font = nullptr;  // the resource manager's
+    misc::CLifeLink<graphics::CFont> m_Font;  // the resource manager's, null once removed there
     std::wstring m_InitialText;
     std::wstring m_Text;
     int m_TextFlags = TextFlagJustificationHCenter | TextFlagJustificationVCenter | TextFlagAnchorHCenter |
                       TextFlagAnchorVCenter | TextFlagWordBreak;
     Rect<float> m_Bound;
     Insets m_Insets{5};
-    graphics::CAnimatedTexture* m_BackImage = nullptr;  // the resource manager's
+    misc::CLifeLink<graphics::CAnimatedTexture> m_BackImage;  // the resource manager's, null once removed there
     std::string m_BackImageId;
     graphics::Color m_BackColor{255, 255, 255, 255};
 };

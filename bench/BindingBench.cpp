@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "core/LifeToken.h"
 #include "script/Lua.h"
 #include "script/Quillet.h"
 #include "script/StdTypesRegistration.h"
@@ -24,6 +25,13 @@ struct Point {
     double Sum(double a, double b) const { return x + a + b; }
     double x = 0;
     double y = 0;
+};
+
+// The same method on an object native code owns: its record does not own it
+// and checks the object's life token at every call.
+struct Watched : vorn::misc::CLifeToken {
+    double Sum(double a, double b) const { return x + a + b; }
+    double x = 1;
 };
 
 int RawAdd(lua_State* L)
@@ -103,6 +111,8 @@ private:
                            .Member("x", &Point::x)
                            .Member("y", &Point::y)
                            .Operator(quillet::OpAdd, &Point::operator+));
+        batch.AddClass(quillet::Class<Watched>("Watched").Method("M", &Watched::Sum));
+        batch.AddConstant(quillet::Constant("watched", &m_Watched));
         batch.AddFunction(quillet::Function("Add", &Add))
             .AddFunction(quillet::Function("Over", quillet::Overload<double(double)>(&Over)))
             .AddFunction(quillet::Function("Over", quillet::Overload<double(const char*)>(&Over)))
@@ -135,12 +145,15 @@ private:
             end
             function wide_loop(n) local f = bench.TakeWide for i = 1, n do f("hello, world") end end
             function member_loop(n) local o = obj for i = 1, n do o.x = o.x + 1 end end
+            function watched_method_loop(n) local o = bench.watched for i = 1, n do o.M(i, 2) end end
+            function watched_hoisted_loop(n) local m = bench.watched.M for i = 1, n do m(i, 2) end end
         )"));
         collectgarbage();
     }
 
     void collectgarbage() { lua_gc(L(), LUA_GCCOLLECT, 0); }
 
+    Watched m_Watched;
     vorn::lua::CLua m_Lua;
     std::vector<std::string> m_Errors;
 };
@@ -160,6 +173,14 @@ void BM_3a_MethodLookupAndCall(benchmark::State& state)
 void BM_3b_MethodDispatch(benchmark::State& state)
 {
     Bench::Instance().RunLoop(state, "hoisted_loop", 1);
+}
+void BM_3c_WatchedMethodLookupAndCall(benchmark::State& state)
+{
+    Bench::Instance().RunLoop(state, "watched_method_loop", 1);
+}
+void BM_3d_WatchedMethodDispatch(benchmark::State& state)
+{
+    Bench::Instance().RunLoop(state, "watched_hoisted_loop", 1);
 }
 void BM_4_FourOverloads(benchmark::State& state)
 {
@@ -220,6 +241,8 @@ BENCHMARK(BM_1_RawFunction)->Apply(Configure);
 BENCHMARK(BM_2_BoundFunction)->Apply(Configure);
 BENCHMARK(BM_3a_MethodLookupAndCall)->Apply(Configure);
 BENCHMARK(BM_3b_MethodDispatch)->Apply(Configure);
+BENCHMARK(BM_3c_WatchedMethodLookupAndCall)->Apply(Configure);
+BENCHMARK(BM_3d_WatchedMethodDispatch)->Apply(Configure);
 BENCHMARK(BM_4_FourOverloads)->Apply(Configure);
 BENCHMARK(BM_5_ConstructAndCollect)->Apply(Configure);
 BENCHMARK(BM_6_OperatorByValue)->Apply(Configure);
@@ -239,6 +262,8 @@ const Case kCases[] = {
     {"BM_2_BoundFunction", "2  bound free function of two numbers", 2},
     {"BM_3a_MethodLookupAndCall", "3a method obj.M(1, 2), lookup and call", 5},
     {"BM_3b_MethodDispatch", "3b method, local m = obj.M hoisted", 3},
+    {"BM_3c_WatchedMethodLookupAndCall", "3c 3a on an object native code owns", 5},
+    {"BM_3d_WatchedMethodDispatch", "3d 3b on an object native code owns", 3},
     {"BM_4_FourOverloads", "4  four-overload function, each kind", 0},
     {"BM_5_ConstructAndCollect", "5  construct and collect a value class", 0},
     {"BM_6_OperatorByValue", "6  operator returning a value class", 0},
@@ -280,6 +305,10 @@ public:
             if (c.target > 0) std::printf("  <= %.0fx %s", c.target, vorn::bench::Verdict(ratio <= c.target));
             std::printf("\n");
         }
+        // A record of an object native code owns checks its life token once per call.
+        std::printf("The liveness check: %+.1f ns per call looked up (3c - 3a), %+.1f ns hoisted (3d - 3b)\n",
+                    ns("BM_3c_WatchedMethodLookupAndCall") - ns("BM_3a_MethodLookupAndCall"),
+                    ns("BM_3d_WatchedMethodDispatch") - ns("BM_3b_MethodDispatch"));
         const double raw = ns("BM_9_RawGetfieldAndPcall");
         if (raw > 0) std::printf("CallLuaFunction / raw getfield + pcall: %.2fx\n", ns("BM_9_CallLuaFunction") / raw);
     }

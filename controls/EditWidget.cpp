@@ -133,11 +133,16 @@ void CEditWidget::SizeToContent()
     const misc::Vector<int> back = m_BackImage->GetImage().GetTextureSize();
     float width = std::max(m_Size.X, float(back.X));
     float height = std::max(m_Size.Y, float(back.Y));
-    if (m_Font) {
-        width = std::max(width, float(m_Font->GetStringWidth(m_Text)) + m_Insets.Left + m_Insets.Right);
-        height = std::max(height, float(m_Font->PixHeight) + m_Insets.Top + m_Insets.Bottom);
+    if (m_Font.Get()) {
+        width = std::max(width, float(m_Font.Get()->GetStringWidth(m_Text)) + m_Insets.Left + m_Insets.Right);
+        height = std::max(height, float(m_Font.Get()->PixHeight) + m_Insets.Top + m_Insets.Bottom);
     }
     SetSize(width, height);
+}
+
+void CEditWidget::SetFont(const graphics::CFont* font)
+{
+    m_Font = font;
 }
 
 void CEditWidget::SetEditColors(int index, const graphics::Color& color)
@@ -223,8 +228,8 @@ void CEditWidget::UpdateScrollRanges()
     if (!m_HorizontalScroll && !m_VerticalScroll) return;
     const misc::Rect<int> area = GetTextRect();
     misc::Vector<int> size;
-    if (!m_Font ||
-        !MeasuringLayout().MeasureText(m_Font, LayoutText(), area, GetTextFlags(), unsigned(m_Text.size()), size))
+    if (!m_Font.Get() ||
+        !MeasuringLayout().MeasureText(m_Font.Get(), LayoutText(), area, GetTextFlags(), unsigned(m_Text.size()), size))
         size = misc::Vector<int>();
     if (m_HorizontalScroll) {
         const float value = m_HorizontalScroll->GetValue();
@@ -244,12 +249,12 @@ bool CEditWidget::CharRect(int index, misc::Rect<int>& rect)
 {
     // Without a font the layout sees an empty text.
     const misc::Rect<int> area = GetTextRect();
-    if (!m_Font || m_Text.empty()) {
+    if (!m_Font.Get() || m_Text.empty()) {
         rect = misc::Rect<int>(area.X, area.Y, 0, 0);
         return true;
     }
-    return MeasuringLayout().GetCharPos(m_Font, LayoutText(), area, GetTextFlags(), unsigned(m_Text.size()), index,
-                                        rect);
+    return MeasuringLayout().GetCharPos(m_Font.Get(), LayoutText(), area, GetTextFlags(), unsigned(m_Text.size()),
+                                        index, rect);
 }
 
 bool CEditWidget::MeasureCaretChar(int position, misc::Rect<int>& rect, bool& rightEdge)
@@ -276,13 +281,13 @@ void CEditWidget::SetCaretPos(int position, bool scrollIntoView)
 {
     m_CaretPos = std::clamp(position, 0, int(m_Text.size()));
     const misc::Vector<float> caretSize = m_CaretImage->GetSize();
-    if (!m_Font) {
+    if (!m_Font.Get()) {
         m_CaretImage->SetOffset(0, 0);
         return;
     }
     misc::Rect<int> rect;
     if (m_Text.empty()) {
-        if (!MeasuringLayout().GetCharPos(m_Font, L" ", GetTextRect(), GetTextFlags(), 1, 0, rect)) return;
+        if (!MeasuringLayout().GetCharPos(m_Font.Get(), L" ", GetTextRect(), GetTextFlags(), 1, 0, rect)) return;
         m_CaretImage->SetOffset(float(rect.X) - caretSize.X * 0.5f,
                                 float(rect.Y + rect.Height / 2) - caretSize.Y * 0.5f);
         return;
@@ -313,7 +318,8 @@ int CEditWidget::GetCaretPosAt(const misc::Vector<int>& point)
 
 int CEditWidget::CaretPosAt(const misc::Vector<int>& point, bool nearestLine)
 {
-    if (!m_Font || m_Text.empty()) return 0;
+    const graphics::CFont* font = m_Font.Get();
+    if (!font || m_Text.empty()) return 0;
     const float horizontal = m_HorizontalScroll ? m_HorizontalScroll->GetValue() : 0.0f;
     const float vertical = m_VerticalScroll ? m_VerticalScroll->GetValue() : 0.0f;
     misc::Vector<int> local(point.X + misc::TruncateToInt(horizontal - m_Insets.Left),
@@ -321,7 +327,7 @@ int CEditWidget::CaretPosAt(const misc::Vector<int>& point, bool nearestLine)
     int index = -1;
     bool leftHalf = false, upperHalf = false;
     const auto hit = [&] {
-        MeasuringLayout().HitTest(m_Font, LayoutText(), GetTextRect(), GetTextFlags(), unsigned(m_Text.size()), local,
+        MeasuringLayout().HitTest(font, LayoutText(), GetTextRect(), GetTextFlags(), unsigned(m_Text.size()), local,
                                   false, index, leftHalf, upperHalf);
     };
     hit();
@@ -332,7 +338,7 @@ int CEditWidget::CaretPosAt(const misc::Vector<int>& point, bool nearestLine)
     const misc::Rect<int> area = GetTextRect();
     if (index < 0 && nearestLine && CharRect(0, first) && CharRect(int(m_Text.size()) - 1, last)) {
         const int top = first.Y - area.Y, bottom = last.Y - area.Y;
-        const int step = m_Font->PixHeight + m_Font->LineSpacing;
+        const int step = font->PixHeight + font->LineSpacing;
         if (local.Y < top) {
             local.Y = top;
         } else if (local.Y > bottom) {
@@ -387,7 +393,7 @@ bool CEditWidget::Accepts(wchar_t character) const
         if (!classes.IsLetter(character) && !classes.IsDigit(character) && !classes.IsPunctuation(character))
             return false;
     }
-    return !m_Font || m_Font->GetGlyph(character);
+    return !m_Font.Get() || m_Font.Get()->GetGlyph(character);
 }
 
 bool CEditWidget::IsWordSeparator(wchar_t character) const
@@ -465,8 +471,8 @@ void CEditWidget::MoveCaretVertically(bool up)
     misc::Rect<int> rect;
     bool rightEdge = false;
     if (!MeasureCaretChar(m_CaretPos, rect, rightEdge)) rect = misc::Rect<int>();
-    const int pixHeight = m_Font ? m_Font->PixHeight : 0;
-    const int lineSpacing = m_Font ? m_Font->LineSpacing : 0;
+    const int pixHeight = m_Font.Get() ? m_Font.Get()->PixHeight : 0;
+    const int lineSpacing = m_Font.Get() ? m_Font.Get()->LineSpacing : 0;
     if (up) {
         SetCaretPos(GetCaretPosAt({rect.X + rect.Width / 2, rect.Y - pixHeight / 2 - lineSpacing}), true);
         return;
@@ -666,7 +672,7 @@ void CEditWidget::OnChildAction(const std::wstring& action, CWidget* sender)
 
 void CEditWidget::DoDraw(graphics::CRenderer& renderer)
 {
-    if (!m_Font) return;
+    if (!m_Font.Get()) return;
     renderer.SetClipPoly(misc::Poly4FromRect(misc::Rect<float>(0, 0, m_Size.X, m_Size.Y)));
     CWidget::DoDraw(renderer);
     const misc::Rect<int> area = GetTextRect();
@@ -686,17 +692,17 @@ void CEditWidget::DoDraw(graphics::CRenderer& renderer)
     }
     // Without a selected range the selection colour stays out: the layout then skips the selection walk.
     const graphics::Color none(0, 0, 0, 0);
-    renderer.RenderText(m_Font, LayoutText() + from, box, GetTextFlags(), unsigned(to - from), m_Colors[EditColorText],
-                        none, m_Colors[EditColorSelectedText], selectionStart < 0 ? none : m_Colors[EditColorSelection],
-                        selectionStart, selectionEnd);
+    renderer.RenderText(m_Font.Get(), LayoutText() + from, box, GetTextFlags(), unsigned(to - from),
+                        m_Colors[EditColorText], none, m_Colors[EditColorSelectedText],
+                        selectionStart < 0 ? none : m_Colors[EditColorSelection], selectionStart, selectionEnd);
 }
 
 void CEditWidget::VisibleLines(const misc::Rect<int>& area, size_t& from, size_t& to, misc::Rect<int>& box) const
 {
     // Lines start at fixed steps only when they hang from the top.
     if (m_VerticalAlignment != CTextRender::TextRenderTop) return;
-    const int step = m_Font->PixHeight + m_Font->LineSpacing;
-    const int lineHeight = m_Font->PixHeight + m_Font->GetPadding().Top + m_Font->GetPadding().Bottom;
+    const int step = m_Font.Get()->PixHeight + m_Font.Get()->LineSpacing;
+    const int lineHeight = m_Font.Get()->PixHeight + m_Font.Get()->GetPadding().Top + m_Font.Get()->GetPadding().Bottom;
     if (step <= 0) return;
     const int top = misc::TruncateToInt(m_Insets.Top);
     const int above = top - area.Y - lineHeight;

@@ -3,6 +3,7 @@
 #include <deque>
 #include <string>
 
+#include "core/LifeLink.h"
 #include "core/Rect.h"
 #include "graphics/Color.h"
 #include "graphics/Image.h"
@@ -70,8 +71,8 @@ public:
     void SetMaxChars(unsigned maxChars);
     unsigned GetMaxChars() const { return m_MaxChars; }
 
-    const graphics::CFont* GetFont() const { return m_Font; }
-    void SetFont(const graphics::CFont* font) { m_Font = font; }
+    const graphics::CFont* GetFont() const { return m_Font.Get(); }
+    void SetFont(const graphics::CFont* font);
     bool IsMultiLine() const { return m_MultiLine; }
     void SetMultiLine(bool multiLine);
     unsigned GetTextFlags() const { return m_HorizontalAlignment | m_VerticalAlignment; }
@@ -129,7 +130,7 @@ private:
 
     std::deque<std::wstring> m_History;
     unsigned m_HistoryIndex = 0;
-    const graphics::CFont* m_Font = nullptr;
+    misc::CLifeLink<const graphics::CFont> m_Font;
     std::wstring m_Text;
     std::wstring m_LayoutCopy;
     unsigned m_HorizontalAlignment;

@@ -49,7 +49,7 @@ CListWidget::CListWidget(const graphics::CImage& background, CScrollWidget* scro
 
 float CListWidget::GetLineHeight() const
 {
-    return m_Font ? float(m_Font->PixHeight) + m_LabelInsets.Top + m_LabelInsets.Bottom : 0;
+    return m_Font.Get() ? float(m_Font.Get()->PixHeight) + m_LabelInsets.Top + m_LabelInsets.Bottom : 0;
 }
 
 void CListWidget::PlaceLine(unsigned index) const
@@ -142,7 +142,7 @@ int CListWidget::HitLine(const misc::Vector<int>& pos) const
 void CListWidget::AddLine(const std::wstring& text)
 {
     if (!HasFont()) return;
-    LabelWidgetPtr line(new CLabelWidget(m_Font, text, std::wstring(), 0, 0));
+    LabelWidgetPtr line(new CLabelWidget(m_Font.Get(), text, std::wstring(), 0, 0));
     line->SetJustifications(m_JustificationH, m_JustificationV);
     m_Lines.push_back(line);
     m_AllColored = false;
@@ -372,7 +372,7 @@ void CListWidget::Load(const core::CSettingsGroup& element, const core::CSetting
             m_Scroll->Load(*style, templates);
             m_Scroll->AddFlags(FlagHidden | FlagDisabled);
             m_Scroll->SetWheelFactor(1);
-            if (m_Font) m_Scroll->SetButtonStep(1);
+            if (m_Font.Get()) m_Scroll->SetButtonStep(1);
         }
 
         const core::SettingsGroupPtr strings = element.GetChild(L"strings");

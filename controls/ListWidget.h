@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "controls/ScrollWidget.h"
+#include "core/LifeLink.h"
 #include "graphics/Color.h"
 #include "gui/ImageWidget.h"
 #include "gui/Insets.h"
@@ -76,14 +77,14 @@ public:
     const LabelWidgetPtr& GetLineWidget(unsigned index) const;
     const ScrollWidgetPtr& GetScroll() const { return m_Scroll; }
     const ImageWidgetPtr& GetBackground() const { return m_Background; }
-    const graphics::CFont* GetFont() const { return m_Font; }
+    const graphics::CFont* GetFont() const { return m_Font.Get(); }
     float GetScrollOffset() const { return m_ScrollOffset; }
     // The font's line height plus the label insets' top and bottom.
     float GetLineHeight() const;
 
 private:
     // A font whose line height is not positive counts as none.
-    bool HasFont() const { return m_Font && GetLineHeight() > 0; }
+    bool HasFont() const { return m_Font.Get() && GetLineHeight() > 0; }
     void PlaceLine(unsigned index) const;
     void UpdateScroll();
     void UpdateColors();
@@ -95,7 +96,7 @@ private:
 
     ScrollWidgetPtr m_Scroll;
     ImageWidgetPtr m_Background;
-    const graphics::CFont* m_Font;
+    misc::CLifeLink<const graphics::CFont> m_Font;
     std::vector<LabelWidgetPtr> m_Lines;
     mutable std::map<int, graphics::Color> m_Colors;
     int m_ListHeight = 5;

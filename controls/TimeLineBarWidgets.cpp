@@ -79,7 +79,8 @@ void KeyPoint::DoDraw(graphics::CRenderer& renderer)
     CSelectable::DoDraw(renderer);
     const auto found = m_StateImages.find(m_State);
     if (found == m_StateImages.end()) return;
-    const graphics::CTexture* frame = found->second->GetTexture(0);
+    const graphics::CAnimatedTexture* texture = found->second.Get();
+    const graphics::CTexture* frame = texture ? texture->GetTexture(0) : nullptr;
     if (!frame) return;
     const misc::Vector<int> size(frame->GetWidth(), frame->GetHeight());
     renderer.RenderTexture(frame, (m_Size.X - float(size.X)) / 2, (m_Size.Y - float(size.Y)) / 2,

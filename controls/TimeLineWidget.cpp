@@ -10,6 +10,7 @@
 #include "core/LogClient.h"
 #include "core/SettingsGroup.h"
 #include "core/SubSystemLogClient.h"
+#include "graphics/Font.h"
 #include "gui/WidgetLoadPath.h"
 
 namespace vorn::gui {
@@ -325,7 +326,7 @@ CTimeLineWidget::CAnimationBarWidget* CTimeLineWidget::AddAnimationBar(const std
     bar->SetSize(0, height);
     bar->RemFlags(FlagHidden | FlagDisabled);
     m_BarsContainer->AddWidget(bar);
-    LabelWidgetPtr label(new CLabelWidget(m_Font, text, std::wstring(), 0, 0));
+    LabelWidgetPtr label(new CLabelWidget(m_Font.Get(), text, std::wstring(), 0, 0));
     label->SetJustifications(0, 0);
     m_LabelsContainer->AddWidget(label);
     m_Bars.emplace_back(bar, label);

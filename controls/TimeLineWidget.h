@@ -10,6 +10,7 @@
 #include "controls/ThumbWidget.h"
 #include "core/ConstGenericIterator.h"
 #include "core/GenericIterator.h"
+#include "core/LifeLink.h"
 #include "graphics/Image.h"
 #include "gui/ButtonWidget.h"
 #include "gui/ImageWidget.h"
@@ -62,7 +63,7 @@ public:
     int GetTotalFrames() const { return m_TotalFrames; }
     float GetStepLine() const { return m_StepLine; }
     float GetScaleOffset() const { return m_ScaleOffset; }
-    const graphics::CFont* GetFont() const { return m_Font; }
+    const graphics::CFont* GetFont() const { return m_Font.Get(); }
     bool IsDraggable() const { return m_Draggable; }
     void SetDraggable(bool draggable) { m_Draggable = draggable; }
 
@@ -127,7 +128,7 @@ private:
     float m_StepLine;
     int m_CurrentFrame = 0;
     bool m_Draggable = true;
-    const graphics::CFont* m_Font = nullptr;
+    misc::CLifeLink<const graphics::CFont> m_Font;
     WidgetPtr m_ScalePanel;
     WidgetPtr m_BarsContainer;
     WidgetPtr m_LabelsContainer;
@@ -200,7 +201,8 @@ private:
     int m_Frame = 0;
     bool m_Lock = false;
     int m_State = -1;
-    std::map<int, const graphics::CAnimatedTexture*> m_StateImages;
+    // Pictures of the resources: null once removed there.
+    std::map<int, misc::CLifeLink<const graphics::CAnimatedTexture>> m_StateImages;
 };
 
 // The span between two neighbouring key points; it shows the assigned

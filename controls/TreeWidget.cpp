@@ -135,7 +135,7 @@ boost::intrusive_ptr<CTreeWidget> CTreeWidget::HoldSelf()
 
 float CTreeWidget::PixHeight() const
 {
-    return m_Font && m_Font->PixHeight > 0 ? float(m_Font->PixHeight) : 0.0f;
+    return m_Font.Get() && m_Font.Get()->PixHeight > 0 ? float(m_Font.Get()->PixHeight) : 0.0f;
 }
 
 void CTreeWidget::SetFont(const graphics::CFont* font)
@@ -183,7 +183,7 @@ bool CTreeWidget::Ask(int event, CNode* node, CNode* second)
 
 float CTreeWidget::TextWidth(CNode& node) const
 {
-    if (node.m_TextWidth < 0) node.m_TextWidth = m_Font ? float(m_Font->GetStringWidth(node.m_Text)) : 0.0f;
+    if (node.m_TextWidth < 0) node.m_TextWidth = m_Font.Get() ? float(m_Font.Get()->GetStringWidth(node.m_Text)) : 0.0f;
     return node.m_TextWidth;
 }
 
@@ -791,7 +791,7 @@ void CTreeWidget::DoDraw(graphics::CRenderer& renderer)
             renderer.RenderFilledPoly4(
                 misc::Poly4FromRect(misc::Rect<float>(x + iconWidth, y, TextWidth(node), height)),
                 GetRowColor(highlighted ? ColorDragTarget : ColorSelection));
-        renderer.RenderString(m_Font, node.m_Text.c_str(), x + iconWidth, y, -1, -1, 0,
+        renderer.RenderString(m_Font.Get(), node.m_Text.c_str(), x + iconWidth, y, -1, -1, 0,
                               GetRowColor(selected ? ColorTextSelected : ColorTextNormal), none);
     }
 }
@@ -817,7 +817,7 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
         }
         const std::wstring& fontId = style->GetValue(L"font");
         m_Font = FindControlFont(fontId);
-        if (templated && (!m_Font || m_Font->PixHeight <= 0))
+        if (templated && (!m_Font.Get() || m_Font.Get()->PixHeight <= 0))
             core::GetGuiLog().LogFormat(core::CLogClient::Error,
                                         L"Tree widget \"%s\": no font \"%s\"; its rows are neither drawn nor hit",
                                         element.GetValue(L"id").c_str(), fontId.c_str());

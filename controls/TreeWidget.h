@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "controls/ScrollWidget.h"
+#include "core/LifeLink.h"
 #include "core/RefCountedObj.h"
 #include "graphics/Color.h"
 #include "graphics/Image.h"
@@ -153,7 +154,7 @@ public:
     // The scroll bars with their ranges brought up to date; null before Load.
     CScrollWidget* GetVerticalScroll();
     CScrollWidget* GetHorizontalScroll();
-    const graphics::CFont* GetFont() const { return m_Font; }
+    const graphics::CFont* GetFont() const { return m_Font.Get(); }
     void SetFont(const graphics::CFont* font);
     float GetOffset() const { return m_Offset; }
     void SetIndent(float offset);
@@ -207,7 +208,7 @@ private:
     misc::Rect<float> Viewport() const;
 
     NodePtr m_Root;
-    const graphics::CFont* m_Font = nullptr;
+    misc::CLifeLink<const graphics::CFont> m_Font;
     graphics::CTexture m_Checks[2];
     bool m_HasChecks = false;
     float m_Offset = 0;

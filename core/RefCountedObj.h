@@ -1,15 +1,19 @@
 #pragma once
 #include <boost/intrusive_ptr.hpp>
 
+#include "core/LifeToken.h"
+
 namespace vorn::misc {
 
 // Base of every object shared through intrusive pointers (widgets, effects,
 // quest-model objects). A new object has count 0; the release that brings the
-// count back to 0 destroys it. Counts change on the main thread only.
-class CRefCountedObj {
+// count back to 0 destroys it. Counts change on the main thread only. Its life
+// token tells the plain pointers that count nothing (script values, links)
+// when it is gone.
+class CRefCountedObj : public CLifeToken {
 public:
     CRefCountedObj() = default;
-    CRefCountedObj(const CRefCountedObj&) : m_RefCount(0) {}
+    CRefCountedObj(const CRefCountedObj& other) : CLifeToken(other), m_RefCount(0) {}
     CRefCountedObj& operator=(const CRefCountedObj&) { return *this; }
     virtual ~CRefCountedObj() = default;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LifeToken.h"
 #include "core/Rect.h"
 #include "core/SettingsRefCountedConstString.h"
 #include "core/StringId.h"
@@ -19,7 +20,7 @@ using SettingsGroupPtr = std::shared_ptr<CSettingsGroup>;
 // a group and every attribute an attribute of it. Lookups whose names end in
 // Ref give null when nothing matches; the others give the shared empty group
 // (or an empty text), so chains of lookups never meet null.
-class CSettingsGroup : public std::enable_shared_from_this<CSettingsGroup> {
+class CSettingsGroup : public std::enable_shared_from_this<CSettingsGroup>, public misc::CLifeToken {
 public:
     explicit CSettingsGroup(const std::wstring& name = std::wstring());
     virtual ~CSettingsGroup();

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "core/LifeToken.h"
 #include "core/StringId.h"
 
 namespace vorn::core {
@@ -20,7 +21,8 @@ class CTimeManager;
 // manager for its root) deletes it, so nobody else may remove it. Timers are
 // marked from their creation; the script interface clears the mark of the
 // timers scripts attach, and a CTimerWrapper marks the timer it takes over.
-class CTimer {
+// Whoever holds a timer it does not own watches its life token.
+class CTimer : public misc::CLifeToken {
 public:
     CTimer(const CTimer&) = delete;
     CTimer& operator=(const CTimer&) = delete;

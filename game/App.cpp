@@ -112,7 +112,7 @@ bool CApp::Init()
                              misc::ToWide(caption, misc::kSystemCodePage), platform::MB_OK);
     });
     m_Lua.reset();
-    m_Lua = std::make_unique<lua::CLua>(L"main", true);
+    m_Lua.reset(new lua::CLua(L"main", true));
     lua::RegisterFrameworkForLua(*m_Lua);
     RegisterGameForLua(*m_Lua);
     hobe::RegisterQuestEngineForLua(*m_Lua);
@@ -253,7 +253,7 @@ void CApp::DrawFrameRate(graphics::CRenderer& renderer)
     }
     if (GetDebugLevel() == core::DebugNone || !m_ShowFps) return;
     // The font comes with the loader; until then nothing is drawn or counted.
-    if (!m_FpsFont) {
+    if (!m_FpsFont.Get()) {
         m_FpsFont = resources ? resources->GetFont(L"white_font_16") : nullptr;
         return;
     }
@@ -270,7 +270,7 @@ void CApp::DrawFrameRate(graphics::CRenderer& renderer)
     }
     wchar_t digits[16];
     std::swprintf(digits, sizeof(digits) / sizeof(digits[0]), L"%u", m_FpsShown);
-    renderer.RenderString(m_FpsFont, digits, 0, 0, 2, 2, 0, graphics::Color(255, 255, 255, 255),
+    renderer.RenderString(m_FpsFont.Get(), digits, 0, 0, 2, 2, 0, graphics::Color(255, 255, 255, 255),
                           graphics::Color(0, 0, 0, 0));
 }
 

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "core/FileWatcher.h"
+#include "core/LifeLink.h"
 #include "core/app/Application.h"
 #include "core/app/StandaloneApplication.h"
+#include "script/Lua.h"
 
 namespace vorn::core {
 class CTimer;
@@ -12,9 +14,6 @@ class CTimer;
 namespace vorn::graphics {
 class CFont;
 }  // namespace vorn::graphics
-namespace vorn::lua {
-class CLua;
-}
 
 namespace tesk {
 
@@ -56,7 +55,9 @@ private:
     void DrawFrameRate(vorn::graphics::CRenderer& renderer);
 
     vorn::core::CTimer* m_MainTimer = nullptr;
-    std::unique_ptr<vorn::lua::CLua> m_Lua;
+    // Released, not deleted: values of other states that still borrow "main"
+    // report it closed.
+    vorn::lua::CLua::Owner m_Lua;
     vorn::misc::CFileWatcher m_Watcher{true, 1000};
     std::wstring m_StartFolder;
     std::unique_ptr<vorn::core::CStandaloneApplication> m_Integration;
@@ -65,7 +66,8 @@ private:
     // and the count of the last completed one, on a timer of its own.
     bool m_ShowFps = false;
     bool m_FpsFontLookedUp = false;
-    vorn::graphics::CFont* m_FpsFont = nullptr;
+    // A script may remove the font from the resources meanwhile.
+    vorn::misc::CLifeLink<vorn::graphics::CFont> m_FpsFont;
     vorn::core::CTimer* m_FpsTimer = nullptr;
     unsigned m_FpsFrames = 0;
     unsigned m_FpsShown = 0;

@@ -12,6 +12,7 @@
 #include "graphics/AnimatedTexture.h"
 #include "graphics/Renderer.h"
 #include "gui/BaseWidget.h"
+#include "script/ElementAccess.h"
 #include "script/Lua.h"
 #include "script/Quillet.h"
 
@@ -129,13 +130,19 @@ void DeclareRecords(quillet::Namespace& tesk)
                       .Method("AddRecord", &T::AddRecord)
                       .Method("Save", &T::Save));
 
+    // An entry comes out by reference: a table cleared or reloaded meanwhile
+    // leaves it reporting that it is gone.
     using I = T::RecordsIteratorT;
+    using Access = quillet::impl::ElementAccess<RecordInfo>;
     quillet::Namespace nested("CRecordTable");
-    nested.AddClass(quillet::Class<I>("RecordsIteratorT")
-                        .Method("Get", Overload<RecordInfo&()>(&I::Get))
-                        .Method("Get", Overload<const RecordInfo&() const>(&I::Get))
-                        .Method("Next", &I::Next)
-                        .Method("IsEnd", &I::IsEnd));
+    nested.AddClass(
+        quillet::Class<I>("RecordsIteratorT")
+            .Method(
+                "Get", +[](I& it) { return Access::Of(it.GetTable().GetRecordList(), it.Get()); })
+            .Method(
+                "Get", +[](const I& it) { return Access::OfConst(it.GetTable().GetRecordList(), it.Get()); })
+            .Method("Next", &I::Next)
+            .Method("IsEnd", &I::IsEnd));
     tesk.Merge(nested);
 
     quillet::Namespace instance("g_RecordTable");

@@ -112,10 +112,10 @@ void CLoadWindow::DoUpdate()
     if (!app) return;
     if ((!m_Branch || m_Branch->IsDone()) && !m_LoaderStarted && app->GetState() == core::AppStateInitializing)
         StartLoading();
-    if (m_ProgressClip && m_ProgressLength >= 0) {
+    if (gui::CClipWidget* clip = m_ProgressClip.Get(); clip && m_ProgressLength >= 0) {
         const core::CResourceManager* resources = app->GetResourceManager();
         const unsigned loaded = resources ? resources->GetLoadedCount() : 0;
-        m_ProgressClip->GetClip().SetTime(ProgressTime(loaded, m_ResourcesToLoad, m_ProgressLength));
+        clip->GetClip().SetTime(ProgressTime(loaded, m_ResourcesToLoad, m_ProgressLength));
     }
     if (!m_Started && app->GetState() == core::AppStateLoaded) {
         m_Started = true;

@@ -2,6 +2,7 @@
 #include <boost/intrusive_ptr.hpp>
 #include <string>
 
+#include "core/LifeLink.h"
 #include "game/Branch.h"
 #include "gui/Window.h"
 
@@ -45,7 +46,7 @@ public:
     const BranchPtr& GetBranch() const { return m_Branch; }
     bool IsStarted() const { return m_Started; }
     bool IsLoaderStarted() const { return m_LoaderStarted; }
-    vorn::gui::CClipWidget* GetProgressClip() const { return m_ProgressClip; }
+    vorn::gui::CClipWidget* GetProgressClip() const { return m_ProgressClip.Get(); }
     int GetProgressLength() const { return m_ProgressLength; }
     int GetResourcesToLoad() const { return m_ResourcesToLoad; }
 
@@ -57,7 +58,8 @@ private:
     // The window's own record that the loader was started: the state word
     // only turns to loading once the thread runs.
     bool m_LoaderStarted = false;
-    vorn::gui::CClipWidget* m_ProgressClip = nullptr;
+    // A child a script may take away meanwhile: null once it is gone.
+    vorn::misc::CLifeLink<vorn::gui::CClipWidget> m_ProgressClip;
     int m_ProgressLength = 0;
     int m_ResourcesToLoad = 0;
 };

@@ -31,6 +31,7 @@ public:
         const RecordInfo& Get() const;
         void Next();
         bool IsEnd() const { return m_Index >= m_Table->m_Records.size(); }
+        CRecordTable& GetTable() const { return *m_Table; }
 
     private:
         CRecordTable* m_Table;

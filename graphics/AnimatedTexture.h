@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "core/LifeToken.h"
 #include "graphics/Texture.h"
 
 namespace vorn::core {
@@ -11,8 +12,9 @@ namespace vorn::graphics {
 
 // A sequence of pictures with a duration each, played in the order of a
 // frame map; every image id of the resources names one (a still image is an
-// animated texture of one frame). A value, like its pictures.
-class CAnimatedTexture {
+// animated texture of one frame). A value, like its pictures; those who
+// hold one of the resources by pointer watch its life token.
+class CAnimatedTexture : public misc::CLifeToken {
 public:
     struct Frame {
         CTexture Texture;

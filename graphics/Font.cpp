@@ -59,7 +59,8 @@ CFont::Glyph FixedGlyph(int width, CSurface* surface)
 }  // namespace
 
 CFont::CFont(const CFont& other)
-    : PixHeight(other.PixHeight),
+    : CLifeToken(other),
+      PixHeight(other.PixHeight),
       SpaceWidth(other.SpaceWidth),
       LineSpacing(other.LineSpacing),
       Texture(other.Texture),
@@ -141,7 +142,7 @@ bool CFont::Load(const core::CSettingsGroup& element, core::CResourceManager& re
     }
     const std::wstring image = element.GetValueCopy(L"image");
     Texture = resources.GetTexture(image);
-    if (!Texture) {
+    if (!Texture.Get()) {
         core::GetCoreLog().LogFormat(core::CLogClient::Error, L"Cannot find '%s' font's texture '%s'", m_Name, image);
         return false;
     }
@@ -183,7 +184,8 @@ bool CFont::Load(const core::CSettingsGroup& element, core::CResourceManager& re
 
 bool CFont::BindGlyphs()
 {
-    const CTexture* picture = Texture ? Texture->GetTexture(0) : nullptr;
+    const CAnimatedTexture* texture = Texture.Get();
+    const CTexture* picture = texture ? texture->GetTexture(0) : nullptr;
     if (!picture) {
         core::GetGraphicsLog().LogFormat(core::CLogClient::Error, L"Font '%s' has no texture", m_Name);
         return false;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/LifeLink.h"
+#include "core/LifeToken.h"
 #include "core/Rect.h"
 #include "graphics/Color.h"
 
@@ -21,8 +23,9 @@ class CSurface;
 // described by a font property file. A value: copies copy the glyphs, and
 // every copy holds one counted reference of its own on each surface its
 // glyphs draw from, so collecting unused surfaces never frees one a live
-// font still draws with.
-class CFont {
+// font still draws with. Those who hold a font of the resources by pointer
+// watch its life token.
+class CFont : public misc::CLifeToken {
 public:
     struct Glyph {
         int Width = 0;         // advance of the character
@@ -75,10 +78,10 @@ public:
     // The distinct surfaces the font holds a reference on.
     const std::vector<CSurface*>& GetSurfaces() const { return m_Surfaces; }
 
-    int PixHeight = 0;                    // line height without the top and bottom padding
-    int SpaceWidth = 0;                   // advance of the blank
-    int LineSpacing = 0;                  // extra space between lines
-    CAnimatedTexture* Texture = nullptr;  // the glyph picture, owned by the resources
+    int PixHeight = 0;                          // line height without the top and bottom padding
+    int SpaceWidth = 0;                         // advance of the blank
+    int LineSpacing = 0;                        // extra space between lines
+    misc::CLifeLink<CAnimatedTexture> Texture;  // the glyph picture, owned by the resources
 
 private:
     void HoldSurface(CSurface* surface);

@@ -65,12 +65,15 @@ void DeclareColor(quillet::Namespace& graphics)
 
 void DeclareFont(quillet::Namespace& graphics)
 {
-    graphics.AddClass(quillet::Class<CFont>("CFont")
-                          .Member("PixHeight", &CFont::PixHeight)
-                          .Member("SpaceWidth", &CFont::SpaceWidth)
-                          .Member("LineSpacing", &CFont::LineSpacing)
-                          .Member("Texture", &CFont::Texture)
-                          .Method("GetStringWidth", &CFont::GetStringWidth));
+    graphics.AddClass(
+        quillet::Class<CFont>("CFont")
+            .Member("PixHeight", &CFont::PixHeight)
+            .Member("SpaceWidth", &CFont::SpaceWidth)
+            .Member("LineSpacing", &CFont::LineSpacing)
+            // Scripts see fonts as constant only, and their pictures with them.
+            .Property(
+                "Texture", +[](const CFont& font) -> const CAnimatedTexture* { return font.Texture.Get(); })
+            .Method("GetStringWidth", &CFont::GetStringWidth));
 }
 
 bool InitWindow(CRenderer& r, bool fullScreen, bool bpp32, unsigned width, unsigned height)

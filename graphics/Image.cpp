@@ -77,7 +77,7 @@ void CImage::DestroyTimer()
 
 void CImage::Init()
 {
-    if (m_Texture && m_Texture->IsAnimated()) {
+    if (GetTexture() && GetTexture()->IsAnimated()) {
         if (m_Timer) {
             m_Timer->SetTime(0);
             m_Timer->SetK(1.0f);
@@ -87,11 +87,11 @@ void CImage::Init()
     } else {
         DestroyTimer();
     }
-    if (!m_Texture) return;
+    if (!GetTexture()) return;
     m_Matrix = misc::MatrixIdentity();
     m_Scale = 1.0f;
     m_Color = Color();
-    m_Rect = misc::Rect<float>(0, 0, float(m_Texture->GetWidth()), float(m_Texture->GetHeight()));
+    m_Rect = misc::Rect<float>(0, 0, float(GetTexture()->GetWidth()), float(GetTexture()->GetHeight()));
     SetSourceRect(misc::Rect<int>(0, 0, -1, -1));
     m_Flags = 0;
 }
@@ -110,15 +110,16 @@ void CImage::SetTexture(const std::wstring& imageId, bool reset)
 
 misc::Vector<int> CImage::GetTextureSize() const
 {
-    return m_Texture ? misc::Vector<int>(m_Texture->GetWidth(), m_Texture->GetHeight()) : misc::Vector<int>(0, 0);
+    return GetTexture() ? misc::Vector<int>(GetTexture()->GetWidth(), GetTexture()->GetHeight())
+                        : misc::Vector<int>(0, 0);
 }
 
 void CImage::SetRect(const misc::Rect<float>& rect)
 {
     m_Rect = rect;
-    if (!m_Texture) return;
-    if (m_Rect.Width == 0) m_Rect.Width = float(m_Texture->GetWidth());
-    if (m_Rect.Height == 0) m_Rect.Height = float(m_Texture->GetHeight());
+    if (!GetTexture()) return;
+    if (m_Rect.Width == 0) m_Rect.Width = float(GetTexture()->GetWidth());
+    if (m_Rect.Height == 0) m_Rect.Height = float(GetTexture()->GetHeight());
 }
 
 void CImage::SetSourceRect(const misc::Rect<int>& rect)
@@ -128,23 +129,23 @@ void CImage::SetSourceRect(const misc::Rect<int>& rect)
         return;
     }
     m_Source = rect;
-    if ((rect.Width != -1 && rect.Height != -1) || !m_Texture) return;
+    if ((rect.Width != -1 && rect.Height != -1) || !GetTexture()) return;
     if (const CTexture* frame = CurrentFrame()) {
         m_Source = frame->GetRect();
     } else {
-        m_Source.Width = m_Texture->GetWidth();
-        m_Source.Height = m_Texture->GetHeight();
+        m_Source.Width = GetTexture()->GetWidth();
+        m_Source.Height = GetTexture()->GetHeight();
     }
 }
 
 bool CImage::IsAnimated() const
 {
-    return m_Texture && m_Texture->IsAnimated();
+    return GetTexture() && GetTexture()->IsAnimated();
 }
 
 unsigned CImage::GetFrameCount() const
 {
-    return m_Texture ? static_cast<unsigned>(m_Texture->GetFrameMap().size()) : 0;
+    return GetTexture() ? static_cast<unsigned>(GetTexture()->GetFrameMap().size()) : 0;
 }
 
 float CImage::GetTime() const
@@ -159,7 +160,7 @@ void CImage::SetTime(float ms)
 
 void CImage::SetFrame(unsigned n)
 {
-    if (m_Timer && m_Texture) m_Timer->SetTime(m_Texture->GetFrameTime(n));
+    if (m_Timer && GetTexture()) m_Timer->SetTime(GetTexture()->GetFrameTime(n));
 }
 
 void CImage::PauseAnimation(bool pause)
@@ -179,7 +180,7 @@ float CImage::GetAnimationK() const
 
 const CTexture* CImage::CurrentFrame() const
 {
-    return m_Texture ? m_Texture->GetTexture(GetTime()) : nullptr;
+    return GetTexture() ? GetTexture()->GetTexture(GetTime()) : nullptr;
 }
 
 void CImage::Draw(CRenderer& renderer) const
@@ -209,8 +210,8 @@ void CImage::DrawTransformed(CRenderer& renderer, const misc::Rect<float>& desti
     const bool plain = m_Scale == 1.0f && naturalSize && wholeFrame;
 
     // A zero width or height stands for the frame's.
-    const float width = destination.Width == 0 ? float(m_Texture->GetWidth()) : destination.Width;
-    const float height = destination.Height == 0 ? float(m_Texture->GetHeight()) : destination.Height;
+    const float width = destination.Width == 0 ? float(GetTexture()->GetWidth()) : destination.Width;
+    const float height = destination.Height == 0 ? float(GetTexture()->GetHeight()) : destination.Height;
     misc::Rect<float> target(destination.X, destination.Y, width * m_Scale, height * m_Scale);
 
     CRenderer::StateGuard state(renderer);
@@ -227,7 +228,7 @@ bool CImage::Load(const core::CSettingsGroup& element)
 {
     m_Texture = TextureById(element.GetValueCopy(L"image_id"));
     Init();
-    if (!m_Texture) return false;
+    if (!GetTexture()) return false;
 
     misc::Rect<float> rect;
     element.GetFloat(L"x", rect.X);
@@ -248,8 +249,8 @@ bool CImage::Load(const core::CSettingsGroup& element)
         float cx = 0, cy = 0;
         element.GetFloat(L"center_x", cx);
         element.GetFloat(L"center_y", cy);
-        if (cx == kHalfFrame) cx = float(m_Texture->GetWidth()) / 2;
-        if (cy == kHalfFrame) cy = float(m_Texture->GetHeight()) / 2;
+        if (cx == kHalfFrame) cx = float(GetTexture()->GetWidth()) / 2;
+        if (cy == kHalfFrame) cy = float(GetTexture()->GetHeight()) / 2;
         if (angle != 0 && (cx != 0 || cy != 0))
             m_Matrix =
                 misc::MatrixTranslation(-cx, -cy) * misc::MatrixRotation(angle) * misc::MatrixTranslation(cx, cy);

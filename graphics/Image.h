@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "core/LifeLink.h"
 #include "core/Matrix.h"
 #include "core/Rect.h"
 #include "core/Vector.h"
@@ -21,7 +22,8 @@ class CTexture;
 // the rectangle it is drawn into, the part of the frame it shows, a
 // transform, a scale, a colour, drawing flags and an animation timer of its
 // own, which exists only while the texture is animated. A value: a copy
-// runs on a clone of the timer.
+// runs on a clone of the timer. A texture removed from the resources
+// meanwhile leaves the sprite without texture.
 class CImage {
 public:
     enum Flags { FlagBoxImage = 1, FlagIntDest = 2 };
@@ -42,7 +44,7 @@ public:
     // timer is made for an animated texture.
     void SetTexture(const CAnimatedTexture* texture, bool reset);
     void SetTexture(const std::wstring& imageId, bool reset);
-    const CAnimatedTexture* GetTexture() const { return m_Texture; }
+    const CAnimatedTexture* GetTexture() const { return m_Texture.Get(); }
     // The texture's frame size; (0, 0) without texture.
     misc::Vector<int> GetTextureSize() const;
 
@@ -96,7 +98,7 @@ private:
     void DestroyTimer();
 
     core::CTimer* m_Timer = nullptr;
-    const CAnimatedTexture* m_Texture = nullptr;
+    misc::CLifeLink<const CAnimatedTexture> m_Texture;
     misc::Rect<float> m_Rect;
     misc::Rect<int> m_Source;
     misc::Matrix<float> m_Matrix;

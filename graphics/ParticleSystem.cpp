@@ -411,7 +411,8 @@ void CParticleSystem::Emit(float dt)
     }
     if (n <= 0) return;
 
-    const float period = m_Texture ? m_Texture->AnimTime : 0.0f;
+    const CAnimatedTexture* texture = m_Texture.Get();
+    const float period = texture ? texture->AnimTime : 0.0f;
     const float phase = period > 0.001f ? period - std::fmod(m_Timer->GetTime(), period) : 0.0f;
     for (int i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(n);
@@ -530,7 +531,8 @@ void CParticleSystem::EmitOne(Particle& p, float t, float phase)
     p.SpinRate[1] = sign * Rate(m_Spin.End - m_Spin.Middle, half);
     SetRotation(p, p.Angle);
 
-    p.TextureTime = (m_Flags & ParticleFlagRandomFrame) ? Draw() * (m_Texture ? m_Texture->AnimTime : 0.0f) : phase;
+    const CAnimatedTexture* texture = m_Texture.Get();
+    p.TextureTime = (m_Flags & ParticleFlagRandomFrame) ? Draw() * (texture ? texture->AnimTime : 0.0f) : phase;
 }
 
 void CParticleSystem::UpdateParticles(float dt)
@@ -637,6 +639,7 @@ void CParticleSystem::MoveTo(float x, float y)
 void CParticleSystem::Render(CRenderer* renderer) const
 {
     if (!m_Timer || !renderer) return;
+    const CAnimatedTexture* texture = m_Texture.Get();
     CRenderer::StateGuard outer(*renderer);
     renderer->SetBlendMode((m_Flags & ParticleFlagAdditive) ? CRenderer::BlendAdditive : CRenderer::BlendNormal);
     const float time = m_Timer->GetTime();
@@ -652,8 +655,8 @@ void CParticleSystem::Render(CRenderer* renderer) const
         const misc::Matrix<float> rotation(p.Rotation[0], p.Rotation[1], p.Rotation[2], p.Rotation[3], p.Rotation[4],
                                            p.Rotation[5], p.Rotation[6], p.Rotation[7], p.Rotation[8]);
         renderer->ApplyMatrix(misc::MatrixTranslation(-p.X, -p.Y) * rotation * misc::MatrixTranslation(p.X, p.Y));
-        if (m_Texture)
-            renderer->RenderTexture(m_Texture->GetTexture(p.TextureTime + time),
+        if (texture)
+            renderer->RenderTexture(texture->GetTexture(p.TextureTime + time),
                                     misc::Rect<float>(p.X - w / 2, p.Y - h / 2, w, h), misc::Rect<int>(), color);
     }
     if (m_Flags & ParticleFlagShowEmitter) {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/LifeLink.h"
 #include "core/StringId.h"
 #include "core/Vector.h"
 #include "graphics/Particle.h"
@@ -97,7 +98,7 @@ public:
     float GetSystemAge() const { return m_SystemAge; }
     const CStringId& GetDescriptionId() const { return m_DescriptionId; }
     const CStringId& GetTextureId() const { return m_TextureId; }
-    const CAnimatedTexture* GetTexture() const { return m_Texture; }
+    const CAnimatedTexture* GetTexture() const { return m_Texture.Get(); }
     misc::Vector<float> GetPosition() const { return misc::Vector<float>(m_X, m_Y); }
     // x, y, width, height of the live particles after the last update.
     const float* GetBoundingBox() const { return m_Bounds; }
@@ -134,7 +135,7 @@ private:
     unsigned m_Count = 0;
     core::CTimer* m_Timer = nullptr;
     float m_TexRect[4] = {0, 0, 0, 0};
-    CAnimatedTexture* m_Texture = nullptr;
+    misc::CLifeLink<CAnimatedTexture> m_Texture;  // null once removed from the resources
     float m_X = 0, m_Y = 0;
     float m_Direction = 0, m_Spread = 0;
     float m_SpeedMax = 0, m_SpeedMin = 0;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/LifeToken.h"
 #include "platform/graphics/DeviceSurface.h"
 
 namespace vorn::graphics {
@@ -10,8 +11,9 @@ namespace vorn::graphics {
 enum PixelFormats { PF_R5G6B5 = 0, PF_A1R5G5B5 = 1, PF_A4R4G4B4 = 2, PF_A8R8G8B8 = 3, PF_X8R8G8B8 = 4 };
 
 // One texture surface of the device with an optional system-memory copy of
-// its pixels (always 0xAARRGGBB words, rows without padding).
-class CSurface {
+// its pixels (always 0xAARRGGBB words, rows without padding). The resources
+// free one nobody counts at a collection: a script's value watches its life token.
+class CSurface : public misc::CLifeToken {
 public:
     enum Flags { FlagMipmaps = 1, FlagLoadOnDemand = 2, FlagUnloaded = 4 };
 

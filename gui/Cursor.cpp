@@ -2,6 +2,7 @@
 
 #include "core/Matrix.h"
 #include "core/SubSystemLogClient.h"
+#include "graphics/AnimatedTexture.h"
 #include "graphics/Renderer.h"
 #include "platform/window/Cursor.h"
 
@@ -81,8 +82,8 @@ void CCursor::Update()
     platform::SetCursor(nullptr);
     const auto found = m_Images.find(m_Kind);
     m_CurrentImage = found == m_Images.end() ? nullptr : &found->second;
-    if (m_Kind == CursorCustom && m_CurrentImage && m_CurrentImage->GetTexture() != m_CustomTexture) {
-        m_CurrentImage->SetTexture(m_CustomTexture, true);
+    if (m_Kind == CursorCustom && m_CurrentImage && m_CurrentImage->GetTexture() != m_CustomTexture.Get()) {
+        m_CurrentImage->SetTexture(m_CustomTexture.Get(), true);
         Centre(*m_CurrentImage);
     }
 }

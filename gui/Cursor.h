@@ -1,6 +1,7 @@
 #pragma once
 #include <map>
 
+#include "core/LifeLink.h"
 #include "core/Vector.h"
 #include "graphics/Image.h"
 
@@ -58,7 +59,7 @@ private:
     graphics::CImage* m_CurrentImage = nullptr;
     bool m_CustomCursors = false;
     std::map<int, graphics::CImage> m_Images;
-    const graphics::CAnimatedTexture* m_CustomTexture = nullptr;
+    misc::CLifeLink<const graphics::CAnimatedTexture> m_CustomTexture;
     misc::Vector<int> m_Position;
 };
 

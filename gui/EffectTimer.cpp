@@ -21,12 +21,13 @@ CEffectTimer::CEffectTimer(core::CTimer* parent)
 
 CEffectTimer::~CEffectTimer()
 {
-    if (m_Manager) m_Manager->RemoveTimer(m_Timer);
+    if (core::CTimer* timer = m_Timer.Get()) m_Manager->RemoveTimer(timer);
 }
 
 float CEffectTimer::GetTime() const
 {
-    return m_Timer ? m_Timer->GetTime() : 0.0f;
+    const core::CTimer* timer = m_Timer.Get();
+    return timer ? timer->GetTime() : 0.0f;
 }
 
 }  // namespace vorn::gui

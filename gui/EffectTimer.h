@@ -1,4 +1,5 @@
 #pragma once
+#include "core/LifeLink.h"
 
 namespace vorn::core {
 class CTimeManager;
@@ -10,7 +11,8 @@ namespace vorn::gui {
 // The own timer of a timed effect: an anonymous timer under the given parent
 // (the root of the application's timer tree when null), so pausing or speeding
 // the parent pauses or speeds the effect. It is removed with its holder; a
-// timer already removed with its parent's subtree is ignored then.
+// timer already removed with its parent's subtree (its life token expired) is
+// none from then on.
 class CEffectTimer {
 public:
     explicit CEffectTimer(core::CTimer* parent);
@@ -18,13 +20,13 @@ public:
     CEffectTimer(const CEffectTimer&) = delete;
     CEffectTimer& operator=(const CEffectTimer&) = delete;
 
-    core::CTimer* Get() const { return m_Timer; }
+    core::CTimer* Get() const { return m_Timer.Get(); }
     // The timer's time in milliseconds; 0 when there is no timer tree to run on.
     float GetTime() const;
 
 private:
     core::CTimeManager* m_Manager = nullptr;
-    core::CTimer* m_Timer = nullptr;
+    misc::CLifeLink<core::CTimer> m_Timer;
 };
 
 }  // namespace vorn::gui

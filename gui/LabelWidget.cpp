@@ -72,6 +72,11 @@ void CLabelWidget::SetText(const std::wstring& text)
     m_Text = text;
 }
 
+void CLabelWidget::SetFont(const graphics::CFont* font)
+{
+    m_Font = font;
+}
+
 void CLabelWidget::SetFontScale(float scale)
 {
     // Written so that NaN takes the lower bound.
@@ -102,20 +107,20 @@ misc::Rect<int> CLabelWidget::GetContentBox() const
 
 misc::Vector<float> CLabelWidget::GetPreferredSize() const
 {
-    if (!m_Font) return misc::Vector<float>();
+    if (!m_Font.Get()) return misc::Vector<float>();
     const misc::Rect<int> box = GetContentBox();
     const std::wstring text = GetText();
     float width = 0, height = 0;
     if (m_WordBreak) {
         width = float(box.Width);
         misc::Rect<int> last;
-        if (!text.empty() &&
-            MeasuringLayout().GetCharPos(m_Font, text.c_str(), box, m_Justification | CTextRender::TextRenderWordWrap,
-                                         0, int(text.size()) - 1, last))
+        if (!text.empty() && MeasuringLayout().GetCharPos(m_Font.Get(), text.c_str(), box,
+                                                          m_Justification | CTextRender::TextRenderWordWrap, 0,
+                                                          int(text.size()) - 1, last))
             height = float(double(last.Y) + last.Height - box.Y);
     } else {
         misc::Vector<int> size;
-        if (MeasuringLayout().MeasureText(m_Font, text.c_str(), box, m_Justification, 0, size)) {
+        if (MeasuringLayout().MeasureText(m_Font.Get(), text.c_str(), box, m_Justification, 0, size)) {
             width = float(size.X);
             height = float(size.Y);
         }
@@ -126,7 +131,7 @@ misc::Vector<float> CLabelWidget::GetPreferredSize() const
 void CLabelWidget::DoDraw(graphics::CRenderer& renderer)
 {
     CWidget::DoDraw(renderer);
-    if (!m_Font) return;
+    if (!m_Font.Get()) return;
     // The matrix already scales by the font scale: the box is laid out at scale 1.
     misc::Rect<int> box = GetContentBox();
     box.Width = misc::TruncateToInt(box.Width / m_FontScale);
@@ -134,7 +139,7 @@ void CLabelWidget::DoDraw(graphics::CRenderer& renderer)
     unsigned flags = m_Justification;
     if (m_WordBreak) flags |= CTextRender::TextRenderWordWrap;
     if (m_Underline) flags |= CTextRender::TextRenderUnderline;
-    renderer.RenderText(m_Font, m_Text.c_str(), box, flags, 0, graphics::Color(255, 255, 255, 255), m_BkColor,
+    renderer.RenderText(m_Font.Get(), m_Text.c_str(), box, flags, 0, graphics::Color(255, 255, 255, 255), m_BkColor,
                         graphics::Color(), graphics::Color(), -1, -1);
 }
 
@@ -153,7 +158,7 @@ void CLabelWidget::Load(const core::CSettingsGroup& element, const core::CSettin
     core::CApplicationBase* app = core::GetApplication();
     core::CResourceManager* resources = app ? app->GetResourceManager() : nullptr;
     m_Font = resources ? resources->GetFont(fontId) : nullptr;
-    if (!m_Font && !fontId.empty())
+    if (!m_Font.Get() && !fontId.empty())
         core::GetGuiLog().LogFormat(core::CLogClient::Warning, L"Label \"%s\": unknown font \"%s\"; it shows nothing",
                                     element.GetValue(L"id").c_str(), fontId.c_str());
     if (style->IsValue(L"label_underline")) m_Underline = style->GetValue(L"label_underline") == L"true";

@@ -2,6 +2,7 @@
 #include <boost/intrusive_ptr.hpp>
 #include <string>
 
+#include "core/LifeLink.h"
 #include "core/LocalString.h"
 #include "core/Rect.h"
 #include "graphics/Color.h"
@@ -49,8 +50,8 @@ public:
     void SetText(const std::wstring& text);
     std::wstring GetText() const { return m_Text.c_str(); }
 
-    const graphics::CFont* GetFont() const { return m_Font; }
-    void SetFont(const graphics::CFont* font) { m_Font = font; }
+    const graphics::CFont* GetFont() const { return m_Font.Get(); }
+    void SetFont(const graphics::CFont* font);
 
     bool GetWordBreak() const { return m_WordBreak; }
     void SetWordBreak(bool wordBreak) { m_WordBreak = wordBreak; }
@@ -78,7 +79,7 @@ public:
 
 private:
     misc::CLocalString m_Text;
-    const graphics::CFont* m_Font = nullptr;
+    misc::CLifeLink<const graphics::CFont> m_Font;
     graphics::Color m_BkColor{0, 0, 0, 0};
     unsigned m_Justification = 0;
     float m_FontScale = 1.0f;

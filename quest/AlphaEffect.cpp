@@ -32,20 +32,21 @@ CAlphaEffect::CAlphaEffect(const CBaseSceneObject::Ptr& object, bool fadeIn, boo
 CAlphaEffect::~CAlphaEffect()
 {
     if (m_Fading) m_Object->SetAlphaOverride(-1.0f);
-    // Once the application is gone its time manager has deleted every timer.
-    if (m_Timer && GetApplication()) m_TimeManager->RemoveTimer(m_Timer);
+    // A timer removed with its manager (the application's, when it ended) is none.
+    if (vorn::core::CTimer* timer = m_Timer.Get()) m_TimeManager->RemoveTimer(timer);
 }
 
 bool CAlphaEffect::Update()
 {
     if (!m_Object) return false;
-    // Without the application there is no time left to fade in.
-    if (!m_Timer || !GetApplication()) {
+    // Without the timer (gone with the application's) there is no time left to fade in.
+    const vorn::core::CTimer* timer = m_Timer.Get();
+    if (!timer) {
         m_Object->SetAlphaOverride(-1.0f);
         m_Fading = false;
         return false;
     }
-    const float time = m_Timer->GetTime();
+    const float time = timer->GetTime();
     if (m_Duration > kShortestFadeMs) {
         const float alpha = m_HoldOpaque ? 1.0f : m_FadeIn ? time / m_Duration : 1.0f - time / m_Duration;
         m_Object->SetAlphaOverride(alpha);

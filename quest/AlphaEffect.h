@@ -1,4 +1,5 @@
 #pragma once
+#include "core/LifeLink.h"
 #include "quest/BaseEffect.h"
 #include "quest/BaseSceneObject.h"
 
@@ -38,7 +39,7 @@ private:
     CBaseSceneObject::Ptr m_Object;
     float m_Duration;
     vorn::core::CTimeManager* m_TimeManager = nullptr;
-    vorn::core::CTimer* m_Timer = nullptr;
+    vorn::misc::CLifeLink<vorn::core::CTimer> m_Timer;
     bool m_FadeIn;
     bool m_HoldOpaque;
     // A fade value is written and -1 not yet put back.

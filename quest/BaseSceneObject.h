@@ -6,10 +6,10 @@
 
 #include "core/ConstGenericIterator.h"
 #include "core/GenericIterator.h"
+#include "core/LifeLink.h"
 #include "core/Poly.h"
 #include "core/Vector.h"
 #include "graphics/Color.h"
-#include "quest/NodeLink.h"
 #include "quest/TreeNode.h"
 
 namespace vorn::core {
@@ -126,7 +126,7 @@ private:
     std::wstring m_Id;
     std::wstring m_Hint;
     std::string m_Scripts[ScriptCount];
-    CNodeLink<CSceneGroup> m_ParentGroup;
+    vorn::misc::CLifeLink<CSceneGroup> m_ParentGroup;
     float m_AlphaOverride = -1.0f;
 };
 

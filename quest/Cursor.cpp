@@ -60,7 +60,7 @@ void CCursor::SetHintFont(const std::wstring& fontId)
     vorn::core::CApplicationBase* app = vorn::core::GetApplication();
     vorn::core::CResourceManager* resources = app ? app->GetResourceManager() : nullptr;
     m_HintFont = resources ? resources->GetFont(fontId) : nullptr;
-    if (!m_HintFont)
+    if (!m_HintFont.Get())
         vorn::core::GetCoreLog().LogFormat(vorn::core::CLogClient::Warning,
                                            L"Game cursor: unknown hint font \"%s\"; no hints drawn", fontId.c_str());
 }
@@ -74,7 +74,7 @@ void CCursor::Draw(CRenderer& renderer) const
 {
     const Vector<int> mouse = vorn::gui::CCursor::Instance().GetPosition();
     if (m_ShownState) DrawObject(renderer, mouse);
-    if (m_ShowHints && m_HintFont && !m_DisableHints) DrawHint(renderer, mouse);
+    if (m_ShowHints && m_HintFont.Get() && !m_DisableHints) DrawHint(renderer, mouse);
 }
 
 void CCursor::DrawObject(CRenderer& renderer, const Vector<int>& mouse) const
@@ -99,11 +99,11 @@ void CCursor::DrawObject(CRenderer& renderer, const Vector<int>& mouse) const
 void CCursor::DrawHint(CRenderer& renderer, const Vector<int>& mouse) const
 {
     if (m_HintText.empty()) return;
-    const float width = float(m_HintFont->GetStringWidth(m_HintText));
+    const float width = float(m_HintFont.Get()->GetStringWidth(m_HintText));
     const float right = m_WorkAreaOffset.X + m_WorkAreaSize.X;
     float x = m_HintOffset.X + mouse.X;
     if (x + width > right) x = right - width;
-    renderer.RenderString(m_HintFont, m_HintText.c_str(), x, m_HintOffset.Y + mouse.Y, -1, -1, 1,
+    renderer.RenderString(m_HintFont.Get(), m_HintText.c_str(), x, m_HintOffset.Y + mouse.Y, -1, -1, 1,
                           vorn::graphics::Color(255, 255, 255, 255), vorn::graphics::Color(0, 0, 0, 0));
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "core/LifeLink.h"
 #include "core/RefCountedObj.h"
 #include "core/Vector.h"
 #include "graphics/Image.h"
@@ -41,7 +42,7 @@ public:
     const std::wstring& GetHintText() const { return m_HintText; }
     // The font of the id, or none (no hint drawn) when the id is unknown.
     void SetHintFont(const std::wstring& fontId);
-    const vorn::graphics::CFont* GetHintFont() const { return m_HintFont; }
+    const vorn::graphics::CFont* GetHintFont() const { return m_HintFont.Get(); }
     void SetHintOffset(float x, float y) { m_HintOffset = {x, y}; }
     const vorn::misc::Vector<float>& GetHintOffset() const { return m_HintOffset; }
     void SetShowHints(bool show) { m_ShowHints = show; }
@@ -80,7 +81,7 @@ private:
     bool m_ShowHints = true;
     bool m_DisableHints = false;
     std::wstring m_HintText;
-    const vorn::graphics::CFont* m_HintFont = nullptr;
+    vorn::misc::CLifeLink<const vorn::graphics::CFont> m_HintFont;
     vorn::misc::Vector<float> m_ObjectScale{1, 1};
     vorn::misc::Vector<float> m_ObjectOffset;
     vorn::misc::Vector<float> m_PreObjectOffset;

@@ -45,7 +45,7 @@ void CImageObject::SetTextureId(const std::wstring& id)
     m_Sprite.SetTexture(texture, true);
     m_TextureSize = TextureSize(texture);
     m_Mask = FindTexture(id.empty() ? id : id + L"_mask");
-    m_MaskSize = TextureSize(m_Mask);
+    m_MaskSize = TextureSize(m_Mask.Get());
 }
 
 float CImageObject::GetTotalTime() const
@@ -80,9 +80,9 @@ bool CImageObject::HitTest(const Vector<float>& point)
         return false;
     }
     uint32_t pixel = 0;
-    if (m_Mask) {
+    if (m_Mask.Get()) {
         if (!(u < m_MaskSize.X) || !(v < m_MaskSize.Y)) return false;
-        return ReadTexturePixel(m_Mask->GetTexture(m_Sprite.GetTime()), u, v, pixel) && (pixel & 0xFF) != 0;
+        return ReadTexturePixel(m_Mask.Get()->GetTexture(m_Sprite.GetTime()), u, v, pixel) && (pixel & 0xFF) != 0;
     }
     return ReadTexturePixel(texture->GetTexture(m_Sprite.GetTime()), u, v, pixel) && (pixel >> 24) != 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "core/LifeLink.h"
 #include "graphics/Image.h"
 #include "quest/Object.h"
 
@@ -38,7 +39,7 @@ public:
     float GetTotalTime() const;
     const vorn::graphics::CImage& GetSprite() const { return m_Sprite; }
     vorn::graphics::CImage& GetSprite() { return m_Sprite; }
-    const vorn::graphics::CAnimatedTexture* GetMask() const { return m_Mask; }
+    const vorn::graphics::CAnimatedTexture* GetMask() const { return m_Mask.Get(); }
     vorn::misc::Vector<float> GetMaskSize() const { return m_MaskSize; }
 
 private:
@@ -47,7 +48,7 @@ private:
     vorn::graphics::CImage m_Sprite;
     vorn::misc::Vector<float> m_TextureSize;
     std::wstring m_ImageId;
-    const vorn::graphics::CAnimatedTexture* m_Mask = nullptr;
+    vorn::misc::CLifeLink<const vorn::graphics::CAnimatedTexture> m_Mask;
     vorn::misc::Vector<float> m_MaskSize;
     // "Error using texture" is told once per object.
     bool m_TextureErrorLogged = false;

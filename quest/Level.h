@@ -4,8 +4,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "core/LifeLink.h"
 #include "quest/BaseSceneObject.h"
-#include "quest/NodeLink.h"
 #include "quest/Scene.h"
 #include "quest/TreeNode.h"
 
@@ -89,7 +89,7 @@ private:
     std::wstring m_Id;
     std::wstring m_Sounds[SoundCount];
     std::string m_Scripts[ScriptCount];
-    CNodeLink<CBaseSceneObject> m_FocusedObject;
+    vorn::misc::CLifeLink<CBaseSceneObject> m_FocusedObject;
     bool m_ShowChildSceneAreas = true;
     // A copy of the level starts without a reader: the reader only detaches from its own level.
     struct HintsLink {

@@ -164,7 +164,7 @@ int CLevelHints::FindNode(const std::vector<uint8_t>& state, uint8_t mask, size_
     return -1;
 }
 
-const CBaseSceneObject* CLevelHints::SlotObject(uint16_t slot, bool includeRemoved) const
+CBaseSceneObject::Ptr CLevelHints::SlotObject(uint16_t slot, bool includeRemoved) const
 {
     const std::wstring& id = m_Slots.GetId(slot);
     if (id.empty()) return nullptr;
@@ -209,7 +209,7 @@ void CLevelHints::GetPossibleTakeObjects(Objects& list) const
     for (const Move& move : m_Nodes[n].Moves)
         if (move.Held == CLevelSlots::kNone && move.Taken != CLevelSlots::kNone) taken.insert(move.Taken);
     for (uint16_t slot : taken) {
-        const CBaseSceneObject* object = SlotObject(slot, false);
+        const CBaseSceneObject::Ptr object = SlotObject(slot, false);
         if (!object) continue;
         if (object->ReadObjectFlag(kAlwaysTake) && object->GetObjectFlags() != kAlwaysTake) continue;
         list.push_back(object);
@@ -228,7 +228,7 @@ void CLevelHints::GetObjectActions(ObjectsActions& lists) const
     if (n < 0) return;
     std::set<uint16_t> taken;
     for (const Move& move : m_Nodes[n].Moves) {
-        const CBaseSceneObject* clicked = SlotObject(move.Clicked, true);
+        const CBaseSceneObject::Ptr clicked = SlotObject(move.Clicked, true);
         const Node& target = m_Nodes[move.Target];
         if (move.Held != CLevelSlots::kNone) {
             lists[ActionCanApply].emplace_back(SlotObject(move.Held, true), clicked);

@@ -8,6 +8,7 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "core/RefCountedObj.h"
+#include "quest/BaseSceneObject.h"
 #include "quest/LevelSlots.h"
 
 namespace hobe {
@@ -34,8 +35,10 @@ public:
         ActionCount = 5
     };
     using Ptr = boost::intrusive_ptr<CLevelHints>;
-    using Objects = std::vector<const CBaseSceneObject*>;
-    using ObjectPair = std::pair<const CBaseSceneObject*, const CBaseSceneObject*>;
+    // Counted: an object a list holds (a script's list included) stays valid
+    // after it leaves its scene.
+    using Objects = std::vector<CBaseSceneObject::Ptr>;
+    using ObjectPair = std::pair<CBaseSceneObject::Ptr, CBaseSceneObject::Ptr>;
     using ObjectPairs = std::vector<ObjectPair>;
     using ObjectsActions = std::vector<ObjectPairs>;
 
@@ -74,7 +77,7 @@ private:
     void CaptureState(std::vector<uint8_t>& state, bool normalise) const;
     // The first node matching the state and mask, from `from` on; -1 for none.
     int FindNode(const std::vector<uint8_t>& state, uint8_t mask, size_t from) const;
-    const CBaseSceneObject* SlotObject(uint16_t slot, bool includeRemoved) const;
+    CBaseSceneObject::Ptr SlotObject(uint16_t slot, bool includeRemoved) const;
 
     boost::intrusive_ptr<CLevel> m_Level;
     boost::intrusive_ptr<CObjectsBox> m_Box;

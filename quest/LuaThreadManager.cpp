@@ -6,7 +6,6 @@
 #include "core/ApplicationInstance.h"
 #include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
-#include "core/TimeManager.h"
 #include "core/Timer.h"
 #include "platform/window/MessageBox.h"
 
@@ -46,7 +45,7 @@ vorn::lua::CLua* CLuaThreadManager::GetLua()
 
 void CLuaThreadManager::SetTimer(CTimer* timer)
 {
-    ForgetTimer();
+    m_Timer = nullptr;
     if (!timer) return;
     CApplicationBase* application = GetApplication();
     if (!application || timer->GetManager() != &application->GetTimeManager()) {
@@ -56,19 +55,12 @@ void CLuaThreadManager::SetTimer(CTimer* timer)
                                            timer->GetId());
         return;
     }
-    static unsigned marks = 0;
-    m_MarkId = L"hobe.CLuaThreadManager.time." + std::to_wstring(++marks);
-    m_Mark = timer->AttachTimer(m_MarkId);
-    if (!m_Mark) return;
-    // Scripts may still remove the held timer: the mark must not count as an owner.
-    m_Mark->SetOwned(false);
     m_Timer = timer;
-    m_TimeManager = timer->GetManager();
 }
 
 float CLuaThreadManager::GetElapsedTime() const
 {
-    const CTimer* timer = HeldTimer();
+    const CTimer* timer = m_Timer.Get();
     return timer ? timer->GetTime() : 0.0f;
 }
 
@@ -83,25 +75,6 @@ void CLuaThreadManager::Error(const std::string& text)
 void CLuaThreadManager::ManageThreads()
 {
     if (vorn::lua::CLua* lua = GetLua()) lua->CallLuaFunction("ManageThreads");
-}
-
-CTimer* CLuaThreadManager::HeldTimer() const
-{
-    if (!m_Timer) return nullptr;
-    // The application's time manager deletes every timer with it; a later
-    // application's manager holds none of the marks made before.
-    CApplicationBase* application = GetApplication();
-    if (!application || &application->GetTimeManager() != m_TimeManager) return nullptr;
-    return m_TimeManager->GetTimer(m_MarkId) == m_Mark ? m_Timer : nullptr;
-}
-
-void CLuaThreadManager::ForgetTimer()
-{
-    if (HeldTimer()) m_TimeManager->RemoveTimer(m_Mark);
-    m_Timer = nullptr;
-    m_TimeManager = nullptr;
-    m_Mark = nullptr;
-    m_MarkId.clear();
 }
 
 }  // namespace hobe

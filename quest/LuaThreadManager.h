@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
+#include "core/LifeLink.h"
 #include "script/Lua.h"
 
 namespace vorn::core {
-class CTimeManager;
 class CTimer;
 }  // namespace vorn::core
 
@@ -41,18 +41,9 @@ private:
     CLuaThreadManager() = default;
     ~CLuaThreadManager() = default;
 
-    // Null when no timer is held or it was destroyed with its tree.
-    vorn::core::CTimer* HeldTimer() const;
-    void ForgetTimer();
-
     vorn::lua::CLua::Borrow m_Lua{nullptr};
-    vorn::core::CTimer* m_Timer = nullptr;
-    vorn::core::CTimeManager* m_TimeManager = nullptr;
-    // A timer of the manager's own below the held one, found by an id no
-    // other timer has: it goes with the held timer's subtree, so its absence
-    // tells that the held timer is gone without touching the held timer.
-    vorn::core::CTimer* m_Mark = nullptr;
-    std::wstring m_MarkId;
+    // Null once the timer is destroyed (with its tree, or by a script).
+    vorn::misc::CLifeLink<vorn::core::CTimer> m_Timer;
 };
 
 }  // namespace hobe

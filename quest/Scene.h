@@ -4,9 +4,9 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "core/LifeLink.h"
 #include "quest/Area.h"
 #include "quest/BaseSceneObject.h"
-#include "quest/NodeLink.h"
 #include "quest/TreeNode.h"
 
 namespace hobe {
@@ -99,7 +99,7 @@ private:
     vorn::misc::Vector<float> m_Offset;
     int m_Flags = 0;
     std::string m_Script;
-    CNodeLink<CLevel> m_ParentLevel;
+    vorn::misc::CLifeLink<CLevel> m_ParentLevel;
 };
 
 }  // namespace hobe

@@ -3,11 +3,11 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "core/LifeLink.h"
 #include "gui/ButtonWidget.h"
 #include "gui/ImageWidget.h"
 #include "gui/Widget.h"
 #include "quest/BaseSceneObject.h"
-#include "quest/NodeLink.h"
 #include "quest/Scene.h"
 
 namespace vorn::core {
@@ -109,7 +109,7 @@ private:
     bool m_PointerInside = false;
     vorn::misc::Vector<int> m_Pointer;
     bool m_HasHovered = false;
-    CNodeLink<CBaseSceneObject> m_Hovered;
+    vorn::misc::CLifeLink<CBaseSceneObject> m_Hovered;
 };
 
 }  // namespace hobe

@@ -1,14 +1,12 @@
 #pragma once
-#include <memory>
-
 #include "core/RefCountedObj.h"
 
 namespace hobe {
 
 // The base of every class of the quest model (quest, level, scene, scene
 // objects): counted through intrusive pointers, selectable in the editor, and
-// watched by the plain links of the model (CNodeLink), which read null once
-// the node is gone.
+// watched through its life token by the plain links of the model
+// (misc::CLifeLink), which read null once the node is gone.
 class CTreeNode : public vorn::misc::CRefCountedObj {
 public:
     CTreeNode() = default;
@@ -19,12 +17,6 @@ public:
 
     virtual bool IsSelected() const { return false; }
     virtual void SetSelected(bool selected) {}
-
-    // Expires when this node is destroyed; made at the first request.
-    std::weak_ptr<const char> GetLifeToken() const;
-
-private:
-    mutable std::shared_ptr<const char> m_Life;
 };
 
 }  // namespace hobe

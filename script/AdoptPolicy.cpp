@@ -12,7 +12,7 @@ namespace {
 // record keeps Lua's, so a Lua variable may outlive the native owner.
 void Release(ObjectRecord* record)
 {
-    if (record && !record->cls->IsHolder() && !record->cls->IsCounted()) record->owned = 0;
+    if (record && !record->cls->IsHolder() && !record->cls->IsCounted()) GiveUpOwnership(*record);
 }
 
 }  // namespace

@@ -135,15 +135,16 @@ template <class End, class C>
 void DeclareEndElement(CustomClass<C>& cls)
 {
     using S = Sequence<C>;
+    using Access = ElementAccess<typename S::Element>;
     cls.Method(
         End::kName, +[](C& c) -> typename S::Result {
             S::CheckNotEmpty(c, End::kName);
-            return End::Of(c);
+            return Access::Of(c, End::Of(c));
         });
     cls.Method(
         End::kName, +[](const C& c) -> typename S::ConstResult {
             S::CheckNotEmpty(c, End::kName);
-            return End::Of(c);
+            return Access::OfConst(c, End::Of(c));
         });
 }
 
@@ -175,10 +176,11 @@ template <class C>
 void DeclareAt(CustomClass<C>& cls)
 {
     using S = Sequence<C>;
+    using Access = ElementAccess<typename S::Element>;
     cls.Method(
-        "at", +[](C& c, ScriptSize index) -> typename S::Result { return c.at(index); });
+        "at", +[](C& c, ScriptSize index) -> typename S::Result { return Access::Of(c, c.at(index)); });
     cls.Method(
-        "at", +[](const C& c, ScriptSize index) -> typename S::ConstResult { return c.at(index); });
+        "at", +[](const C& c, ScriptSize index) -> typename S::ConstResult { return Access::OfConst(c, c.at(index)); });
 }
 
 // The container's class and its four iterator classes nested in it.

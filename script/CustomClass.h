@@ -84,6 +84,16 @@ struct IsIntrusivelyCounted<T, std::void_t<decltype(intrusive_ptr_add_ref(static
     : std::true_type {
 };
 
+// T tells when its objects are destroyed: GetLifeToken() gives a weak
+// pointer that expires then (vorn::misc::CLifeToken).
+template <class T, class = void>
+struct HasLifeTokenOf : std::false_type {
+};
+template <class T>
+struct HasLifeTokenOf<T, std::void_t<decltype(std::weak_ptr<const char>(std::declval<const T&>().GetLifeToken()))>>
+    : std::true_type {
+};
+
 template <class T>
 class CustomClass : public GenericClass {
 public:
@@ -91,6 +101,7 @@ public:
     explicit CustomClass(const char* luaName) : GenericClass(luaName, KeyOf<T>(), &DestroyObject)
     {
         if constexpr (IsIntrusivelyCounted<T>::value) SetCounted(&AddObjectReference, &ReleaseObjectReference);
+        if constexpr (HasLifeTokenOf<T>::value) SetLifeToken(&ObjectLifeToken);
     }
 
     // A member function of T (or of a base), or a free function (or
@@ -244,6 +255,10 @@ private:
     }
     static void AddObjectReference(void* object) { intrusive_ptr_add_ref(static_cast<T*>(object)); }
     static void ReleaseObjectReference(void* object) { intrusive_ptr_release(static_cast<T*>(object)); }
+    static std::weak_ptr<const char> ObjectLifeToken(const void* object)
+    {
+        return static_cast<const T*>(object)->GetLifeToken();
+    }
 
     template <class F, class... A>
     void AddFactoryWith(F function, bool isExplicit, PolicyPtr policy, TypeList<A...>)

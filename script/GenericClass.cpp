@@ -272,6 +272,16 @@ void GenericClass::CopyConstantsInto(CHost& host, lua_State* L, int table) const
     }
 }
 
+void GenericClass::CollectNames(CHost& host, std::vector<std::string>& names) const
+{
+    for (const auto& entry : m_Methods) names.push_back(entry.first);
+    for (const auto& entry : m_Members) names.push_back(entry.first);
+    for (const auto& entry : m_Constants) names.push_back(entry.first);
+    for (const auto& adapter : m_Adapters) {
+        if (const GenericClass* target = host.FindClass(adapter->GetTargetKey())) target->CollectNames(host, names);
+    }
+}
+
 bool GenericClass::SearchAdapters(CHost& host, Resolution& resolution, bool& complete,
                                   bool (GenericClass::*search)(CHost&, Resolution&, bool&, std::string_view, bool),
                                   std::string_view name, bool membersOnly)
@@ -433,9 +443,13 @@ int GenericClass::MetaOperatorIndex(CHost& host, lua_State* L)
         host.Error("MetaOperatorIndex: error - unknown symbol %s.\n", lua_tostring(L, 2));
         return 0;
     }
+    // Looking a method up touches nothing: its call checks the object.
+    const bool closure =
+        resolution->kind == Resolution::Kind::Method && (resolution->steps.empty() || resolution->lasting);
+    if (!closure && ReportIfGone(host, *record, lua_tostring(L, 2))) return 0;
     switch (resolution->kind) {
         case Resolution::Kind::Method:
-            if (resolution->steps.empty() || resolution->lasting) {
+            if (closure) {
                 // One closure per object and method name, kept in the object's own
                 // environment; a record that shares a keeper's makes one each time.
                 const bool cached = PushOwnEnvironment(L, 1);
@@ -454,18 +468,20 @@ int GenericClass::MetaOperatorIndex(CHost& host, lua_State* L)
                 }
                 return 1;
             }
-            // A lookup that is not kept binds a view of the converted object.
+            // A lookup that is not kept binds a view of the converted object,
+            // watching what the object's record watches.
             PushObject(host, L, ApplySteps(*resolution, record->object), resolution->steps.back().second, false,
                        record->isConst);
             KeepSourceAlive(L, 1);
+            ShareWatch(L, 1);
             lua_pushlightuserdata(L, resolution->method);
             lua_pushcclosure(L, &Guarded<&GenericClass::LuaMethodCallProxieFunction>, 2);
             return 1;
         case Resolution::Kind::Member:
             if (resolution->steps.empty()) return resolution->member->Get(host, L, *record, 1);
             {
-                const ObjectRecord view{
-                    ApplySteps(*resolution, record->object), resolution->steps.back().second, 0, record->isConst, 0, 0};
+                const ObjectRecord view =
+                    MakeView(ApplySteps(*resolution, record->object), resolution->steps.back().second, record->isConst);
                 return resolution->member->Get(host, L, view, 1);
             }
         case Resolution::Kind::Constant: return resolution->constant->Push(host, L);
@@ -488,16 +504,22 @@ int GenericClass::MetaOperatorNewIndex(CHost& host, lua_State* L)
         host.Error("MetaOperatorIndex: error - unknown symbol %s.\n", lua_tostring(L, 2));
         return 0;
     }
+    if (ReportIfGone(host, *record, lua_tostring(L, 2))) return 0;
     if (resolution->steps.empty()) return resolution->member->Set(host, L, *record, 3);
-    const ObjectRecord view{
-        ApplySteps(*resolution, record->object), resolution->steps.back().second, 0, record->isConst, 0, 0};
+    const ObjectRecord view =
+        MakeView(ApplySteps(*resolution, record->object), resolution->steps.back().second, record->isConst);
     return resolution->member->Set(host, L, view, 3);
 }
 
 int GenericClass::MetaGarbageCollect(CHost&, lua_State* L)
 {
     ObjectRecord* record = ToObject(L, 1);
-    if (!record || !record->owned || !record->object) return 0;
+    if (!record) return 0;
+    // Lua frees the userdata without a destructor: the watch lets go here. A
+    // watched record reads as gone from now on.
+    record->life.reset();
+    record->place.reset();
+    if (!record->owned || !record->object) return 0;
     void* object = record->object;
     record->object = nullptr;
     record->owned = 0;
@@ -514,6 +536,7 @@ int GenericClass::LuaMethodCallProxieFunction(CHost& host, lua_State* L)
     auto* record = static_cast<ObjectRecord*>(lua_touserdata(L, lua_upvalueindex(1)));
     auto* entry = static_cast<MethodEntry*>(lua_touserdata(L, lua_upvalueindex(2)));
     if (!record || !entry) return 0;
+    if (ReportIfGone(host, *record, entry->name.c_str())) return 0;
     return MethodCallDispatcher(host, L, *record, lua_upvalueindex(1), 1, *entry);
 }
 
@@ -522,8 +545,9 @@ int GenericClass::LuaAdaptedMethodCallProxieFunction(CHost& host, lua_State* L)
     auto* record = static_cast<ObjectRecord*>(lua_touserdata(L, lua_upvalueindex(1)));
     auto* resolution = static_cast<const Resolution*>(lua_touserdata(L, lua_upvalueindex(2)));
     if (!record || !resolution) return 0;
-    ObjectRecord view{
-        ApplySteps(*resolution, record->object), resolution->steps.back().second, 0, record->isConst, 0, 0};
+    if (ReportIfGone(host, *record, resolution->method->name.c_str())) return 0;
+    ObjectRecord view =
+        MakeView(ApplySteps(*resolution, record->object), resolution->steps.back().second, record->isConst);
     return MethodCallDispatcher(host, L, view, lua_upvalueindex(1), 1, *resolution->method);
 }
 
@@ -549,6 +573,7 @@ int GenericClass::LuaOperatorCallProxieFunction(CHost& host, lua_State* L)
             MetamethodName(code));
         return 0;
     }
+    if (ReportIfGone(host, *record, MetamethodName(code))) return 0;
     // The object goes below the operands, where it stays for the results' keepers.
     lua_pushvalue(L, objectIndex);
     lua_insert(L, 1);

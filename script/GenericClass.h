@@ -48,6 +48,7 @@ const char* MetamethodName(int code);
 class GenericClass : public DeclaratedClass {
 public:
     using DestroyFunction = void (*)(void*);
+    using LifeTokenFunction = std::weak_ptr<const char> (*)(const void*);
 
     // The overloads of one method name or operator code.
     struct MethodEntry {
@@ -88,6 +89,11 @@ public:
     bool IsCounted() const { return m_AddReference != nullptr; }
     void AddReference(void* object) const { m_AddReference(object); }
     void ReleaseReference(void* object) const { m_ReleaseReference(object); }
+    // Objects carrying a life token (GetLifeToken): the records that do not
+    // own one watch it.
+    void SetLifeToken(LifeTokenFunction lifeToken) { m_LifeToken = lifeToken; }
+    bool HasLifeToken() const { return m_LifeToken != nullptr; }
+    std::weak_ptr<const char> LifeTokenOf(const void* object) const { return m_LifeToken(object); }
 
     bool HasConstructors() const { return !m_Constructors.empty(); }
     bool HasOperator(int code) const { return code >= 0 && code < kOperatorCount && m_Operators[code]; }
@@ -110,6 +116,10 @@ public:
     void SetInstanceMetatable(CHost& host, lua_State* L);
     // Copies the constants (own, then those of the bases) into the table at index.
     void CopyConstantsInto(CHost& host, lua_State* L, int table) const;
+    // The names an object of this class answers to: its methods, members and
+    // constants, then those reached through its adapters (bases, a holder's
+    // pointee), for tools that explore the binding.
+    void CollectNames(CHost& host, std::vector<std::string>& names) const;
 
     static int MethodCallDispatcher(CHost& host, lua_State* L, ObjectRecord& self, int selfIndex, int first,
                                     MethodEntry& entry);
@@ -163,6 +173,7 @@ private:
     DestroyFunction m_Destroy;
     DestroyFunction m_AddReference = nullptr;
     DestroyFunction m_ReleaseReference = nullptr;
+    LifeTokenFunction m_LifeToken = nullptr;
     std::map<std::string, std::unique_ptr<MethodEntry>, std::less<>> m_Methods;
     std::vector<std::unique_ptr<GenericConstructor>> m_Constructors;
     std::map<std::string, std::unique_ptr<GenericMember>, std::less<>> m_Members;

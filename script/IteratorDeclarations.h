@@ -47,7 +47,8 @@ void DeclareCursorWalk(CustomClass<Cursor>& cls)
     cls.KeepsSourceAlive();
     cls.Method(
         "Get", +[](const Cursor& cursor) -> typename ElementAccess<Element>::ConstResult {
-            return CursorElement(cursor, "Get");
+            const auto& list = *cursor.GetContainer();
+            return ElementAccess<Element>::OfConst(list, CursorElement(cursor, "Get"));
         });
     cls.Method(
         "Next", +[](Cursor& cursor) {
@@ -107,7 +108,13 @@ impl::CustomClass<Holder> DeclareIteratorTypes()
         cls.Operator(
             impl::OpSub, +[](const Holder& it, int n) { return it.Moved(-static_cast<long long>(n), "__sub"); });
     }
-    auto get = +[](const Holder& it) -> Value { return it.Value(); };
+    auto get = +[](const Holder& it) -> Value {
+        if constexpr (Holder::kConstKind) {
+            return Access::OfConst(it.GetOwner(), it.Value());
+        } else {
+            return Access::Of(it.GetOwner(), it.Value());
+        }
+    };
     if constexpr (Holder::kConstKind || !std::is_copy_assignable_v<typename Holder::Element>) {
         cls.Property("value", get);
     } else {
@@ -124,9 +131,10 @@ impl::CustomClass<vorn::misc::CGenericIterator<List>> DeclareGenericIterator(con
     using Cursor = vorn::misc::CGenericIterator<List>;
     impl::CustomClass<Cursor> cls(name);
     impl::DeclareCursorWalk(cls);
+    using Access = impl::ElementAccess<typename List::value_type>;
     cls.Method(
-        "Get", +[](Cursor& cursor) -> typename impl::ElementAccess<typename List::value_type>::Result {
-            return impl::CursorElement(cursor, "Get");
+        "Get", +[](Cursor& cursor) -> typename Access::Result {
+            return Access::Of(*cursor.GetContainer(), impl::CursorElement(cursor, "Get"));
         });
     return cls;
 }

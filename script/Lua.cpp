@@ -140,16 +140,21 @@ void CLua::ReleaseBorrow(Borrow& borrow)
     Settle();
 }
 
+void CLua::Release(CLua* lua)
+{
+    if (!lua) return;
+    lua->m_OwnerGone = true;
+    lua->Settle();
+}
+
 void CLua::ReleaseScriptOwnership(void* lua)
 {
-    auto* state = static_cast<CLua*>(lua);
-    state->m_ScriptOwnerGone = true;
-    state->Settle();
+    Release(static_cast<CLua*>(lua));
 }
 
 void CLua::Settle()
 {
-    if (!m_ScriptOwnerGone || m_Running > 0 || m_Closing) return;
+    if (!m_OwnerGone || m_Running > 0 || m_Closing) return;
     if (!m_Borrows.empty() && !m_Closed) Close();
     // Closing may have released the last borrow (one held by a state this one owned).
     if (m_Borrows.empty()) delete this;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/FileWatcher.h"
+#include "core/LifeToken.h"
 #include "script/Host.h"
 #include "script/LuaCall.h"
 
@@ -14,8 +15,9 @@ namespace vorn::lua {
 // A named Lua 5.1 state with its binding host: the standard libraries and
 // LuaFileSystem are open, chunks and script files run in it, every Lua and
 // binding error is reported and the program goes on, and with file watching
-// on, scripts it has run are run again when they change.
-class CLua : public quillet::CHost {
+// on, scripts it has run are run again when they change. A value a script
+// holds on a state that is gone reports so (the life token).
+class CLua : public quillet::CHost, public misc::CLifeToken {
 public:
     // Where error reports go: standard error, the "lua" log channel at level
     // 30 and the message-box hook, unless a sink is set (tests capture them).
@@ -48,18 +50,25 @@ public:
     virtual void ReportLuaError();
 
     // A value a script of another state holds on this one (a GetLua result,
-    // and everything taken from it) keeps it alive. A state made by a script
-    // whose owning value is collected while borrowed is closed once no chunk
-    // runs in it; calls through the borrowed values are then reported, not
-    // run, and it is deleted with the last of them. A state owned by native
-    // code is that code's to keep alive while other states can reach it.
+    // and everything taken from it) keeps it alive. A state whose owner lets
+    // it go while borrowed (a script's owning value is collected, native code
+    // releases it) is closed once no chunk runs in it; calls through the
+    // borrowed values are then reported, not run, and it is deleted with the
+    // last of them. Native code that deletes a state outright leaves the
+    // borrowed values reporting that their object is gone.
     struct Borrow {
         CLua* state;
     };
     void AddBorrow(Borrow& borrow);
     void ReleaseBorrow(Borrow& borrow);
-    // How Lua deletes a state a script made (the class's deleter).
+    // How its owner lets a state go: native code through Owner, Lua through
+    // the class's deleter (ReleaseScriptOwnership).
+    static void Release(CLua* lua);
     static void ReleaseScriptOwnership(void* lua);
+    struct Releaser {
+        void operator()(CLua* lua) const { Release(lua); }
+    };
+    using Owner = std::unique_ptr<CLua, Releaser>;
     bool IsClosed() const { return m_Closed; }
 
     // Calls a script function by dotted name: CallLuaFunction<bool>("quest.OnClose").
@@ -69,7 +78,7 @@ public:
 
 private:
     // Counts the chunks and calls running in the state; a state given up by
-    // its script owner meanwhile is closed or deleted when the last one ends.
+    // its owner meanwhile is closed or deleted when the last one ends.
     class RunningScope {
     public:
         explicit RunningScope(CLua& lua) : m_Lua(lua) { ++lua.m_Running; }
@@ -87,7 +96,7 @@ private:
     // False (reported) when the state is closed.
     bool CheckOpen();
     void Close();
-    // Closes or deletes a state its script owner gave up, when nothing runs in it.
+    // Closes or deletes a state its owner gave up, when nothing runs in it.
     void Settle();
 
     // Leaves the function of that name on top of the stack with room for its
@@ -110,7 +119,7 @@ private:
     std::vector<std::wstring> m_MissingScripts;
     std::vector<Borrow*> m_Borrows;
     int m_Running = 0;
-    bool m_ScriptOwnerGone = false;
+    bool m_OwnerGone = false;
     bool m_Closing = false;
     bool m_Closed = false;
 };

@@ -1,6 +1,9 @@
 #include "script/ObjectRecord.h"
 
+#include <new>
+
 #include "script/GenericClass.h"
+#include "script/Host.h"
 
 namespace quillet::impl {
 namespace {
@@ -10,6 +13,17 @@ const char g_Marker = 0;
 const void* MetatableMarker()
 {
     return &g_Marker;
+}
+
+bool ReportIfGone(CHost& host, const ObjectRecord& record, const char* what)
+{
+    if (!IsGone(record)) return false;
+    if (what && *what) {
+        host.Error("%s.%s: error - the object is gone.\n", record.cls->GetFullName().c_str(), what);
+    } else {
+        host.Error("%s: error - the object is gone.\n", record.cls->GetFullName().c_str());
+    }
+    return true;
 }
 
 ObjectRecord* ToObject(lua_State* L, int index)
@@ -22,13 +36,54 @@ ObjectRecord* ToObject(lua_State* L, int index)
     return ours ? static_cast<ObjectRecord*>(lua_touserdata(L, index)) : nullptr;
 }
 
-ObjectRecord* PushObject(CHost& host, lua_State* L, void* object, GenericClass* cls, bool owned, bool isConst)
+ObjectRecord* PushRecord(CHost& host, lua_State* L, void* object, GenericClass* cls, bool owned, bool isConst)
 {
-    auto* record = static_cast<ObjectRecord*>(lua_newuserdata(L, sizeof(ObjectRecord)));
-    *record = ObjectRecord{object, cls, 0, static_cast<uint8_t>(isConst), 0, 0};
+    // The record's weak pointer is given back by the collector's metamethod,
+    // which every record has from here on.
+    auto* record = new (lua_newuserdata(L, sizeof(ObjectRecord)))
+        ObjectRecord{object, cls, {}, {}, 0, static_cast<uint8_t>(isConst), 0, 0, 0};
     cls->SetInstanceMetatable(host, L);
     if (owned) TakeOwnership(*record);
     return record;
+}
+
+ObjectRecord* PushObject(CHost& host, lua_State* L, void* object, GenericClass* cls, bool owned, bool isConst)
+{
+    ObjectRecord* record = PushRecord(host, L, object, cls, owned, isConst);
+    if (!owned) WatchObject(*record);
+    return record;
+}
+
+void WatchObject(ObjectRecord& record)
+{
+    if (record.watched || !record.object || !record.cls->HasLifeToken()) return;
+    record.life = record.cls->LifeTokenOf(record.object);
+    record.watched = 1;
+}
+
+void ShareWatch(lua_State* L, int sourceIndex)
+{
+    if (sourceIndex == 0) return;
+    auto* target = static_cast<ObjectRecord*>(lua_touserdata(L, -1));
+    const ObjectRecord* source = ToObject(L, sourceIndex);
+    if (!target || !source || target->watched) return;
+    if (source->watched) {
+        target->life = source->life;
+        target->watched = 1;
+    }
+    target->place = source->place;
+}
+
+void PlaceElement(lua_State* L, int sourceIndex, const void* container,
+                  bool (*holds)(const void* container, const void* element))
+{
+    auto* target = static_cast<ObjectRecord*>(lua_touserdata(L, -1));
+    const ObjectRecord* source = ToObject(L, sourceIndex);
+    // An element with a life token of its own needs no place: the token
+    // expires when the container drops it.
+    if (!target || target->cls->HasLifeToken()) return;
+    target->place = std::make_shared<const ElementPlace>(
+        ElementPlace{container, target->object, holds, source ? source->place : nullptr});
 }
 
 void TakeOwnership(ObjectRecord& record)
@@ -42,6 +97,12 @@ void TakeCountedReference(lua_State* L)
 {
     ObjectRecord* record = ToObject(L, -1);
     if (record && record->cls->IsCounted()) TakeOwnership(*record);
+}
+
+void GiveUpOwnership(ObjectRecord& record)
+{
+    record.owned = 0;
+    WatchObject(record);
 }
 
 void KeepSourceAlive(lua_State* L, int sourceIndex)

@@ -68,6 +68,7 @@ void* ExtractObjectParam(CHost& host, lua_State* L, int index, TypeKey key, bool
         host.Error("ParameterMatcher::ExtractParam: panic - CPP object is not a userdata!\n");
         return nullptr;
     }
+    if (ReportIfGone(host, *record, nullptr)) return nullptr;
     ok = true;
     return record->object ? record->cls->CastPointerTo(host, key, record->object) : nullptr;
 }

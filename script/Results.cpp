@@ -35,6 +35,9 @@ int PushObjectPointer(CHost& host, lua_State* L, const void* object, TypeKey key
     }
     PushObject(host, L, const_cast<void*>(object), cls, false, isConst);
     KeepSourceAlive(L, sourceIndex);
+    // Without a life token of its own, the result lies in (or belongs to) the
+    // object it came from: it is gone when that one is.
+    ShareWatch(L, sourceIndex);
     return 1;
 }
 
@@ -47,7 +50,9 @@ GenericClass* FindValueClass(CHost& host, TypeKey key)
 
 void KeepSourceOfValue(lua_State* L, GenericClass* cls, int sourceIndex)
 {
-    if (cls->KeepsSourceAlive()) KeepSourceAlive(L, sourceIndex);
+    if (!cls->KeepsSourceAlive()) return;
+    KeepSourceAlive(L, sourceIndex);
+    ShareWatch(L, sourceIndex);
 }
 
 }  // namespace quillet::impl

@@ -5,6 +5,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "script/ElementAccess.h"
 #include "script/LuaApi.h"
 #include "script/ObjectRecord.h"
 #include "script/TypeKey.h"
@@ -16,12 +17,13 @@ namespace quillet::impl {
 void PushWideText(lua_State* L, const wchar_t* text);
 void PushWideCharacter(lua_State* L, wchar_t c);
 // A pointer result: a record not owned by Lua (nil for null), kept alive by
-// the object at sourceIndex when that one is owned or kept.
+// the object at sourceIndex when that one is owned or kept, and watching its
+// object, or without a life token of its own what that object's record watches.
 int PushObjectPointer(CHost& host, lua_State* L, const void* object, TypeKey key, bool isConst, int sourceIndex);
 // A value result: the class record of a heap copy, or null (reported) when
 // the class was never installed.
 GenericClass* FindValueClass(CHost& host, TypeKey key);
-// Applies the keeper of a value result whose class refers into its source.
+// Applies the keeper (and the watch) of a value result whose class refers into its source.
 void KeepSourceOfValue(lua_State* L, GenericClass* cls, int sourceIndex);
 
 template <class X, class V>
@@ -42,7 +44,9 @@ template <class R>
 constexpr ValueKind KindOfResult()
 {
     using Bare = std::remove_cv_t<std::remove_reference_t<R>>;
-    if constexpr (std::is_void_v<R> || std::is_class_v<Bare>) {
+    if constexpr (IsElementRef<Bare>::value) {
+        return ValueKind::Element;
+    } else if constexpr (std::is_void_v<R> || std::is_class_v<Bare>) {
         return KindOfValue<R>();
     } else if constexpr (std::is_pointer_v<Bare> && !std::is_class_v<std::remove_pointer_t<Bare>>) {
         return KindOfValue<const std::remove_pointer_t<Bare>*>();
@@ -133,6 +137,19 @@ struct Result<R, ValueKind::ObjectReference> {
     static int Push(CHost& host, lua_State* L, Referred& value, int sourceIndex)
     {
         return PushObjectPointer(host, L, &value, KeyOf<Referred>(), std::is_const_v<Referred>, sourceIndex);
+    }
+};
+
+// An element by reference: a pointer result with the element's place in its container.
+template <class R>
+struct Result<R, ValueKind::Element> {
+    template <class E>
+    static int Push(CHost& host, lua_State* L, const ElementRef<E>& value, int sourceIndex)
+    {
+        const int count =
+            PushObjectPointer(host, L, value.element, KeyOf<std::remove_cv_t<E>>(), std::is_const_v<E>, sourceIndex);
+        if (count == 1 && value.element) PlaceElement(L, sourceIndex, value.container, value.holds);
+        return count;
     }
 };
 

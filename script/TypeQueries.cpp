@@ -107,10 +107,15 @@ int LuaCastUnsafe(CHost& host, lua_State* L)
     }
     const ObjectRecord* source = ToObject(L, 1);
     if (!source) {
-        PushObject(host, L, lua_touserdata(L, 1), target, false, false);
+        // A raw pointer is taken on trust: nothing can tell whether it lives.
+        PushRecord(host, L, lua_touserdata(L, 1), target, false, false);
     } else {
-        PushObject(host, L, source->object, target, false, source->isConst);
+        if (ReportIfGone(host, *source, nullptr)) return 0;
+        // The same object: it is gone when the source's is. The target's own
+        // token is not asked for, as the pointer may be no object of that class.
+        PushRecord(host, L, source->object, target, false, source->isConst);
         KeepSourceAlive(L, 1);
+        ShareWatch(L, 1);
     }
     return 1;
 }
@@ -136,13 +141,18 @@ int LuaCast(CHost& host, lua_State* L)
         return 0;
     }
     const ObjectRecord* source = ToObject(L, 1);
+    if (ReportIfGone(host, *source, nullptr)) return 0;
     void* converted = source->cls->DynamicCastTo(host, target->GetTypeKey(), source->object);
     if (!converted) {
         lua_pushnil(L);
         return 1;
     }
-    PushObject(host, L, converted, target, false, source->isConst);
+    PushRecord(host, L, converted, target, false, source->isConst);
     KeepSourceAlive(L, 1);
+    ShareWatch(L, 1);
+    // A source Lua owns may give its object up later: the cast watches the
+    // object itself as well.
+    WatchObject(*static_cast<ObjectRecord*>(lua_touserdata(L, -1)));
     return 1;
 }
 

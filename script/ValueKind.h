@@ -14,6 +14,7 @@ enum class ValueKind {
     ObjectPointer,
     ObjectReference,
     ObjectValue,
+    Element,  // results only: an element of a container by reference (ElementRef)
     Unsupported
 };
 

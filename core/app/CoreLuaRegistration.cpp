@@ -57,9 +57,10 @@ public:
     void BeforeCall(const quillet::impl::PolicyContext& context) override
     {
         quillet::impl::ObjectRecord* record = quillet::impl::ToObject(context.L, context.first);
-        if (!record || !record->object || record->cls->IsHolder()) return;
+        // A group that is gone is reported when the argument is taken.
+        if (!record || !record->object || record->cls->IsHolder() || quillet::impl::IsGone(*record)) return;
         if (record->owned) {
-            record->owned = 0;
+            quillet::impl::GiveUpOwnership(*record);
             return;
         }
         auto* group = static_cast<CSettingsGroup*>(

@@ -95,18 +95,6 @@ const char* const kParticles = R"(<?xml version="1.0" encoding="UTF-8"?>
 </Particles>
 )";
 
-std::string FontFile()
-{
-    std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>
-<data><Font PixHeight="8" LineGap="1" Space="4" Baseline="6"/>)";
-    for (char c : std::string("abcdefghijklmnopqrstuvwxyzALINTW0123456789 ,.$")) {
-        text += "<Char Code=\"";
-        text += c;
-        text += R"(" Rect="0 0 4 7" Width="4"/>)";
-    }
-    return text + "</data>\n";
-}
-
 const char* const kResources = R"(<?xml version="1.0" encoding="UTF-8"?>
 <Resources>
   <image id="lantern" file="images/lantern.png"/>
@@ -159,7 +147,8 @@ ClipFuzzApp& App()
         WriteText(game / "properties/particle.xml", kParticles);
         WriteText(game / "properties/resources.xml", kResources);
         WriteText(game / "properties/strings.xml", kStrings);
-        WriteText(game / "fonts/white_font_16.xml", FontFile());
+        WriteText(game / "fonts/white_font_16.xml",
+                  vorn::fuzz::FixedFontFile("abcdefghijklmnopqrstuvwxyzALINTW0123456789 ,.$"));
         WriteText(game / "sounds/click.wav", "RIFF-bytes-of-click");
         WritePicture(game / "images/lantern.png", 8, 12, 0xFFE0A040);
         WritePicture(game / "images/butterfly.png", 6, 6, 0xFF4080FF);

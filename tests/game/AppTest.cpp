@@ -13,6 +13,9 @@
 #include "platform/system/Clock.h"
 #include "platform/window/Signals.h"
 #include "platform/window/WinTypes.h"
+#include "quest/AlphaEffect.h"
+#include "quest/EffectsList.h"
+#include "quest/ImageObject.h"
 #include "script/Lua.h"
 #include "tests/core/app/AppTestSupport.h"
 
@@ -140,4 +143,24 @@ TEST(GameApp, ACloseSignalDuringAnErrorBoxRunsTheCloseHookAndEndsWithZero)
     for (const auto& entry : std::filesystem::recursive_directory_iterator(getenv("XDG_DATA_HOME")))
         if (entry.path().filename() == "saves.xml") saved = test::ReadFileBytes(entry.path().string());
     EXPECT_NE(saved.find("name=\"kept by the close hook\""), std::string::npos) << saved;
+}
+
+// A fade still running when the game ends goes with it: the effects list
+// outlives the application, the fade's timer does not, and the faded object
+// is drawn as before the fade.
+TEST(GameApp, AFadeRunningWhenTheGameEndsEndsWithIt)
+{
+    StartedGame game("");
+    ASSERT_TRUE(game.app->Init());
+    const hobe::CBaseSceneObject::Ptr object(new hobe::CImageObject);
+    hobe::CEffectsList& effects = hobe::CEffectsList::Instance();
+    effects.AddEffect(hobe::EffectPtr(new hobe::CAlphaEffect(object, true, false, 10000)));
+    effects.Update();
+    ASSERT_EQ(effects.GetCount(), 1u);
+    ASSERT_EQ(object->GetAlphaOverride(), 0.0f);
+    game.app.reset();
+    EXPECT_EQ(effects.GetCount(), 0u);
+    EXPECT_EQ(object->GetAlphaOverride(), -1.0f);
+    effects.Update();
+    EXPECT_EQ(object->GetAlphaOverride(), -1.0f);
 }

@@ -17,6 +17,7 @@
 #include "game/App.h"
 #include "game/FontViewerWindow.h"
 #include "graphics/Font.h"
+#include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
 #include "gui/LabelWidget.h"
 #include "platform/system/Text.h"
@@ -177,6 +178,25 @@ TEST_F(FontViewer, AChangedFontFileIsLoadedAgainAndTheSampleFollows)
     EXPECT_EQ(Labels(*viewer), 1);
     EXPECT_EQ(Label(*viewer)->GetFont(), viewer->GetFont(0));
     EXPECT_EQ(viewer->GetFont(0)->GetName(), L"white_font_16");
+}
+
+// The sample label draws with the viewer's own copy of the font: a label
+// kept after the viewer is gone has no font and draws no text.
+TEST_F(FontViewer, ASampleKeptAfterTheViewerHasNoFont)
+{
+    tesk::FontViewerWindowPtr viewer = Make(L"font_viewer");
+    const gui::WidgetPtr kept = viewer->GetWidget(L"label_text", false);
+    auto* label = dynamic_cast<gui::CLabelWidget*>(kept.get());
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->GetFont(), nullptr);
+    viewer->RemoveWidget(kept);
+    viewer = nullptr;
+    EXPECT_EQ(label->GetFont(), nullptr);
+    EXPECT_EQ(label->GetPreferredSize().X, 0.0f);
+    if (graphics::CRenderer* renderer = app.GetRenderer(); renderer && renderer->BeginScene()) {
+        label->Draw(*renderer);
+        renderer->EndScene();
+    }
 }
 
 TEST_F(FontViewer, AFontFileSpoiledOnDiskKeepsTheFontAndIsLogged)

@@ -2,6 +2,7 @@
 // that it starts the loader and the game once, whatever the game folder lacks.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,7 +102,8 @@ struct LoadingGame {
     }
     ~LoadingGame() { misc::anim::CClipLibrary::Instance().Unload(); }
     // Frames of 20 ms until "Run" ran, then 50 more; false when it never ran.
-    bool Play()
+    // What a test does to the window comes after every frame.
+    bool Play(const std::function<void(tesk::CLoadWindow&)>& afterFrame = nullptr)
     {
         app.SetStartFolder(platform::Utf8ToWide(fixture.Game().Path()));
         if (!app.Init()) return false;
@@ -111,6 +113,7 @@ struct LoadingGame {
         for (int frame = 0; frame < 3000 && fixture.Count(L"lua/10: Run ran") == 0; ++frame) {
             clock.Advance(20);
             app.Tick();
+            if (afterFrame) afterFrame(*window);
             // The loader thread runs in real time.
             if (app.GetState() != core::AppStateInitializing) platform::SleepMs(1);
         }
@@ -165,6 +168,24 @@ TEST(LoadWindow, StartsTheLoaderAndTheGameOnceWhateverTheFolderLacks)
         EXPECT_EQ(game.fixture.CountContaining(L"/30: "), 0);
         EXPECT_EQ(game.fixture.CountContaining(L"refused"), 0);
     }
+}
+
+// The window holds its progress bar by a link: a bar taken away while the
+// loader runs (by a script, say) is let alone, and the game starts as before.
+TEST(LoadWindow, AProgressBarTakenAwayWhileLoadingIsLetAlone)
+{
+    LoadingGame game(R"(<window id="loading" width="64" height="48">)"
+                     R"(<clip_widget id="loading_progress" clip="bar"/></window>)",
+                     "");
+    bool takenAway = false;
+    ASSERT_TRUE(game.Play([&](tesk::CLoadWindow& window) {
+        if (takenAway || !window.GetProgressClip()) return;
+        window.RemoveWidget(window.GetWidget(L"loading_progress", true));
+        takenAway = true;
+    }));
+    EXPECT_TRUE(takenAway);
+    EXPECT_EQ(game.window->GetProgressClip(), nullptr);
+    EXPECT_TRUE(game.window->IsStarted());
 }
 
 }  // namespace

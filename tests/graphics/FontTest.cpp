@@ -152,7 +152,7 @@ TEST(Font, GlyphsBindToTheTileHoldingThem)
                              R"(<Font/><Char Code="a" Rect="2 0 6 15" Width="4"/>)"
                              R"(<Char Code="b" Rect="20 2 24 9" Width="4"/>)",
                              "two"));
-    const graphics::CTexture* picture = font.Texture->GetTexture(0);
+    const graphics::CTexture* picture = font.Texture.Get()->GetTexture(0);
     const CFont::Glyph* a = font.GetGlyph(L'a');
     const CFont::Glyph* b = font.GetGlyph(L'b');
     EXPECT_EQ(a->Surface, picture->GetTileSurface(0));

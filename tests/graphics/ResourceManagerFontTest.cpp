@@ -59,7 +59,7 @@ TEST(ResourceManagerFont, FontsLoadByIdAndDuplicatesAreCounted)
     CFont* font = app.Resources().GetFont(L"plain");
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->GetName(), L"plain");
-    EXPECT_EQ(font->Texture, app.Resources().GetTexture(L"glyphs"));
+    EXPECT_EQ(font->Texture.Get(), app.Resources().GetTexture(L"glyphs"));
     EXPECT_EQ(font->PixHeight, 10);
     EXPECT_EQ(font->GetColor(), graphics::Color(255, 0, 0, 255));
     // The first definition stays.
@@ -233,7 +233,7 @@ TEST(ResourceManagerFont, LoaderLoadsFontsWhileTheMainThreadDraws)
                 renderer.RenderTexture(texture->GetTexture(0), 0, 0, graphics::Color());
             if (CFont* font = app.Resources().GetFont(L"f" + std::to_wstring(i))) {
                 measured += font->GetStringWidth(L"AB") == 16;
-                renderer.RenderTexture(font->Texture->GetTexture(0), 0, 0, graphics::Color());
+                renderer.RenderTexture(font->Texture.Get()->GetTexture(0), 0, 0, graphics::Color());
             }
         }
         renderer.EndScene();

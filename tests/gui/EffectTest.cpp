@@ -263,6 +263,21 @@ TEST_F(EffectTest, AnEffectOutlivingItsTimerLeavesTheTimerTreeAlone)
     EXPECT_EQ(Timers().GetTimer(L"other"), other);
 }
 
+// Native code may remove the parent of an effect's timer while the effect
+// runs: the effect's time stands still at 0 from then on.
+TEST_F(EffectTest, AnEffectWhoseTimerWentWithItsParentStandsStill)
+{
+    core::CTimer* parent = Timers().AttachTimer(L"", nullptr);
+    widget->AddEffect(new CPositionChangeEffect(misc::Vector<float>(100, 0), 1000, 0, parent));
+    widget->AddEffect(new CColorChangeEffect(Color(0, 0, 0, 0), 1000, 0, parent));
+    RunTo(500);
+    EXPECT_EQ(widget->GetOffset().X, 50.0f);
+    Timers().RemoveTimer(parent);
+    RunTo(900);
+    EXPECT_EQ(widget->GetOffset().X, 0.0f);
+    EXPECT_EQ(widget->GetEffects().size(), 2u);
+}
+
 TEST_F(EffectTest, AHookMayAddAnEffectWhichStartsAtTheNextUpdate)
 {
     std::vector<std::wstring> log;

@@ -75,7 +75,7 @@ protected:
         files.Game().Write("hints/L1", bytes);
         return new hobe::CLevelHints(level.get(), box.get(), widget.get());
     }
-    static std::wstring Id(const hobe::CBaseSceneObject* o) { return o ? o->GetIdRef() : L"-"; }
+    static std::wstring Id(const hobe::CBaseSceneObject::Ptr& o) { return o ? o->GetIdRef() : L"-"; }
     int Warnings() const { return files.CountContaining(L"quest/20: Hints file"); }
 
     hobe::CScene* main;
@@ -166,6 +166,25 @@ TEST_F(LevelHintsTest, ADeadPopUpCountsForTheHintOnly)
     hints->GetPossibleTakeObjects(take);
     ASSERT_EQ(take.size(), 1u);
     EXPECT_EQ(Id(take[0]), L"e");
+}
+
+// The lists count their objects: one its scene let go of meanwhile is still
+// there to read.
+TEST_F(LevelHintsTest, AListKeepsItsObjectsAfterTheirSceneLetsThemGo)
+{
+    const hobe::CLevelHints::Ptr hints =
+        Read(HintsBytes(5, {{1, 0, start, {{1, 1, N, 1, 1}, {1, 0, N, 1, 2}}}, {1, 1, {0, 0, 0, 0, 0}, {}}}));
+    hobe::CLevelHints::Objects take;
+    hints->GetPossibleTakeObjects(take);
+    hobe::CLevelHints::ObjectsActions actions;
+    hints->GetObjectActions(actions);
+    ASSERT_EQ(take.size(), 2u);
+    ASSERT_EQ(actions[hobe::CLevelHints::ActionTaken].size(), 2u);
+    for (const wchar_t* id : {L"a", L"b", L"c"}) main->RemoveObject(level->FindObjectById(id, false, true));
+    EXPECT_EQ(Id(take[0]), L"b");
+    EXPECT_EQ(Id(take[1]), L"c");
+    EXPECT_EQ(Id(actions[hobe::CLevelHints::ActionTaken][0].first), L"b");
+    EXPECT_EQ(Id(actions[hobe::CLevelHints::ActionTaken][1].second), L"c");
 }
 
 TEST_F(LevelHintsTest, EachMoveGoesToItsActionList)

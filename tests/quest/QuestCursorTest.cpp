@@ -248,6 +248,17 @@ TEST_F(QuestCursorTest, NoHintWithoutFontTextOrPermission)
     EXPECT_TRUE(app.Log().empty());
 }
 
+// The font is the resources': removed there, the cursor draws no hint.
+TEST_F(QuestCursorTest, AHintFontRemovedFromTheResourcesDrawsNothing)
+{
+    cursor.SetHintFont(L"f");
+    cursor.SetHintText(L"abc", false);
+    EXPECT_EQ(DrawnAt(cursor, {100, 60}), "110,70 140,90");
+    app.Resources().RemoveFont(L"f");
+    EXPECT_EQ(cursor.GetHintFont(), nullptr);
+    EXPECT_EQ(DrawnAt(cursor, {100, 60}), "nothing");
+}
+
 TEST_F(QuestCursorTest, AnUnknownHintFontLeavesNoFontWithAWarning)
 {
     cursor.SetHintFont(L"f");

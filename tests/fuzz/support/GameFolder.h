@@ -36,6 +36,20 @@ inline void WritePicture(const std::filesystem::path& path, uint32_t width, uint
     if (!platform::gfx::WritePng(path.string(), image, true)) std::abort();
 }
 
+// A font property file of fixed glyphs, 4 x 7 at the picture's corner, for
+// each of the characters.
+inline std::string FixedFontFile(const std::string& characters)
+{
+    std::string text = R"(<?xml version="1.0" encoding="UTF-8"?>
+<data><Font PixHeight="8" LineGap="1" Space="4" Baseline="6"/>)";
+    for (char c : characters) {
+        text += "<Char Code=\"";
+        text += c;
+        text += R"(" Rect="0 0 4 7" Width="4"/>)";
+    }
+    return text + "</data>\n";
+}
+
 // Readies the process for a headless game (dummy drivers, no log service, no
 // file watching) and names its game folder, removed at exit.
 inline std::filesystem::path PrepareGameFolder()
