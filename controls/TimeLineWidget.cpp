@@ -15,11 +15,6 @@
 namespace vorn::gui {
 namespace {
 
-int SaturateToInt(int64_t value)
-{
-    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
-
 const wchar_t* const kRequiredPanels[] = {L"button_close", L"panel_labels", L"panel_main", L"panel_scale",
                                           L"panel_animations"};
 
@@ -47,12 +42,12 @@ void CTimeLineWidget::SetCurrentFrame(int frame, bool notify)
 
 int CTimeLineWidget::FrameToTime(int frame) const
 {
-    return SaturateToInt(int64_t(frame) * (1000 / m_FramesPerSecond));
+    return misc::SaturateToInt(int64_t(frame) * (1000 / m_FramesPerSecond));
 }
 
 int CTimeLineWidget::TimeToFrame(int ms) const
 {
-    return SaturateToInt(int64_t(ms) * m_FramesPerSecond / 1000);
+    return misc::SaturateToInt(int64_t(ms) * m_FramesPerSecond / 1000);
 }
 
 int CTimeLineWidget::GetFrameByPos(float x) const
@@ -437,11 +432,12 @@ void CTimeLineWidget::PrepareGroup(CAnimationBarWidget& sender, CKeyPointWidget&
         for (const KeyPointPtr& keyPoint : bar->GetKeyPointList()) {
             const int64_t distance = int64_t(keyPoint->GetFrame()) - leader.GetFrame();
             const bool follows = distance >= 0;
-            if (keyPoint.get() != &leader && follows) entry.members.emplace_back(keyPoint, SaturateToInt(distance));
+            if (keyPoint.get() != &leader && follows)
+                entry.members.emplace_back(keyPoint, misc::SaturateToInt(distance));
             if (!gapSeen && (keyPoint.get() == &leader || follows)) {
                 gapSeen = true;
                 if (previous) {
-                    const int step = SaturateToInt(int64_t(keyPoint->GetFrame()) - previous->GetFrame());
+                    const int step = misc::SaturateToInt(int64_t(keyPoint->GetFrame()) - previous->GetFrame());
                     gap = haveGap ? std::min(gap, step) : step;
                     haveGap = true;
                 }
@@ -450,7 +446,7 @@ void CTimeLineWidget::PrepareGroup(CAnimationBarWidget& sender, CKeyPointWidget&
         }
         m_Group.push_back(std::move(entry));
     }
-    if (haveGap) sender.SetSelection(&leader, SaturateToInt(int64_t(leader.GetFrame()) - gap), nullptr);
+    if (haveGap) sender.SetSelection(&leader, misc::SaturateToInt(int64_t(leader.GetFrame()) - gap), nullptr);
 }
 
 void CTimeLineWidget::MoveGroup()
@@ -467,7 +463,7 @@ void CTimeLineWidget::MoveGroup()
         for (const auto& member : entry.members) {
             entry.bar->SelectOnly(member.first.get());
             member.first->ShowSelected(true);
-            member.first->SetFrame(SaturateToInt(int64_t(leader->GetFrame()) + member.second), true);
+            member.first->SetFrame(misc::SaturateToInt(int64_t(leader->GetFrame()) + member.second), true);
             member.first->ShowSelected(false);
             if (version != m_GroupVersion) return;
         }
