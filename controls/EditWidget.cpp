@@ -311,8 +311,8 @@ int CEditWidget::GetCaretPosAt(const misc::Vector<int>& point)
     if (!m_Font || m_Text.empty()) return 0;
     const float horizontal = m_HorizontalScroll ? m_HorizontalScroll->GetValue() : 0.0f;
     const float vertical = m_VerticalScroll ? m_VerticalScroll->GetValue() : 0.0f;
-    const misc::Vector<int> local(point.X + misc::TruncateToInt(horizontal - m_Insets.Left),
-                                  point.Y + misc::TruncateToInt(vertical - m_Insets.Top));
+    const misc::Vector<int> local(misc::SaturatingAdd(point.X, misc::TruncateToInt(horizontal - m_Insets.Left)),
+                                  misc::SaturatingAdd(point.Y, misc::TruncateToInt(vertical - m_Insets.Top)));
     int index = -1;
     bool leftHalf = false, upperHalf = false;
     MeasuringLayout().HitTest(m_Font, LayoutText(), GetTextRect(), GetTextFlags(), unsigned(m_Text.size()), local,
@@ -667,16 +667,17 @@ void CEditWidget::VisibleLines(const misc::Rect<int>& area, size_t& from, size_t
 {
     // Lines start at fixed steps only when they hang from the top.
     if (m_VerticalAlignment != CTextRender::TextRenderTop) return;
-    const int step = m_Font->PixHeight + m_Font->LineSpacing;
-    const int lineHeight = m_Font->PixHeight + m_Font->GetPadding().Top + m_Font->GetPadding().Bottom;
+    // Wide: the insets, the scroll position and the font's metrics come from outside.
+    const int64_t step = int64_t(m_Font->PixHeight) + m_Font->LineSpacing;
+    const int64_t lineHeight = int64_t(m_Font->PixHeight) + m_Font->GetPadding().Top + m_Font->GetPadding().Bottom;
     if (step <= 0) return;
-    const int top = misc::TruncateToInt(m_Insets.Top);
-    const int above = top - area.Y - lineHeight;
-    const int first = above < 0 ? 0 : above / step + 1;
-    const int below = top + area.Height - area.Y;
-    const int last = below <= 0 ? 0 : (below + step - 1) / step;
+    const int64_t top = misc::TruncateToInt(m_Insets.Top);
+    const int64_t above = top - area.Y - lineHeight;
+    const int64_t first = above < 0 ? 0 : above / step + 1;
+    const int64_t below = top + area.Height - area.Y;
+    const int64_t last = below <= 0 ? 0 : (below + step - 1) / step;
     size_t index = 0;
-    int line = 0;
+    int64_t line = 0;
     for (; line < first && index < m_Text.size(); ++line) {
         const size_t newline = m_Text.find(L'\n', index);
         index = newline == std::wstring::npos ? m_Text.size() : newline + 1;
@@ -687,8 +688,8 @@ void CEditWidget::VisibleLines(const misc::Rect<int>& area, size_t& from, size_t
         index = newline == std::wstring::npos ? m_Text.size() : newline + 1;
     }
     to = std::max(from, index);
-    box.Y = area.Y + first * step;
-    box.Height = std::max(0, area.Height - first * step);
+    box.Y = misc::SaturateToInt(area.Y + first * step);
+    box.Height = misc::SaturateToInt(std::max<int64_t>(0, area.Height - first * step));
 }
 
 void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
@@ -724,10 +725,7 @@ void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSetting
         }
 
         const core::SettingsGroupPtr insets = style->GetChild(L"insets");
-        insets->GetFloat(L"left", m_Insets.Left);
-        insets->GetFloat(L"top", m_Insets.Top);
-        insets->GetFloat(L"right", m_Insets.Right);
-        insets->GetFloat(L"bottom", m_Insets.Bottom);
+        m_Insets = ReadInsets(*insets, m_Insets);
     } catch (const core::BadCast& e) {
         CWidgetLoadPath::RethrowBadCast(e, element, *this);
     }
