@@ -115,7 +115,7 @@ void CTimeLineWidget::ReadNumbers(const core::CSettingsGroup& element)
         }
     }
     if (element.IsValue(L"draggable")) m_Draggable = element.GetValue(L"draggable") == L"true";
-    m_TotalFrames = SaturateToInt(int64_t(m_FramesPerSecond) * length);
+    m_TotalFrames = misc::SaturateToInt(int64_t(m_FramesPerSecond) * length);
 }
 
 void CTimeLineWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
