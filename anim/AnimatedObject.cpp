@@ -1,12 +1,12 @@
 #include "anim/AnimatedObject.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <iterator>
 
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
+#include "core/CheckedNumber.h"
 #include "core/TimeManager.h"
 #include "core/Timer.h"
 
@@ -17,10 +17,7 @@ namespace {
 // The timer's time truncated toward zero, saturated to the int range.
 int TimerMs(const core::CTimer* timer)
 {
-    if (!timer) return 0;
-    const double t = std::trunc(static_cast<double>(timer->GetTime()));
-    if (!(t > INT_MIN)) return t != t ? 0 : INT_MIN;
-    return t >= INT_MAX ? INT_MAX : static_cast<int>(t);
+    return timer ? TruncateToInt(timer->GetTime()) : 0;
 }
 
 }  // namespace
@@ -111,7 +108,7 @@ int CAnimatedObject<TState>::GetTime() const
         }
         default: break;
     }
-    return static_cast<int>(std::clamp<long long>(result, INT_MIN, INT_MAX));
+    return SaturateToInt(result);
 }
 
 template <class TState>
@@ -120,7 +117,7 @@ int CAnimatedObject<TState>::GetPeriodTime() const
     if (m_KeyStates.empty()) return 0;
     const long long p = m_KeyStates.back().Time;
     const long long period = m_AnimationType == AnimationTypePingPong ? 2 * p : p;
-    return static_cast<int>(std::clamp<long long>(period, INT_MIN, INT_MAX));
+    return SaturateToInt(period);
 }
 
 template <class TState>

@@ -18,6 +18,10 @@ namespace vorn::misc::anim {
 
 namespace {
 
+// Clips nested deeper than this are not loaded: as deep as widget loading
+// goes, and far from what the stack holds.
+constexpr size_t kMaxClipDepth = 64;
+
 // The clips being loaded, outermost first: a nested clip naming one of them
 // would load forever.
 struct Loading {
@@ -164,6 +168,13 @@ void CClip::Load(const core::CSettingsGroup& group, bool reset)
         core::GetMiscLog().LogFormat(core::CLogClient::Error,
                                      L"Clip \"%s\" encloses itself through its nested clips; the inner one stays empty",
                                      id);
+        if (library) library->SetClipId(*this, std::wstring());
+        return;
+    }
+    if (g_Loading.size() >= kMaxClipDepth) {
+        core::GetMiscLog().LogFormat(core::CLogClient::Error,
+                                     L"Clip \"%s\" nests deeper than %u clips (inside \"%s\"); it stays empty", id,
+                                     unsigned(kMaxClipDepth), g_Loading.back().id);
         if (library) library->SetClipId(*this, std::wstring());
         return;
     }

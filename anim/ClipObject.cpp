@@ -8,6 +8,7 @@
 #include "anim/PathObject.h"
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
+#include "core/CheckedNumber.h"
 #include "core/SettingsGroup.h"
 #include "core/StringConversion.h"
 #include "core/Timer.h"
@@ -36,9 +37,7 @@ float NormalizeCoef(float v)
 
 int32_t InterpolateChannel(int32_t from, int32_t to, float coef)
 {
-    const double v = std::trunc((static_cast<double>(to) - from) * coef + from);
-    if (!(v > INT32_MIN)) return INT32_MIN;
-    return v >= INT32_MAX ? INT32_MAX : static_cast<int32_t>(v);
+    return TruncateToInt((static_cast<double>(to) - from) * coef + from);
 }
 
 std::wstring Owner(const std::string& id)
@@ -114,8 +113,9 @@ void CClipObject::PlayKeySounds(bool restarted)
     if (GetAnimationType() == AnimationTypePingPong) {
         long long r = 0;
         if (period != 0) {
-            const double t = GetTimer() ? std::trunc(static_cast<double>(GetTimer()->GetTime())) : 0.0;
-            r = static_cast<long long>(std::clamp(t, -1e15, 1e15)) % (2 * period);
+            constexpr long long kFar = 1000000000000000LL;
+            const double t = GetTimer() ? static_cast<double>(GetTimer()->GetTime()) : 0.0;
+            r = CheckWhole<long long>(t, -kFar, kFar).Value % (2 * period);
         }
         forward = directionForward ? r <= period : r > period;
     }

@@ -6,6 +6,7 @@
 #include "anim/ClipValueReader.h"
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
+#include "core/CheckedNumber.h"
 #include "core/Geometry.h"
 #include "core/Matrix.h"
 #include "core/SettingsGroup.h"
@@ -41,22 +42,10 @@ graphics::CTextRender& MeasuringLayout()
 }
 
 // A bound read from a file may hold any finite number: the layout's int box
-// takes it clamped (and NaN as 0) rather than overflowing.
-float ClampToInt(float v)
-{
-    if (std::isnan(v)) return 0;
-    return std::clamp(v, -2147483520.0f, 2147483520.0f);
-}
-
-// Half away from zero.
+// takes it half away from zero, saturated (and NaN as 0).
 int Round(float v)
 {
-    return static_cast<int>(std::round(ClampToInt(v)));
-}
-
-int Truncate(float v)
-{
-    return static_cast<int>(ClampToInt(v));
+    return misc::TruncateToInt(std::round(v));
 }
 
 Vector<float> ContourSize(const Poly<4>& contour)
@@ -249,8 +238,8 @@ void CTextObject::Draw(graphics::CRenderer& renderer)
     }
     if (m_Font.Get()) {
         const graphics::Color none(0, 0, 0, 0);
-        const Rect<int> box(Truncate(m_Bound.X), Truncate(m_Bound.Y), Truncate(m_Bound.Width),
-                            Truncate(m_Bound.Height));
+        const Rect<int> box(TruncateToInt(m_Bound.X), TruncateToInt(m_Bound.Y), TruncateToInt(m_Bound.Width),
+                            TruncateToInt(m_Bound.Height));
         renderer.RenderText(m_Font.Get(), m_Text.c_str(), box, GetLayoutFlags(), 0, m_Color, none, none, none, -1, -1);
     }
 }

@@ -1,6 +1,7 @@
 #include "controls/CheckboxWidget.h"
 
 #include <algorithm>
+#include <cfloat>
 
 #include "controls/ControlSupport.h"
 #include "core/BadCast.h"
@@ -106,6 +107,9 @@ void CCheckboxWidget::SetText(const std::wstring& text)
 
 void CCheckboxWidget::SetCheckTime(float milliseconds)
 {
+    if (!IsFiniteControlValue(milliseconds, *this, L"SetCheckTime")) return;
+    // A fade cannot run backwards: a negative time is none.
+    milliseconds = std::max(milliseconds, 0.0f);
     const bool wasZero = m_FadeTime == 0;
     m_FadeTime = milliseconds;
     if (wasZero && m_FadeTime != 0) ResumeFadeOnce();
@@ -176,7 +180,7 @@ void CCheckboxWidget::Load(const core::CSettingsGroup& element, const core::CSet
         m_Check = new CImageWidget(style->GetValue(L"check_image"), std::wstring(), 0, 0);
         m_GrayBox = new CImageWidget(style->GetValue(L"gray_box_image"), std::wstring(), 0, 0);
         m_GrayCheck = new CImageWidget(style->GetValue(L"gray_check_image"), std::wstring(), 0, 0);
-        style->GetFloat(L"indent", m_Indent);
+        style->GetBoundedFloat(L"indent", m_Indent, -misc::kMaxCoordinate, misc::kMaxCoordinate);
         style->GetString(L"sound_on_check", m_ClickSound);
         style->GetString(L"sound_on_check_true", m_CheckedSound);
         style->GetString(L"sound_on_check_false", m_UncheckedSound);
@@ -190,7 +194,7 @@ void CCheckboxWidget::Load(const core::CSettingsGroup& element, const core::CSet
         else if (location == L"right") m_TextLocation = 1;
         PlaceImages();
 
-        style->GetFloat(L"check_time", m_FadeTime);
+        style->GetBoundedFloat(L"check_time", m_FadeTime, 0, FLT_MAX);
         if (m_FadeTime != 0) ResumeFadeOnce();
     } catch (const core::BadCast& e) {
         CWidgetLoadPath::RethrowBadCast(e, element, *this);

@@ -41,10 +41,7 @@ Insets<float> ReadInsets(const core::CSettingsGroup& style, const wchar_t* name,
 {
     const core::SettingsGroupPtr group = style.GetChild(name);
     try {
-        group->GetFloat(L"left", insets.Left);
-        group->GetFloat(L"top", insets.Top);
-        group->GetFloat(L"right", insets.Right);
-        group->GetFloat(L"bottom", insets.Bottom);
+        insets = ReadInsets(*group, insets);
     } catch (const core::BadCast& e) {
         CWidgetLoadPath::RethrowBadCast(e, *group, owner);
     }

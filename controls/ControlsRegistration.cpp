@@ -1,7 +1,5 @@
 #include "controls/ControlsRegistration.h"
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "controls/CheckboxWidget.h"
@@ -29,7 +27,6 @@
 #include "script/GenericMethodPolicy.h"
 #include "script/Lua.h"
 #include "script/ObjectRecord.h"
-#include "script/Params.h"
 #include "script/Quillet.h"
 
 namespace vorn::gui {
@@ -37,28 +34,15 @@ namespace {
 
 using graphics::CImage;
 
-// A script's index. The binding turns NaN into 0, a valid index; here it
-// becomes one outside every range, so that it is ignored like a huge one.
-template <class I>
-I ScriptIndex(double value)
-{
-    if (std::isnan(value)) return std::is_signed_v<I> ? std::numeric_limits<I>::min() : std::numeric_limits<I>::max();
-    return quillet::impl::ToInteger<I>(value);
-}
-
-// The line methods the list and the combo box share, taking script indices.
+// The line methods the list and the combo box share, taking script indices:
+// one outside the range is ignored, NaN refused by the binding.
 template <class C>
 quillet::Class<C>& LineIndexMethods(quillet::Class<C>& cls)
 {
-    cls.Method(
-           "GetLine", +[](const C& c, double index) { return c.GetLine(ScriptIndex<unsigned>(index)); })
-        .Method(
-            "SetLine",
-            +[](C& c, double index, const std::wstring& text) { c.SetLine(ScriptIndex<unsigned>(index), text); })
-        .Method(
-            "RemoveLine", +[](C& c, double index) { c.RemoveLine(ScriptIndex<unsigned>(index)); })
-        .Method(
-            "SelectLine", +[](C& c, double index, bool notify) { c.SelectLine(ScriptIndex<int>(index), notify); });
+    cls.Method("GetLine", &C::GetLine)
+        .Method("SetLine", &C::SetLine)
+        .Method("RemoveLine", &C::RemoveLine)
+        .Method("SelectLine", &C::SelectLine);
     return cls;
 }
 
@@ -191,20 +175,16 @@ void DeclareLuaWidget(quillet::Namespace& gui)
 void DeclareTable(quillet::Namespace& gui)
 {
     using T = CTableWidget;
-    gui.AddClass(
-        quillet::Class<T>("CTableWidget")
-            .Base<CWidget>()
-            .Constructor<const std::wstring&, unsigned, int>()
-            .Method(
-                "GetCell", +[](const T& t, double row,
-                               double column) { return t.GetCell(ScriptIndex<int>(row), ScriptIndex<int>(column)); })
-            .Method("LoadRow", &T::LoadRow)
-            .Method("FitCells", &T::FitCells)
-            .Method("GetCellsCount", &T::GetCellsCount)
-            .Method("ClearTable", &T::ClearTable)
-            .Method(
-                "SelectRow", +[](T& t, double row) { t.SelectRow(ScriptIndex<int>(row)); })
-            .Method("GetSelectedRow", &T::GetSelectedRow));
+    gui.AddClass(quillet::Class<T>("CTableWidget")
+                     .Base<CWidget>()
+                     .Constructor<const std::wstring&, unsigned, int>()
+                     .Method("GetCell", &T::GetCell)
+                     .Method("LoadRow", &T::LoadRow)
+                     .Method("FitCells", &T::FitCells)
+                     .Method("GetCellsCount", &T::GetCellsCount)
+                     .Method("ClearTable", &T::ClearTable)
+                     .Method("SelectRow", &T::SelectRow)
+                     .Method("GetSelectedRow", &T::GetSelectedRow));
     gui.AddClass(quillet::DeclareIntrusivePtr<T>("CTableWidgetPtrT"));
 }
 
@@ -216,11 +196,9 @@ void DeclareTab(quillet::Namespace& gui)
             .Base<CWidget>()
             .Constructor<const std::wstring&, unsigned, int>()
             .Method("EnumPanels", &T::EnumPanels)
-            .Method(
-                "SelectPanel", +[](T& t, double index) { t.SelectPanel(ScriptIndex<int>(index)); })
+            .Method("SelectPanel", &T::SelectPanel)
             .Method("GetSelectedPanel", &T::GetSelectedPanel)
-            .Method(
-                "GetPanelContent", +[](const T& t, double index) { return t.GetPanelContent(ScriptIndex<int>(index)); })
+            .Method("GetPanelContent", quillet::Overload<CWidget*(int) const>(&T::GetPanelContent))
             .Method("GetPanelContent", quillet::Overload<CWidget*(const std::wstring&) const>(&T::GetPanelContent)));
     gui.AddClass(quillet::DeclareIntrusivePtr<T>("CTabWidgetPtrT"));
 }

@@ -322,8 +322,8 @@ int CEditWidget::CaretPosAt(const misc::Vector<int>& point, bool nearestLine)
     if (!font || m_Text.empty()) return 0;
     const float horizontal = m_HorizontalScroll ? m_HorizontalScroll->GetValue() : 0.0f;
     const float vertical = m_VerticalScroll ? m_VerticalScroll->GetValue() : 0.0f;
-    misc::Vector<int> local(point.X + misc::TruncateToInt(horizontal - m_Insets.Left),
-                            point.Y + misc::TruncateToInt(vertical - m_Insets.Top));
+    misc::Vector<int> local(misc::SaturatingAdd(point.X, misc::TruncateToInt(horizontal - m_Insets.Left)),
+                            misc::SaturatingAdd(point.Y, misc::TruncateToInt(vertical - m_Insets.Top)));
     int index = -1;
     bool leftHalf = false, upperHalf = false;
     const auto hit = [&] {
@@ -337,8 +337,10 @@ int CEditWidget::CaretPosAt(const misc::Vector<int>& point, bool nearestLine)
     misc::Rect<int> first, last;
     const misc::Rect<int> area = GetTextRect();
     if (index < 0 && nearestLine && CharRect(0, first) && CharRect(int(m_Text.size()) - 1, last)) {
-        const int top = first.Y - area.Y, bottom = last.Y - area.Y;
-        const int step = font->PixHeight + font->LineSpacing;
+        // Wide: the insets and the font's metrics come from outside.
+        const int top = misc::SaturateToInt(int64_t(first.Y) - area.Y);
+        const int bottom = misc::SaturateToInt(int64_t(last.Y) - area.Y);
+        const int64_t step = int64_t(font->PixHeight) + font->LineSpacing;
         if (local.Y < top) {
             local.Y = top;
         } else if (local.Y > bottom) {
@@ -346,7 +348,7 @@ int CEditWidget::CaretPosAt(const misc::Vector<int>& point, bool nearestLine)
             if (m_MultiLine && m_Text.back() == L'\n') return int(m_Text.size());
             local.Y = bottom;
         } else if (step > 0) {
-            local.Y = top + (local.Y - top) / step * step;
+            local.Y = misc::SaturateToInt(top + (int64_t(local.Y) - top) / step * step);
         }
         hit();
     }
@@ -701,16 +703,17 @@ void CEditWidget::VisibleLines(const misc::Rect<int>& area, size_t& from, size_t
 {
     // Lines start at fixed steps only when they hang from the top.
     if (m_VerticalAlignment != CTextRender::TextRenderTop) return;
-    const int step = m_Font.Get()->PixHeight + m_Font.Get()->LineSpacing;
-    const int lineHeight = m_Font.Get()->PixHeight + m_Font.Get()->GetPadding().Top + m_Font.Get()->GetPadding().Bottom;
+    // Wide: the insets, the scroll position and the font's metrics come from outside.
+    const int64_t step = int64_t(m_Font.Get()->PixHeight) + m_Font.Get()->LineSpacing;
+    const int64_t lineHeight = int64_t(m_Font.Get()->PixHeight) + m_Font.Get()->GetPadding().Top + m_Font.Get()->GetPadding().Bottom;
     if (step <= 0) return;
-    const int top = misc::TruncateToInt(m_Insets.Top);
-    const int above = top - area.Y - lineHeight;
-    const int first = above < 0 ? 0 : above / step + 1;
-    const int below = top + area.Height - area.Y;
-    const int last = below <= 0 ? 0 : (below + step - 1) / step;
+    const int64_t top = misc::TruncateToInt(m_Insets.Top);
+    const int64_t above = top - area.Y - lineHeight;
+    const int64_t first = above < 0 ? 0 : above / step + 1;
+    const int64_t below = top + area.Height - area.Y;
+    const int64_t last = below <= 0 ? 0 : (below + step - 1) / step;
     size_t index = 0;
-    int line = 0;
+    int64_t line = 0;
     for (; line < first && index < m_Text.size(); ++line) {
         const size_t newline = m_Text.find(L'\n', index);
         index = newline == std::wstring::npos ? m_Text.size() : newline + 1;
@@ -721,8 +724,8 @@ void CEditWidget::VisibleLines(const misc::Rect<int>& area, size_t& from, size_t
         index = newline == std::wstring::npos ? m_Text.size() : newline + 1;
     }
     to = std::max(from, index);
-    box.Y = area.Y + first * step;
-    box.Height = std::max(0, area.Height - first * step);
+    box.Y = misc::SaturateToInt(area.Y + first * step);
+    box.Height = misc::SaturateToInt(std::max<int64_t>(0, area.Height - first * step));
 }
 
 void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
@@ -758,10 +761,7 @@ void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSetting
         }
 
         const core::SettingsGroupPtr insets = style->GetChild(L"insets");
-        insets->GetFloat(L"left", m_Insets.Left);
-        insets->GetFloat(L"top", m_Insets.Top);
-        insets->GetFloat(L"right", m_Insets.Right);
-        insets->GetFloat(L"bottom", m_Insets.Bottom);
+        m_Insets = ReadInsets(*insets, m_Insets);
     } catch (const core::BadCast& e) {
         CWidgetLoadPath::RethrowBadCast(e, element, *this);
     }

@@ -318,8 +318,9 @@ void CListWidget::DoDraw(graphics::CRenderer& renderer)
     const float height = GetLineHeight();
     const float first = std::floor((m_ScrollOffset - 1) / height);
     const float last = std::ceil((m_ScrollOffset + bottom - top + 1) / height);
-    const size_t begin = first <= 0 ? 0 : size_t(std::min(first, float(m_Lines.size())));
-    const size_t end = last <= 0 ? 0 : size_t(std::min(last + 1, float(m_Lines.size())));
+    // NaN (a line height or scroll value gone wrong) draws nothing.
+    const size_t begin = !(first > 0) ? 0 : size_t(std::min(first, float(m_Lines.size())));
+    const size_t end = !(last > 0) ? 0 : size_t(std::min(last + 1, float(m_Lines.size())));
     for (size_t i = begin; i < end; ++i) {
         PlaceLine(unsigned(i));
         m_Lines[i]->Draw(renderer);

@@ -36,6 +36,7 @@ void CLuaWidget::SetOverloadTable(const std::string& name)
 {
     const LuaWidgetPtr self = HoldSelf();
     m_OverloadTable = name;
+    m_MissingHooks.clear();
     lua::CLua* lua = GetHookState();
     if (!lua) return;
     const std::string instance = lua->CallLuaFunction<std::string>(name + ".__CreateInstance");
@@ -54,7 +55,16 @@ bool CLuaWidget::CallHook(const char* name, const A&... args)
 {
     lua::CLua* lua = GetHookState();
     if (!lua) return false;
-    return lua->CallLuaFunction<bool>(m_OverloadTable + "." + name, static_cast<CLuaWidget*>(this), args...);
+    const std::string function = m_OverloadTable + "." + name;
+    const auto missing = m_MissingHooks.find(name);
+    if (missing != m_MissingHooks.end()) {
+        if (!lua->HasFunction(function)) return false;
+        m_MissingHooks.erase(missing);
+    }
+    const bool taken = lua->CallLuaFunction<bool>(function, static_cast<CLuaWidget*>(this), args...);
+    // The call may have given up the widget's state: look it up again.
+    if (!taken && (lua = GetHookState()) && !lua->HasFunction(function)) m_MissingHooks.insert(name);
+    return taken;
 }
 
 void CLuaWidget::OnChildAction(const std::wstring& action, CWidget* sender)

@@ -1,5 +1,6 @@
 #pragma once
 #include <boost/intrusive_ptr.hpp>
+#include <set>
 #include <string>
 
 #include "gui/Widget.h"
@@ -50,7 +51,8 @@ private:
     // The state when the table's functions apply, else null.
     lua::CLua* GetHookState() const;
     // Calls "<table>.<name>" with the widget first; false when Lua did not
-    // take the call.
+    // take the call. A function found missing is reported once: until it
+    // appears, later calls only look for it.
     template <class... A>
     bool CallHook(const char* name, const A&... args);
     // Keeps a held widget alive across a hook and its fallback: a hook may
@@ -60,6 +62,8 @@ private:
     // Looked up at each call: a state destroyed since is never reached.
     std::wstring m_LuaName;
     std::string m_OverloadTable;
+    // Hooks reported missing since the table was set.
+    std::set<std::string> m_MissingHooks;
 };
 
 using LuaWidgetPtr = boost::intrusive_ptr<CLuaWidget>;

@@ -102,11 +102,12 @@ void CTabWidget::Load(const core::CSettingsGroup& element, const core::CSettings
     const core::SettingsGroupPtr style = GetTemplate(element, templates, L"tab_template");
     try {
         const Insets<float> tabInsets = ReadInsets(*style, L"tab_insets", *this);
-        style->GetFloat(L"tab_offset_left", m_TabOffsetLeft);
-        style->GetFloat(L"tab_offset_right", m_TabOffsetRight);
-        style->GetFloat(L"tab_offset_bottom", m_TabOffsetBottom);
+        const float far = misc::kMaxCoordinate;
+        style->GetBoundedFloat(L"tab_offset_left", m_TabOffsetLeft, -far, far);
+        style->GetBoundedFloat(L"tab_offset_right", m_TabOffsetRight, -far, far);
+        style->GetBoundedFloat(L"tab_offset_bottom", m_TabOffsetBottom, -far, far);
         float tabSpace = 0;
-        style->GetFloat(L"tab_space", tabSpace);
+        style->GetBoundedFloat(L"tab_space", tabSpace, -far, far);
         if (style->IsValue(L"alignment_left")) m_TabsOnLeft = style->GetValue(L"alignment_left") == L"true";
 
         const core::SettingsGroupPtr tabs = element.GetChild(L"tabs");

@@ -72,7 +72,7 @@ private:
         std::vector<float> widths;
         std::vector<float> heights;
         std::vector<int> flexes;
-        int flexSum = 0;
+        int64_t flexSum = 0;  // wide: every column may weigh up to INT_MAX
         float fixedWidth = 0;
     };
 

@@ -137,14 +137,19 @@ void ScaleDrawer::DoDraw(graphics::CRenderer& renderer)
     const int labelWidth = font ? font->GetStringWidth(L"00:00") : 0;
     const int fps = m_TimeLine->GetFramesPerSecond();
     const float step = m_TimeLine->GetStepLine();
-    const int every = LabelEvery(fps, step, labelWidth);
+    // Lines closer than a pixel would only cover each other: at most one a
+    // pixel is drawn, so a frame's work follows the scale's width, not the
+    // number of frames it shows. Labels fall on drawn lines.
+    const int64_t stride = step >= 1 ? 1 : int64_t(std::min(std::ceil(1.0 / double(step)), double(INT_MAX)));
+    const int64_t every = (int64_t(LabelEvery(fps, step, labelWidth)) + stride - 1) / stride * stride;
     const int64_t stepDivisor = std::max(1, misc::TruncateToInt(step));
     // Labels before frame 0 would read as negative times.
-    const int64_t start = std::max<int64_t>(0, int64_t(m_FirstVisibleFrame) - labelWidth / stepDivisor);
+    int64_t start = std::max<int64_t>(0, int64_t(m_FirstVisibleFrame) - labelWidth / stepDivisor);
+    start -= start % stride;
     const int64_t end = std::min(m_TimeLine->GetTotalFrames(), m_LastVisibleFrame);
     const graphics::Color white(255, 255, 255, 255);
     const float height = m_Size.Y;
-    for (int64_t frame = start; frame < end; ++frame) {
+    for (int64_t frame = start; frame < end; frame += stride) {
         const float x = step * float(frame);
         const bool labelled = frame % every == 0;
         if (frame >= m_FirstVisibleFrame)

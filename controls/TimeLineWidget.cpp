@@ -16,11 +16,6 @@
 namespace vorn::gui {
 namespace {
 
-int SaturateToInt(int64_t value)
-{
-    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
-
 const wchar_t* const kRequiredPanels[] = {L"button_close", L"panel_labels", L"panel_main", L"panel_scale",
                                           L"panel_animations"};
 
@@ -48,12 +43,12 @@ void CTimeLineWidget::SetCurrentFrame(int frame, bool notify)
 
 int CTimeLineWidget::FrameToTime(int frame) const
 {
-    return SaturateToInt(int64_t(frame) * (1000 / m_FramesPerSecond));
+    return misc::SaturateToInt(int64_t(frame) * (1000 / m_FramesPerSecond));
 }
 
 int CTimeLineWidget::TimeToFrame(int ms) const
 {
-    return SaturateToInt(int64_t(ms) * m_FramesPerSecond / 1000);
+    return misc::SaturateToInt(int64_t(ms) * m_FramesPerSecond / 1000);
 }
 
 int CTimeLineWidget::GetFrameByPos(float x) const
@@ -121,7 +116,7 @@ void CTimeLineWidget::ReadNumbers(const core::CSettingsGroup& element)
         }
     }
     if (element.IsValue(L"draggable")) m_Draggable = element.GetValue(L"draggable") == L"true";
-    m_TotalFrames = SaturateToInt(int64_t(m_FramesPerSecond) * length);
+    m_TotalFrames = misc::SaturateToInt(int64_t(m_FramesPerSecond) * length);
 }
 
 void CTimeLineWidget::Load(const core::CSettingsGroup& element, const core::CSettingsGroup& templates)
@@ -438,11 +433,12 @@ void CTimeLineWidget::PrepareGroup(CAnimationBarWidget& sender, CKeyPointWidget&
         for (const KeyPointPtr& keyPoint : bar->GetKeyPointList()) {
             const int64_t distance = int64_t(keyPoint->GetFrame()) - leader.GetFrame();
             const bool follows = distance >= 0;
-            if (keyPoint.get() != &leader && follows) entry.members.emplace_back(keyPoint, SaturateToInt(distance));
+            if (keyPoint.get() != &leader && follows)
+                entry.members.emplace_back(keyPoint, misc::SaturateToInt(distance));
             if (!gapSeen && (keyPoint.get() == &leader || follows)) {
                 gapSeen = true;
                 if (previous) {
-                    const int step = SaturateToInt(int64_t(keyPoint->GetFrame()) - previous->GetFrame());
+                    const int step = misc::SaturateToInt(int64_t(keyPoint->GetFrame()) - previous->GetFrame());
                     gap = haveGap ? std::min(gap, step) : step;
                     haveGap = true;
                 }
@@ -451,7 +447,7 @@ void CTimeLineWidget::PrepareGroup(CAnimationBarWidget& sender, CKeyPointWidget&
         }
         m_Group.push_back(std::move(entry));
     }
-    if (haveGap) sender.SetSelection(&leader, SaturateToInt(int64_t(leader.GetFrame()) - gap), nullptr);
+    if (haveGap) sender.SetSelection(&leader, misc::SaturateToInt(int64_t(leader.GetFrame()) - gap), nullptr);
 }
 
 void CTimeLineWidget::MoveGroup()
@@ -468,7 +464,7 @@ void CTimeLineWidget::MoveGroup()
         for (const auto& member : entry.members) {
             entry.bar->SelectOnly(member.first.get());
             member.first->ShowSelected(true);
-            member.first->SetFrame(SaturateToInt(int64_t(leader->GetFrame()) + member.second), true);
+            member.first->SetFrame(misc::SaturateToInt(int64_t(leader->GetFrame()) + member.second), true);
             member.first->ShowSelected(false);
             if (version != m_GroupVersion) return;
         }

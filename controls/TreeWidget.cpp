@@ -761,8 +761,9 @@ void CTreeWidget::DoDraw(graphics::CRenderer& renderer)
     // Rows wholly outside the viewport draw nothing.
     const float first = std::floor(scrollY / height) - 1;
     const float last = std::ceil((scrollY + viewport.Height) / height) + 1;
-    const size_t begin = first <= 0 ? 0 : size_t(std::min(first, float(m_Rows.size())));
-    const size_t end = last <= 0 ? 0 : size_t(std::min(last, float(m_Rows.size())));
+    // NaN (a row height or scroll value gone wrong) draws nothing.
+    const size_t begin = !(first > 0) ? 0 : size_t(std::min(first, float(m_Rows.size())));
+    const size_t end = !(last > 0) ? 0 : size_t(std::min(last, float(m_Rows.size())));
     const graphics::Color white(255, 255, 255, 255), none(0, 0, 0, 0);
     for (size_t row = begin; row < end; ++row) {
         CNode& node = *m_Rows[row].node;
@@ -821,12 +822,13 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
             core::GetGuiLog().LogFormat(core::CLogClient::Error,
                                         L"Tree widget \"%s\": no font \"%s\"; its rows are neither drawn nor hit",
                                         element.GetValue(L"id").c_str(), fontId.c_str());
+        const float far = misc::kMaxCoordinate;
         float offset = 0;
-        style->GetFloat(L"offset", offset);
-        m_Offset = FiniteOrZero(offset);
+        style->GetBoundedFloat(L"offset", offset, -far, far);
+        m_Offset = offset;
         float dragLine = 0;
-        style->GetFloat(L"drag_line_length", dragLine);
-        m_DragLineLength = FiniteOrZero(dragLine);
+        style->GetBoundedFloat(L"drag_line_length", dragLine, -far, far);
+        m_DragLineLength = dragLine;
 
         const std::wstring& checkId = style->GetValue(L"check_texture");
         core::CApplicationBase* app = core::GetApplication();

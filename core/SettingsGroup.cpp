@@ -1,10 +1,15 @@
 #include "core/SettingsGroup.h"
 
+#include <cstdint>
 #include <cwchar>
 #include <mutex>
+#include <typeinfo>
 
 #include "core/BadCast.h"
+#include "core/CheckedNumber.h"
+#include "core/LogClient.h"
 #include "core/StringConversion.h"
+#include "core/SubSystemLogClient.h"
 
 namespace vorn::core {
 namespace {
@@ -31,6 +36,20 @@ T CastWhole(const std::wstring& text)
     } catch (const boost::bad_lexical_cast& e) {
         throw BadCast(e.source_type(), e.target_type());
     }
+}
+
+// A whole decimal number with an optional sign and any number of digits,
+// saturated to 64 bits; anything else fails as GetInt does.
+int64_t WholeNumber(const std::wstring& text)
+{
+    size_t i = text[0] == L'-' || text[0] == L'+' ? 1 : 0;
+    if (i == text.size()) throw BadCast(typeid(std::wstring), typeid(int32_t));
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < L'0' || text[i] > L'9') throw BadCast(typeid(std::wstring), typeid(int32_t));
+        value = value > (INT64_MAX - 9) / 10 ? INT64_MAX : value * 10 + (text[i] - L'0');
+    }
+    return text[0] == L'-' ? -value : value;
 }
 
 }  // namespace
@@ -306,6 +325,51 @@ float CSettingsGroup::GetFloatValue(const std::wstring& name) const
     float value = 0.0f;
     GetFloat(name, value);
     return value;
+}
+
+void CSettingsGroup::LogBoundedValue(const std::wstring& place, const std::wstring& name, misc::NumberFault fault,
+                                     double low, double high, const std::wstring& outcome) const
+{
+    const std::wstring& id = GetValue(L"id");
+    std::wstring text = place.empty() ? GetId() : place + L", " + GetId();
+    if (!id.empty()) text += L" \"" + id + L"\"";
+    text += L": \"" + name + L"\" = \"" + GetValue(name) + L"\" " + misc::DescribeNumberFault(fault, low, high) +
+            L"; " + outcome;
+    GetCoreLog().LogString(CLogClient::Warning, text);
+}
+
+bool CSettingsGroup::GetBoundedInt(const std::wstring& name, int32_t& out, int32_t low, int32_t high,
+                                   const std::wstring& place) const
+{
+    const Attribute* a = FindAttribute(name);
+    if (!a) return true;
+    const std::wstring& text = a->value.Get();
+    const misc::Checked<int32_t> value =
+        misc::CheckWhole<int32_t>(text.empty() ? 0.0 : double(WholeNumber(text)), low, high);
+    out = value.Value;
+    if (value.IsExact()) return true;
+    LogBoundedValue(place, name, value.Fault, low, high, misc::NumberText(value.Value) + L" is used");
+    return false;
+}
+
+bool CSettingsGroup::GetBoundedFloat(const std::wstring& name, float& out, float low, float high,
+                                     const std::wstring& place) const
+{
+    const Attribute* a = FindAttribute(name);
+    if (!a) return true;
+    const std::wstring& text = a->value.Get();
+    const misc::Checked<float> value = misc::CheckReal<float>(text.empty() ? 0.0 : CastWhole<double>(text), low, high);
+    if (value.IsExact()) {
+        out = value.Value;
+        return true;
+    }
+    if (value.Fault == misc::NumberFault::NotANumber) {
+        LogBoundedValue(place, name, value.Fault, low, high, L"it stays " + misc::NumberText(out));
+        return false;
+    }
+    out = value.Value;
+    LogBoundedValue(place, name, value.Fault, low, high, misc::NumberText(value.Value) + L" is used");
+    return false;
 }
 
 misc::Vector<int> CSettingsGroup::GetPoint(const std::wstring& name) const

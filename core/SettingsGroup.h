@@ -89,6 +89,17 @@ public:
     void GetRect(const std::wstring& name, misc::Rect<int>& out) const;
     void GetColor(const std::wstring& name, graphics::Color& out) const;
 
+    // Numbers kept within [low, high], read as GetInt and GetFloat read them
+    // (an integer may have any number of digits). A value outside the range,
+    // and for a float NaN or an infinity, logs one Warning line naming the
+    // place (when given), this element, its id, the attribute, its text and
+    // what was wrong: a value outside is clamped, NaN leaves out unchanged.
+    // False when it logged.
+    bool GetBoundedInt(const std::wstring& name, int32_t& out, int32_t low, int32_t high,
+                       const std::wstring& place = std::wstring()) const;
+    bool GetBoundedFloat(const std::wstring& name, float& out, float low, float high,
+                         const std::wstring& place = std::wstring()) const;
+
 private:
     struct NamedChild {
         CStringId name;
@@ -96,6 +107,8 @@ private:
         SettingsGroupPtr group;
     };
 
+    void LogBoundedValue(const std::wstring& place, const std::wstring& name, misc::NumberFault fault, double low,
+                         double high, const std::wstring& outcome) const;
     SettingsGroupPtr FindChild(const std::wstring& name, bool recursive) const;
     SettingsGroupPtr FindNamedChild(const std::wstring& name, bool recursive) const;
     SettingsGroupPtr FindChildByAttribute(const std::wstring& element, const std::wstring& attribute,

@@ -4,17 +4,9 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace vorn::misc {
+#include "core/CheckedNumber.h"
 
-// Float to int, truncated toward zero. NaN gives 0 and values beyond the int
-// range saturate, so no conversion is ever undefined.
-inline int TruncateToInt(double value)
-{
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483648.0) return INT_MAX;
-    if (value <= -2147483648.0) return INT_MIN;
-    return static_cast<int>(value);
-}
+namespace vorn::misc {
 
 // The component type T reached from a float: truncated for int.
 template <typename T>
@@ -46,10 +38,11 @@ struct Vector {
     Vector(T x, T y) : X(x), Y(y) {}
     explicit Vector(const Vector<Other>& o) : X(FromFloat<T>(float(o.X))), Y(FromFloat<T>(float(o.Y))) {}
 
-    Vector operator-() const { return Vector(-X, -Y); }
-    Vector operator+(const Vector& o) const { return Vector(X + o.X, Y + o.Y); }
-    Vector operator-(const Vector& o) const { return Vector(X - o.X, Y - o.Y); }
-    Vector operator*(T k) const { return Vector(X * k, Y * k); }
+    // Int results saturate: the numbers often come from outside.
+    Vector operator-() const { return Vector(Narrow(-Wide(X)), Narrow(-Wide(Y))); }
+    Vector operator+(const Vector& o) const { return Vector(Narrow(Wide(X) + o.X), Narrow(Wide(Y) + o.Y)); }
+    Vector operator-(const Vector& o) const { return Vector(Narrow(Wide(X) - o.X), Narrow(Wide(Y) - o.Y)); }
+    Vector operator*(T k) const { return Vector(Narrow(Wide(X) * k), Narrow(Wide(Y) * k)); }
     Vector operator/(T k) const
     {
         if constexpr (std::is_same_v<T, int>) {
@@ -67,7 +60,7 @@ struct Vector {
     }
     Vector operator-(const Vector<Other>& o) const
     {
-        return Vector(X - FromFloat<T>(float(o.X)), Y - FromFloat<T>(float(o.Y)));
+        return Vector(Narrow(Wide(X) - FromFloat<T>(float(o.X))), Narrow(Wide(Y) - FromFloat<T>(float(o.Y))));
     }
 
     bool operator==(const Vector& o) const { return X == o.X && Y == o.Y; }
@@ -75,11 +68,32 @@ struct Vector {
     bool operator==(const Vector<Other>& o) const { return float(X) == float(o.X) && float(Y) == float(o.Y); }
     bool operator!=(const Vector<Other>& o) const { return !(*this == o); }
 
-    T Dot(const Vector& o) const { return X * o.X + Y * o.Y; }
+    T Dot(const Vector& o) const { return SumOfProducts(X, o.X, Y, o.Y); }
     T Dot(const Vector<Other>& o) const { return FromFloat<T>(float(X) * float(o.X) + float(Y) * float(o.Y)); }
-    T ModSqr() const { return X * X + Y * Y; }
+    T ModSqr() const { return SumOfProducts(X, X, Y, Y); }
 
 private:
+    using Wide = std::conditional_t<std::is_same_v<T, int>, std::int64_t, float>;
+    static T Narrow(Wide value)
+    {
+        if constexpr (std::is_same_v<T, int>) {
+            return SaturateToInt(value);
+        } else {
+            return value;
+        }
+    }
+    static T SumOfProducts(T a, T b, T c, T d)
+    {
+        if constexpr (std::is_same_v<T, int>) {
+            // Each product fits 64 bits; their sum may not.
+            const std::int64_t ab = std::int64_t(a) * b, cd = std::int64_t(c) * d;
+            std::int64_t sum = 0;
+            if (__builtin_add_overflow(ab, cd, &sum)) return ab > 0 ? INT_MAX : INT_MIN;
+            return SaturateToInt(sum);
+        } else {
+            return a * b + c * d;
+        }
+    }
     static int SaturatingQuotient(int value, int divisor)
     {
         const std::int64_t q = std::int64_t(value) / divisor;

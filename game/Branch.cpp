@@ -5,10 +5,11 @@
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
 #include "core/BadCast.h"
+#include "core/CheckedNumber.h"
 #include "core/Settings.h"
-#include "core/SystemServices.h"
 #include "core/SettingsGroup.h"
 #include "core/SubSystemLogClient.h"
+#include "core/SystemServices.h"
 #include "core/TimeManager.h"
 #include "graphics/Image.h"
 #include "graphics/Renderer.h"
@@ -253,9 +254,9 @@ void CBranch::DoUpdate()
     }
     int alpha = 255;
     if (d < showTime) {
-        alpha = std::min(255, static_cast<int>(255 * d / showTime));
+        alpha = std::min(255, misc::TruncateToInt(255 * d / showTime));
     } else if (time - showTime < d) {
-        alpha = std::clamp(static_cast<int>(255 - 255 * (d - (time - showTime)) / showTime), 0, 255);
+        alpha = std::clamp(misc::TruncateToInt(255 - 255 * (d - (time - showTime)) / showTime), 0, 255);
     }
     m_SplashImage->SetColor(graphics::Color(255, 255, 255, static_cast<uint8_t>(alpha)));
 }

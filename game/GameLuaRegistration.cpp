@@ -1,5 +1,6 @@
 #include "game/GameLuaRegistration.h"
 
+#include "core/CheckedNumber.h"
 #include "game/FlashlightEffect.h"
 #include "game/FontViewerWindow.h"
 #include "game/GameOptions.h"
@@ -184,9 +185,9 @@ void BindGame(vorn::lua::CLua& lua)
     tesk.AddFunction(quillet::Function(
         "SetDificultyLevel", +[](int32_t level) { CGameOptions::Instance().SetDificultyLevel(level); }));
     tesk.AddFunction(quillet::Function(
-        "GetSoundVolume", +[]() { return static_cast<int>(CGameOptions::Instance().GetSoundVolume()); }));
+        "GetSoundVolume", +[]() { return vorn::misc::TruncateToInt(CGameOptions::Instance().GetSoundVolume()); }));
     tesk.AddFunction(quillet::Function(
-        "GetMusicVolume", +[]() { return static_cast<int>(CGameOptions::Instance().GetMusicVolume()); }));
+        "GetMusicVolume", +[]() { return vorn::misc::TruncateToInt(CGameOptions::Instance().GetMusicVolume()); }));
     tesk.AddFunction(quillet::Function("AddEffectToWidget", &AddEffectToWidget));
     tesk.AddFunction(quillet::Function("AddRemoveEffectToWidget", &AddRemoveEffectToWidget));
     if (!lua.FindClassByName("tesk.CGameOptions")) {

@@ -65,7 +65,8 @@ void CAnimatedTexture::CreateFromPicture(const CTexture& picture, const core::CS
 {
     long long cols = ReadCount(element, L"cols");
     long long rows = ReadCount(element, L"rows");
-    if (cols < 0 || rows < 0 || cols * rows > kMaxFrames) {
+    // Each count alone first, so that the product cannot overflow.
+    if (cols < 0 || rows < 0 || cols > kMaxFrames || rows > kMaxFrames || cols * rows > kMaxFrames) {
         core::GetGraphicsLog().LogFormat(30, L"Image '%s' cannot be cut into %s x %s frames; shown as one picture",
                                          element.GetValue(L"id"), element.GetValue(L"cols"), element.GetValue(L"rows"));
         cols = rows = 1;

@@ -1,12 +1,15 @@
 #include "graphics/Font.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cwchar>
 
+#include "core/CheckedNumber.h"
 #include "core/LogClient.h"
 #include "core/Settings.h"
 #include "core/SubSystemLogClient.h"
 #include "graphics/AnimatedTexture.h"
+#include "graphics/ImageBuffer.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Surface.h"
 #include "graphics/Texture.h"
@@ -28,24 +31,51 @@ std::vector<std::wstring> SplitAtBlanks(const std::wstring& text)
     }
 }
 
-// A kerning amount is lenient: empty or non-numeric text is 0.
-int LenientInt(const std::wstring& text)
+// Every metric of a font (advances, gaps, kerning, padding, heights) lies
+// within a surface's side of 0: no glyph is larger, and sums over a line stay
+// far from the int range.
+constexpr int kMaxMetric = misc::imagelib::ImageBuffer::kMaxSide;
+
+// A kerning amount is lenient: empty or non-numeric text is 0. One beyond the
+// metric range is clamped and counted.
+int LenientInt(const std::wstring& text, int& clamped)
 {
-    return static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
+    const long long value = std::wcstoll(text.c_str(), nullptr, 10);
+    if (value >= -kMaxMetric && value <= kMaxMetric) return static_cast<int>(value);
+    ++clamped;
+    return value < 0 ? -kMaxMetric : kMaxMetric;
 }
 
 // Amounts by second character, then by first character.
 using KerningTableT = std::map<wchar_t, std::map<wchar_t, int>>;
 
-KerningTableT ReadKerning(const core::CSettingsGroup& font)
+KerningTableT ReadKerning(const core::CSettingsGroup& font, const std::wstring& place)
 {
     KerningTableT table;
     const std::vector<std::wstring> pairs = SplitAtBlanks(font.GetValueCopy(L"KernPairs"));
     std::vector<std::wstring> amounts = SplitAtBlanks(font.GetValueCopy(L"KernData"));
     if (amounts.size() < pairs.size()) amounts.resize(pairs.size());
+    int clamped = 0;
     for (size_t i = 0; i < pairs.size(); ++i)
-        if (pairs[i].size() >= 2) table[pairs[i][1]][pairs[i][0]] = LenientInt(amounts[i]);
+        if (pairs[i].size() >= 2) table[pairs[i][1]][pairs[i][0]] = LenientInt(amounts[i], clamped);
+    if (clamped > 0)
+        core::GetGraphicsLog().LogFormat(core::CLogClient::Warning,
+                                         L"%s: %d kerning amounts beyond %d pixels either way are clamped", place,
+                                         clamped, kMaxMetric);
     return table;
+}
+
+// Four integers read with "%i" (those missing keep their value), each
+// clamped into the metric range.
+void ReadFourMetrics(const std::wstring& text, int (&values)[4], bool& clamped)
+{
+    long long wide[4] = {values[0], values[1], values[2], values[3]};
+    std::swscanf(text.c_str(), L"%lli %lli %lli %lli", &wide[0], &wide[1], &wide[2], &wide[3]);
+    for (int i = 0; i < 4; ++i) {
+        const misc::Checked<int> value = misc::CheckWhole<int>(double(wide[i]), -kMaxMetric, kMaxMetric);
+        clamped = clamped || !value.IsExact();
+        values[i] = value.Value;
+    }
 }
 
 CFont::Glyph FixedGlyph(int width, CSurface* surface)
@@ -149,36 +179,49 @@ bool CFont::Load(const core::CSettingsGroup& element, core::CResourceManager& re
 
     const core::SettingsGroupPtr data = properties.GetChild(L"data");
     const core::SettingsGroupPtr font = data->GetChild(L"Font");
-    const KerningTableT kerning = ReadKerning(*font);
+    const std::wstring place = L"font \"" + m_Name + L"\" (" + file + L")";
+    const KerningTableT kerning = ReadKerning(*font, place);
+    const auto metric = [&](const core::CSettingsGroup& group, const wchar_t* name, int& out) {
+        group.GetBoundedInt(name, out, -kMaxMetric, kMaxMetric, place);
+    };
 
     for (const core::SettingsGroupPtr& child : data->GetChildren()) {
         if (child->GetId() != L"Char") continue;
         Glyph glyph;
-        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        std::swscanf(child->GetValueCopy(L"Rect").c_str(), L"%i %i %i %i", &x1, &y1, &x2, &y2);
-        glyph.Rect = misc::Rect<int>(x1, y1, x2 - x1, y2 - y1 + 1);
-        child->GetInt(L"Width", glyph.Width);
         const std::wstring code = child->GetValueCopy(L"Code");
         const wchar_t c = code.empty() ? 0 : code[0];
+        // The corners lie in the picture: beyond a surface's side the glyph
+        // is not found there, and its sizes are computed wide.
+        long long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        std::swscanf(child->GetValueCopy(L"Rect").c_str(), L"%lli %lli %lli %lli", &x1, &y1, &x2, &y2);
+        const auto corner = [](long long v) { return misc::CheckWhole<int>(double(v)).Value; };
+        glyph.Rect = misc::Rect<int>(corner(x1), corner(y1), misc::SaturateToInt(int64_t(corner(x2)) - corner(x1)),
+                                     misc::SaturateToInt(int64_t(corner(y2)) - corner(y1) + 1));
+        metric(*child, L"Width", glyph.Width);
         const auto amounts = kerning.find(c);
         if (amounts != kerning.end()) glyph.Kerning = amounts->second;
         m_Glyphs[c] = glyph;
     }
     IndexGlyphs();
 
-    int left = m_Padding.Left, top = m_Padding.Top, right = m_Padding.Right, bottom = m_Padding.Bottom;
-    std::swscanf(font->GetValueCopy(L"Padding").c_str(), L"%i %i %i %i", &left, &top, &right, &bottom);
-    m_Padding = Padding{left, right, top, bottom};
-    font->GetInt(L"Space", SpaceWidth);
-    font->GetInt(L"PixHeight", PixHeight);
+    int padding[4] = {m_Padding.Left, m_Padding.Top, m_Padding.Right, m_Padding.Bottom};
+    bool clamped = false;
+    ReadFourMetrics(font->GetValueCopy(L"Padding"), padding, clamped);
+    if (clamped)
+        core::GetGraphicsLog().LogFormat(core::CLogClient::Warning,
+                                         L"%s: \"Padding\" = \"%s\" goes beyond %d pixels either way; clamped", place,
+                                         font->GetValue(L"Padding"), kMaxMetric);
+    m_Padding = Padding{padding[0], padding[2], padding[1], padding[3]};
+    metric(*font, L"Space", SpaceWidth);
+    metric(*font, L"PixHeight", PixHeight);
     PixHeight -= m_Padding.Top + m_Padding.Bottom;
     if (font->IsValue(L"Baseline")) {
         int baseline = 0;
-        font->GetInt(L"Baseline", baseline);
+        metric(*font, L"Baseline", baseline);
         m_BaselineOffset = PixHeight - baseline;
     }
-    font->GetInt(L"SymbolGap", m_SymbolGap);
-    font->GetInt(L"LineGap", LineSpacing);
+    metric(*font, L"SymbolGap", m_SymbolGap);
+    metric(*font, L"LineGap", LineSpacing);
     return BindGlyphs();
 }
 
@@ -204,8 +247,8 @@ bool CFont::BindGlyphs()
             break;
         }
         glyph.Surface = tile->GetSurface();
-        glyph.SurfaceRect = misc::Rect<float>(float(glyph.Rect.X + tile->SourceX - tile->DestX),
-                                              float(glyph.Rect.Y + tile->SourceY - tile->DestY),
+        glyph.SurfaceRect = misc::Rect<float>(float(int64_t(glyph.Rect.X) + tile->SourceX - tile->DestX),
+                                              float(int64_t(glyph.Rect.Y) + tile->SourceY - tile->DestY),
                                               float(glyph.Rect.Width), float(glyph.Rect.Height));
         const float width = glyph.Surface ? float(glyph.Surface->GetWidth()) : 0.0f;
         const float height = glyph.Surface ? float(glyph.Surface->GetHeight()) : 0.0f;
@@ -239,11 +282,11 @@ int CFont::GetStringWidth(const std::wstring& text) const
                 const auto amount = glyph->Kerning.find(previous);
                 if (amount != glyph->Kerning.end()) sum += float(amount->second);
             }
-            sum += float(glyph->Width + m_SymbolGap);
+            sum += float(glyph->Width) + float(m_SymbolGap);
         }
         previous = c;
     }
-    return static_cast<int>(sum);
+    return misc::TruncateToInt(sum);
 }
 
 }  // namespace vorn::graphics

@@ -2,10 +2,13 @@
 
 #include <cstdint>
 #include <list>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 
+#include "core/CheckedNumber.h"
 #include "core/LogClient.h"
+#include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
 #include "graphics/AnimatedTexture.h"
 #include "graphics/Color.h"
@@ -39,13 +42,24 @@ using quillet::Overload;
 // Scripts see the display modes as a linked list they create and pass in.
 using ScriptResolutionsT = std::list<CRenderer::Resolution>;
 
+// A packed colour from a script: the signed form files use (opaque colours
+// are negative) or the unsigned one; anything else is refused.
+uint32_t PackedColor(double packed)
+{
+    const misc::Checked<int64_t> checked = misc::CheckWhole<int64_t>(packed, INT32_MIN, UINT32_MAX);
+    if (!checked.IsExact()) {
+        throw std::invalid_argument(
+            "vorn.graphics.Color: the packed colour " + misc::ToNarrowUtf8(misc::NumberText(packed)) + " " +
+            misc::ToNarrowUtf8(misc::DescribeNumberFault(checked.Fault, INT32_MIN, UINT32_MAX)) + ".");
+    }
+    return static_cast<uint32_t>(checked.Value);
+}
+
 void DeclareColor(quillet::Namespace& graphics)
 {
     graphics.AddClass(quillet::Class<Color>("Color")
                           .Constructor<>()
-                          .ExplicitFactory(+[](double packed) {
-                              return Color::Unpack(static_cast<uint32_t>(static_cast<int64_t>(packed)));
-                          })
+                          .ExplicitFactory(+[](double packed) { return Color::Unpack(PackedColor(packed)); })
                           .Constructor<int32_t, int32_t, int32_t>()
                           .Factory(+[](int32_t alpha, int32_t red, int32_t green, int32_t blue) {
                               return Color(red, green, blue, alpha);

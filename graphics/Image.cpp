@@ -217,8 +217,8 @@ void CImage::DrawTransformed(CRenderer& renderer, const misc::Rect<float>& desti
     CRenderer::StateGuard state(renderer);
     renderer.ApplyMatrix(matrix);
     if (m_Flags & FlagIntDest)
-        target = misc::Rect<float>(float(int(target.X)), float(int(target.Y)), float(int(target.Width)),
-                                   float(int(target.Height)));
+        target = misc::Rect<float>(std::trunc(target.X), std::trunc(target.Y), std::trunc(target.Width),
+                                   std::trunc(target.Height));
     if (m_Flags & FlagBoxImage) renderer.RenderTextureBox(frame, target, m_Source, m_Color);
     else if (plain) renderer.RenderTexture(frame, target.X, target.Y, m_Color);
     else renderer.RenderTexture(frame, target, m_Source, m_Color);
@@ -230,25 +230,26 @@ bool CImage::Load(const core::CSettingsGroup& element)
     Init();
     if (!GetTexture()) return false;
 
+    const float far = misc::kMaxCoordinate;
     misc::Rect<float> rect;
-    element.GetFloat(L"x", rect.X);
-    element.GetFloat(L"y", rect.Y);
-    element.GetFloat(L"width", rect.Width);
-    element.GetFloat(L"height", rect.Height);
+    element.GetBoundedFloat(L"x", rect.X, -far, far);
+    element.GetBoundedFloat(L"y", rect.Y, -far, far);
+    element.GetBoundedFloat(L"width", rect.Width, -far, far);
+    element.GetBoundedFloat(L"height", rect.Height, -far, far);
     SetRect(rect);
 
     if (element.IsValue(L"src_rect")) SetSourceRect(core::ParseRect(element.GetValueCopy(L"src_rect")));
 
     float angle = 0;
-    element.GetFloat(L"angle", angle);
+    element.GetBoundedFloat(L"angle", angle, -far, far);
     if (angle != 0) m_Matrix = misc::MatrixRotation(angle);
-    element.GetFloat(L"scale", m_Scale);
+    element.GetBoundedFloat(L"scale", m_Scale, -far, far);
     element.GetColor(L"color", m_Color);
 
     if (element.IsValue(L"center_x") && element.IsValue(L"center_y")) {
         float cx = 0, cy = 0;
-        element.GetFloat(L"center_x", cx);
-        element.GetFloat(L"center_y", cy);
+        element.GetBoundedFloat(L"center_x", cx, -far, far);
+        element.GetBoundedFloat(L"center_y", cy, -far, far);
         if (cx == kHalfFrame) cx = float(GetTexture()->GetWidth()) / 2;
         if (cy == kHalfFrame) cy = float(GetTexture()->GetHeight()) / 2;
         if (angle != 0 && (cx != 0 || cy != 0))

@@ -1,6 +1,7 @@
 #include "graphics/ParticleSystem.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <cwchar>
@@ -26,9 +27,10 @@ namespace {
 
 enum Channel { ChannelRed = 0, ChannelGreen = 1, ChannelAlpha = 2, ChannelBlue = 3 };
 
-// Larger pools are refused like an allocation that fails: a description
-// asking for them is broken, and trying would only exhaust the memory.
-constexpr int kMaxPoolSize = 1 << 24;
+// The most particles one system holds: about what a frame can still move and
+// draw (11 MB of records). A description or a script asking for more gets
+// this many, with a log line.
+constexpr size_t kMaxPoolSize = 65536;
 
 core::CTimer* NewTimer()
 {
@@ -95,12 +97,33 @@ float* ChannelOf(Particle& p, int channel)
     }
 }
 
+// Up to five numbers read with "%f" (those missing are 0); one that is not
+// finite reads as 0, with one line for the attribute.
 void ReadFloats(const core::CSettingsGroup& group, const wchar_t* name, float* out, int count)
 {
     float values[5] = {0, 0, 0, 0, 0};
     std::swscanf(group.GetValue(name).c_str(), L"%f %f %f %f %f", &values[0], &values[1], &values[2], &values[3],
                  &values[4]);
+    bool finite = true;
+    for (float& value : values) {
+        if (std::isfinite(value)) continue;
+        value = 0;
+        finite = false;
+    }
+    if (!finite)
+        core::GetGraphicsLog().LogFormat(core::CLogClient::Warning,
+                                         L"Particle description \"%s\": \"%s\" = \"%s\" holds a number that is not "
+                                         L"finite; it reads as 0",
+                                         group.GetValue(L"id"), name, group.GetValue(name));
     std::copy(values, values + count, out);
+}
+
+// A number of the description: absent gives the fallback, NaN keeps it and
+// an infinity is clamped, each with one line.
+float Finite(const core::CSettingsGroup& group, const wchar_t* name, float fallback)
+{
+    group.GetBoundedFloat(name, fallback, -FLT_MAX, FLT_MAX);
+    return fallback;
 }
 
 void ReadColor(const core::CSettingsGroup& group, const wchar_t* name, float* out)
@@ -240,8 +263,15 @@ bool CParticleSystem::SetTexture(const std::wstring& imageId)
 
 void CParticleSystem::ResizePool(size_t size)
 {
+    if (size > kMaxPoolSize) {
+        core::GetGraphicsLog().LogFormat(core::CLogClient::Warning,
+                                         L"Particle system \"%s\": a pool of %s particles asked; it holds %s, the most "
+                                         L"one system may have",
+                                         m_DescriptionId.GetString(), misc::NumberText(double(size)),
+                                         misc::NumberText(double(kMaxPoolSize)));
+        size = kMaxPoolSize;
+    }
     try {
-        if (size > static_cast<size_t>(kMaxPoolSize)) throw std::length_error("particle pool");
         m_Pool.resize(size, Particle{});
         m_PoolSize = static_cast<int>(size);
     } catch (const std::exception&) {
@@ -269,30 +299,30 @@ void CParticleSystem::Load(const core::CSettingsGroup& description)
     }
     // The angle shift read below enters the emitter rotation only at the
     // next recomputation, as it always has.
-    SetDirection(description.GetFloatValue(L"emiter_angle"));
-    description.GetFloat(L"emission", m_Emission);
-    description.GetFloat(L"direction", m_Direction);
-    m_WindDirection = description.GetFloatValue(L"wind_direction");
+    SetDirection(Finite(description, L"emiter_angle", 0));
+    m_Emission = Finite(description, L"emission", m_Emission);
+    m_Direction = Finite(description, L"direction", m_Direction);
+    m_WindDirection = Finite(description, L"wind_direction", 0);
     m_WindX = std::cos(m_WindDirection);
     m_WindY = std::sin(m_WindDirection);
-    m_Spread = description.GetFloatValue(L"spread");
-    m_AngleShift = description.GetFloatValue(L"angle_shift");
-    m_SpeedMin = description.GetFloatValue(L"start_speed_min");
-    m_SpeedMax = description.GetFloatValue(L"start_speed_max");
-    m_LifeMin = description.GetFloatValue(L"life_time_min");
-    m_LifeMax = description.GetFloatValue(L"life_time_max");
-    m_GravityMin = description.GetFloatValue(L"grav_min");
-    m_GravityMax = description.GetFloatValue(L"grav_max");
-    m_WindMin = description.GetFloatValue(L"wind_min");
-    m_WindMax = description.GetFloatValue(L"wind_max");
+    m_Spread = Finite(description, L"spread", 0);
+    m_AngleShift = Finite(description, L"angle_shift", 0);
+    m_SpeedMin = Finite(description, L"start_speed_min", 0);
+    m_SpeedMax = Finite(description, L"start_speed_max", 0);
+    m_LifeMin = Finite(description, L"life_time_min", 0);
+    m_LifeMax = Finite(description, L"life_time_max", 0);
+    m_GravityMin = Finite(description, L"grav_min", 0);
+    m_GravityMax = Finite(description, L"grav_max", 0);
+    m_WindMin = Finite(description, L"wind_min", 0);
+    m_WindMax = Finite(description, L"wind_max", 0);
     int32_t type = 0;
     description.GetInt(L"emiter_type", type);
     m_EmitterType = type;
-    m_RadialMin = description.GetFloatValue(L"rad_acc_min");
-    m_RadialMax = description.GetFloatValue(L"rad_acc_max");
-    m_TangentialMin = description.GetFloatValue(L"tang_acc_min");
-    m_TangentialMax = description.GetFloatValue(L"tang_acc_max");
-    m_SystemLifeTime = description.GetFloatValue(L"system_life_time");
+    m_RadialMin = Finite(description, L"rad_acc_min", 0);
+    m_RadialMax = Finite(description, L"rad_acc_max", 0);
+    m_TangentialMin = Finite(description, L"tang_acc_min", 0);
+    m_TangentialMax = Finite(description, L"tang_acc_max", 0);
+    m_SystemLifeTime = Finite(description, L"system_life_time", 0);
     if (description.IsValue(L"size")) ReadFloats(description, L"size", &m_Size.Start, 5);
     if (description.IsValue(L"spin")) ReadFloats(description, L"spin", &m_Spin.Start, 5);
     ReadColor(description, L"start_color", m_Color.Start);
@@ -323,9 +353,8 @@ void CParticleSystem::Load(const core::CSettingsGroup& description)
         size = bound;
         m_PoolFactor = -1;
     }
-    ResizePool(size > 0 ? static_cast<size_t>(size) : 0);
-
     m_DescriptionId = description.GetValueCopy(L"id");
+    ResizePool(size > 0 ? static_cast<size_t>(size) : 0);
 }
 
 void CParticleSystem::SetEmission(float perSecond)
@@ -336,7 +365,7 @@ void CParticleSystem::SetEmission(float perSecond)
     }
     if (m_PoolFactor > 0) {
         const int wanted = misc::TruncateToInt(perSecond * m_PoolFactor);
-        if (m_PoolSize < wanted) ResizePool(static_cast<size_t>(wanted));
+        if (m_PoolSize < wanted && size_t(m_PoolSize) < kMaxPoolSize) ResizePool(static_cast<size_t>(wanted));
     } else if (m_Pool.size() < static_cast<size_t>(m_PoolSize)) {
         ResizePool(static_cast<size_t>(m_PoolSize));
     }

@@ -54,7 +54,9 @@ public:
     ~CParticleSystem();
 
     // Reads a "particle" description. A number that does not convert raises
-    // the settings conversion error.
+    // the settings conversion error. The pool holds at most 65,536 particles,
+    // what a frame can still move and draw: a description (or an emission
+    // set later) asking for more gets that many, with one log line.
     void Load(const core::CSettingsGroup& description);
     // One frame with the timer's frame delta: the particles move, then new ones are emitted.
     void Update();

@@ -599,8 +599,9 @@ namespace vorn::graphics {
 
 namespace {
 
-// Piece counts of a box beyond this are a broken rectangle, not a box.
-constexpr float kMaxBoxPieces = 1e6f;
+// A box of more pieces than this (corners, edges and middles together) is a
+// broken rectangle, not a box: a frame could not draw it in time.
+constexpr double kMaxBoxPieces = 65536;
 
 }  // namespace
 
@@ -725,10 +726,22 @@ void CRenderer::RenderTextureBox(const CTexture* texture, const misc::Rect<float
     const int mw = s.Width - 2 * cw, mh = s.Height - 2 * ch;
     const float spanX = (d.Width - float(2 * cw)) / float(mw);
     const float spanY = (d.Height - float(2 * ch)) / float(mh);
-    if (!(spanX < kMaxBoxPieces && spanY < kMaxBoxPieces)) return;
+    // Whole middles, a partial one and the two edges on each axis.
+    const double pieces = (std::floor(double(spanX)) + 3) * (std::floor(double(spanY)) + 3);
+    if (!(pieces <= kMaxBoxPieces)) {
+        if (!m_BoxLimitLogged) {
+            m_BoxLimitLogged = true;
+            core::GetGraphicsLog().LogFormat(
+                core::CLogClient::Error,
+                L"RenderTextureBox: a %dx%d source box into %sx%s would take %s pieces (at most %s); not drawn",
+                s.Width, s.Height, misc::NumberText(d.Width), misc::NumberText(d.Height), misc::NumberText(pieces),
+                misc::NumberText(kMaxBoxPieces));
+        }
+        return;
+    }
     const int nx = static_cast<int>(spanX), ny = static_cast<int>(spanY);
-    const float rx = (d.Width - float(2 * cw)) - float(nx * mw);
-    const float ry = (d.Height - float(2 * ch)) - float(ny * mh);
+    const float rx = (d.Width - float(2 * cw)) - float(nx) * float(mw);
+    const float ry = (d.Height - float(2 * ch)) - float(ny) * float(mh);
 
     auto band = [&](int sy, int hs, float y, float hd) {
         float x = d.X;
@@ -842,8 +855,8 @@ void CRenderer::RenderString(const CFont* font, const wchar_t* text, float x, fl
     }
     const Color none(0, 0, 0, 0);
     m_TextRender->RenderText(*this, m_States, font, text,
-                             misc::Rect<int>(static_cast<int>(x), static_cast<int>(y), int(kBox), int(kBox)), flags, 0,
-                             textColor, backgroundColor, none, none, -1, -1);
+                             misc::Rect<int>(misc::TruncateToInt(x), misc::TruncateToInt(y), int(kBox), int(kBox)),
+                             flags, 0, textColor, backgroundColor, none, none, -1, -1);
 }
 
 }  // namespace vorn::graphics

@@ -171,6 +171,7 @@ private:
     CStateStack m_States;
     CRenderStateCache m_Cache;
     bool m_DeviceLost = false;
+    bool m_BoxLimitLogged = false;  // only the first box too large for a frame is logged
     unsigned m_SourceWidth = 0;
     unsigned m_SourceHeight = 0;
     misc::Vector<float> m_Scale{1.0f, 1.0f};

@@ -304,8 +304,8 @@ bool CResourceManager::LoadImage(const CSettingsGroup& element, CAnimatedTexture
                 tile.DestY = offset.Y;
             }
             tile.UpdateTexCoords();
-            right = std::max(right, tile.Width + tile.DestX);
-            bottom = std::max(bottom, tile.Height + tile.DestY);
+            right = std::max(right, misc::SaturatingAdd(tile.Width, tile.DestX));
+            bottom = std::max(bottom, misc::SaturatingAdd(tile.Height, tile.DestY));
             picture.AddTile(tile);
         }
         picture.SetRect(misc::Rect<int>(0, 0, right, bottom));

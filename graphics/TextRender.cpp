@@ -1,5 +1,8 @@
 #include "graphics/TextRender.h"
 
+#include <cstdint>
+
+#include "core/CheckedNumber.h"
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
 #include "graphics/WalkModuleCharPosCalculator.h"
@@ -123,15 +126,16 @@ CTextRender::Line CTextRender::BreakLine(const Params& params, unsigned from, un
 {
     const CFont& font = *params.Font;
     const wchar_t* text = params.Text;
-    int sum = 0;
+    // Wide: a long text of wide glyphs passes the int range.
+    int64_t sum = 0;
     wchar_t previous = 0;
     for (unsigned i = from; i < to; ++i) {
         const wchar_t c = text[i];
-        if (c == L'\n') return Line{sum, i - from + 1, LineEnded};
+        if (c == L'\n') return Line{misc::SaturateToInt(sum), i - from + 1, LineEnded};
         if (const CFont::Glyph* glyph = font.GetGlyph(c)) {
             const auto kerning = glyph->Kerning.find(previous);
             if (kerning != glyph->Kerning.end()) sum += kerning->second;
-            sum += font.GetSymbolGap() + glyph->Width;
+            sum += int64_t(font.GetSymbolGap()) + glyph->Width;
         }
         previous = c;
         if ((params.Flags & TextRenderWordWrap) && sum >= params.Box.Width) {
@@ -149,7 +153,7 @@ CTextRender::Line CTextRender::BreakLine(const Params& params, unsigned from, un
             return Line{BreakLine(plain, from, at + 1).Width, at - from + 1, LineEnded};
         }
     }
-    return Line{sum, to - from, TextEnded};
+    return Line{misc::SaturateToInt(sum), to - from, TextEnded};
 }
 
 void CTextRender::Walk()
@@ -160,30 +164,33 @@ void CTextRender::Walk()
     bool going = true;
     for (size_t m = 0; going && m < m_ActiveCount; ++m) going = m_Active[m]->Begin(p);
 
-    const int lineStep = font.PixHeight + font.LineSpacing;
-    int y = 0;
+    // Positions are summed wide and handed on saturated: the font's metrics
+    // and the text's length come from outside.
+    const int64_t lineStep = int64_t(font.PixHeight) + font.LineSpacing;
+    int64_t y = 0;
     if (going && (p.Flags & (TextRenderVCenter | TextRenderBottom))) {
-        int lines = 1;
+        int64_t lines = 1;
         for (unsigned at = 0; at < p.Length;) {
             const Line line = BreakLine(p, at, p.Length);
             lines += line.Result == LineEnded;
             at += line.Count;
         }
-        const int total = lines * lineStep;
-        const int offset = (p.Flags & TextRenderVCenter) ? (p.Box.Height - total) / 2 : p.Box.Height - total;
+        const int64_t total = lines * lineStep;
+        const int64_t offset = (p.Flags & TextRenderVCenter) ? (p.Box.Height - total) / 2 : p.Box.Height - total;
         y = offset > 0 ? offset : 0;
     }
 
     for (unsigned start = 0, index = 0; going && start < p.Length; ++index) {
-        for (size_t m = 0; going && m < m_ActiveCount; ++m) going = m_Active[m]->BeginLine(p, int(index), y);
+        const int lineY = misc::SaturateToInt(y);
+        for (size_t m = 0; going && m < m_ActiveCount; ++m) going = m_Active[m]->BeginLine(p, int(index), lineY);
         if (!going) break;
         const Line line = BreakLine(p, start, p.Length);
-        int x = 0;
-        if (p.Flags & TextRenderHCenter) x = (p.Box.Width - line.Width) / 2;
-        else if (p.Flags & TextRenderRight) x = p.Box.Width - line.Width;
+        int64_t x = 0;
+        if (p.Flags & TextRenderHCenter) x = (int64_t(p.Box.Width) - line.Width) / 2;
+        else if (p.Flags & TextRenderRight) x = int64_t(p.Box.Width) - line.Width;
         if (x < 0) x = 0;
         for (size_t m = 0; going && m < m_ActiveCount; ++m)
-            going = m_Active[m]->StartLine(p, int(index), y, x, line.Width);
+            going = m_Active[m]->StartLine(p, int(index), lineY, misc::SaturateToInt(x), line.Width);
 
         wchar_t previous = 0;
         for (unsigned i = start; going && i < start + line.Count; ++i) {
@@ -194,9 +201,9 @@ void CTextRender::Walk()
                 if (kerning != glyph->Kerning.end()) x += kerning->second;
             }
             if (glyph) {
-                const CharInfo info{c, int(i), x, y, glyph};
+                const CharInfo info{c, int(i), misc::SaturateToInt(x), lineY, glyph};
                 for (size_t m = 0; going && m < m_ActiveCount; ++m) going = m_Active[m]->Char(p, info);
-                if (c != L'\n') x += font.GetSymbolGap() + glyph->Width;
+                if (c != L'\n') x += int64_t(font.GetSymbolGap()) + glyph->Width;
             }
             previous = c;
         }

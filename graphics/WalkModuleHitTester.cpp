@@ -1,6 +1,7 @@
 #include "graphics/WalkModuleHitTester.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace vorn::graphics {
 
@@ -23,7 +24,7 @@ void CTextRender::WalkModuleHitTester::Reset(const misc::Vector<int>& point, boo
 
 void CTextRender::WalkModuleHitTester::Record(const Params& params, const CharInfo& info)
 {
-    const int advance = info.Glyph->Width;
+    const int64_t advance = info.Glyph->Width;
     LeftHalf = m_Point.X < info.X + advance / 2;
     UpperHalf = params.LineHeight * 0.5f + float(info.Y) > float(m_Point.Y);
     Index = info.Index;
@@ -31,7 +32,7 @@ void CTextRender::WalkModuleHitTester::Record(const Params& params, const CharIn
 
 bool CTextRender::WalkModuleHitTester::Char(Params& params, const CharInfo& info)
 {
-    const int advance = info.Glyph->Width;
+    const int64_t advance = info.Glyph->Width;
     const bool inBand = m_Point.Y >= info.Y && float(m_Point.Y) <= float(info.Y) + params.LineHeight;
     const bool inCell = info.X <= m_Point.X && m_Point.X <= info.X + advance;
     if (!inBand) return true;

@@ -1,5 +1,7 @@
 #include "graphics/WalkModuleNormalRender.h"
 
+#include <cstdint>
+
 #include "core/Poly.h"
 #include "graphics/RenderStateCache.h"
 #include "graphics/Renderer.h"
@@ -33,7 +35,8 @@ bool CTextRender::WalkModuleNormalRender::Begin(Params& params)
 bool CTextRender::WalkModuleNormalRender::StartLine(Params& params, int, int y, int x, int width)
 {
     if (params.BackgroundColor.Pack() != 0) {
-        const misc::Rect<float> band(float(params.Box.X + x), float(params.Box.Y + y), float(width), params.LineHeight);
+        const misc::Rect<float> band(float(params.Box.X) + float(x), float(params.Box.Y) + float(y), float(width),
+                                     params.LineHeight);
         m_Renderer->RenderFilledPoly4(misc::Poly4FromRect(band), params.BackgroundColor);
     }
     return true;
@@ -63,9 +66,9 @@ bool CTextRender::WalkModuleNormalRender::Char(Params& params, const CharInfo& i
     if (!list) return true;
     const bool selected = params.SelectionStart <= info.Index && info.Index <= params.SelectionEnd;
     const uint32_t color = selected ? m_SelectedColor : m_NormalColor;
-    const float left = float(params.Box.X + info.X - params.Font->GetPadding().Left);
+    const float left = float(int64_t(params.Box.X) + info.X - params.Font->GetPadding().Left);
     const float right = left + glyph.SurfaceRect.Width;
-    const float top = float(params.Box.Y + info.Y);
+    const float top = float(int64_t(params.Box.Y) + info.Y);
     const float bottom = top + params.LineHeight;
     const float corners[6][4] = {{left, top, glyph.U0, glyph.V0},    {right, top, glyph.U1, glyph.V0},
                                  {left, bottom, glyph.U0, glyph.V1}, {left, bottom, glyph.U0, glyph.V1},

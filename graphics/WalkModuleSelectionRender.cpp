@@ -1,5 +1,7 @@
 #include "graphics/WalkModuleSelectionRender.h"
 
+#include <cstdint>
+
 #include "core/Poly.h"
 #include "graphics/Renderer.h"
 
@@ -23,12 +25,12 @@ bool CTextRender::WalkModuleSelectionRender::Char(Params& params, const CharInfo
         Flush(params);
         return true;
     }
-    const float left = float(params.Box.X + info.X);
+    const float left = float(int64_t(params.Box.X) + info.X);
     const float advance = float(info.Glyph->Width);
     if (m_Open) {
         m_Rect.Width = left + advance - m_Rect.X;
     } else {
-        m_Rect = misc::Rect<float>(left, float(params.Box.Y + info.Y), advance, params.LineHeight);
+        m_Rect = misc::Rect<float>(left, float(int64_t(params.Box.Y) + info.Y), advance, params.LineHeight);
         m_Open = true;
     }
     return true;

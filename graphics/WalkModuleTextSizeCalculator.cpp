@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "core/CheckedNumber.h"
+
 namespace vorn::graphics {
 
 bool CTextRender::WalkModuleTextSizeCalculator::StartLine(Params& params, int, int y, int, int width)
 {
     Size.X = std::max(Size.X, width);
-    Size.Y = std::max(Size.Y, static_cast<int>(float(y) + params.LineHeight));
+    Size.Y = std::max(Size.Y, misc::TruncateToInt(double(y) + params.LineHeight));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "graphics/WalkModuleUnderlineRender.h"
 
+#include <cstdint>
+
 #include "graphics/Renderer.h"
 
 namespace vorn::graphics {
@@ -13,8 +15,8 @@ constexpr int kUnderlineDrop = 4;
 
 bool CTextRender::WalkModuleUnderlineRender::StartLine(Params& params, int, int y, int x, int width)
 {
-    const float left = float(params.Box.X + x);
-    const float at = float(params.Box.Y + y + params.Font->GetBaselineOffset() + kUnderlineDrop);
+    const float left = float(int64_t(params.Box.X) + x);
+    const float at = float(int64_t(params.Box.Y) + y + params.Font->GetBaselineOffset() + kUnderlineDrop);
     m_Renderer->RenderLine(misc::Vector<float>(left, at), misc::Vector<float>(left + float(width), at),
                            params.TextColor);
     return true;

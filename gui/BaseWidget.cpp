@@ -260,8 +260,8 @@ void CBaseWidget::Load(const core::CSettingsGroup& element, const core::CSetting
         element.GetString(L"id", m_Id);
         if (element.IsValue(L"x") || element.IsValue(L"y")) {
             float x = m_Offset.X, y = m_Offset.Y;
-            element.GetFloat(L"x", x);
-            element.GetFloat(L"y", y);
+            element.GetBoundedFloat(L"x", x, -misc::kMaxCoordinate, misc::kMaxCoordinate);
+            element.GetBoundedFloat(L"y", y, -misc::kMaxCoordinate, misc::kMaxCoordinate);
             SetOffset(x, y);
         }
         if (element.IsValue(L"color")) {

@@ -47,10 +47,7 @@ void CImageBoxWidget::Load(const core::CSettingsGroup& element, const core::CSet
     const core::SettingsGroupPtr insets = tmpl->GetChild(L"insets");
     Insets<float> in;
     try {
-        insets->GetFloat(L"left", in.Left);
-        insets->GetFloat(L"top", in.Top);
-        insets->GetFloat(L"right", in.Right);
-        insets->GetFloat(L"bottom", in.Bottom);
+        in = ReadInsets(*insets);
     } catch (const core::BadCast& e) {
         CWidgetLoadPath::RethrowBadCast(e, *insets, *this);
     }

@@ -1,5 +1,9 @@
 #pragma once
 
+namespace vorn::core {
+class CSettingsGroup;
+}
+
 namespace vorn::gui {
 
 // Four inner margins in the order Left, Right, Top, Bottom.
@@ -17,5 +21,11 @@ struct Insets {
         return Left == o.Left && Right == o.Right && Top == o.Top && Bottom == o.Bottom;
     }
 };
+
+// The "left", "top", "right" and "bottom" of an insets element over the given
+// insets: each within misc::kMaxCoordinate of 0 (a value beyond is clamped, NaN
+// ignored, each with a log line). A value that is no number raises the
+// settings conversion error.
+Insets<float> ReadInsets(const core::CSettingsGroup& group, Insets<float> insets = Insets<float>());
 
 }  // namespace vorn::gui

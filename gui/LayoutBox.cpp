@@ -70,15 +70,15 @@ void CBaseWidget::CLayoutBox::Load(const core::CSettingsGroup& element, const co
 {
     try {
         float width = 0, height = 0;
-        element.GetFloat(L"width", width);
-        element.GetFloat(L"height", height);
+        element.GetBoundedFloat(L"width", width, -misc::kMaxCoordinate, misc::kMaxCoordinate);
+        element.GetBoundedFloat(L"height", height, -misc::kMaxCoordinate, misc::kMaxCoordinate);
         SetMinSize(width, height);
         if (element.IsValue(L"abs_pos")) m_Absolute = element.GetValue(L"abs_pos") == L"true";
         const std::wstring& orient = element.GetValue(L"orient");
         if (orient == L"horizontal") m_Horizontal = true;
         if (orient == L"vertical") m_Horizontal = false;
-        int32_t flex = static_cast<int32_t>(m_Flex);
-        element.GetInt(L"flex", flex);
+        int32_t flex = misc::SaturateToInt(m_Flex);
+        element.GetBoundedInt(L"flex", flex, 0, INT32_MAX);
         m_Flex = static_cast<unsigned>(flex);
         static const wchar_t* const aligns[] = {L"stretch", L"start", L"center", L"end"};
         static const wchar_t* const packs[] = {L"start", L"center", L"end"};
@@ -90,11 +90,7 @@ void CBaseWidget::CLayoutBox::Load(const core::CSettingsGroup& element, const co
             if (pack == packs[i]) m_Pack = i;
         // Only an "insets" child sets them: a window's insets from its template stay otherwise.
         if (const core::SettingsGroupPtr insets = element.GetNamedChildRef(L"insets")) {
-            Insets<float> in;
-            insets->GetFloat(L"left", in.Left);
-            insets->GetFloat(L"right", in.Right);
-            insets->GetFloat(L"top", in.Top);
-            insets->GetFloat(L"bottom", in.Bottom);
+            const Insets<float> in = ReadInsets(*insets);
             m_Insets = in;
             if (m_Owner) m_Owner->SetInsets(in);
         }

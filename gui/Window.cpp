@@ -100,12 +100,7 @@ void CWindow::Load(const core::CSettingsGroup& element, const core::CSettingsGro
 
     const core::SettingsGroupPtr insetsGroup = style->GetChild(L"insets");
     try {
-        Insets<float> insets;
-        insetsGroup->GetFloat(L"left", insets.Left);
-        insetsGroup->GetFloat(L"top", insets.Top);
-        insetsGroup->GetFloat(L"right", insets.Right);
-        insetsGroup->GetFloat(L"bottom", insets.Bottom);
-        SetInsets(insets);
+        SetInsets(ReadInsets(*insetsGroup));
     } catch (const core::BadCast& e) {
         CWidgetLoadPath::RethrowBadCast(e, *insetsGroup, *this);
     }
@@ -139,8 +134,9 @@ void CWindow::LoadToolTip(const core::CSettingsGroup& style, const core::CSettin
     if (m_ToolTipBackground) {
         const core::SettingsGroupPtr insetsGroup = style.GetChild(L"tool_tip_background_insets");
         try {
-            const auto read = [&](const wchar_t* key) { return misc::TruncateToInt(insetsGroup->GetFloatValue(key)); };
-            m_ToolTipInsets = Insets<int>(read(L"left"), read(L"right"), read(L"top"), read(L"bottom"));
+            const Insets<float> read = ReadInsets(*insetsGroup);
+            m_ToolTipInsets = Insets<int>(misc::TruncateToInt(read.Left), misc::TruncateToInt(read.Right),
+                                          misc::TruncateToInt(read.Top), misc::TruncateToInt(read.Bottom));
         } catch (const core::BadCast& e) {
             CWidgetLoadPath::RethrowBadCast(e, *insetsGroup, *this);
         }
@@ -152,7 +148,7 @@ void CWindow::LoadToolTip(const core::CSettingsGroup& style, const core::CSettin
         if (wordBreak) {
             try {
                 float width = 0;
-                style.GetFloat(L"label_width", width);
+                style.GetBoundedFloat(L"label_width", width, 0, misc::kMaxCoordinate);
                 m_ToolTipLabel->SetSize(width, 0);
             } catch (const core::BadCast& e) {
                 CWidgetLoadPath::RethrowBadCast(e, style, *this);

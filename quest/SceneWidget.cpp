@@ -334,10 +334,7 @@ void CSceneWidget::ApplyTemplate(const std::wstring& templateId, const vorn::cor
     const vorn::core::SettingsGroupPtr insetsGroup = style->GetChild(L"insets");
     vorn::gui::Insets<float> insets;
     try {
-        insetsGroup->GetFloat(L"left", insets.Left);
-        insetsGroup->GetFloat(L"top", insets.Top);
-        insetsGroup->GetFloat(L"right", insets.Right);
-        insetsGroup->GetFloat(L"bottom", insets.Bottom);
+        insets = vorn::gui::ReadInsets(*insetsGroup);
     } catch (const vorn::core::BadCast& e) {
         vorn::gui::CWidgetLoadPath::RethrowBadCast(e, *insetsGroup, *this);
     }

@@ -12,9 +12,9 @@ namespace {
 
 bool ToPixelIndex(double value, int& index)
 {
-    if (!std::isfinite(value) || value >= 2147483648.0 || value <= -2147483649.0) return false;
-    index = static_cast<int>(value);
-    return true;
+    const vorn::misc::Checked<int> whole = vorn::misc::CheckWhole<int>(value);
+    index = whole.Value;
+    return whole.IsExact();
 }
 
 // The surface of the first tile covering the pixel, as FindPixel looks it up.

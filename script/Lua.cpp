@@ -289,6 +289,18 @@ bool CLua::PushFunctionForCall(const std::string& name, int argumentCount)
     return false;
 }
 
+bool CLua::HasFunction(const std::string& name)
+{
+    RunningScope running(*this);
+    lua_State* L = m_LuaState;
+    if (!L || !lua_checkstack(L, 2)) return false;
+    lua_pushcfunction(L, &LookupFunction);
+    lua_pushlstring(L, name.data(), name.size());
+    const bool found = lua_pcall(L, 1, 1, 0) == 0 && !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return found;
+}
+
 bool CLua::CallProtected(int argumentCount, int resultCount)
 {
     const int status = lua_pcall(GetLuaState(), argumentCount, resultCount, 0);

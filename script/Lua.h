@@ -75,6 +75,9 @@ public:
     // Failures are reported and give the default result (false, 0, empty).
     template <class R = void, class... A>
     R CallLuaFunction(const std::string& name, const A&... args);
+    // Whether a dotted name leads to a value a call could be made with;
+    // nothing is reported (a lookup that raises an error gives false).
+    bool HasFunction(const std::string& name);
 
 private:
     // Counts the chunks and calls running in the state; a state given up by

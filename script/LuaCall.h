@@ -85,7 +85,10 @@ bool ReadResult(CHost& host, lua_State* L, int index, R& out)
         return true;
     } else if constexpr (std::is_arithmetic_v<R> || std::is_enum_v<R>) {
         if (type != LUA_TBOOLEAN && type != LUA_TNUMBER) return false;
-        out = ConvertNumber<R>(ToNumberValue(L, index));
+        const double number = ToNumberValue(L, index);
+        // NaN and the infinities give no integer.
+        if (!std::is_floating_point_v<R> && !std::isfinite(number)) return false;
+        out = ConvertNumber<R>(number);
         return true;
     } else if constexpr (std::is_same_v<R, std::string>) {
         if (type != LUA_TSTRING && type != LUA_TNUMBER) return false;

@@ -1,5 +1,7 @@
 #include "script/Params.h"
 
+#include <cmath>
+
 #include "core/StringConversion.h"
 #include "script/GenericClass.h"
 #include "script/Host.h"
@@ -76,6 +78,13 @@ void* ExtractObjectParam(CHost& host, lua_State* L, int index, TypeKey key, bool
 void ReportNullObjectParam(CHost& host, TypeKey key)
 {
     host.Error("ParameterMatcher::ExtractParam: panic - a null object can't be passed as '%s'!\n", TypeName(key));
+}
+
+void ReportNonFiniteInteger(CHost& host, int index, double value, const char* typeName)
+{
+    const char* what = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+    host.Error("ParameterMatcher::ExtractParam: argument %d is %s; '%s' takes only finite numbers.\n", index, what,
+               typeName);
 }
 
 void AppendClassType(CHost& host, std::string& out, TypeKey key, bool isConst, bool isPointer)

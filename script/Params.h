@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/CheckedNumber.h"
 #include "script/Dispatch.h"
 #include "script/LuaApi.h"
 #include "script/TypeKey.h"
@@ -36,34 +37,19 @@ void ExtractWideText(lua_State* L, int index, std::wstring& text, bool& isNull);
 // Truncates toward zero and saturates at the ends of the target's range, so a
 // huge number never wraps to a small one. An unsigned target also takes the
 // negative values of its signed counterpart, as the C cast of them: -1 is its
-// all-ones value (npos).
+// all-ones value (npos). NaN gives 0; the parameters refuse it (and the
+// infinities) before converting.
 template <class N>
 N ToInteger(double value)
 {
-    if (std::isnan(value)) return 0;
-    if constexpr (sizeof(N) < sizeof(int64_t)) {
-        using Signed = std::make_signed_t<N>;
-        if (value >= static_cast<double>(std::numeric_limits<N>::max())) return std::numeric_limits<N>::max();
-        if (value <= static_cast<double>(std::numeric_limits<Signed>::min())) {
-            return static_cast<N>(std::numeric_limits<Signed>::min());
-        }
-        return static_cast<N>(static_cast<int64_t>(value));
+    if constexpr (std::is_unsigned_v<N>) {
+        if (value < 0) return static_cast<N>(vorn::misc::CheckWhole<std::make_signed_t<N>>(value).Value);
     }
-    constexpr double kTwo63 = 9223372036854775808.0;
-    if constexpr (std::is_unsigned_v<N> && sizeof(N) == sizeof(uint64_t)) {
-        if (value >= 2 * kTwo63) return std::numeric_limits<N>::max();
-        if (value >= kTwo63) return static_cast<N>(value);
-    }
-    int64_t saturated;
-    if (value >= kTwo63) {
-        saturated = std::numeric_limits<int64_t>::max();
-    } else if (value <= -kTwo63) {
-        saturated = std::numeric_limits<int64_t>::min();
-    } else {
-        saturated = static_cast<int64_t>(value);
-    }
-    return static_cast<N>(saturated);
+    return vorn::misc::CheckWhole<N>(value).Value;
 }
+
+// Reports a NaN or an infinity given where an integer is wanted.
+void ReportNonFiniteInteger(CHost& host, int index, double value, const char* typeName);
 
 // A number, a boolean as 0 or 1, anything else 0. Texts never get here: no
 // number parameter accepts them.
@@ -143,9 +129,16 @@ struct Param<P, ValueKind::Number> {
         const int type = lua_type(L, index);
         return type == LUA_TNUMBER ? 1 : type == LUA_TBOOLEAN ? 2 : kNoMatch;
     }
-    static bool Extract(CHost&, lua_State* L, int index, Storage& value)
+    static bool Extract(CHost& host, lua_State* L, int index, Storage& value)
     {
-        value = ConvertNumber<N>(ToNumberValue(L, index));
+        const double number = ToNumberValue(L, index);
+        if constexpr (!std::is_floating_point_v<N>) {
+            if (!std::isfinite(number)) {
+                ReportNonFiniteInteger(host, index, number, std::is_enum_v<N> ? "int" : kNumberTypeName<N>);
+                return false;
+            }
+        }
+        value = ConvertNumber<N>(number);
         return true;
     }
     static N& Get(Storage& value) { return value; }

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <initializer_list>
+#include <utility>
 
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
 #include "core/InputLimits.h"
+#include "core/CheckedNumber.h"
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
 #include "core/TimeManager.h"
@@ -39,6 +42,35 @@ void WriteToStandardError(const std::wstring& text)
 float Clamp(float value, float a, float b)
 {
     return std::clamp(value, std::min(a, b), std::max(a, b));
+}
+
+// A volume, balance, speed, time or delay from a script or a sound file: NaN
+// is refused and an infinity clamped, each with one Warning line naming the
+// operation, the sound and what was wrong. False when refused.
+bool IsUsable(float& value, const wchar_t* operation, const std::wstring& sound, const wchar_t* what)
+{
+    const misc::Checked<float> checked = misc::CheckReal<float>(value);
+    if (checked.IsExact()) return true;
+    const bool refused = checked.Fault == misc::NumberFault::NotANumber;
+    GetCoreLog().LogString(CLogClient::Warning, std::wstring(operation) + L" of sound \"" + sound + L"\": the " + what +
+                                                    L" " + misc::DescribeNumberFault(checked.Fault, 0, 0) +
+                                                    (refused ? L"; ignored" : L"; clamped"));
+    value = checked.Value;
+    return !refused;
+}
+
+// All of them usable (each one checked, so each fault is logged).
+bool AreUsable(std::initializer_list<std::pair<float*, const wchar_t*>> values, const wchar_t* operation,
+               const std::wstring& sound)
+{
+    bool usable = true;
+    for (const auto& [value, what] : values) usable = IsUsable(*value, operation, sound, what) && usable;
+    return usable;
+}
+
+std::wstring SoundName(unsigned id)
+{
+    return L"#" + std::to_wstring(id);
 }
 
 // The letter of the next statistics file: A first, one more per file written.
@@ -278,7 +310,7 @@ void CAudioManager::CSound::SetSpeed(float speed)
 int CAudioManager::CSound::GetEffectiveVolume() const
 {
     const float group = m_Manager.GetGroupVolume(m_Group.GetString());
-    return int(Clamp(m_Manager.GetGlobalVolume() / 100.0f * (m_Volume / 100.0f * group), 0, 100));
+    return misc::TruncateToInt(Clamp(m_Manager.GetGlobalVolume() / 100.0f * (m_Volume / 100.0f * group), 0, 100));
 }
 
 bool CAudioManager::CSound::IsChannelActive() const
@@ -289,8 +321,8 @@ bool CAudioManager::CSound::IsChannelActive() const
 void CAudioManager::CSound::ApplyAttributes()
 {
     if (!m_Channel || m_Stopped) return;
-    m_Manager.GetLibrary().SetAttributes(m_Channel, int(m_Speed * float(m_BaseFrequency)), GetEffectiveVolume(),
-                                         int(m_Balance * 0.5f * 200.0f));
+    m_Manager.GetLibrary().SetAttributes(m_Channel, misc::TruncateToInt(m_Speed * float(m_BaseFrequency)),
+                                         GetEffectiveVolume(), misc::TruncateToInt(m_Balance * 0.5f * 200.0f));
     if (m_PauseCount == 0 && !IsChannelActive()) OnEnded();
 }
 
@@ -310,8 +342,8 @@ bool CAudioManager::CSound::Play(float balance, float volume, int priority, int 
     CBaseSound::SetRepeatCount(repeat);
     CBaseSound::SetSpeed(speed);
     m_Type.AddRunning();
-    library.SetAttributes(m_Channel, int(m_Speed * float(m_BaseFrequency)), GetEffectiveVolume(),
-                          int(m_Balance * 0.5f * 200.0f));
+    library.SetAttributes(m_Channel, misc::TruncateToInt(m_Speed * float(m_BaseFrequency)), GetEffectiveVolume(),
+                          misc::TruncateToInt(m_Balance * 0.5f * 200.0f));
     library.SetFlags(m_Channel, m_RepeatCount == -1 ? audio::kLoopFlag : 0);
     library.Play(m_Channel, true);
     m_PauseCount = 0;
@@ -468,6 +500,7 @@ CAudioManager::CSound* CAudioManager::FindSound(unsigned id)
 
 bool CAudioManager::SetBalance(const std::wstring& name, float balance, float time, float delay)
 {
+    if (!AreUsable({{&balance, L"balance"}, {&time, L"time"}, {&delay, L"delay"}}, L"SetBalance", name)) return false;
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     CSoundType* type = FindType(name);
     if (type) type->SetBalance(balance, time, delay);
@@ -476,6 +509,7 @@ bool CAudioManager::SetBalance(const std::wstring& name, float balance, float ti
 
 bool CAudioManager::SetVolume(const std::wstring& name, float volume, float time, float delay)
 {
+    if (!AreUsable({{&volume, L"volume"}, {&time, L"time"}, {&delay, L"delay"}}, L"SetVolume", name)) return false;
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     CSoundType* type = FindType(name);
     if (type) type->SetVolume(volume, time, delay);
@@ -500,6 +534,7 @@ bool CAudioManager::SetRepeatCount(const std::wstring& name, int count)
 
 bool CAudioManager::SetPlayDelay(const std::wstring& name, float ms)
 {
+    if (!IsUsable(ms, L"SetPlayDelay", name, L"delay")) return false;
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     CSoundType* type = FindType(name);
     if (type) type->m_MinPlayDelay = ms;
@@ -508,6 +543,7 @@ bool CAudioManager::SetPlayDelay(const std::wstring& name, float ms)
 
 bool CAudioManager::SetSpeed(const std::wstring& name, float speed)
 {
+    if (!IsUsable(speed, L"SetSpeed", name, L"speed")) return false;
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     CSoundType* type = FindType(name);
     if (type) type->SetSpeed(speed);
@@ -517,6 +553,9 @@ bool CAudioManager::SetSpeed(const std::wstring& name, float speed)
 unsigned CAudioManager::Play(const std::wstring& name, float balance, float volume, int priority, int repeat,
                              float speed)
 {
+    // A number that is refused keeps the type's own, as -2 does.
+    for (auto [value, what] : {std::pair{&balance, L"balance"}, {&volume, L"volume"}, {&speed, L"speed"}})
+        if (!IsUsable(*value, L"Play", name, what)) *value = kKeep;
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     CSoundType* type = FindType(name);
     if (!type || !type->CanPlay()) return 0;
@@ -535,6 +574,8 @@ unsigned CAudioManager::Play(const std::wstring& name, float balance, float volu
 
 bool CAudioManager::Stop(unsigned id, float time)
 {
+    // A time that is refused stops at once.
+    if (!IsUsable(time, L"Stop", SoundName(id), L"time")) time = 0;
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     CSound* sound = FindSound(id);
     if (!sound) return false;
@@ -545,12 +586,14 @@ bool CAudioManager::Stop(unsigned id, float time)
 
 void CAudioManager::StopAll(float time)
 {
+    if (!IsUsable(time, L"StopAll", L"*", L"time")) time = 0;
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     for (auto& [id, sound] : m_Sounds) Stop(id, time);
 }
 
 void CAudioManager::StopGroup(const std::wstring& group, float time)
 {
+    if (!IsUsable(time, L"StopGroup", group, L"time")) time = 0;
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     for (auto& entry : m_Sounds)
         if (entry.second->GetGroup().GetString() == group) entry.second->Stop(time);
@@ -575,6 +618,8 @@ void CAudioManager::PauseAll(bool pause)
 
 bool CAudioManager::SetVolume(unsigned id, float volume, float time, float delay)
 {
+    if (!AreUsable({{&volume, L"volume"}, {&time, L"time"}, {&delay, L"delay"}}, L"SetVolume", SoundName(id)))
+        return false;
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     CSound* sound = FindSound(id);
     if (sound) sound->SetVolume(volume, time, delay);
@@ -649,6 +694,7 @@ void CAudioManager::ApplyAllAttributes()
 
 void CAudioManager::SetGlobalVolume(float volume)
 {
+    if (!IsUsable(volume, L"SetGlobalVolume", L"*", L"volume")) return;
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     m_MasterVolume = Clamp(volume, 0, 100);
     ApplyAllAttributes();
@@ -662,6 +708,7 @@ float CAudioManager::GetGlobalVolume() const
 
 void CAudioManager::SetGroupVolume(const std::wstring& group, float volume)
 {
+    if (!IsUsable(volume, L"SetGroupVolume", group, L"volume")) return;
     std::lock_guard<std::recursive_mutex> lock(m_Mutex);
     m_GroupVolumes[group] = Clamp(volume, 0, 100);
     ApplyAllAttributes();

@@ -34,14 +34,16 @@ namespace {
 constexpr uint32_t kInactiveSleepMs = 50;
 constexpr uint32_t kLoaderJoinMs = 20;
 
-// A whole decimal number from the settings, as the typed getters read it;
-// false with the reason when it is not one.
+// A whole decimal number from the settings, as the typed getters read it; a
+// negative one is logged and reads as 0. False with the reason when it is not
+// a 32-bit number.
 bool ReadUnsigned(const CSettingsGroup& group, const wchar_t* name, unsigned& out, std::wstring& error)
 {
     if (!group.IsValue(name)) return true;
     int32_t value = 0;
     try {
         group.GetInt(name, value);
+        group.GetBoundedInt(name, value, 0, INT32_MAX);
     } catch (const boost::bad_lexical_cast&) {
         error = platform::FormatWide(L"game.xml: the attribute \"%s\" of \"settings\" is not a number: \"%s\"", name,
                                      group.GetValue(name));

@@ -170,6 +170,34 @@ TEST_F(ClipLibraryTest, ClipNestingItselfOrAnEnclosingClipStaysEmpty)
     }
 }
 
+TEST_F(ClipLibraryTest, AChainOfNestedClipsStopsAtSixtyFourLevelsWithOneLine)
+{
+    // c0 holds c1, which holds c2, ... up to c99.
+    const int length = 100;
+    for (int i = 0; i < length; ++i) {
+        const std::string id = "c" + std::to_string(i);
+        const std::string inner = i + 1 < length ? "<clip clip_id=\"c" + std::to_string(i + 1) + "\"/>" : "";
+        app.WriteClip(id, "<Clip id=\"" + id + "\" w=\"4\" h=\"4\">" + inner + "</Clip>");
+    }
+    ClearLog();
+    CClip clip;
+    clip.Load("c0");
+    int depth = 0;
+    const CClip* level = &clip;
+    while (!level->GetObjects().empty()) {
+        ++depth;
+        level = &static_cast<const CClipViewObject*>(level->GetObjects()[0])->GetClip();
+    }
+    EXPECT_EQ(depth, 64);
+    EXPECT_EQ(LogOf(L"misc"),
+              std::vector<std::wstring>{
+                  L"misc/30: Clip \"c64\" nests deeper than 64 clips (inside \"c63\"); it stays empty"});
+    // The clip runs and copies as any other.
+    clip.Update();
+    CClip copy(clip);
+    copy.Update();
+}
+
 TEST_F(ClipLibraryTest, ABadNumberNamesItsObjectItsClipAndTheClipsFile)
 {
     app.WriteClip("lamp_file", R"(<Clip id="lamp" w="5" h="5"><image id="bulb" vis="true" a="dim"/></Clip>)");

@@ -525,5 +525,8 @@ TEST(TextObject, HugeBoundFromAFileIsClampedForTheLayout)
     text.Load(*element, NoPaths());
     EXPECT_EQ(Describe(text.GetBoundRect()), "0,0 2.14748e+09x2.14748e+09");
     scene.Draws(text);
-    EXPECT_TRUE(scene.app.Log().empty());
+    // The background box of that size is more than a frame can draw.
+    EXPECT_EQ(scene.app.Log(), std::vector<std::wstring>{L"graphics/30: RenderTextureBox: a 12x12 source box into "
+                                                         L"2147483648x2147483648 would take 288230379372937216 pieces "
+                                                         L"(at most 65536); not drawn"});
 }

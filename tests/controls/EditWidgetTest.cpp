@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -626,6 +627,38 @@ TEST_F(EditWidget, LoadsFromXml)
                  core::BadCast);
     EXPECT_EQ(test::LoadWidget<CEditWidget>(L"edit_widget", R"(<edit_widget max_chars=""/>)")->GetMaxChars(),
               CEditWidget::kMaxCharsCeiling);
+}
+
+TEST_F(EditWidget, InsetsBeyondAnyScreenAreClampedWithOneLineEachAndTheEditWorksOn)
+{
+    app.LoadResources(R"(<Resources><image id="back" file="images/glyphs.png"/></Resources>)");
+    const core::SettingsGroupPtr templates = Parse(R"(<GUITemplates>
+      <edit_template id="t" font="u" back_image="back">
+        <insets left="3e9" top="-1e20" right="nan" bottom="inf"/>
+      </edit_template>
+    </GUITemplates>)");
+    const core::SettingsGroupPtr element =
+        Parse(R"(<edit_widget id="far" edit_template="t" text="ab" multiline="true" width="150" height="50"/>)");
+    EditWidgetPtr edit(dynamic_cast<CEditWidget*>(gui::WidgetFactory::Instance().Create(L"edit_widget").get()));
+    ASSERT_NE(edit, nullptr);
+    TakeLog();
+    edit->Load(*element, *templates);
+    EXPECT_EQ(TakeLog(), (std::vector<std::wstring>{
+                             L"core/20: insets: \"left\" = \"3e9\" is above 16777216; 16777216 is used",
+                             L"core/20: insets: \"top\" = \"-1e20\" is below -16777216; -16777216 is used",
+                             L"core/20: insets: \"right\" = \"nan\" is not a number; it stays 0",
+                             L"core/20: insets: \"bottom\" = \"inf\" is infinite; 16777216 is used",
+                         }));
+    EXPECT_EQ(edit->GetInsets(), gui::Insets<float>(16777216, 0, -16777216, 16777216));
+    root->AddWidget(edit);
+    edit->SetFocused(true);
+    for (const misc::Vector<int>& point : {misc::Vector<int>(5, 5), misc::Vector<int>(INT_MIN, INT_MAX)})
+        EXPECT_GE(edit->GetCaretPosAt(point), 0);
+    edit->SetCaretPos(2, false);
+    EXPECT_TRUE(edit->OnChar(L'c', 0, 0, false));
+    EXPECT_EQ(edit->GetText(), L"abc");
+    Drawn(*edit);
+    Frame(20);
 }
 
 TEST_F(EditWidget, ScrollBarsFollowTheText)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -198,11 +199,39 @@ TEST_F(LuaWidgetTest, EachOperationTakesLuasAnswerOrFallsBackAndReportsBadOnes)
     }
 }
 
-TEST_F(LuaWidgetTest, AMissingFunctionOrNilResultIsReportedAtEveryCall)
+TEST_F(LuaWidgetTest, AMissingFunctionIsReportedOnceUntilItAppearsAndANilResultAtEveryCall)
 {
+    graphics::CRenderer& renderer = *app.GetRenderer();
     const LuaWidgetPtr widget = Hooked("Missing");
+    // A hundred frames of a table without DoUpdate and DoDraw.
+    for (int i = 0; i < 100; ++i) {
+        widget->DoUpdate();
+        widget->DoDraw(renderer);
+    }
+    std::vector<std::string> reports = TakeErrors();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("can't find function Missing.DoUpdate."), std::string::npos) << reports[0];
+    EXPECT_NE(reports[1].find("can't find function Missing.DoDraw."), std::string::npos) << reports[1];
+    EXPECT_EQ(std::count(g_Native.begin(), g_Native.end(), "DoDraw"), 100) << "the widget's own drawing goes on";
+
+    // Once the function is there it is called; gone again, it is reported once more.
+    Run("calls = 0 Missing.DoUpdate = function() calls = calls + 1 return true end");
+    widget->DoUpdate();
+    widget->DoUpdate();
+    EXPECT_EQ(Global("calls"), "2");
+    Run("Missing.DoUpdate = nil");
     for (int i = 0; i < 3; ++i) widget->DoUpdate();
-    EXPECT_EQ(TakeErrors().size(), 3u);
+    EXPECT_EQ(TakeErrors().size(), 1u);
+
+    // Another widget of the same table, or a new table, reports its own once.
+    const LuaWidgetPtr other = Hooked("Missing");
+    for (int i = 0; i < 3; ++i) other->DoUpdate();
+    EXPECT_EQ(TakeErrors().size(), 1u);
+    other->SetOverloadTable("Missing");
+    for (int i = 0; i < 3; ++i) other->DoUpdate();
+    EXPECT_EQ(TakeErrors().size(), 1u);
+
+    // A result that does not convert is reported at every call.
     const LuaWidgetPtr answering = Hooked("T");
     Run("mode = 'nil'");
     for (int i = 0; i < 3; ++i) answering->OnKeyDown(1, 0, 0, false);

@@ -95,6 +95,30 @@ TEST_F(Table, NegativeFlexCountsAsAFixedColumn)
     EXPECT_EQ(table->GetColumnWidths(), (std::vector<float>{110, 90}));
 }
 
+TEST_F(Table, FlexesAtTheEndOfTheIntRangeShareTheRoomWithoutOverflow)
+{
+    struct Case {
+        std::vector<std::string> flexes;
+        std::vector<float> widths;  // of a table 400 wide
+        float preferred;
+    };
+    const Case cases[] = {
+        {{"2147483647", "2147483647"}, {200, 200}, 60},
+        {{"2147483647", "2147483647", "2147483647"}, {400.0f / 3, 400.0f / 3, 400.0f / 3}, 90},
+        {{"2147483647", "1"}, {400, 400.0f / 2147483648.0f}, 30 * 2147483648.0f},
+        {{"2147483647", ""}, {370, 30}, 60},
+    };
+    for (const Case& c : cases) {
+        TableWidgetPtr table = Loaded("table_template=\"plain\"", Row(std::vector<int>(c.flexes.size(), 30), c.flexes));
+        EXPECT_FLOAT_EQ(table->GetPreferredSize().X, c.preferred) << c.flexes.size();
+        table->SetSize(400, 20);
+        const std::vector<float> widths = table->GetColumnWidths();
+        ASSERT_EQ(widths.size(), c.widths.size());
+        for (size_t i = 0; i < widths.size(); ++i) EXPECT_FLOAT_EQ(widths[i], c.widths[i]) << i;
+    }
+    EXPECT_EQ(TakeLog(), std::vector<std::wstring>{});
+}
+
 TEST_F(Table, VisibleRowsSetHeightAndScrollBar)
 {
     struct Case {

@@ -440,13 +440,55 @@ TEST_F(TimeLineTest, TheScaleDrawsTicksOnlyForTheFramesInView)
 {
     TimeLineWidgetPtr timeLine = MakeTimeLine("frames_per_second=\"25\" length=\"200\" step_line=\"0.25\"");
     CTimeLineWidget::CScaleDrawerWidget& drawer = *timeLine->GetScaleBar()->GetDrawer();
-    // Frames 0 to 1296 at a quarter pixel each fill the 324 pixels of the panel.
+    // Frames 0 to 1296 at a quarter pixel each fill the 324 pixels of the
+    // panel; every fourth frame has its tick, one a pixel.
     EXPECT_EQ(drawer.GetFirstVisibleFrame(), 0);
     EXPECT_EQ(drawer.GetLastVisibleFrame(), 1296);
-    EXPECT_EQ(Drawn(drawer), "20,0 344,15");
+    EXPECT_EQ(Drawn(drawer), "20,0 343,15");
     timeLine->SetScrollValue(false, 1000);
     EXPECT_EQ(drawer.GetFirstVisibleFrame(), 920);
     EXPECT_EQ(drawer.GetLastVisibleFrame(), 2216 + 80);
+}
+
+// The ticks the drawer draws in one frame.
+size_t TicksDrawn(WidgetApp& app, CWidget& drawer)
+{
+    app.Recorder().ClearRecords();
+    EXPECT_TRUE(app.Renderer().BeginScene());
+    drawer.Draw(app.Renderer());
+    app.Renderer().GetStateCache().Flush();
+    app.Renderer().EndScene();
+    size_t vertices = 0;
+    for (const auto& draw : app.Recorder().RecordsOf(platform::gfx::RecordingDevice::Call::DrawPrimitive))
+        if (draw.type == platform::gfx::D3DPT_LINELIST) vertices += draw.vertexCount;
+    return vertices / 2;
+}
+
+TEST_F(TimeLineTest, TheScaleDrawsAtMostOneTickAPixelWhateverItsLengthAndStep)
+{
+    struct Case {
+        const char* attributes;
+        size_t most;  // ticks in a frame, before and after scrolling to the end
+    };
+    // The scale panel is 324 pixels wide; scrolled, the 80 pixels left of it show too.
+    const Case cases[] = {
+        {"frames_per_second=\"25\" length=\"2147483647\" step_line=\"0.0001\"", 410},
+        {"frames_per_second=\"25\" length=\"60\" step_line=\"0.0001\"", 410},
+        {"frames_per_second=\"10\" length=\"2147483647\" step_line=\"4\"", 410 / 4},
+        {"frames_per_second=\"1000\" length=\"2147483647\" step_line=\"0.5\"", 410},
+    };
+    for (const Case& c : cases) {
+        TimeLineWidgetPtr timeLine = MakeTimeLine(c.attributes);
+        CWidget& drawer = *timeLine->GetScaleBar()->GetDrawer();
+        const size_t first = TicksDrawn(app, drawer);
+        EXPECT_GT(first, 0u) << c.attributes;
+        EXPECT_LE(first, c.most) << c.attributes;
+        timeLine->SetScrollValue(false, 3e38f);
+        Frame(0);
+        EXPECT_LE(TicksDrawn(app, drawer), c.most) << c.attributes;
+        root->RemoveWidget(timeLine.get());
+    }
+    EXPECT_EQ(TakeLog(), std::vector<std::wstring>{});
 }
 
 TEST_F(TimeLineTest, ShownBarsAndThumbTakeClicks)

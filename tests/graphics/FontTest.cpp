@@ -7,6 +7,7 @@
 #include "graphics/AnimatedTexture.h"
 #include "graphics/Font.h"
 #include "graphics/Surface.h"
+#include "graphics/TextRender.h"
 #include "tests/graphics/TextFixture.h"
 
 using namespace vorn;
@@ -119,6 +120,60 @@ TEST(Font, LoadingEdgeCases)
          "ok | 0 0 12"},
     };
     for (const Case& c : cases) EXPECT_EQ(Outcome(app, c.body, c.image, c.extra, c.probe), c.expected) << c.name;
+}
+
+TEST(Font, ExtremeMetricsAreClampedWithOneLineEachAndLongTextsStillLayOut)
+{
+    TextApp app;
+    app.WritePng("images/glyphs.png", 64, 64, std::vector<uint32_t>(64 * 64, 0xFFFFFFFF));
+    app.LoadResources(R"(<Resources><image id="glyphs" file="images/glyphs.png"/></Resources>)");
+    app.ClearLog();
+    // 140,000 glyphs of the widest advance: the line is wider than the int
+    // range, and its width and positions saturate. (A negative advance takes
+    // the line's end left of its start, as it would in a narrower font.)
+    const std::wstring wide(140000, L'A');
+    const auto measure = [&wide](const CFont& f) {
+        graphics::CTextRender layout;
+        misc::Vector<int> size;
+        const unsigned flags = graphics::CTextRender::TextRenderRight | graphics::CTextRender::TextRenderBottom;
+        layout.MeasureText(&f, wide.c_str(), misc::Rect<int>(0, 0, 100, 100), flags, 0, size);
+        misc::Rect<int> last;
+        layout.GetCharPos(&f, wide.c_str(), misc::Rect<int>(2147483000, 0, 100, 100), flags, 0, int(wide.size()) - 1,
+                          last);
+        return std::to_string(f.GetStringWidth(L"AAAA")) + " " + std::to_string(size.X) + "x" + std::to_string(size.Y) +
+               " " + std::to_string(last.X);
+    };
+    const std::string place = "core/20: font \"f\" (fonts/font.xml), ";
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string expected;
+    } cases[] = {
+        {"the widest advance", R"(<Font/><Char Code="A" Rect="0 0 10 9" Width="2147483647"/>)",
+         "ok | 65536 2147483647x0 2147483647 | " + place +
+             "Char: \"Width\" = \"2147483647\" is above 16384; 16384 is used"},
+        {"gaps and heights at the int range",
+         R"(<Font SymbolGap="-2147483648" LineGap="2147483647" PixHeight="99999999999" Space="-1"/>)"
+         R"(<Char Code="A" Rect="0 0 10 9" Width="10"/>)",
+         "ok | -65496 0x16384 2002623122 | " + place +
+             "Font: \"PixHeight\" = \"99999999999\" is above 16384; 16384 is used | " + place +
+             "Font: \"SymbolGap\" = \"-2147483648\" is below -16384; -16384 is used | " + place +
+             "Font: \"LineGap\" = \"2147483647\" is above 16384; 16384 is used"},
+        {"padding and kerning beyond any glyph",
+         R"(<Font Padding="2147483647 -2147483648 0 4294967296" KernPairs="AA" KernData="99999999999999999999"/>)"
+         R"(<Char Code="A" Rect="0 0 10 9" Width="10"/>)",
+         "ok | 32808 2147483647x0 2147483647 | graphics/20: font \"f\" (fonts/font.xml): 1 kerning amounts beyond "
+         "16384 "
+         "pixels either way are clamped | graphics/20: font \"f\" (fonts/font.xml): \"Padding\" = "
+         "\"2147483647 -2147483648 0 4294967296\" goes beyond 16384 pixels either way; clamped"},
+        {"a rectangle across the int range is outside the picture",
+         R"(<Font/><Char Code="A" Rect="-2147483648 0 2147483647 9" Width="10"/>)",
+         "failed | graphics/30: Character 'A' do not found in font 'f'"},
+        {"corners beyond the int range are outside the picture",
+         R"(<Font/><Char Code="A" Rect="4294967296 0 -4294967296 99999999999" Width="10"/>)",
+         "failed | graphics/30: Character 'A' do not found in font 'f'"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Outcome(app, c.body, "glyphs", "", measure), c.expected) << c.name;
 }
 
 TEST(Font, MissingPropertyFileFails)

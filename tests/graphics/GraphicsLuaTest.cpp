@@ -176,6 +176,42 @@ TEST_F(GraphicsScript, DeviceRebuildsInAnOpenSceneAreRefusedAndTheScriptGoesOn)
                                                       L"graphics/30: ReleaseDDraw refused: a scene is open"}));
 }
 
+TEST_F(GraphicsScript, NumbersNoColourOrDrawingCanTakeGiveOneErrorAndTheScriptGoesOn)
+{
+    struct Case {
+        const char* chunk;
+        const char* error;  // null: no error
+    };
+    const Case cases[] = {
+        {"c = vorn.graphics.Color(0/0)", "vorn.graphics.Color: the packed colour nan is not a number."},
+        {"c = vorn.graphics.Color(1/0)", "vorn.graphics.Color: the packed colour inf is infinite."},
+        {"c = vorn.graphics.Color(1e20)", "vorn.graphics.Color: the packed colour 1e+20 is above 4294967295."},
+        {"c = vorn.graphics.Color(-2147483649)",
+         "vorn.graphics.Color: the packed colour -2147483649 is below -2147483648."},
+        {"c = vorn.graphics.Color(0/0, 1, 2)", "is nan; 'int' takes only finite numbers."},
+        {"c = vorn.graphics.Color(1, 2, 3, -1/0)", "is -inf; 'int' takes only finite numbers."},
+        {"c = vorn.graphics.Color(4294967295)", nullptr},
+        {"c = vorn.graphics.Color(-1)", nullptr},
+        {"c = vorn.graphics.Color(2147483647, 1e20, -1, 0)", nullptr},
+        {"local r = test.renderer r.BeginScene() "
+         "r.RenderString(test.font, 'AVA', 1e10, -1e10, -1, -1, 0, vorn.graphics.Color(), vorn.graphics.Color(0)) "
+         "r.RenderString(test.font, 'AV', 2147483520, 0, 1, 0, 0, vorn.graphics.Color(), vorn.graphics.Color(9)) "
+         "r.EndScene()",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        m_Errors.clear();
+        ASSERT_TRUE(m_Lua->Run(std::string(c.chunk) + " after = true")) << c.chunk;
+        EXPECT_TRUE(m_Lua->Run("assert(after) after = nil")) << c.chunk << ": the script goes on";
+        if (!c.error) {
+            EXPECT_EQ(m_Errors, Failures()) << c.chunk;
+            continue;
+        }
+        ASSERT_EQ(m_Errors.size(), 1u) << c.chunk;
+        EXPECT_NE(m_Errors[0].find(c.error), std::string::npos) << m_Errors[0];
+    }
+}
+
 TEST_F(GraphicsScript, ParticleSystemsAreMadeAndCopiedByScripts)
 {
     EXPECT_EQ(RunScript("particles"), Failures());

@@ -121,6 +121,45 @@ TEST(Image, LoadedSpritesDrawWhereTheirAttributesSay)
     }
 }
 
+TEST(Image, DestinationsFarBeyondTheIntRangeStayWhereTheyAreAndFilesCannotGiveThem)
+{
+    SpriteApp app;
+    const misc::Matrix<float> none = misc::MatrixIdentity();
+    CImage image;
+    ASSERT_TRUE(image.Load(*app.Element(R"(image_id="still")")));
+    // The left edge of what reaches the device, back on the pixel grid.
+    const auto left = [&app]() {
+        float x = INFINITY;
+        for (const RecordingDevice::Record& draw : app.Recorder().RecordsOf(RecordingDevice::Call::DrawPrimitive))
+            for (const auto& v : draw.vertices) x = std::min(x, v.x + 0.5f);
+        return x;
+    };
+    const misc::Rect<float> far[] = {{1e10f, -1e10f, 100.5f, 50}, {-3e9f, 10, 1e9f, 20}, {1e38f, 1e38f, 1e38f, 1e38f}};
+    for (const int flags : {int(CImage::FlagIntDest), 0}) {
+        image.SetFlags(flags);
+        for (const misc::Rect<float>& rect : far) {
+            image.SetRect(rect);
+            app.Drawn(image, none);
+            EXPECT_EQ(left(), rect.X) << flags << " " << rect.X;
+        }
+    }
+    // A box that large is refused by the renderer.
+    image.SetFlags(CImage::FlagIntDest | CImage::FlagBoxImage);
+    image.SetRect(far[2]);
+    EXPECT_EQ(app.Drawn(image, none), "nothing");
+
+    // From a file such numbers are clamped, each with one line.
+    app.ClearLog();
+    CImage loaded;
+    ASSERT_TRUE(loaded.Load(*app.Element(R"(id="s" image_id="still" x="1e10" width="nan" angle="inf")")));
+    EXPECT_EQ(app.Log(), (std::vector<std::wstring>{
+                             L"core/20: image \"s\": \"x\" = \"1e10\" is above 16777216; 16777216 is used",
+                             L"core/20: image \"s\": \"width\" = \"nan\" is not a number; it stays 0",
+                             L"core/20: image \"s\": \"angle\" = \"inf\" is infinite; 16777216 is used",
+                         }));
+    EXPECT_EQ(loaded.GetRect(), misc::Rect<float>(16777216, 0, 200, 100));  // a width of 0: the frame's
+}
+
 TEST(Image, LoadReadsEveryAttribute)
 {
     SpriteApp app;

@@ -97,6 +97,16 @@ std::string Flags(uint32_t flags)
     return "flags=\"" + std::to_string(flags) + "\"";
 }
 
+// The log lines about the pool's size.
+std::vector<std::wstring> PoolLines(const Fixture& f)
+{
+    std::vector<std::wstring> lines = f.log.Lines();
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const std::wstring& line) { return line.find(L"a pool of") == std::wstring::npos; }),
+                lines.end());
+    return lines;
+}
+
 // The particle descriptions of a game folder's files as the game merges them,
 // each loaded into a system: their ids with the systems' pool sizes.
 std::vector<std::pair<std::wstring, int>> LoadedDescriptions(const std::string& folder)
@@ -256,18 +266,54 @@ TEST(ParticleSystem, PoolIsSizedFromEmissionAndLifeAndGrowsWithEmission)
     }
 }
 
-TEST(ParticleSystem, PoolTooLargeToAllocateIsLoggedAndStaysEmpty)
+TEST(ParticleSystem, PoolsLargerThanAFrameCanDrawAreCappedWithOneLine)
 {
-    Fixture f("emission=\"1e30\" life_time_max=\"2000\" max_life_particles=\"2147483647\" " +
+    const struct Case {
+        const char* name;
+        std::string attributes;
+        const wchar_t* line;
+    } cases[] = {
+        {"16,777,216 asked",
+         "id=\"snow\" emission=\"16777216\" life_time_max=\"1000\" max_life_particles=\"16777216\" " +
+             Flags(CParticleSystem::ParticleFlagBurst),
+         L"graphics/20: Particle system \"snow\": a pool of 16777216 particles asked; it holds 65536, the most one "
+         L"system may have"},
+        {"the int range asked",
+         "id=\"storm\" emission=\"1e30\" life_time_max=\"2000\" max_life_particles=\"2147483647\" " +
+             Flags(CParticleSystem::IsContinuous),
+         L"graphics/20: Particle system \"storm\": a pool of 2147483647 particles asked; it holds 65536, the most "
+         L"one system may have"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f(c.attributes);
+        EXPECT_EQ(f.system.GetPoolSize(), 65536);
+        EXPECT_EQ(f.system.GetPool().size(), 65536u);
+        EXPECT_EQ(PoolLines(f), std::vector<std::wstring>{c.line});
+        // More emission asks for no more and says nothing more.
+        f.system.SetEmission(1e9f);
+        f.system.SetEmission(2e9f);
+        EXPECT_EQ(f.system.GetPoolSize(), 65536);
+        EXPECT_EQ(PoolLines(f).size(), 1u);
+        f.Step(100);
+        EXPECT_LE(f.system.GetLifeParticlesCount(), 65536);
+        // A copy holds the capped pool, not what was asked.
+        const CParticleSystem copy(f.system);
+        EXPECT_EQ(copy.GetPool().size(), 65536u);
+    }
+}
+
+TEST(ParticleSystem, PoolGrowingWithTheEmissionStopsAtTheCap)
+{
+    Fixture f("id=\"rain\" emission=\"20\" life_time_max=\"2000\" max_life_particles=\"100\" " +
               Flags(CParticleSystem::IsContinuous));
-    EXPECT_EQ(f.system.GetPoolSize(), 0);
-    EXPECT_TRUE(f.system.GetPool().empty());
-    const std::vector<std::wstring> lines = f.log.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        L"graphics/30: Particle pool of 2147483647 records could not be allocated"),
-              lines.end());
-    f.Step(100);
-    EXPECT_EQ(f.system.GetLifeParticlesCount(), 0);
+    EXPECT_EQ(f.system.GetPoolSize(), 60);
+    f.system.SetEmission(1e6f);
+    EXPECT_EQ(f.system.GetPoolSize(), 65536);
+    f.system.SetEmission(1e7f);
+    EXPECT_EQ(PoolLines(f), std::vector<std::wstring>{L"graphics/20: Particle system \"rain\": a pool of 3000000 "
+                                                      L"particles asked; it holds 65536, the most one system may "
+                                                      L"have"});
 }
 
 TEST(ParticleSystem, UnknownTextureIsLoggedAndLeavesNoTexture)

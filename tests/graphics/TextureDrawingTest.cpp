@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/Geometry.h"
+#include "core/LogClient.h"
 #include "core/Matrix.h"
 #include "graphics/Renderer.h"
 #include "graphics/Surface.h"
@@ -242,6 +243,51 @@ TEST(TextureDrawing, BoxPiecesTileAtTheirNaturalSize)
         EXPECT_EQ(band(pieces, 0, c.count / c.perBand, c.perBand), c.left) << c.name;
     }
     h.renderer.EndScene();
+}
+
+TEST(TextureDrawing, BoxesOfMorePiecesThanAFrameCanDrawAreRefusedWithOneLine)
+{
+    Headless h(16, 16);
+    std::vector<std::wstring> log;
+    core::CLogClient::Instance().SetObserver([&](const std::wstring& channel, int level, const std::wstring& text) {
+        log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+    });
+    CSurface surface(3, 3, graphics::PF_A8R8G8B8, 0);
+    h.Fill(surface, Red);
+    CTexture texture;
+    texture.AddTile(CTextureTile(&surface, 0, 0, 3, 3, 0, 0));
+    texture.SetRect(misc::Rect<int>(0, 0, 3, 3));
+    const float nan = std::nanf("");
+    struct Case {
+        const char* name;
+        misc::Rect<float> d;
+        bool drawn;
+    };
+    // A 3 x 3 source has middles of one pixel: a box of side w takes (w + 1)^2 pieces.
+    const Case cases[] = {
+        {"255 a side: 65,536 pieces, the most", {-239, -239, 255, 255}, true},
+        {"256 a side: too many", {0, 0, 256, 256}, false},
+        {"20000 a side", {0, 0, 20000, 20000}, false},
+        {"wide and flat: the pieces of both axes count", {0, 0, 1e9f, 3}, false},
+        {"not a number", {0, 0, nan, 20}, false},
+        {"infinite", {0, 0, 20, INFINITY}, false},
+    };
+    ASSERT_TRUE(h.renderer.BeginScene());
+    for (const Case& c : cases) {
+        h.renderer.GetStateCache().Flush();
+        h.recorder->ClearRecords();
+        h.renderer.RenderTextureBox(&texture, c.d, misc::Rect<int>(0, 0, 3, 3), Color());
+        h.renderer.GetStateCache().Flush();
+        // The work of a frame: the pieces that reach the device.
+        const size_t pieces = Pieces(h, 3, 3).size();
+        EXPECT_EQ(pieces > 0, c.drawn) << c.name;
+        EXPECT_LE(pieces, 65536u) << c.name;
+    }
+    h.renderer.EndScene();
+    core::CLogClient::Instance().SetObserver(nullptr);
+    // Only the first refused box is logged.
+    EXPECT_EQ(log, std::vector<std::wstring>{L"graphics/30: RenderTextureBox: a 3x3 source box into 256x256 would take "
+                                             L"66049 pieces (at most 65536); not drawn"});
 }
 
 TEST(TextureDrawing, DistortedTextureTurnsAroundTheCentre)

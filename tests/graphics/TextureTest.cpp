@@ -2,15 +2,18 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
 #include "core/BadCast.h"
+#include "core/LogClient.h"
 #include "core/SettingsGroup.h"
 #include "graphics/AnimatedTexture.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Surface.h"
 #include "graphics/Texture.h"
+#include "platform/system/Text.h"
 
 using namespace vorn;
 using graphics::CAnimatedTexture;
@@ -192,6 +195,39 @@ TEST(AnimatedTexture, FramesCutFromAPicture)
     EXPECT_THROW(CAnimatedTexture().CreateFromPicture(Picture(wide), *Element({{L"cols", L"three"}})), core::BadCast);
     EXPECT_EQ(wide.GetRefCount(), 0);
     EXPECT_EQ(square.GetRefCount(), 0);
+}
+
+TEST(AnimatedTexture, GridsOfMoreFramesThanTheLimitKeepThePictureWithOneLine)
+{
+    TestApplication app;
+    std::vector<std::wstring> log;
+    core::CLogClient::Instance().SetObserver([&](const std::wstring& channel, int level, const std::wstring& text) {
+        log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+    });
+    CSurface wide(100, 20, graphics::PF_A8R8G8B8, 0);
+    struct Case {
+        const wchar_t* cols;
+        const wchar_t* rows;
+        const char* expected;
+    } cases[] = {
+        // Their product wraps to 0 in 64 bits.
+        {L"4294967296", L"4294967296", "100x20 map; time 0; 0 ms [0,0 100x20 @0,0]"},
+        {L"2147483647", L"1", "100x20 map; time 0; 0 ms [0,0 100x20 @0,0]"},
+        {L"65537", L"1", "100x20 map; time 0; 0 ms [0,0 100x20 @0,0]"},
+        {L"257", L"256", "100x20 map; time 0; 0 ms [0,0 100x20 @0,0]"},
+        {L"-1", L"4", "100x20 map; time 0; 0 ms [0,0 100x20 @0,0]"},
+        {L"9223372036854775807", L"9223372036854775807", "100x20 map; time 0; 0 ms [0,0 100x20 @0,0]"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        CAnimatedTexture texture;
+        texture.CreateFromPicture(Picture(wide), *Element({{L"id", L"grid"}, {L"cols", c.cols}, {L"rows", c.rows}}));
+        EXPECT_EQ(Describe(texture), c.expected) << platform::WideToUtf8(c.cols);
+        EXPECT_EQ(log,
+                  std::vector<std::wstring>{L"graphics/30: Image 'grid' cannot be cut into " + std::wstring(c.cols) +
+                                            L" x " + c.rows + L" frames; shown as one picture"});
+    }
+    core::CLogClient::Instance().SetObserver(nullptr);
 }
 
 TEST(AnimatedTexture, FramesCutAcrossTiles)

@@ -252,33 +252,41 @@ TEST(WidgetLoad, BadValuesGiveTheirResultOrOneConversionError)
         const char* key;
         const char* value;
         const wchar_t* expected;  // "bad cast" or the widget's offset, size, layer and flex
+        const wchar_t* line;      // the warning that names the value, empty for none
     };
     const Case cases[] = {
-        {"x", "abc", L"bad cast"},
-        {"x", "", L"0 0 0x0 1 0"},
-        {"x", "nan", L"nan 0 0x0 1 0"},
-        {"x", "1e39", L"bad cast"},
-        {"x", "-1e39", L"bad cast"},
-        {"y", "abc", L"bad cast"},
-        {"y", "inf", L"0 inf 0x0 1 0"},
-        {"y", "-1e39", L"bad cast"},
-        {"width", "abc", L"bad cast"},
-        {"width", "", L"0 0 0x0 1 0"},
-        {"width", "nan", L"0 0 0x0 1 0"},
-        {"width", "1e39", L"bad cast"},
-        {"height", "-1e39", L"bad cast"},
-        {"height", "nan", L"0 0 0x0 1 0"},
-        {"flex", "abc", L"bad cast"},
-        {"flex", "", L"0 0 0x0 1 0"},
-        {"flex", "nan", L"bad cast"},
-        {"flex", "1e39", L"bad cast"},
-        {"flex", "-1", L"0 0 0x0 1 4294967295"},
-        {"layer", "abc", L"bad cast"},
-        {"layer", "", L"0 0 0x0 1 0"},
-        {"layer", "1.5", L"bad cast"},
-        {"layer", "nan", L"bad cast"},
-        {"layer", "1e39", L"bad cast"},
-        {"layer", "-1e39", L"bad cast"},
+        {"x", "abc", L"bad cast", L""},
+        {"x", "", L"0 0 0x0 1 0", L""},
+        {"x", "nan", L"0 0 0x0 1 0", L"test_widget \"t\": \"x\" = \"nan\" is not a number; it stays 0"},
+        {"x", "1e39", L"16777216 0 0x0 1 0",
+         L"test_widget \"t\": \"x\" = \"1e39\" is above 16777216; 16777216 is used"},
+        {"x", "-1e39", L"-16777216 0 0x0 1 0",
+         L"test_widget \"t\": \"x\" = \"-1e39\" is below -16777216; -16777216 is used"},
+        {"y", "abc", L"bad cast", L""},
+        {"y", "inf", L"0 16777216 0x0 1 0", L"test_widget \"t\": \"y\" = \"inf\" is infinite; 16777216 is used"},
+        {"y", "-1e39", L"0 -16777216 0x0 1 0",
+         L"test_widget \"t\": \"y\" = \"-1e39\" is below -16777216; -16777216 is used"},
+        {"width", "abc", L"bad cast", L""},
+        {"width", "", L"0 0 0x0 1 0", L""},
+        {"width", "nan", L"0 0 0x0 1 0", L"test_widget \"t\": \"width\" = \"nan\" is not a number; it stays 0"},
+        {"width", "1e39", L"0 0 16777216x0 1 0",
+         L"test_widget \"t\": \"width\" = \"1e39\" is above 16777216; 16777216 is used"},
+        {"height", "-1e39", L"0 0 0x0 1 0",
+         L"test_widget \"t\": \"height\" = \"-1e39\" is below -16777216; -16777216 is used"},
+        {"height", "nan", L"0 0 0x0 1 0", L"test_widget \"t\": \"height\" = \"nan\" is not a number; it stays 0"},
+        {"flex", "abc", L"bad cast", L""},
+        {"flex", "", L"0 0 0x0 1 0", L""},
+        {"flex", "nan", L"bad cast", L""},
+        {"flex", "1e39", L"bad cast", L""},
+        {"flex", "-1", L"0 0 0x0 1 0", L"test_widget \"t\": \"flex\" = \"-1\" is below 0; 0 is used"},
+        {"flex", "4294967296", L"0 0 0x0 1 2147483647",
+         L"test_widget \"t\": \"flex\" = \"4294967296\" is above 2147483647; 2147483647 is used"},
+        {"layer", "abc", L"bad cast", L""},
+        {"layer", "", L"0 0 0x0 1 0", L""},
+        {"layer", "1.5", L"bad cast", L""},
+        {"layer", "nan", L"bad cast", L""},
+        {"layer", "1e39", L"bad cast", L""},
+        {"layer", "-1e39", L"bad cast", L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
@@ -305,6 +313,10 @@ TEST(WidgetLoad, BadValuesGiveTheirResultOrOneConversionError)
                      std::to_wstring(t->GetLayer()) + L" " + std::to_wstring(t->GetLayoutBox()->GetFlex());
             t->AdaptPos(misc::Vector<int>(1, 1));
             EXPECT_TRUE(GuiLines(log, core::CLogClient::Error).empty());
+            std::vector<std::wstring> warnings;
+            for (const LogRecord& r : log.Records())
+                if (r.level == core::CLogClient::Warning) warnings.push_back(r.text);
+            EXPECT_EQ(warnings, *c.line ? std::vector<std::wstring>{c.line} : std::vector<std::wstring>{});
         } catch (const core::BadCast& e) {
             result = L"bad cast";
             EXPECT_STREQ(e.what(), "bad cast");

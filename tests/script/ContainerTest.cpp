@@ -169,8 +169,10 @@ TEST_F(ContainerTest, ResizeAndCapacity)
 TEST_F(ContainerTest, HugeCountsAreReported)
 {
     const Case cases[] = {
-        {"x = c.KIND(1/0)", "constructor: "},       {"x = c.KIND(-1, 5)", "constructor: "},
-        {"v.assign(1e118, 5)", "assign: "},         {"v.resize(c.KIND().max_size() + 1, 5)", "resize: "},
+        {"x = c.KIND(1/0)", "argument 1 is inf; 'unsigned' takes only finite numbers."},
+        {"x = c.KIND(-1, 5)", "constructor: "},
+        {"v.assign(1e118, 5)", "assign: "},
+        {"v.resize(c.KIND().max_size() + 1, 5)", "resize: "},
         {"v.insert(v.begin(), -1, 5)", "insert: "},
     };
     for (const std::string kind : kKinds) {

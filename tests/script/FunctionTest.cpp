@@ -234,8 +234,6 @@ TEST_F(FunctionTest, NumbersConvertWithoutUndefinedBehaviour)
         {"Int(false)", "0"},
         {"Int(1e30)", "2147483647"},
         {"Int(-1e30)", "-2147483648"},
-        {"Int(1/0)", "2147483647"},
-        {"Int(0/0)", "0"},
         {"Int(4294967296 + 5)", "2147483647"},
         {"Unsigned(4294967296 + 5)", "4294967295"},
         {"Unsigned(-1)", "4294967295"},
@@ -257,6 +255,50 @@ TEST_F(FunctionTest, NumbersConvertWithoutUndefinedBehaviour)
         EXPECT_EQ(g_Called, c.passed) << c.call;
     }
     EXPECT_TRUE(m_Errors.empty()) << LastError();
+}
+
+TEST_F(FunctionTest, NanAndInfinitiesAreRefusedWhereAnIntegerIsWanted)
+{
+    InstallEcho<int>(Lua(), "Int");
+    InstallEcho<unsigned>(Lua(), "Unsigned");
+    InstallEcho<int64_t>(Lua(), "Int64");
+    InstallEcho<uint8_t>(Lua(), "Byte");
+    InstallEcho<float>(Lua(), "Float");
+    InstallEcho<double>(Lua(), "Double");
+    InstallEcho<Colour>(Lua(), "Colour");
+    Lua().InstallFunction(Function(
+        "Pair", +[](int a, int b) { g_Called = std::to_string(a) + " " + std::to_string(b); }));
+    struct Case {
+        const char* call;
+        const char* error;  // null: the call is made
+    };
+    const Case cases[] = {
+        {"Int(0/0)", "argument 1 is nan; 'int' takes only finite numbers."},
+        {"Int(1/0)", "argument 1 is inf; 'int' takes only finite numbers."},
+        {"Int(-1/0)", "argument 1 is -inf; 'int' takes only finite numbers."},
+        {"Unsigned(0/0)", "argument 1 is nan; 'unsigned' takes only finite numbers."},
+        {"Int64(1/0)", "argument 1 is inf; 'long' takes only finite numbers."},
+        {"Byte(0/0)", "argument 1 is nan; 'unsigned char' takes only finite numbers."},
+        {"Colour(0/0)", "argument 1 is nan; 'int' takes only finite numbers."},
+        {"Pair(1, 0/0)", "argument 2 is nan; 'int' takes only finite numbers."},
+        {"Float(0/0)", nullptr},
+        {"Double(1/0)", nullptr},
+    };
+    for (const Case& c : cases) {
+        g_Called.clear();
+        TakeErrors();
+        Do(std::string(c.call) + " after = true");
+        EXPECT_EQ(Eval("after"), "true") << c.call << ": the script goes on";
+        Do("after = nil");
+        if (c.error) {
+            EXPECT_TRUE(g_Called.empty()) << c.call;
+            ASSERT_EQ(m_Errors.size(), 1u) << c.call;
+            EXPECT_NE(m_Errors[0].find(c.error), std::string::npos) << m_Errors[0];
+        } else {
+            EXPECT_FALSE(g_Called.empty()) << c.call;
+            EXPECT_TRUE(m_Errors.empty()) << c.call << ": " << LastError();
+        }
+    }
 }
 
 TEST_F(FunctionTest, BoolsTakeBooleansAndNumbers)

@@ -262,23 +262,24 @@ TEST_F(StdTypesTest, MisuseIsReported)
 }
 
 // A count a script cannot mean (infinite, negative, huge, npos) or a position
-// beyond 32 bits is a reported failure of that call, never a wrapped value or
-// gigabytes asked of the allocator; the strings and the state go on.
+// beyond 32 bits is a reported failure of that call (an infinite one refused
+// by the binding), never a wrapped value or gigabytes asked of the allocator;
+// the strings and the state go on.
 TEST_F(StdTypesTest, HugeCountsAndPositionsAreReported)
 {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"x = std.string(1/0, 'a')", "string: "},
+        {"x = std.string(1/0, 'a')", "ParameterMatcher::ExtractParam: argument 1 is inf"},
         {"x = std.string(-1, 'a')", "string: "},
         {"x = std.string(std.string.npos, 'a')", "string: "},
         {"x = std.wstring(1e118, 'a')", "string: "},
         {"x = std.wstring(-1, 'a')", "string: "},
-        {"s.append(1/0, 'a')", "append: "},
+        {"s.append(1/0, 'a')", "ParameterMatcher::ExtractParam: argument 1 is inf"},
         {"s.append(s.max_size(), 'a')", "append: "},
         {"s.assign(-1, 'a')", "assign: "},
         {"s.insert(0, 1e118, 'a')", "insert: "},
         {"s.insert(s.begin(), std.string.npos, 'a')", "insert: "},
         {"s.replace(0, 1, -1, 'a')", "replace: "},
-        {"s.resize(1/0, 'a')", "resize: "},
+        {"s.resize(1/0, 'a')", "ParameterMatcher::ExtractParam: argument 1 is inf"},
         {"s.reserve(1e118)", "basic_string::reserve"},
         {"w.append(-1, 'a')", "append: "},
         {"w.resize(std.wstring.npos, 'a')", "resize: "},

@@ -121,6 +121,67 @@ TEST(AudioLoading, SoundElementsRegisterTypesAndAbsentAttributesCountAsZero)
     EXPECT_EQ(log.Count(L"core/30: Cannot load sound 'full'"), 1);
 }
 
+TEST(AudioLoading, NumbersNoSoundCanTakeAreLoggedOnceEachAndTheSoundsPlay)
+{
+    vorn::test::LogRecorder log;
+    auto* fake = new RecordingAudio;
+    SoundApp app{std::unique_ptr<RecordingAudio>(fake)};
+    app.Game().Write("a.wav", "RIFF");
+    const auto root = app.Load(
+        "<Sounds>"
+        "<sound id=\"nan\" file=\"a.wav\" max_concurrent_sound_play=\"-1\" volume=\"nan\" balance=\"nan\""
+        " speed=\"nan\" concurrent_sound_play_delay=\"nan\"/>"
+        "<sound id=\"inf\" file=\"a.wav\" max_concurrent_sound_play=\"-1\" volume=\"inf\" balance=\"-inf\""
+        " speed=\"1e20\"/>"
+        "</Sounds>");
+    app.GetResourceManager()->LoadResources(root);
+    for (const char* line : {"SetVolume of sound \"nan\": the volume is not a number; ignored",
+                             "SetBalance of sound \"nan\": the balance is not a number; ignored",
+                             "SetSpeed of sound \"nan\": the speed is not a number; ignored",
+                             "SetPlayDelay of sound \"nan\": the delay is not a number; ignored",
+                             "SetVolume of sound \"inf\": the volume is infinite; clamped",
+                             "SetBalance of sound \"inf\": the balance is infinite; clamped"})
+        EXPECT_EQ(log.Count(L"core/20: " + platform::Utf8ToWide(line)), 1) << line;
+
+    CAudioManager& audio = app.Audio();
+    const unsigned plain = audio.Play(L"nan", -2, -2, -2, -2, -2);
+    ASSERT_NE(plain, 0u);
+    EXPECT_EQ(audio.GetVolume(plain), 100);
+    EXPECT_EQ(audio.GetBalance(plain), 0);
+    const unsigned loud = audio.Play(L"inf", -2, -2, -2, -2, -2);
+    ASSERT_NE(loud, 0u);
+    EXPECT_EQ(audio.GetVolume(loud), 100);
+    EXPECT_EQ(audio.GetBalance(loud), -1);
+    EXPECT_EQ(audio.GetSpeed(loud), 10);
+    const auto attributes = fake->RecordsOf(RecordingAudio::Call::SetAttributes).back();
+    EXPECT_EQ(attributes.volume, 100);
+    EXPECT_EQ(attributes.pan, -100);
+
+    // The same numbers from a script.
+    std::vector<std::string> errors;
+    vorn::lua::CLua::SetErrorSink([&](const std::string& text) { errors.push_back(text); });
+    {
+        vorn::lua::CLua lua(L"", false);
+        vorn::lua::RegisterFrameworkForLua(lua);
+        EXPECT_TRUE(
+            lua.Run("local audio = vorn.core.g_Application.GetAudioManager()"
+                    " audio.SetGlobalVolume(0/0)"
+                    " audio.SetVolume(" +
+                    std::to_string(loud) +
+                    ", 0/0, 0, 0)"
+                    " id = audio.Play('inf', 0/0, -2, -2, -2, -2)"));
+    }
+    vorn::lua::CLua::SetErrorSink(nullptr);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    EXPECT_EQ(log.Count(L"core/20: SetGlobalVolume of sound \"*\": the volume is not a number; ignored"), 1);
+    EXPECT_EQ(log.Count(L"core/20: SetVolume of sound \"#" + std::to_wstring(loud) +
+                        L"\": the volume is not a number; ignored"),
+              1);
+    EXPECT_EQ(log.Count(L"core/20: Play of sound \"inf\": the balance is not a number; ignored"), 1);
+    EXPECT_EQ(audio.GetGlobalVolume(), 100);
+    EXPECT_EQ(audio.GetVolume(loud), 100);
+}
+
 TEST(AudioLoading, ASoundSkippedForAMalformedNumberIsNotRegisteredAndLoadingGoesOn)
 {
     const char* const keys[] = {"max_concurrent_sound_play", "balance", "volume", "priority", "repeat",

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,71 @@ TEST_F(AudioTest, TypeSettersKeepOnMinusTwoAndClamp)
     EXPECT_FALSE(manager->SetPlayDelay(L"none", 1));
     EXPECT_EQ(manager->GetVolume(999), 0);
     EXPECT_FALSE(manager->Stop(999, 0));
+}
+
+TEST_F(AudioTest, NanIsRefusedAndInfinitiesClampedWithOneLineEachAndTheSoundGoesOn)
+{
+    Add(L"tone");
+    manager->SetVolume(L"tone", 60, 0, 0);
+    manager->SetBalance(L"tone", 0.25f, 0, 0);
+    manager->SetSpeed(L"tone", 1.5f);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const unsigned playing = Play(L"tone");
+    struct Case {
+        const char* what;
+        void (*call)(CAudioManager&, unsigned id, float nan, float inf);
+        const wchar_t* line;
+    };
+    const Case cases[] = {
+        {"type volume nan", [](CAudioManager& m, unsigned, float n, float) { m.SetVolume(L"tone", n, 0, 0); },
+         L"core/20: SetVolume of sound \"tone\": the volume is not a number; ignored"},
+        {"type volume time nan", [](CAudioManager& m, unsigned, float n, float) { m.SetVolume(L"tone", 10, n, 0); },
+         L"core/20: SetVolume of sound \"tone\": the time is not a number; ignored"},
+        {"type balance delay nan", [](CAudioManager& m, unsigned, float n, float) { m.SetBalance(L"tone", 1, 0, n); },
+         L"core/20: SetBalance of sound \"tone\": the delay is not a number; ignored"},
+        {"type balance nan", [](CAudioManager& m, unsigned, float n, float) { m.SetBalance(L"tone", n, 0, 0); },
+         L"core/20: SetBalance of sound \"tone\": the balance is not a number; ignored"},
+        {"type speed nan", [](CAudioManager& m, unsigned, float n, float) { m.SetSpeed(L"tone", n); },
+         L"core/20: SetSpeed of sound \"tone\": the speed is not a number; ignored"},
+        {"type play delay nan", [](CAudioManager& m, unsigned, float n, float) { m.SetPlayDelay(L"tone", n); },
+         L"core/20: SetPlayDelay of sound \"tone\": the delay is not a number; ignored"},
+        {"master nan", [](CAudioManager& m, unsigned, float n, float) { m.SetGlobalVolume(n); },
+         L"core/20: SetGlobalVolume of sound \"*\": the volume is not a number; ignored"},
+        {"group nan", [](CAudioManager& m, unsigned, float n, float) { m.SetGroupVolume(L"", n); },
+         L"core/20: SetGroupVolume of sound \"\": the volume is not a number; ignored"},
+        {"sound volume nan", [](CAudioManager& m, unsigned id, float n, float) { m.SetVolume(id, n, 0, 0); },
+         L"core/20: SetVolume of sound \"#1\": the volume is not a number; ignored"},
+        {"sound volume -inf", [](CAudioManager& m, unsigned id, float, float i) { m.SetVolume(id, -i, 0, 0); },
+         L"core/20: SetVolume of sound \"#1\": the volume is infinite; clamped"},
+        {"master inf", [](CAudioManager& m, unsigned, float, float i) { m.SetGlobalVolume(i); },
+         L"core/20: SetGlobalVolume of sound \"*\": the volume is infinite; clamped"},
+    };
+    for (const Case& c : cases) {
+        c.call(*manager, playing, nan, inf);
+        EXPECT_EQ(log.Count(c.line), 1) << c.what;
+        Step(20);
+    }
+    // What was refused kept the values before; the infinities were clamped.
+    EXPECT_EQ(manager->GetVolume(playing), 0);
+    EXPECT_EQ(manager->GetGlobalVolume(), 100);
+    EXPECT_EQ(manager->GetGroupVolume(L""), 100);
+    const unsigned id = manager->Play(L"tone", nan, nan, -2, -2, nan);
+    ASSERT_NE(id, 0u);
+    for (const wchar_t* what : {L"balance", L"volume", L"speed"})
+        EXPECT_EQ(
+            log.Count(std::wstring(L"core/20: Play of sound \"tone\": the ") + what + L" is not a number; ignored"), 1);
+    EXPECT_EQ(manager->GetBalance(id), 0.25f);
+    EXPECT_EQ(manager->GetVolume(id), 60);
+    EXPECT_EQ(manager->GetSpeed(id), 1.5f);
+    EXPECT_EQ(LastAttributes().volume, 60);
+    EXPECT_EQ(LastAttributes().frequency, int(1.5f * 44100));
+    // A stop whose time is not a number stops at once.
+    EXPECT_TRUE(manager->Stop(id, nan));
+    EXPECT_EQ(log.Count(L"core/20: Stop of sound \"#2\": the time is not a number; ignored"), 1);
+    Step(20);
+    EXPECT_FALSE(manager->IsSound(id));
+    EXPECT_TRUE(manager->IsSound(playing));
 }
 
 TEST_F(AudioTest, RepeatCountsPlayThatManyPassesThenTheSoundGoes)

@@ -87,3 +87,15 @@ TEST(Application, GameXmlThatIsNoRegularFileIsNotWaitedFor)
     EXPECT_TRUE(app.GetProduct().empty());
     EXPECT_FALSE(watchdog.Fired());
 }
+
+TEST(Application, NegativeDebugAndVersionReadAsZeroWithOneLineEach)
+{
+    AppFixture fixture(GameXml("product=\"Prod\" debug=\"-1\" version=\"-1\""));
+    TestApp app;
+    ASSERT_TRUE(app.Init());
+    EXPECT_EQ(app.GetDebugLevel(), 0u);
+    EXPECT_EQ(app.GetVersion(), 0u);
+    EXPECT_EQ(app.GetWindowTitle(), L"Prod 0.0");
+    EXPECT_EQ(fixture.Count(L"core/20: settings: \"debug\" = \"-1\" is below 0; 0 is used"), 1);
+    EXPECT_EQ(fixture.Count(L"core/20: settings: \"version\" = \"-1\" is below 0; 0 is used"), 1);
+}

@@ -1,5 +1,6 @@
 -- Every index-taking method with indices outside the range: unchanged or
 -- empty, no report. (The radio group's Check takes every index on its ring.)
+-- NaN is no index at all: the binding refuses the call with one report.
 local G = vorn.gui
 Suite = {OnAction = function() end}
 local w = window('controls')
@@ -14,7 +15,7 @@ local edit = __cast(f.GetWidget('edit').get(), G.CEditWidget)
 frames(1)
 
 local function bad(count, withMinusOne)
-  local list = {-2, count, count + 1, 2 ^ 31 - 1, -2 ^ 31, 1e300, -1e300, 0 / 0}
+  local list = {-2, count, count + 1, 2 ^ 31 - 1, -2 ^ 31, 1e300, -1e300}
   if withMinusOne then list[#list + 1] = -1 end
   return list
 end
@@ -63,7 +64,20 @@ for _, i in ipairs(bad(5, true)) do
   eq(tostring(edit.GetText()), 'hello', 'SelectText ' .. tostring(i))
 end
 
--- The radio group: huge and NaN numbers land on the ring, no report.
+local nan = 0 / 0
+for _, call in ipairs({
+  function() list.GetLine(nan) end, function() list.SetLine(nan, 'x') end, function() combo.RemoveLine(nan) end,
+  function() combo.SelectLine(nan, false) end, function() tabs.SelectPanel(nan) end,
+  function() tab.SelectRow(nan) end, function() tab.GetCell(0, nan) end, function() edit.SelectText(0, nan) end,
+}) do
+  expect_report('is nan', call)
+end
+eq(tostring(list.GetLine(0)) .. tostring(list.GetLine(1)), 'ab', 'lines after NaN')
+eq(combo.GetSelectedLine(), 1, 'selection after NaN')
+eq(tab.GetSelectedRow(), 1, 'row after NaN')
+eq(tostring(edit.GetText()), 'hello', 'text after NaN')
+
+-- The radio group: huge numbers land on the ring, no report.
 local r = window('controls')
 local radio = __cast(r.GetWidget('radio').get(), G.CRadioButtonGroupWidget)
 for _, i in ipairs(bad(3, true)) do
@@ -71,6 +85,7 @@ for _, i in ipairs(bad(3, true)) do
   local checked = radio.GetChecked()
   eq(checked >= -1 and checked <= 2, true, 'radio ' .. tostring(i))
 end
+expect_report("is nan; 'int' takes only finite numbers.", function() radio.Check(0 / 0) end)
 frames(1)
 test.root.RemoveChildWindow()
 frames(1)
