@@ -1,0 +1,93 @@
+#include "platform/graphics/BandPool.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/system/Threads.h"
+
+namespace platform::gfx {
+
+namespace {
+
+// More threads than this gain nothing on a frame.
+constexpr uint32_t kMostWorkers = 63;
+
+}  // namespace
+
+BandPool::~BandPool()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Stop = true;
+    }
+    m_Started.notify_all();
+    for (std::thread& worker : m_Workers) worker.join();
+}
+
+uint32_t BandPool::WorkerCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return static_cast<uint32_t>(m_Workers.size());
+}
+
+void BandPool::Run(uint32_t count, uint32_t threads, const std::function<void(uint32_t)>& work)
+{
+    if (count == 0) return;
+    uint64_t run = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const uint32_t wanted = std::min({count, threads, kMostWorkers + 1}) - 1;
+        while (m_Workers.size() < wanted) {
+            try {
+                m_Workers.emplace_back([this] { WorkerLoop(); });
+            } catch (const std::system_error&) {
+                break;  // fewer threads draw more bands each
+            }
+        }
+        run = ++m_Run;
+        m_Work = &work;
+        m_Count = count;
+        m_Unfinished = count;
+        m_Next.store(run << 32);
+    }
+    m_Started.notify_all();
+    Drain(run, count, &work);
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Finished.wait(lock, [&] { return m_Unfinished == 0; });
+    m_Work = nullptr;
+}
+
+void BandPool::Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work)
+{
+    for (;;) {
+        uint64_t next = m_Next.load();
+        do {
+            if ((next >> 32) != run || static_cast<uint32_t>(next) >= count) return;
+        } while (!m_Next.compare_exchange_weak(next, next + 1));
+        (*work)(static_cast<uint32_t>(next));
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        if (--m_Unfinished == 0) m_Finished.notify_all();
+    }
+}
+
+void BandPool::WorkerLoop()
+{
+    UseAllowedProcessors();
+    uint64_t seen = 0;
+    for (;;) {
+        uint64_t run = 0;
+        uint32_t count = 0;
+        const std::function<void(uint32_t)>* work = nullptr;
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Started.wait(lock, [&] { return m_Stop || m_Run != seen; });
+            if (m_Stop) return;
+            seen = run = m_Run;
+            count = m_Count;
+            work = m_Work;
+        }
+        if (work) Drain(run, count, work);
+    }
+}
+
+}  // namespace platform::gfx
