@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include <time.h>
+
 #include "platform/system/Threads.h"
 
 namespace platform::gfx {
@@ -11,6 +13,13 @@ namespace {
 
 // More threads than this gain nothing on a frame.
 constexpr uint32_t kMostWorkers = 63;
+
+double ThreadMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 }  // namespace
 
@@ -34,9 +43,10 @@ void BandPool::Run(uint32_t count, uint32_t threads, const std::function<void(ui
 {
     if (count == 0) return;
     uint64_t run = 0;
+    uint32_t wanted = 0;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        const uint32_t wanted = std::min({count, threads, kMostWorkers + 1}) - 1;
+        wanted = std::min({count, std::max(threads, 1u), kMostWorkers + 1}) - 1;
         while (m_Workers.size() < wanted) {
             try {
                 m_Workers.emplace_back([this] { WorkerLoop(); });
@@ -49,23 +59,36 @@ void BandPool::Run(uint32_t count, uint32_t threads, const std::function<void(ui
         m_Count = count;
         m_Unfinished = count;
         m_Next.store(run << 32);
+        m_Times = Times();
     }
-    m_Started.notify_all();
-    Drain(run, count, &work);
+    // Only the workers the run wants wake: more would crowd its processors.
+    for (uint32_t i = 0; i < wanted; ++i) m_Started.notify_one();
+    const double spent = Drain(run, count, &work, false);
     std::unique_lock<std::mutex> lock(m_Mutex);
     m_Finished.wait(lock, [&] { return m_Unfinished == 0; });
     m_Work = nullptr;
+    m_Times.caller = spent;
 }
 
-void BandPool::Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work)
+BandPool::Times BandPool::LastTimes() const
 {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Times;
+}
+
+double BandPool::Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work, bool worker)
+{
+    const double start = ThreadMilliseconds();
     for (;;) {
         uint64_t next = m_Next.load();
         do {
-            if ((next >> 32) != run || static_cast<uint32_t>(next) >= count) return;
+            if ((next >> 32) != run || static_cast<uint32_t>(next) >= count) return ThreadMilliseconds() - start;
         } while (!m_Next.compare_exchange_weak(next, next + 1));
         (*work)(static_cast<uint32_t>(next));
+        const double spent = ThreadMilliseconds() - start;
         std::lock_guard<std::mutex> lock(m_Mutex);
+        // A worker's time counts towards the run whose bands it drew.
+        if (worker && m_Run == run) m_Times.longestWorker = std::max(m_Times.longestWorker, spent);
         if (--m_Unfinished == 0) m_Finished.notify_all();
     }
 }
@@ -86,7 +109,7 @@ void BandPool::WorkerLoop()
             count = m_Count;
             work = m_Work;
         }
-        if (work) Drain(run, count, work);
+        if (work) Drain(run, count, work, true);
     }
 }
 

@@ -25,10 +25,20 @@ public:
     void Run(uint32_t count, uint32_t threads, const std::function<void(uint32_t)>& work);
     uint32_t WorkerCount() const;
 
+    // Processor time the last run took in milliseconds: the calling thread's
+    // bands, and the most any one worker spent (what an idle machine would
+    // wait for beside the caller).
+    struct Times {
+        double caller = 0;
+        double longestWorker = 0;
+    };
+    Times LastTimes() const;
+
 private:
     void WorkerLoop();
-    // Takes and draws bands of the given run until none is left.
-    void Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work);
+    // Takes and draws bands of the given run until none is left; the
+    // processor time it spent on them.
+    double Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work, bool worker);
 
     mutable std::mutex m_Mutex;
     std::condition_variable m_Started;
@@ -39,6 +49,7 @@ private:
     uint32_t m_Unfinished = 0;
     uint64_t m_Run = 0;
     bool m_Stop = false;
+    Times m_Times;
     // The run's number in the high half and the next band in the low half, so
     // that a worker waking late never takes a band of a later run.
     std::atomic<uint64_t> m_Next{0};

@@ -47,6 +47,8 @@ public:
     // worker threads started so far.
     uint32_t LastBands() const { return m_LastBands; }
     uint32_t WorkerCount() const { return m_Pool.WorkerCount(); }
+    // Processor time of the last frame drawn on several threads (benchmarks).
+    BandPool::Times LastBandTimes() const { return m_Pool.LastTimes(); }
 
 private:
     enum class Kind : uint8_t { Fill, Triangles, Lines };

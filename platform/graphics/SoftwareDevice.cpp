@@ -207,6 +207,12 @@ uint32_t SoftwareDevice::WorkerCount() const
     return m_Core->queue.WorkerCount();
 }
 
+BandPool::Times SoftwareDevice::LastBandTimes() const
+{
+    std::lock_guard<std::mutex> lock(m_Core->mutex);
+    return m_Core->queue.LastBandTimes();
+}
+
 void SoftwareDevice::SetDevice3DDecorator(Device3DDecorator decorator)
 {
     m_Decorator = std::move(decorator);

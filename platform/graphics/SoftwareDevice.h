@@ -41,6 +41,9 @@ public:
     // the worker threads started so far.
     uint32_t LastBands() const;
     uint32_t WorkerCount() const;
+    // The processor time the last frame drawn on several threads took there:
+    // the drawing thread's bands and the longest of a worker's.
+    BandPool::Times LastBandTimes() const;
 
 private:
     Result CreatePrimaryLocked(const SurfaceDesc& desc, DeviceSurfacePtr& surface);

@@ -52,29 +52,48 @@ void UseAllowedProcessors()
     if (g_Saved) sched_setaffinity(0, sizeof g_Allowed, &g_Allowed);
 }
 
-uint32_t AllowedProcessorCount()
+namespace {
+
+// The set the process may use.
+cpu_set_t AllowedSet()
 {
     cpu_set_t set;
-    {
-        std::lock_guard<std::mutex> lock(g_Mutex);
-        if (g_Saved) set = g_Allowed;
-        else if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-    }
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    if (g_Saved) return g_Allowed;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    return set;
+}
+
+}  // namespace
+
+std::vector<uint32_t> AllowedProcessors()
+{
+    const cpu_set_t set = AllowedSet();
+    std::vector<uint32_t> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) processors.push_back(static_cast<uint32_t>(cpu));
+    return processors;
+}
+
+uint32_t AllowedProcessorCount()
+{
+    const cpu_set_t set = AllowedSet();
     const int count = CPU_COUNT(&set);
     return count > 0 ? static_cast<uint32_t>(count) : 1u;
 }
 
-bool LimitProcessors(uint32_t count)
+bool LimitProcessors(const std::vector<uint32_t>& processors)
 {
     std::lock_guard<std::mutex> lock(g_Mutex);
-    if (count == 0 || !SaveLocked()) return false;
-    cpu_set_t chosen;
-    CPU_ZERO(&chosen);
-    uint32_t taken = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu) {
-        if (!CPU_ISSET(cpu, &g_First)) continue;
-        CPU_SET(cpu, &chosen);
-        ++taken;
+    if (!SaveLocked()) return false;
+    cpu_set_t chosen = g_First;
+    if (!processors.empty()) {
+        CPU_ZERO(&chosen);
+        for (const uint32_t cpu : processors) {
+            if (cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &g_First)) return false;
+            CPU_SET(cpu, &chosen);
+        }
     }
     g_Allowed = chosen;
     // Each thread of the process is a folder of /proc/self/task named by its id.

@@ -285,14 +285,14 @@ TEST(DrawQueue, LossAndReleasedTargetsForgetKeptDraws)
 TEST(DrawQueue, ThreadsFollowTheProcessorsAndTheLimit)
 {
     const uint32_t processors = platform::AllowedProcessorCount();
-    ASSERT_TRUE(platform::LimitProcessors(1));
+    ASSERT_TRUE(platform::LimitProcessors({platform::AllowedProcessors().front()}));
     EXPECT_EQ(platform::AllowedProcessorCount(), 1u);
     {
         SoftwareDevice device({});
         EXPECT_EQ(BandsOfABigFrame(device), 0u);
         EXPECT_EQ(device.WorkerCount(), 0u);
     }
-    ASSERT_TRUE(platform::LimitProcessors(processors));
+    ASSERT_TRUE(platform::LimitProcessors({}));
     EXPECT_EQ(platform::AllowedProcessorCount(), processors);
     if (processors < 2) GTEST_SKIP() << "one processor only";
     SoftwareDevice device({});

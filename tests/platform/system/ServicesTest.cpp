@@ -72,8 +72,8 @@ TEST(Event, AutoAndManualReset)
 }
 
 // The main thread pinned to one processor, a thread started before the limit
-// and one started after: all on the limited set, and threads that widen
-// their set get that one.
+// and one started after: all on the limited set, threads that widen their
+// set get that one, and an empty list gives the whole set back.
 TEST(Threads, LimitedProcessorsReachEveryThread)
 {
     const auto count = [] {
@@ -87,7 +87,11 @@ TEST(Threads, LimitedProcessorsReachEveryThread)
     PinToLowestProcessor();
     EXPECT_EQ(count(), 1);
     EXPECT_EQ(AllowedProcessorCount(), processors);
-    const uint32_t limit = std::min(processors, 2u);
+    const std::vector<uint32_t> all = AllowedProcessors();
+    ASSERT_EQ(all.size(), processors);
+    // The last two: not the one the main thread is pinned to.
+    const std::vector<uint32_t> chosen(all.end() - std::min<size_t>(all.size(), 2), all.end());
+    const uint32_t limit = uint32_t(chosen.size());
     Event limited(true), checked(true);
     int earlier = 0;
     std::thread before([&] {
@@ -95,7 +99,7 @@ TEST(Threads, LimitedProcessorsReachEveryThread)
         earlier = count();
         checked.Set();
     });
-    ASSERT_TRUE(LimitProcessors(limit));
+    ASSERT_TRUE(LimitProcessors(chosen));
     limited.Set();
     checked.Wait();
     before.join();
@@ -108,9 +112,11 @@ TEST(Threads, LimitedProcessorsReachEveryThread)
     });
     after.join();
     EXPECT_EQ(widened, int(limit));
-    ASSERT_TRUE(LimitProcessors(processors));
+    EXPECT_EQ(AllowedProcessors(), chosen);
+    EXPECT_FALSE(LimitProcessors({uint32_t(CPU_SETSIZE)}));
+    ASSERT_TRUE(LimitProcessors({}));
     EXPECT_EQ(count(), int(processors));
-    EXPECT_EQ(AllowedProcessorCount(), processors);
+    EXPECT_EQ(AllowedProcessors(), all);
 }
 
 TEST(SystemInfo, GuidsTimeAndNames)
