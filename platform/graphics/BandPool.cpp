@@ -58,12 +58,14 @@ void BandPool::Run(uint32_t count, uint32_t threads, const std::function<void(ui
         m_Work = &work;
         m_Count = count;
         m_Unfinished = count;
-        m_Next.store(run << 32);
+        // The caller holds the first band from the start: a worker waking
+        // on its processor must not leave it waiting with nothing to draw.
+        m_Next.store(run << 32 | 1);
         m_Times = Times();
     }
     // Only the workers the run wants wake: more would crowd its processors.
     for (uint32_t i = 0; i < wanted; ++i) m_Started.notify_one();
-    const double spent = Drain(run, count, &work, false);
+    const double spent = Drain(run, count, &work, false, true);
     std::unique_lock<std::mutex> lock(m_Mutex);
     m_Finished.wait(lock, [&] { return m_Unfinished == 0; });
     m_Work = nullptr;
@@ -76,14 +78,18 @@ BandPool::Times BandPool::LastTimes() const
     return m_Times;
 }
 
-double BandPool::Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work, bool worker)
+double BandPool::Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work, bool worker,
+                       bool holdsFirst)
 {
     const double start = ThreadMilliseconds();
-    for (;;) {
-        uint64_t next = m_Next.load();
-        do {
-            if ((next >> 32) != run || static_cast<uint32_t>(next) >= count) return ThreadMilliseconds() - start;
-        } while (!m_Next.compare_exchange_weak(next, next + 1));
+    for (bool first = holdsFirst;; first = false) {
+        uint64_t next = run << 32;
+        if (!first) {
+            next = m_Next.load();
+            do {
+                if ((next >> 32) != run || static_cast<uint32_t>(next) >= count) return ThreadMilliseconds() - start;
+            } while (!m_Next.compare_exchange_weak(next, next + 1));
+        }
         (*work)(static_cast<uint32_t>(next));
         const double spent = ThreadMilliseconds() - start;
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -109,7 +115,7 @@ void BandPool::WorkerLoop()
             count = m_Count;
             work = m_Work;
         }
-        if (work) Drain(run, count, work, true);
+        if (work) Drain(run, count, work, true, false);
     }
 }
 

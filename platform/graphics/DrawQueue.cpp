@@ -13,9 +13,15 @@ namespace {
 // Below this cost (about pixels shaded) a frame is drawn on one thread: waking
 // the others would take longer than they save.
 constexpr double kSmallFrame = 40000;
+// A filled pixel costs a fraction of a shaded one.
+constexpr double kFillCost = 0.25;
 // What a primitive costs besides its pixels, and what each of its rows costs.
 constexpr double kPrimitiveCost = 64;
 constexpr double kRowCost = 8;
+// A piece of a draw holds at most this many primitives, and spans this many
+// rows unless one primitive alone spans more.
+constexpr size_t kPiecePrimitives = 64;
+constexpr double kPieceRows = 64;
 // Beyond this many kept vertices the frame is drawn, so that memory stays bounded.
 constexpr size_t kMostVertices = size_t(1) << 20;
 
@@ -96,7 +102,7 @@ void DrawQueue::AddFill(const Rect& rect, uint32_t color)
     command.bottom = std::min(rect.bottom, m_Height);
     if (command.top >= command.bottom || rect.left >= rect.right) return;
     const double width = std::min<double>(rect.right, m_Target->Target().width) - std::max(rect.left, 0);
-    AddCost(command.top, command.bottom, width * (command.bottom - command.top));
+    AddCost(command.top, command.bottom, kFillCost * width * (command.bottom - command.top));
     m_Commands.push_back(command);
 }
 
@@ -115,37 +121,60 @@ void DrawQueue::AddDraw(bool lines, const RasterState& state, const SoftwareSurf
         command.state.stages[k].texture = nullptr;
         Keep(textures[k]);
     }
-    command.first = m_Vertices.size();
-    command.count = count;
+    const size_t base = m_Vertices.size();
     m_Vertices.insert(m_Vertices.end(), vertices, vertices + count);
 
-    // The rows each primitive may reach and what it costs; positions are
-    // clamped near the target, which keeps the figures finite and about the
-    // area drawn.
+    // The list is cut into pieces of nearby rows, so that a band skips the
+    // pieces it does not reach as a whole. Cuts fall between the primitives
+    // DrawTriangles takes (a rectangle's six vertices stay together). Each
+    // primitive's cost is about its area: positions are clamped near the
+    // target, which keeps the figures finite and near the area drawn.
     const double width = m_Target->Target().width, height = m_Height;
-    const size_t step = lines ? 2 : 3;
-    double top = height, bottom = 0;
-    for (size_t i = 0; i + step <= count; i += step) {
-        double xs[3], ys[3];
-        bool finite = true;
-        for (size_t j = 0; j < step; ++j) {
-            finite = finite && std::isfinite(vertices[i + j].x) && std::isfinite(vertices[i + j].y);
-            xs[j] = Clamped(vertices[i + j].x, -1, width + 1);
-            ys[j] = Clamped(vertices[i + j].y, -1, height + 1);
+    double top = height, bottom = -1;
+    size_t pieceStart = 0, primitives = 0;
+    const auto closePiece = [&](size_t end) {
+        if (end > pieceStart && bottom >= top) {
+            // A row is reached when a vertex lies within one row of it.
+            command.first = base + pieceStart;
+            command.count = end - pieceStart;
+            command.top = static_cast<int32_t>(Clamped(std::floor(top) - 1, 0, height));
+            command.bottom = static_cast<int32_t>(Clamped(std::ceil(bottom) + 2, 0, height));
+            if (command.top < command.bottom) m_Commands.push_back(command);
         }
-        if (!finite) continue;
-        const double low = std::min({ys[0], ys[1], ys[lines ? 1 : 2]});
-        const double high = std::max({ys[0], ys[1], ys[lines ? 1 : 2]});
-        top = std::min(top, low);
-        bottom = std::max(bottom, high);
-        const double area = lines ? std::max(std::fabs(xs[1] - xs[0]), std::fabs(ys[1] - ys[0]))
-                                  : 0.5 * std::fabs((xs[1] - xs[0]) * (ys[2] - ys[0]) - (xs[2] - xs[0]) * (ys[1] - ys[0]));
-        AddCost(std::floor(low), std::floor(high) + 1, area + kPrimitiveCost);
+        pieceStart = end;
+        primitives = 0;
+        top = height;
+        bottom = -1;
+    };
+    for (size_t i = 0; i + (lines ? 2 : 3) <= count;) {
+        const size_t size = lines ? 2 : (i + 6 <= count && Rasterizer::IsRectangle(vertices + i) ? 6 : 3);
+        double low = height + 1, high = -1, area = 0;
+        bool finite = true;
+        double xs[3], ys[3];
+        for (size_t j = 0; j < size; ++j) {
+            const RasterVertex& v = vertices[i + j];
+            finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
+            const double y = Clamped(v.y, -1, height + 1);
+            low = std::min(low, y);
+            high = std::max(high, y);
+            if (j < 3) {
+                xs[j] = Clamped(v.x, -1, width + 1);
+                ys[j] = y;
+            }
+        }
+        if (finite) {
+            if (lines) area = std::max(std::fabs(xs[1] - xs[0]), std::fabs(ys[1] - ys[0]));
+            else area = (size == 6 ? 1.0 : 0.5) * std::fabs((xs[1] - xs[0]) * (ys[2] - ys[0]) - (xs[2] - xs[0]) * (ys[1] - ys[0]));
+            const double newTop = std::min(top, low), newBottom = std::max(bottom, high);
+            if (primitives > 0 && (primitives >= kPiecePrimitives || newBottom - newTop > kPieceRows)) closePiece(i);
+            top = std::min(top, low);
+            bottom = std::max(bottom, high);
+            ++primitives;
+            AddCost(std::floor(low), std::floor(high) + 1, area + kPrimitiveCost);
+        }
+        i += size;
     }
-    // A row is reached when a vertex lies within one row of it.
-    command.top = static_cast<int32_t>(Clamped(std::floor(top) - 1, 0, height));
-    command.bottom = static_cast<int32_t>(Clamped(std::ceil(bottom) + 2, 0, height));
-    if (command.top < command.bottom) m_Commands.push_back(command);
+    closePiece(count - count % (lines ? 2 : 3));
 }
 
 std::vector<int32_t> DrawQueue::SplitRows(uint32_t bands) const

@@ -44,8 +44,9 @@ std::vector<TestVertex> Turned(float cx, float cy, float radius, float angle, ui
 
 // Every kind of draw the device takes, in one frame of 160 x 120: clears, a
 // 1:1 rectangle, scaled and turned quads, a mip chain shrunk, a 16-bit
-// texture, two stages, additive particles, lines, triangles reaching far
-// outside the target and a non-finite one.
+// texture, two stages, additive particles, a long list of rectangles after a
+// lone triangle, lines, triangles reaching far outside the target and a
+// non-finite one.
 Image DrawEverything()
 {
     TestScene scene(160, 120);
@@ -101,6 +102,16 @@ Image DrawEverything()
     }
     scene.Draw(particles);
     scene.SetAdditive(false);
+    // A lone triangle, then rectangles down the target: the list is cut in
+    // pieces between rectangles, not inside one.
+    std::vector<TestVertex> shifted{MakeVertex(3, 3, 0x80FF00FF), MakeVertex(150, 9, 0x80FF00FF),
+                                    MakeVertex(20, 110, 0x8000FFFF)};
+    for (int i = 0; i < 150; ++i) {
+        const float x = float(i % 15) * 10.3f, y = float(i / 15) * 11.7f;
+        AddQuad(shifted, x, y, x + 9.6f, y + 8.2f, 0xA0FFFFFF, 0.1f, 0.2f, 0.7f, 0.9f);
+    }
+    scene.SetTexture(noise);
+    scene.Draw(shifted);
     scene.SetTexture(nullptr);
     std::vector<TestVertex> triangles;
     for (int i = 0; i < 30; ++i)
