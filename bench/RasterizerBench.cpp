@@ -329,7 +329,7 @@ public:
             SDL_Texture* texture = batch.texture < 0 ? nullptr : m_Textures[batch.texture];
             const Texture* pixels = batch.texture < 0 ? nullptr : &m_Frame.textures[batch.texture];
             if (texture) {
-                const SDL_BlendMode mode = batch.additive ? SDL_BLENDMODE_ADD
+                const SDL_BlendMode mode = batch.additive   ? SDL_BLENDMODE_ADD
                                            : pixels->opaque ? SDL_BLENDMODE_NONE
                                                             : SDL_BLENDMODE_BLEND;
                 SDL_SetTextureBlendMode(texture, mode);
@@ -508,8 +508,8 @@ int main(int argc, char** argv)
 
     // The pictures: bands against one band, SDL against ours.
     bool failed = false;
-    for (const auto& [label, ours, sdl] : {std::tuple{"1024x768", &ours1024, &sdl1024},
-                                           std::tuple{"1920x1080 letterbox", &ours1920, &sdl1920}}) {
+    for (const auto& [label, ours, sdl] :
+         {std::tuple{"1024x768", &ours1024, &sdl1024}, std::tuple{"1920x1080 letterbox", &ours1920, &sdl1920}}) {
         UseLeastBusy(1);
         ours->Draw();
         const Image one = ours->Capture();
@@ -524,9 +524,10 @@ int main(int argc, char** argv)
         }
         sdl->Draw();
         const Difference difference = Compare(one, sdl->Capture());
-        std::printf("%-20s SDL's picture: mean difference %.2f per channel (at most 2), %.1f%% of pixels off by more "
-                    "than 16\n",
-                    label, difference.mean, 100 * difference.farShare);
+        std::printf(
+            "%-20s SDL's picture: mean difference %.2f per channel (at most 2), %.1f%% of pixels off by more "
+            "than 16\n",
+            label, difference.mean, 100 * difference.farShare);
         if (difference.mean > 2) {
             std::printf("SDL's picture is not the frame ours draws: its times compare nothing\n");
             failed = true;
@@ -572,14 +573,14 @@ int main(int argc, char** argv)
     }
     platform::LimitProcessors({});
 
-    std::printf("\nmedians of %d rounds; load average %s before, %s after; each case on the n least busy of %u "
-                "processors\n",
-                rounds, loadBefore.c_str(), LoadAverage().c_str(), processors);
+    std::printf(
+        "\nmedians of %d rounds; load average %s before, %s after; each case on the n least busy of %u "
+        "processors\n",
+        rounds, loadBefore.c_str(), LoadAverage().c_str(), processors);
     std::printf("%-30s %9s %11s %9s %6s\n", "case", "wall ms", "thread ms", "path ms", "bands");
     for (const Case& c : cases) {
         if (c.wall.empty()) continue;
-        std::printf("%-30s %9.2f %11.2f %9.2f %6u\n", c.name, Median(c.wall), Median(c.cpu), Median(c.path),
-                    c.bands);
+        std::printf("%-30s %9.2f %11.2f %9.2f %6u\n", c.name, Median(c.wall), Median(c.cpu), Median(c.path), c.bands);
     }
     // Each ratio is the median of the rounds' own ratios, a round's cases
     // having run close together; the best round shows the machine least busy.
@@ -602,8 +603,8 @@ int main(int argc, char** argv)
             return;
         }
         const double value = Median(values);
-        const double best = atMost ? *std::min_element(values.begin(), values.end())
-                                   : *std::max_element(values.begin(), values.end());
+        const double best =
+            atMost ? *std::min_element(values.begin(), values.end()) : *std::max_element(values.begin(), values.end());
         std::printf("%-50s %6.2f  best round %6.2f  (target %s %.2f)  %s\n", label, value, best, relation, limit,
                     Met(atMost ? value <= limit : value >= limit));
     };
@@ -622,9 +623,10 @@ int main(int argc, char** argv)
     target("1024x768, 2 processors / 1 band (path)", Banded1024, Ours1024, path, true, 0.6);
     target("1024x768, SDL / ours on 2 processors (path)", Sdl1024, Banded1024, path, false, 5);
     std::printf("%-50s %6s  %s\n", "bands drew the single band's pixels", failed ? "no" : "yes", Met(!failed));
-    std::printf("1024x768 in 1 band: %.1f x memcpy; 1920x1080: %.1f x memcpy; SDL / ours at 1920x1080 in 1 band "
-                "(thread time) %.2f\n",
-                ratio(Ours1024, Copy1024, &Case::cpu), ratio(Ours1920, Copy1920, &Case::cpu),
-                ratio(Sdl1920, Ours1920, &Case::cpu));
+    std::printf(
+        "1024x768 in 1 band: %.1f x memcpy; 1920x1080: %.1f x memcpy; SDL / ours at 1920x1080 in 1 band "
+        "(thread time) %.2f\n",
+        ratio(Ours1024, Copy1024, &Case::cpu), ratio(Ours1920, Copy1920, &Case::cpu),
+        ratio(Sdl1920, Ours1920, &Case::cpu));
     return failed ? 1 : 0;
 }

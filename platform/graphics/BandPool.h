@@ -38,8 +38,7 @@ private:
     void WorkerLoop();
     // Takes and draws bands of the given run until none is left, band 0
     // first when the caller holds it; the processor time spent on them.
-    double Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work, bool worker,
-                 bool holdsFirst);
+    double Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work, bool worker, bool holdsFirst);
 
     mutable std::mutex m_Mutex;
     std::condition_variable m_Started;

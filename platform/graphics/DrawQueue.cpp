@@ -62,6 +62,7 @@ bool DrawQueue::Keeps(SoftwareSurface& target)
     const RasterTarget pixels = target.Target();
     if (threads <= 1 || pixels.height <= 1) return false;
     m_Target = &target;
+    m_Width = pixels.width;
     m_Height = pixels.height;
     m_Threads = threads;
     m_CostSteps.assign(static_cast<size_t>(m_Height) + 1, 0.0);
@@ -101,7 +102,7 @@ void DrawQueue::AddFill(const Rect& rect, uint32_t color)
     command.top = std::max(rect.top, 0);
     command.bottom = std::min(rect.bottom, m_Height);
     if (command.top >= command.bottom || rect.left >= rect.right) return;
-    const double width = std::min<double>(rect.right, m_Target->Target().width) - std::max(rect.left, 0);
+    const double width = std::min(rect.right, m_Width) - std::max(rect.left, 0);
     AddCost(command.top, command.bottom, kFillCost * width * (command.bottom - command.top));
     m_Commands.push_back(command);
 }
@@ -129,7 +130,7 @@ void DrawQueue::AddDraw(bool lines, const RasterState& state, const SoftwareSurf
     // DrawTriangles takes (a rectangle's six vertices stay together). Each
     // primitive's cost is about its area: positions are clamped near the
     // target, which keeps the figures finite and near the area drawn.
-    const double width = m_Target->Target().width, height = m_Height;
+    const double width = m_Width, height = m_Height;
     double top = height, bottom = -1;
     size_t pieceStart = 0, primitives = 0;
     const auto closePiece = [&](size_t end) {
@@ -148,9 +149,9 @@ void DrawQueue::AddDraw(bool lines, const RasterState& state, const SoftwareSurf
     };
     for (size_t i = 0; i + (lines ? 2 : 3) <= count;) {
         const size_t size = lines ? 2 : (i + 6 <= count && Rasterizer::IsRectangle(vertices + i) ? 6 : 3);
-        double low = height + 1, high = -1, area = 0;
+        double low = height + 1, high = -1;
         bool finite = true;
-        double xs[3], ys[3];
+        double xs[3] = {0, 0, 0}, ys[3] = {0, 0, 0};
         for (size_t j = 0; j < size; ++j) {
             const RasterVertex& v = vertices[i + j];
             finite = finite && std::isfinite(v.x) && std::isfinite(v.y);
@@ -163,10 +164,14 @@ void DrawQueue::AddDraw(bool lines, const RasterState& state, const SoftwareSurf
             }
         }
         if (finite) {
-            if (lines) area = std::max(std::fabs(xs[1] - xs[0]), std::fabs(ys[1] - ys[0]));
-            else area = (size == 6 ? 1.0 : 0.5) * std::fabs((xs[1] - xs[0]) * (ys[2] - ys[0]) - (xs[2] - xs[0]) * (ys[1] - ys[0]));
-            const double newTop = std::min(top, low), newBottom = std::max(bottom, high);
-            if (primitives > 0 && (primitives >= kPiecePrimitives || newBottom - newTop > kPieceRows)) closePiece(i);
+            // A line costs its length; a rectangle's first three corners span half of it.
+            const double area = lines
+                                    ? std::max(std::fabs(xs[1] - xs[0]), std::fabs(ys[1] - ys[0]))
+                                    : std::fabs((xs[1] - xs[0]) * (ys[2] - ys[0]) - (xs[2] - xs[0]) * (ys[1] - ys[0])) *
+                                          (size == 6 ? 1.0 : 0.5);
+            const bool full =
+                primitives >= kPiecePrimitives || std::max(bottom, high) - std::min(top, low) > kPieceRows;
+            if (primitives > 0 && full) closePiece(i);
             top = std::min(top, low);
             bottom = std::max(bottom, high);
             ++primitives;

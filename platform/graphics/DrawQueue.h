@@ -76,6 +76,7 @@ private:
 
     uint32_t m_Limit = 0;
     SoftwareSurface* m_Target = nullptr;
+    int32_t m_Width = 0;
     int32_t m_Height = 0;
     uint32_t m_Threads = 1;
     std::vector<const SoftwareSurface*> m_Kept;

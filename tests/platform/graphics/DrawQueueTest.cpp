@@ -118,8 +118,8 @@ Image DrawEverything()
         triangles.push_back(MakeVertex(coordinate(random), coordinate(random), uint32_t(random()) | 0x30000000u));
     triangles.insert(triangles.end(), {MakeVertex(-40000, 5, 0xFFFF0000), MakeVertex(50, 1e9f, 0xFF00FF00),
                                        MakeVertex(60, 20, 0xFF0000FF)});
-    triangles.insert(triangles.end(), {MakeVertex(NAN, 5, 0xFFFFFFFF), MakeVertex(50, 50, 0xFFFFFFFF),
-                                       MakeVertex(60, 20, 0xFFFFFFFF)});
+    triangles.insert(triangles.end(),
+                     {MakeVertex(NAN, 5, 0xFFFFFFFF), MakeVertex(50, 50, 0xFFFFFFFF), MakeVertex(60, 20, 0xFFFFFFFF)});
     scene.Draw(triangles);
     std::vector<TestVertex> lines;
     for (int i = 0; i < 24; ++i)
