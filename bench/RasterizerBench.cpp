@@ -13,9 +13,11 @@
 // the bands must give exactly the single band's pixels, and SDL's picture
 // must be within 2 per channel of ours on average; otherwise the benchmark
 // says so and fails. Then the cases are timed in interleaved rounds, so that
-// load on the shared machine falls on all alike: wall-clock time (bands run
-// on several threads), and the calling thread's processor time for the cases
-// drawn on one thread. Medians are printed with the machine's load.
+// load on the shared machine falls on all alike, each case on the processors
+// least busy just then: wall-clock time (bands run on several threads), the
+// calling thread's processor time for the cases drawn on one thread, and the
+// frame's longest path in processor time (what processors of its own would
+// give, whatever the load). Medians are printed with the machine's load.
 //
 // Arguments: the number of rounds (default 21); "smoke": one round.
 #include <SDL.h>
@@ -448,7 +450,7 @@ std::vector<std::pair<double, uint32_t>> BusyShares()
         return times;
     };
     const auto before = sample();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
     const auto after = sample();
     std::vector<std::pair<double, uint32_t>> shares;
     for (const uint32_t cpu : g_Processors) {
