@@ -5,11 +5,16 @@
 #include <utility>
 
 #include "core/SubSystemLogClient.h"
+#include "platform/system/Folders.h"
+#include "platform/system/OutputFile.h"
+#include "platform/system/Path.h"
+#include "platform/system/Text.h"
 
 namespace vorn::gui {
 namespace {
 
 std::atomic<int> g_Timeout{10000};
+std::atomic<int> g_Deadline{5 * 60 * 1000};
 
 bool IsHostCharacter(wchar_t c)
 {
@@ -31,7 +36,7 @@ bool EqualsIgnoringCase(const std::wstring& text, const wchar_t* lower)
 
 }  // namespace
 
-bool ParseHTTPUrl(const std::wstring& url, HTTPTarget& target, std::string& refusal)
+bool ParseHTTPUrl(const std::wstring& url, HTTPTarget& target, std::string& refusal, bool allowSecure)
 {
     target = HTTPTarget();
     for (wchar_t c : url) {
@@ -43,10 +48,13 @@ bool ParseHTTPUrl(const std::wstring& url, HTTPTarget& target, std::string& refu
     size_t pos = 0;
     const size_t schemeEnd = url.find(L"://");
     if (schemeEnd != std::wstring::npos) {
-        if (!EqualsIgnoringCase(url.substr(0, schemeEnd), L"http")) {
-            refusal = "only plain http is spoken";
+        const std::wstring scheme = url.substr(0, schemeEnd);
+        target.secure = allowSecure && EqualsIgnoringCase(scheme, L"https");
+        if (!target.secure && !EqualsIgnoringCase(scheme, L"http")) {
+            refusal = allowSecure ? "only http and https are spoken" : "only plain http is spoken";
             return false;
         }
+        if (target.secure) target.port = 443;
         pos = schemeEnd + 3;
     }
     const size_t authorityEnd = url.find_first_of(L"/\\?#", pos);
@@ -103,6 +111,38 @@ int CBaseHTTPClient::GetTimeout()
     return g_Timeout;
 }
 
+void CBaseHTTPClient::SetDeadline(int milliseconds)
+{
+    g_Deadline = milliseconds;
+}
+
+int CBaseHTTPClient::GetDeadline()
+{
+    return g_Deadline;
+}
+
+void CBaseHTTPClient::LogFailure(const std::string& reason) const
+{
+    core::GetCoreLog().LogString(
+        30, L"HTTP transfer from " + m_Target.host + L" failed: " + platform::Utf8ToWide(reason));
+}
+
+bool CBaseHTTPClient::OpenTarget(platform::OutputFile& file) const
+{
+    const std::string path = platform::NativePath(m_File);
+    if (!platform::ParentFolder(path).empty()) platform::MakeFolders(platform::ParentFolder(path));
+    if (file.OpenReplacing(path)) return true;
+    core::GetCoreLog().LogString(30, L"HTTP download: cannot write the file " + m_File);
+    return false;
+}
+
+bool CBaseHTTPClient::CloseTarget(platform::OutputFile& file) const
+{
+    if (file.Close()) return true;
+    core::GetCoreLog().LogString(30, L"HTTP download: cannot write the file " + m_File);
+    return false;
+}
+
 void CBaseHTTPClient::Get(const std::wstring& url, const std::wstring& file, bool async)
 {
     Request(url, std::wstring(), file, async);
@@ -126,7 +166,7 @@ void CBaseHTTPClient::Request(const std::wstring& url, const std::wstring& data,
     m_Abort = false;
     m_Pause = false;
     m_Wake.Reset();
-    if (!ParseHTTPUrl(url, target, refusal)) {
+    if (!ParseHTTPUrl(url, target, refusal, SpeaksHTTPS())) {
         core::GetCoreLog().LogString(30, "HTTP request refused: " + refusal);
         SetState(StateConnectingFailed);
         return;
@@ -135,6 +175,7 @@ void CBaseHTTPClient::Request(const std::wstring& url, const std::wstring& data,
     m_PostData = data;
     m_File = file;
     m_Running = true;
+    m_DeadlineTime = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_Deadline.load());
     SetState(StateConnecting);
     if (async) {
         m_Worker = std::thread([this] {

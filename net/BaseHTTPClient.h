@@ -4,22 +4,32 @@
 // "changed" on the main thread. Each request runs on a worker thread of its
 // own (or on the caller's), joined by the client; one request at a time.
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
 #include "gui/Widget.h"
 #include "platform/net/WakeUp.h"
 
+namespace platform {
+class OutputFile;
+}
+
 namespace vorn::gui {
 
 // What a request URL names. Parsing refuses, with a reason for the log, what
 // would go elsewhere than meant or split the request.
 struct HTTPTarget {
-    std::wstring host;  // upper-cased
+    bool secure = false;  // https
+    std::wstring host;    // upper-cased
     int port = 80;
     std::wstring path;
 };
-bool ParseHTTPUrl(const std::wstring& url, HTTPTarget& target, std::string& refusal);
+// With allowSecure an https address is taken (port 443 unless given).
+bool ParseHTTPUrl(const std::wstring& url, HTTPTarget& target, std::string& refusal, bool allowSecure = false);
+
+// The reason logged when a download's file cannot take its body.
+inline constexpr char kUnwritableFileReason[] = "the file could not be written";
 
 class CBaseHTTPClient : public CWidget {
 public:
@@ -38,6 +48,8 @@ public:
     ~CBaseHTTPClient() override;
 
     virtual void HTTPSend() {}
+    // Whether this client takes https addresses.
+    virtual bool SpeaksHTTPS() const { return false; }
 
     void Get(const std::wstring& url, const std::wstring& file, bool async);
     void Post(const std::wstring& url, const std::wstring& data, const std::wstring& file, bool async);
@@ -53,6 +65,10 @@ public:
     // The time-out of every socket wait of every request (10 s).
     static void SetTimeout(int milliseconds);
     static int GetTimeout();
+    // How long one request may take as a whole, waits and all (5 minutes):
+    // past it the request ends as failed, however its server trickles.
+    static void SetDeadline(int milliseconds);
+    static int GetDeadline();
 
 protected:
     void SetState(int state);
@@ -63,6 +79,14 @@ protected:
     const platform::net::WakeUp& GetWakeUp() const { return m_Wake; }
     // Derived destructors call it, so that no worker runs into a half-destroyed client.
     void StopWorker();
+    // When the running request's deadline passes.
+    std::chrono::steady_clock::time_point GetDeadlineTime() const { return m_DeadlineTime; }
+    // Logs why the request failed.
+    void LogFailure(const std::string& reason) const;
+    // The request's file, written beside its target and put in its place only
+    // by CloseTarget; each logs when the file cannot be written.
+    bool OpenTarget(platform::OutputFile& file) const;
+    bool CloseTarget(platform::OutputFile& file) const;
 
     bool m_UseProxy;
     HTTPTarget m_Target;
@@ -79,6 +103,7 @@ private:
     std::atomic<bool> m_Pause{false};
     std::atomic<bool> m_Changed{false};
     platform::net::WakeUp m_Wake;
+    std::chrono::steady_clock::time_point m_DeadlineTime;
     std::thread m_Worker;
 };
 

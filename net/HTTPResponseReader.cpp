@@ -1,10 +1,13 @@
 #include "net/HTTPResponseReader.h"
 
-#include <cctype>
+#include <algorithm>
 #include <utility>
 
+#include "core/InputLimits.h"
+#include "net/BaseHTTPClient.h"
 #include "net/Socket.h"
 #include "platform/net/SocketErrors.h"
+#include "platform/system/Text.h"
 
 namespace vorn::gui {
 namespace {
@@ -12,50 +15,17 @@ namespace {
 constexpr size_t kBufferSize = 64 * 1024;
 constexpr size_t kMaxChunkLine = 4096;
 
-std::string Lower(std::string text)
-{
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-std::string Trim(const std::string& text)
-{
-    size_t begin = 0, end = text.size();
-    while (begin < end && (text[begin] == ' ' || text[begin] == '\t')) ++begin;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
-    return text.substr(begin, end - begin);
-}
-
-// Decimal digits only, at most 18 of them.
-bool ParseLength(const std::string& text, uint64_t& value)
-{
-    if (text.empty() || text.size() > 18) return false;
-    value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return true;
-}
-
-bool ParseChunkSize(const std::string& line, uint64_t& value)
-{
-    const std::string size = Trim(line.substr(0, line.find(';')));
-    if (size.empty() || size.size() > 15) return false;
-    value = 0;
-    for (char c : size) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-        value = value * 16 + static_cast<uint64_t>(
-                                 std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
-    }
-    return true;
-}
-
 }  // namespace
 
 CHTTPResponseReader::CHTTPResponseReader(misc::CSocket& socket, std::function<bool()> aborted)
     : m_Socket(socket), m_Aborted(std::move(aborted)), m_Buffer(kBufferSize)
 {
+}
+
+CHTTPResponseReader::Result CHTTPResponseReader::Fail(const std::string& reason)
+{
+    m_Failure = reason;
+    return Failed;
 }
 
 CHTTPResponseReader::Result CHTTPResponseReader::Fill(bool& closed)
@@ -70,10 +40,14 @@ CHTTPResponseReader::Result CHTTPResponseReader::Fill(bool& closed)
         return Done;
     }
     closed = error == platform::net::ErrorDisconnected;
-    return Failed;
+    if (closed) return Fail(std::string("the server closed the connection before the end of the ") + m_Part);
+    if (error == platform::net::ErrorWouldBlock)
+        return Fail(m_Socket.WasCutByDeadline() ? platform::net::DeadlineReason()
+                                              : platform::net::WaitTimeoutReason(m_Socket.GetTimeout()));
+    return Fail(platform::WideToUtf8(platform::net::SocketErrorText(error)));
 }
 
-CHTTPResponseReader::Result CHTTPResponseReader::ReadLine(std::string& line, size_t limit)
+CHTTPResponseReader::Result CHTTPResponseReader::ReadLine(std::string& line, size_t limit, const char* tooLong)
 {
     line.clear();
     for (;;) {
@@ -82,11 +56,11 @@ CHTTPResponseReader::Result CHTTPResponseReader::ReadLine(std::string& line, siz
             line.append(m_Buffer.data() + m_Begin, i - m_Begin);
             m_Begin = i + 1;
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line.size() > limit ? Failed : Done;
+            return line.size() > limit ? Fail(tooLong) : Done;
         }
         line.append(m_Buffer.data() + m_Begin, m_End - m_Begin);
         m_Begin = m_End = 0;
-        if (line.size() > limit) return Failed;
+        if (line.size() > limit) return Fail(tooLong);
         bool closed;
         const Result filled = Fill(closed);
         if (filled != Done) return filled;
@@ -95,10 +69,12 @@ CHTTPResponseReader::Result CHTTPResponseReader::ReadLine(std::string& line, siz
 
 CHTTPResponseReader::Result CHTTPResponseReader::ReadHeader()
 {
+    static const char kTooLong[] = "a header longer than 64 KiB";
+    m_Part = "header";
     std::string header, line;
     for (;;) {
-        if (header.size() >= kMaxHeader) return Failed;
-        const Result read = ReadLine(line, kMaxHeader - header.size());
+        if (header.size() >= kMaxHeader) return Fail(kTooLong);
+        const Result read = ReadLine(line, kMaxHeader - header.size(), kTooLong);
         if (read != Done) return read;
         if (line.empty()) {
             if (header.empty()) continue;
@@ -106,54 +82,9 @@ CHTTPResponseReader::Result CHTTPResponseReader::ReadHeader()
         }
         header += line;
         header += '\n';
-        if (header.size() > kMaxHeader) return Failed;
+        if (header.size() > kMaxHeader) return Fail(kTooLong);
     }
-    return ParseHeader(header) ? Done : Failed;
-}
-
-bool CHTTPResponseReader::ParseHeader(const std::string& header)
-{
-    const size_t firstEnd = header.find('\n');
-    const std::string status = header.substr(0, firstEnd);
-    // "HTTP/1.x NNN", then the end or a blank and the reason.
-    if (status.size() < 12 || status.compare(0, 7, "HTTP/1.") != 0 || !std::isdigit((unsigned char)status[7]) ||
-        status[8] != ' ')
-        return false;
-    for (size_t i = 9; i < 12; ++i)
-        if (!std::isdigit(static_cast<unsigned char>(status[i]))) return false;
-    if (status.size() > 12 && status[12] != ' ') return false;
-    m_Status = std::stoi(status.substr(9, 3));
-
-    size_t pos = firstEnd + 1;
-    while (pos < header.size()) {
-        const size_t end = header.find('\n', pos);
-        const std::string field = header.substr(pos, end - pos);
-        pos = end + 1;
-        const size_t colon = field.find(':');
-        if (colon == std::string::npos || colon == 0) return false;
-        const std::string name = Lower(field.substr(0, colon));
-        const std::string value = Trim(field.substr(colon + 1));
-        if (name == "content-length") {
-            uint64_t length;
-            if (!ParseLength(value, length)) return false;
-            if (m_HasLength && length != m_Length) return false;
-            m_HasLength = true;
-            m_Length = length;
-        } else if (name == "content-encoding") {
-            // Nothing is decoded, and a coded body saved as the file would be wrong.
-            if (Lower(value) != "identity") return false;
-        } else if (name == "transfer-encoding") {
-            if (Lower(value) != "chunked" || m_Chunked) return false;
-            m_Chunked = true;
-        }
-    }
-    if (m_Chunked) m_HasLength = false;
-    if (m_Status == 204 || m_Status == 304 || (m_Status >= 100 && m_Status < 200)) {
-        m_Chunked = false;
-        m_HasLength = true;
-        m_Length = 0;
-    }
-    return true;
+    return m_Header.Parse(header) ? Done : Fail(m_Header.GetRefusal());
 }
 
 CHTTPResponseReader::Result CHTTPResponseReader::ReadExactly(uint64_t count, const Sink& sink, const Progress& progress,
@@ -166,7 +97,7 @@ CHTTPResponseReader::Result CHTTPResponseReader::ReadExactly(uint64_t count, con
             if (filled != Done) return filled;
         }
         const size_t take = static_cast<size_t>(std::min<uint64_t>(count, m_End - m_Begin));
-        if (!sink(m_Buffer.data() + m_Begin, take)) return Failed;
+        if (!sink(m_Buffer.data() + m_Begin, take)) return Fail(kUnwritableFileReason);
         m_Begin += take;
         count -= take;
         received += take;
@@ -175,30 +106,41 @@ CHTTPResponseReader::Result CHTTPResponseReader::ReadExactly(uint64_t count, con
     return Done;
 }
 
+CHTTPResponseReader::Result CHTTPResponseReader::CountUnannounced(uint64_t received)
+{
+    if (received <= core::kMaxHTTPBodyWithoutLength) return Done;
+    return Fail("a body without a length passed the limit of " +
+                std::to_string(core::kMaxHTTPBodyWithoutLength >> 20) + " MiB");
+}
+
 CHTTPResponseReader::Result CHTTPResponseReader::ReadBody(const Sink& sink, const Progress& progress)
 {
+    m_Part = "body";
     uint64_t received = 0;
-    if (m_HasLength) return ReadExactly(m_Length, sink, progress, received);
-    if (m_Chunked) {
+    if (m_Header.HasLength()) return ReadExactly(m_Header.GetLength(), sink, progress, received);
+    if (m_Header.IsChunked()) {
+        static const char kBadLine[] = "a malformed chunk";
         std::string line;
         for (;;) {
-            Result read = ReadLine(line, kMaxChunkLine);
+            Result read = ReadLine(line, kMaxChunkLine, kBadLine);
             if (read != Done) return read;
             uint64_t size;
-            if (!ParseChunkSize(line, size)) return Failed;
+            if (!CHTTPReplyHeader::ParseChunkSize(line, size)) return Fail(kBadLine);
             if (size == 0) break;
+            if (CountUnannounced(received + size) != Done) return Failed;
             read = ReadExactly(size, sink, progress, received);
             if (read != Done) return read;
-            read = ReadLine(line, 0);
+            read = ReadLine(line, 0, kBadLine);
             if (read != Done) return read;
         }
         // The trailer: fields up to an empty line.
+        static const char kLongTrailer[] = "a trailer longer than 64 KiB";
         size_t trailer = 0;
         do {
-            const Result read = ReadLine(line, kMaxHeader);
+            const Result read = ReadLine(line, kMaxHeader, kLongTrailer);
             if (read != Done) return read;
             trailer += line.size();
-            if (trailer > kMaxHeader) return Failed;
+            if (trailer > kMaxHeader) return Fail(kLongTrailer);
         } while (!line.empty());
         return Done;
     }
@@ -206,7 +148,8 @@ CHTTPResponseReader::Result CHTTPResponseReader::ReadBody(const Sink& sink, cons
     for (;;) {
         if (m_Begin < m_End) {
             const size_t take = m_End - m_Begin;
-            if (!sink(m_Buffer.data() + m_Begin, take)) return Failed;
+            if (CountUnannounced(received + take) != Done) return Failed;
+            if (!sink(m_Buffer.data() + m_Begin, take)) return Fail(kUnwritableFileReason);
             m_Begin = m_End;
             received += take;
             if (progress) progress(received);
@@ -214,7 +157,11 @@ CHTTPResponseReader::Result CHTTPResponseReader::ReadBody(const Sink& sink, cons
         bool closed;
         const Result filled = Fill(closed);
         if (filled == Cancelled) return Cancelled;
-        if (filled == Failed) return closed ? Done : Failed;
+        if (filled == Failed) {
+            if (!closed) return Failed;
+            m_Failure.clear();
+            return Done;
+        }
     }
 }
 

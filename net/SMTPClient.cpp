@@ -49,6 +49,31 @@ std::string Base64Block(const std::string& bytes)
     return lines.empty() ? "\r\n" : lines;
 }
 
+// A server's reply as one log line: the last line end dropped, every other
+// byte outside printable ASCII (and the backslash) written as an escape, so
+// that no byte of the server cuts the line short or starts a line of its own.
+std::string Printable(const std::string& reply)
+{
+    size_t end = reply.size();
+    if (end > 0 && reply[end - 1] == '\n') --end;
+    if (end > 0 && reply[end - 1] == '\r') --end;
+    std::string text;
+    text.reserve(end);
+    for (size_t i = 0; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(reply[i]);
+        if (c == '\\') {
+            text += "\\\\";
+        } else if (c >= 0x20 && c < 0x7F) {
+            text += static_cast<char>(c);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            text += escaped;
+        }
+    }
+    return text;
+}
+
 std::string AttachmentName(const std::wstring& path)
 {
     const size_t slash = path.find_last_of(L"/\\");
@@ -223,7 +248,7 @@ bool CSMTPClient::ReadReply(misc::CSocket& socket, const char* expected)
             // The last line of a reply has a blank (or nothing) after its code.
             if (line.size() < 4 || line[3] != '-') {
                 if (*expected && line.compare(0, 3, expected) != 0) {
-                    core::GetCoreLog().LogString(30, reply);
+                    core::GetCoreLog().LogString(30, Printable(reply));
                     return false;
                 }
                 return true;

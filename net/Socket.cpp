@@ -1,5 +1,7 @@
 #include "net/Socket.h"
 
+#include <algorithm>
+
 #include "core/SubSystemLogClient.h"
 #include "platform/net/SocketErrors.h"
 #include "platform/net/SocketLayer.h"
@@ -37,6 +39,17 @@ void CSocket::SetProxy(const std::wstring& host, int port)
     m_ProxyPort = port;
 }
 
+int CSocket::WaitLimit()
+{
+    m_CutByDeadline = false;
+    if (m_Deadline == std::chrono::steady_clock::time_point::max()) return m_Timeout;
+    const auto now = std::chrono::steady_clock::now();
+    const long long left =
+        now >= m_Deadline ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(m_Deadline - now).count() + 1;
+    m_CutByDeadline = left < m_Timeout;
+    return static_cast<int>(std::min<long long>(m_Timeout, left));
+}
+
 bool CSocket::Connect(const std::wstring& host, int port)
 {
     m_Host = host;
@@ -51,12 +64,12 @@ bool CSocket::Connect(const std::wstring& host, int port)
     const std::wstring& name = m_UseProxy ? m_ProxyHost : m_Host;
     const int target = m_UseProxy ? m_ProxyPort : m_Port;
     uint32_t address = 0;
-    if (!net::LookupHost(platform::WideToUtf8(name), address, m_Timeout, m_Wake)) {
+    if (!net::LookupHost(platform::WideToUtf8(name), address, WaitLimit(), m_Wake)) {
         core::GetCoreLog().LogFormat(30, "Resolving host name: failed. Error: %d", net::GetLastSocketError());
         CloseSocket();
         return false;
     }
-    if (!net::ConnectTcp(m_Socket, address, target, m_Timeout, m_Wake)) {
+    if (!net::ConnectTcp(m_Socket, address, target, WaitLimit(), m_Wake)) {
         core::GetCoreLog().LogFormat(30, "Connection to server: failed. Error: %d", net::GetLastSocketError());
         CloseSocket();
         return false;
@@ -70,7 +83,7 @@ int CSocket::Send(const char* bytes, int count)
         net::SetLastSocketError(m_Socket == net::kNoSocket ? net::ErrorNotSocket : net::NoSocketError);
         return 0;
     }
-    return static_cast<int>(net::SendBytes(m_Socket, bytes, static_cast<size_t>(count), m_Timeout, m_Wake));
+    return static_cast<int>(net::SendBytes(m_Socket, bytes, static_cast<size_t>(count), WaitLimit(), m_Wake));
 }
 
 int CSocket::Receive(char* buffer, int size)
@@ -79,7 +92,7 @@ int CSocket::Receive(char* buffer, int size)
         net::SetLastSocketError(m_Socket == net::kNoSocket ? net::ErrorNotSocket : net::NoSocketError);
         return 0;
     }
-    return static_cast<int>(net::ReceiveBytes(m_Socket, buffer, static_cast<size_t>(size), m_Timeout, m_Wake));
+    return static_cast<int>(net::ReceiveBytes(m_Socket, buffer, static_cast<size_t>(size), WaitLimit(), m_Wake));
 }
 
 void CSocket::CloseSocket()

@@ -3,6 +3,7 @@
 // connects (to an HTTP proxy instead when one is set), sends and receives,
 // each step bounded by the time-out and ended early by the wake-up, if any.
 // Belongs to one worker thread; failures go to the core log.
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -25,6 +26,12 @@ public:
     void SetProxy(const std::wstring& host, int port);
     // Waits of this socket also end when the wake-up is raised.
     void SetWakeUp(const platform::net::WakeUp* wake) { m_Wake = wake; }
+    // No wait of this socket goes past the deadline: one that would ends there
+    // as a time-out.
+    void SetDeadline(std::chrono::steady_clock::time_point deadline) { m_Deadline = deadline; }
+    // Whether the last wait was cut short by the deadline, so that a time-out
+    // of it was the deadline's.
+    bool WasCutByDeadline() const { return m_CutByDeadline; }
 
     bool Connect(const std::wstring& host, int port);
     // Result: the bytes sent; the thread's socket error is 0 only when all went.
@@ -35,6 +42,8 @@ public:
 
 private:
     void CloseSocket();
+    // The time-out, or less when the deadline comes first.
+    int WaitLimit();
 
     int m_Socket;
     std::wstring m_Host;
@@ -44,6 +53,8 @@ private:
     int m_ProxyPort = 0;
     int m_Timeout = 10000;
     const platform::net::WakeUp* m_Wake = nullptr;
+    std::chrono::steady_clock::time_point m_Deadline = std::chrono::steady_clock::time_point::max();
+    bool m_CutByDeadline = false;
     bool m_Started = false;
 };
 

@@ -8,9 +8,7 @@
 #include "net/HTTPResponseReader.h"
 #include "net/Socket.h"
 #include "platform/net/SocketErrors.h"
-#include "platform/system/Folders.h"
 #include "platform/system/OutputFile.h"
-#include "platform/system/Path.h"
 #include "platform/system/Text.h"
 
 namespace vorn::gui {
@@ -52,66 +50,58 @@ void CSocketHTTPClient::HTTPSend()
     misc::CSocket socket;
     socket.SetTimeout(GetTimeout());
     socket.SetWakeUp(&GetWakeUp());
+    socket.SetDeadline(GetDeadlineTime());
     if (m_UseProxy) {
         misc::ProxySettings proxy;
         proxy.Port = 80;
         if (misc::GetProxySettings(proxy) && proxy.Enable) socket.SetProxy(proxy.Host, proxy.Port);
     }
     const std::string request = BuildRequest(m_Target, m_PostData);
+    // Ends the request: cancelled when aborted, else failed in the given state with the reason logged.
+    auto fail = [this](int state, const std::string& reason) {
+        if (IsAborted()) {
+            SetState(StateCancelled);
+            return;
+        }
+        if (!reason.empty()) LogFailure(reason);
+        SetState(state);
+    };
 
     SetState(StateConnecting);
-    if (!socket.Connect(m_Target.host, m_Target.port)) {
-        SetState(IsAborted() ? StateCancelled : StateConnectingFailed);
-        return;
-    }
-    if (IsAborted()) {
-        SetState(StateCancelled);
-        return;
-    }
+    if (!socket.Connect(m_Target.host, m_Target.port))
+        return fail(StateConnectingFailed, socket.WasCutByDeadline() ? platform::net::DeadlineReason() : "");
+    if (IsAborted()) return fail(StateConnectingFailed, "");
     SetState(StateConnectingSuccessful);
     SetState(StateTransferring);
 
     for (size_t pos = 0; pos < request.size(); pos += kRequestPiece) {
         const size_t piece = std::min(kRequestPiece, request.size() - pos);
         socket.Send(request.data() + pos, static_cast<int>(piece));
-        if (IsAborted()) {
-            SetState(StateCancelled);
-            return;
-        }
-        if (platform::net::GetLastSocketError() != platform::net::NoSocketError) {
-            SetState(StateTransferringFailed);
-            return;
-        }
+        if (IsAborted()) return fail(StateTransferringFailed, "");
+        const int error = platform::net::GetLastSocketError();
+        if (error != platform::net::NoSocketError)
+            return fail(StateTransferringFailed, socket.WasCutByDeadline()
+                                                     ? platform::net::DeadlineReason()
+                                                     : platform::WideToUtf8(platform::net::SocketErrorText(error)));
     }
 
     CHTTPResponseReader reader(socket, [this] { return IsAborted(); });
-    CHTTPResponseReader::Result result = reader.ReadHeader();
-    if (result == CHTTPResponseReader::Done && (reader.GetStatus() < 200 || reader.GetStatus() > 299))
-        result = CHTTPResponseReader::Failed;
+    if (reader.ReadHeader() != CHTTPResponseReader::Done) return fail(StateTransferringFailed, reader.GetFailure());
+    if (reader.GetStatus() < 200 || reader.GetStatus() > 299)
+        return fail(StateTransferringFailed, "the server answered " + std::to_string(reader.GetStatus()));
     platform::OutputFile file;
-    const std::string path = platform::NativePath(m_File);
-    if (result == CHTTPResponseReader::Done && !platform::ParentFolder(path).empty())
-        platform::MakeFolders(platform::ParentFolder(path));
-    if (result == CHTTPResponseReader::Done && !file.OpenReplacing(path)) {
-        core::GetCoreLog().LogString(30, L"HTTP download: cannot write the file " + m_File);
-        result = CHTTPResponseReader::Failed;
-    }
-    if (result == CHTTPResponseReader::Done) {
-        const uint64_t length = reader.HasLength() ? reader.GetLength() : 0;
-        result = reader.ReadBody([&file](const char* bytes, size_t count) { return file.Write(bytes, count); },
-                                 [this, length](uint64_t received) {
-                                     if (length > 0) SetProgress(static_cast<float>(double(received) / double(length)));
-                                 });
-        if (result == CHTTPResponseReader::Done && !file.Close()) {
-            core::GetCoreLog().LogString(30, L"HTTP download: cannot write the file " + m_File);
-            result = CHTTPResponseReader::Failed;
-        }
-    }
+    if (!OpenTarget(file)) return fail(StateTransferringFailed, kUnwritableFileReason);
+    const uint64_t length = reader.HasLength() ? reader.GetLength() : 0;
+    const CHTTPResponseReader::Result result =
+        reader.ReadBody([&file](const char* bytes, size_t count) { return file.Write(bytes, count); },
+                        [this, length](uint64_t received) {
+                            if (length > 0) SetProgress(static_cast<float>(double(received) / double(length)));
+                        });
     if (result != CHTTPResponseReader::Done) {
         file.Discard();
-        SetState(result == CHTTPResponseReader::Cancelled ? StateCancelled : StateTransferringFailed);
-        return;
+        return fail(StateTransferringFailed, reader.GetFailure());
     }
+    if (!CloseTarget(file)) return fail(StateTransferringFailed, kUnwritableFileReason);
     SetProgress(1.0f);
     SetState(StateTransferringSuccessful);
 }

@@ -80,4 +80,14 @@ std::wstring SocketErrorText(int code)
     return L"Unknown error " + std::to_wstring(code);
 }
 
+std::string WaitTimeoutReason(int milliseconds)
+{
+    return "no data came within the time-out of " + std::to_string(milliseconds) + " ms";
+}
+
+std::string DeadlineReason()
+{
+    return "the request ran past its deadline";
+}
+
 }  // namespace platform::net

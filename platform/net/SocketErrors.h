@@ -33,5 +33,9 @@ void SetLastSocketError(int code);
 int SocketErrorFromErrno(int error);
 // A short English text for a code; unknown codes get "Unknown error N".
 std::wstring SocketErrorText(int code);
+// Why a transfer ended on a clock, for the log: a wait that saw no data for
+// the time-out, or the whole request past its deadline.
+std::string WaitTimeoutReason(int milliseconds);
+std::string DeadlineReason();
 
 }  // namespace platform::net

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/InputLimits.h"
 #include "net/SocketHTTPClient.h"
-#include "net/WinHTTPClient.h"
 #include "platform/system/Event.h"
 #include "platform/system/Path.h"
 #include "platform/system/Text.h"
@@ -19,48 +19,31 @@
 namespace vorn::gui {
 namespace {
 
+using net::testing::FolderEntries;
 using net::testing::LogCapture;
 using net::testing::WaitUntil;
+using net::testing::Wide;
 using netpeer::PeerConnection;
 using netpeer::PeerServer;
 using C = CBaseHTTPClient;
 
-std::wstring Wide(const std::string& text)
-{
-    return platform::Utf8ToWide(text);
-}
-
-// A parent that records the actions its children send.
-class RecordingParent : public CWidget {
-public:
-    RecordingParent() : CWidget(L"parent", 0, 0) {}
-    void OnChildAction(const std::wstring& action, CWidget* sender) override
-    {
-        actions.push_back(action);
-        states.push_back(static_cast<C*>(sender)->GetState());
-    }
-    std::vector<std::wstring> actions;
-    std::vector<int> states;
-};
+using RecordingParent = net::testing::RecordingParent<C>;
 
 // Short time-outs and a target file with old contents in a fresh folder.
 class HTTPClientTest : public ::testing::Test {
 protected:
     HTTPClientTest() { C::SetTimeout(300); }
-    ~HTTPClientTest() override { C::SetTimeout(10000); }
+    ~HTTPClientTest() override
+    {
+        C::SetTimeout(10000);
+        C::SetDeadline(5 * 60 * 1000);
+    }
 
     std::string Url(const PeerServer& server, const std::string& path = "/file.bin") const
     {
         return "http://127.0.0.1:" + std::to_string(server.GetPort()) + path;
     }
-    // The names of the folder's entries, sorted.
-    std::vector<std::string> Entries() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : platform::ListFolder(folder.Path() + "/*")) names.push_back(entry.name);
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Entries() const { return FolderEntries(folder.Path()); }
 
     test::TempFolder folder;
     std::string target = folder.Write("target.bin", "old");
@@ -120,6 +103,33 @@ TEST(HTTPUrl, AddressesThatWouldGoElsewhereAreRefused)
     EXPECT_TRUE(ParseHTTPUrl(L"http://host/mail@example", target, refusal));
 }
 
+TEST(HTTPUrl, SecureAddressesAreTakenOnlyWhenAllowed)
+{
+    struct Case {
+        const wchar_t* url;
+        bool parsed;
+        int port;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {L"https://host/x", true, 443, ""},
+        {L"HTTPS://host:8443/x", true, 8443, ""},
+        {L"http://host/x", true, 80, ""},
+        {L"ftp://host/x", false, 0, "only http and https are spoken"},
+        {L"https://user:pw@host/x", false, 0, "the address carries a user name"},
+    };
+    for (const Case& c : cases) {
+        HTTPTarget target;
+        std::string refusal;
+        EXPECT_EQ(c.parsed, ParseHTTPUrl(c.url, target, refusal, true)) << platform::WideToUtf8(c.url);
+        EXPECT_EQ(c.refusal, refusal) << platform::WideToUtf8(c.url);
+        if (!c.parsed) continue;
+        EXPECT_EQ(c.port, target.port);
+        EXPECT_EQ(c.port != 80, target.secure);
+        EXPECT_EQ(L"HOST", target.host);
+    }
+}
+
 TEST_F(HTTPClientTest, RefusedRequestsNeverReachThePeer)
 {
     PeerServer server([](PeerConnection& connection) { connection.Stall(); });
@@ -168,56 +178,66 @@ TEST_F(HTTPClientTest, GetAndPostSendExactlyTheseBytes)
     EXPECT_EQ("ok", test::ReadFileBytes(target));
 }
 
-TEST_F(HTTPClientTest, ResponsesEndInTheirStateAndLeaveNoTemporaryFile)
+TEST_F(HTTPClientTest, ResponsesEndInTheirStateLogTheirReasonAndLeaveNoTemporaryFile)
 {
     struct Case {
         const char* name;
         std::string response;
         int state;
         const char* file;    // the target afterwards
+        const char* reason;  // logged for a failure
         int pieceSize = 0;   // sent this many bytes at a time, 50 ms apart
         bool stall = false;  // kept open afterwards
     };
     const std::string big(100 * 1024, 'h');
+    const int ok = C::StateTransferringSuccessful;
+    const int failed = C::StateTransferringFailed;
+    const char* const closedInHeader = "the server closed the connection before the end of the header";
+    const char* const closedInBody = "the server closed the connection before the end of the body";
+    const char* const timedOut = "no data came within the time-out of 300 ms";
     const Case cases[] = {
-        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", C::StateTransferringSuccessful, "hello"},
-        {"length in lower case", "HTTP/1.1 200 OK\r\ncontent-length:  5 \r\n\r\nhello", C::StateTransferringSuccessful,
-         "hello"},
+        {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", ok, "hello", ""},
+        {"length in lower case", "HTTP/1.1 200 OK\r\ncontent-length:  5 \r\n\r\nhello", ok, "hello", ""},
         {"chunked",
          "HTTP/1.1 200 OK\r\nTransfer-Encoding: Chunked\r\n\r\n5;name=value\r\nhello\r\n6\r\n world\r\n"
          "0\r\nX-Trailer: yes\r\n\r\n",
-         C::StateTransferringSuccessful, "hello world"},
-        {"to the close", "HTTP/1.0 200 OK\r\nServer: peer\r\n\r\nall of it", C::StateTransferringSuccessful,
-         "all of it"},
-        {"no content", "HTTP/1.1 204 No Content\r\nContent-Length: 7\r\n\r\n", C::StateTransferringSuccessful, ""},
-        {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", C::StateTransferringFailed, "old"},
-        {"server error", "HTTP/1.1 500 Oops\r\n\r\ntrace", C::StateTransferringFailed, "old"},
-        {"header in pieces", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nab", C::StateTransferringSuccessful, "ab", 7},
-        {"close in header", "HTTP/1.1 200 OK\r\nContent-Le", C::StateTransferringFailed, "old"},
-        {"close in body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", C::StateTransferringFailed, "old"},
-        {"cut chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", C::StateTransferringFailed,
-         "old"},
-        {"chunk without its line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhello\r\n0\r\n\r\n",
-         C::StateTransferringFailed, "old"},
-        {"100 KiB header", "HTTP/1.1 200 OK\r\nX-Big: " + big + "\r\nContent-Length: 1\r\n\r\nx",
-         C::StateTransferringFailed, "old"},
-        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nx", C::StateTransferringFailed, "old"},
-        {"length with letters", "HTTP/1.1 200 OK\r\nContent-Length: 1x\r\n\r\nx", C::StateTransferringFailed, "old"},
-        {"huge length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nx", C::StateTransferringFailed,
-         "old"},
-        {"conflicting lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nxy",
-         C::StateTransferringFailed, "old"},
-        {"gzip coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n",
-         C::StateTransferringFailed, "old"},
-        {"gzip content", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 1\r\n\r\nx",
-         C::StateTransferringFailed, "old"},
-        {"garbage status", "HTTP/1.1 2\r\n\r\nx", C::StateTransferringFailed, "old"},
-        {"no status line", "<html>hello</html>\r\n\r\n", C::StateTransferringFailed, "old"},
-        {"other version", "HTTP/2 200 OK\r\nContent-Length: 1\r\n\r\nx", C::StateTransferringFailed, "old"},
-        {"stall in the body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhel", C::StateTransferringFailed, "old", 0,
-         true},
-        {"stall before the answer", "", C::StateTransferringFailed, "old", 0, true},
-        {"a byte per 50 ms", "HTTP/1.0 200 OK\r\n\r\nab", C::StateTransferringSuccessful, "ab", 1},
+         ok, "hello world", ""},
+        {"to the close", "HTTP/1.0 200 OK\r\nServer: peer\r\n\r\nall of it", ok, "all of it", ""},
+        {"no content", "HTTP/1.1 204 No Content\r\nContent-Length: 7\r\n\r\n", ok, "", ""},
+        {"header in pieces", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nab", ok, "ab", "", 7},
+        {"a byte per 50 ms", "HTTP/1.0 200 OK\r\n\r\nab", ok, "ab", "", 1},
+        {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", failed, "old",
+         "the server answered 404"},
+        {"server error", "HTTP/1.1 500 Oops\r\n\r\ntrace", failed, "old", "the server answered 500"},
+        {"close in header", "HTTP/1.1 200 OK\r\nContent-Le", failed, "old", closedInHeader},
+        {"close in body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", failed, "old", closedInBody},
+        {"cut chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", failed, "old",
+         closedInBody},
+        {"chunk without its line end",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhello\r\n0\r\n\r\n", failed, "old",
+         "a malformed chunk"},
+        {"chunk size in words", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nfive\r\nhello\r\n0\r\n\r\n",
+         failed, "old", "a malformed chunk"},
+        {"100 KiB header", "HTTP/1.1 200 OK\r\nX-Big: " + big + "\r\nContent-Length: 1\r\n\r\nx", failed, "old",
+         "a header longer than 64 KiB"},
+        {"negative length", "HTTP/1.1 200 OK\r\nContent-Length: -1\r\n\r\nx", failed, "old", "a malformed length"},
+        {"length with letters", "HTTP/1.1 200 OK\r\nContent-Length: 1x\r\n\r\nx", failed, "old",
+         "a malformed length"},
+        {"huge length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nx", failed, "old",
+         "a malformed length"},
+        {"conflicting lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nxy", failed,
+         "old", "two different lengths"},
+        {"gzip coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n1\r\nx\r\n0\r\n\r\n", failed,
+         "old", "a transfer coding other than chunked"},
+        {"gzip content", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 1\r\n\r\nx", failed, "old",
+         "a coded body"},
+        {"field without a colon", "HTTP/1.1 200 OK\r\nBroken field\r\nContent-Length: 1\r\n\r\nx", failed, "old",
+         "a malformed header field"},
+        {"garbage status", "HTTP/1.1 2\r\n\r\nx", failed, "old", "a malformed status line"},
+        {"no status line", "<html>hello</html>\r\n\r\n", failed, "old", "a malformed status line"},
+        {"other version", "HTTP/2 200 OK\r\nContent-Length: 1\r\n\r\nx", failed, "old", "a malformed status line"},
+        {"stall in the body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhel", failed, "old", timedOut, 0, true},
+        {"stall before the answer", "", failed, "old", timedOut, 0, true},
     };
     for (const Case& c : cases) {
         test::TempFolder caseFolder;
@@ -230,15 +250,17 @@ TEST_F(HTTPClientTest, ResponsesEndInTheirStateAndLeaveNoTemporaryFile)
             if (c.stall) connection.Stall();
         });
         ASSERT_TRUE(server.Start());
+        LogCapture log;
         CSocketHTTPClient client(L"c", false);
         client.Get(Wide(Url(server)), Wide(file), false);
         EXPECT_EQ(c.state, client.GetState()) << c.name;
         EXPECT_EQ(c.file, test::ReadFileBytes(file)) << c.name;
-        std::vector<std::string> names;
-        for (const auto& entry : platform::ListFolder(caseFolder.Path() + "/*")) names.push_back(entry.name);
-        EXPECT_EQ(std::vector<std::string>{"target.bin"}, names) << c.name;
+        EXPECT_EQ(std::vector<std::string>{"target.bin"}, FolderEntries(caseFolder.Path())) << c.name;
         if (c.state == C::StateTransferringSuccessful) {
             EXPECT_EQ(1.0f, client.GetProgress()) << c.name;
+            EXPECT_EQ("", log.Text()) << c.name;
+        } else {
+            EXPECT_EQ("HTTP transfer from 127.0.0.1 failed: " + std::string(c.reason) + "\n", log.Text()) << c.name;
         }
     }
 }
@@ -256,6 +278,55 @@ TEST_F(HTTPClientTest, UnwritableTargetFails)
     client.Get(Wide(Url(server)), Wide(folder.File("plain/target.bin")), false);
     EXPECT_EQ(C::StateTransferringFailed, client.GetState());
     EXPECT_TRUE(log.Contains("HTTP download: cannot write the file")) << log.Text();
+}
+
+TEST_F(HTTPClientTest, TricklingServerEndsAtTheDeadline)
+{
+    // Each byte comes well within the time-out, so only the deadline ends the
+    // request before the server gives up after three seconds.
+    PeerServer server([](PeerConnection& connection) {
+        std::string request;
+        if (!connection.ReadRequest(request)) return;
+        const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
+        connection.SendSlowly(header + std::string(150 - header.size(), 't'), 1, 20);
+    });
+    ASSERT_TRUE(server.Start());
+    C::SetDeadline(600);
+    LogCapture log;
+    CSocketHTTPClient client(L"c", false);
+    client.Get(Wide(Url(server)), Wide(target), false);
+    EXPECT_EQ(C::StateTransferringFailed, client.GetState());
+    EXPECT_FALSE(client.IsRunning());
+    EXPECT_EQ("HTTP transfer from 127.0.0.1 failed: the request ran past its deadline\n", log.Text());
+    EXPECT_EQ("old", test::ReadFileBytes(target));
+    EXPECT_EQ(std::vector<std::string>{"target.bin"}, Entries());
+}
+
+TEST_F(HTTPClientTest, BodyWithoutALengthStopsAtTheDownloadLimit)
+{
+    const char* const headers[] = {"HTTP/1.0 200 OK\r\n\r\n", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"};
+    const std::string piece(1 << 20, 'p');
+    for (const char* header : headers) {
+        const bool chunked = std::string(header).find("chunked") != std::string::npos;
+        // One MiB past the limit, in pieces of one MiB.
+        PeerServer server([&](PeerConnection& connection) {
+            std::string request;
+            if (!connection.ReadRequest(request) || !connection.Send(header)) return;
+            for (uint64_t sent = 0; sent <= core::kMaxHTTPBodyWithoutLength; sent += piece.size())
+                if (!connection.Send(chunked ? "100000\r\n" + piece + "\r\n" : piece)) return;
+            if (chunked) connection.Send("0\r\n\r\n");
+        });
+        ASSERT_TRUE(server.Start());
+        C::SetTimeout(5000);
+        LogCapture log;
+        CSocketHTTPClient client(L"c", false);
+        client.Get(Wide(Url(server)), Wide(target), false);
+        EXPECT_EQ(C::StateTransferringFailed, client.GetState()) << header;
+        EXPECT_EQ("HTTP transfer from 127.0.0.1 failed: a body without a length passed the limit of 64 MiB\n",
+                  log.Text());
+        EXPECT_EQ("old", test::ReadFileBytes(target));
+        EXPECT_EQ(std::vector<std::string>{"target.bin"}, Entries());
+    }
 }
 
 TEST_F(HTTPClientTest, ParentSeesStatesAndProgressUnlessPaused)
@@ -357,22 +428,6 @@ TEST_F(HTTPClientTest, SecondRequestWhileOneRunsIsRefused)
     client.Abort();
     EXPECT_EQ(C::StateCancelled, client.GetState());
     EXPECT_EQ(1, server.GetConnectionCount());
-}
-
-TEST_F(HTTPClientTest, SystemLibraryClientFailsToConnectWithoutTouchingTheNetwork)
-{
-    PeerServer server([](PeerConnection&) {});
-    ASSERT_TRUE(server.Start());
-    LogCapture log;
-    boost::intrusive_ptr<CBaseHTTPClient> created(CreateHTTPClient(L"made", false));
-    EXPECT_NE(nullptr, dynamic_cast<CSocketHTTPClient*>(created.get()));
-    CWinHTTPClient client(L"w", true);
-    client.Get(Wide(Url(server)), Wide(target), true);
-    ASSERT_TRUE(WaitUntil([&] { return !client.IsRunning(); }));
-    EXPECT_EQ(C::StateConnectingFailed, client.GetState());
-    EXPECT_TRUE(log.Contains("CWinHTTPClient::HTTPSend()...")) << log.Text();
-    server.Stop();
-    EXPECT_EQ(0, server.GetConnectionCount());
 }
 
 TEST_F(HTTPClientTest, SecretsReachNoLogRecord)

@@ -86,6 +86,33 @@ TEST_F(NetLua, ScriptDownloadsAFileAndKeepsItsClient)
     EXPECT_TRUE(m_Errors.empty()) << m_Errors.front();
 }
 
+TEST_F(NetLua, ScriptDownloadsAFileOverHttpsWhole)
+{
+    net::testing::TestAuthority authority;
+    const std::string body = net::testing::GeneratedBytes(1 << 20);
+    PeerServer server([&body](PeerConnection& connection) {
+        std::string request;
+        if (connection.ReadRequest(request))
+            connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    });
+    ASSERT_TRUE(server.UseTls(authority.Issue()));
+    ASSERT_TRUE(server.Start());
+    CBaseHTTPClient::SetTimeout(20000);
+    const std::string file = folder.File("downloads/level.pak");
+    Do("secure = vorn.gui.CreateHTTPClient('pak', false)\n"
+       "secure.Get('https://127.0.0.1:" +
+       std::to_string(server.GetPort()) + "/level.pak', '" + file + "', true)");
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string state = Eval("secure.GetState()");
+        return state == "1" || state == "4" || state == "5" || state == "6";
+    }));
+    EXPECT_EQ("5", Eval("secure.GetState()"));
+    EXPECT_EQ("1", Eval("secure.GetProgress()"));
+    EXPECT_TRUE(body == test::ReadFileBytes(file));
+    Do("secure.Abort() secure = nil");
+    EXPECT_TRUE(m_Errors.empty()) << m_Errors.front();
+}
+
 TEST_F(NetLua, ScriptSendsAMail)
 {
     net::testing::SmtpPeerProcess peer;

@@ -1,8 +1,10 @@
 #pragma once
 // Helpers of the network tests: a log capture safe for worker threads, short
-// time-outs, and waiting for a background request without a timed test.
+// time-outs, waiting for a background request without a timed test, and a
+// certificate authority of the test's own for the HTTPS peers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -11,7 +13,12 @@
 #include <vector>
 
 #include "core/LogClient.h"
+#include "gui/Widget.h"
+#include "platform/net/HttpTransfer.h"
+#include "platform/system/Path.h"
 #include "platform/system/Text.h"
+#include "tests/support/TempFolder.h"
+#include "tools/vorn-netpeer/PeerCertificate.h"
 
 namespace vorn::net::testing {
 
@@ -47,6 +54,14 @@ public:
         return all;
     }
     bool Contains(const std::string& part) const { return Text().find(part) != std::string::npos; }
+    // The texts of failures (level 30 and up), one per line.
+    std::string Failures() const
+    {
+        std::string lines;
+        for (const LogRecord& record : Records())
+            if (record.level >= 30) lines += record.text + "\n";
+        return lines;
+    }
 
 private:
     mutable std::mutex m_Mutex;
@@ -64,5 +79,66 @@ inline bool WaitUntil(const std::function<bool()>& condition, int boundMs = 2000
     }
     return true;
 }
+
+inline std::wstring Wide(const std::string& text)
+{
+    return platform::Utf8ToWide(text);
+}
+
+// Bytes of every value in an order that shows a piece lost or moved.
+inline std::string GeneratedBytes(size_t size)
+{
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 4099) & 0xFF);
+    return bytes;
+}
+
+// The names of a folder's entries, sorted: a download leaves no temporary file.
+inline std::vector<std::string> FolderEntries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : platform::ListFolder(folder + "/*")) names.push_back(entry.name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A parent that records the actions its children send, with the state each
+// child had then.
+template <class Client>
+class RecordingParent : public gui::CWidget {
+public:
+    RecordingParent() : CWidget(L"parent", 0, 0) {}
+    void OnChildAction(const std::wstring& action, gui::CWidget* sender) override
+    {
+        actions.push_back(action);
+        states.push_back(static_cast<Client*>(sender)->GetState());
+    }
+    std::vector<std::wstring> actions;
+    std::vector<int> states;
+};
+
+// An authority made for the test, which the system's HTTP client trusts
+// instead of the system's store while it lives, and the certificates it signs.
+class TestAuthority {
+public:
+    TestAuthority() : m_Authority(netpeer::PeerCertificate::MakeAuthority("Vorn test authority"))
+    {
+        platform::net::SetTrustedCertificatesForTests(m_Folder.Write("authority.pem", m_Authority.GetCertificatePem()));
+    }
+    ~TestAuthority() { platform::net::SetTrustedCertificatesForTests(std::string()); }
+    TestAuthority(const TestAuthority&) = delete;
+    TestAuthority& operator=(const TestAuthority&) = delete;
+
+    bool IsValid() const { return m_Authority.IsValid(); }
+    // A certificate for 127.0.0.1 and localhost.
+    netpeer::PeerCertificate Issue(const netpeer::PeerCertificate::Options& options = {}) const
+    {
+        return m_Authority.Issue("vorn test peer", options);
+    }
+
+private:
+    test::TempFolder m_Folder;
+    netpeer::PeerCertificate m_Authority;
+};
 
 }  // namespace vorn::net::testing

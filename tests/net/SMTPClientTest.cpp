@@ -22,6 +22,7 @@ namespace {
 using net::testing::LogCapture;
 using net::testing::SmtpPeerProcess;
 using net::testing::WaitUntil;
+using net::testing::Wide;
 using netpeer::PeerConnection;
 using netpeer::PeerServer;
 using S = CSMTPClient;
@@ -31,11 +32,6 @@ std::string Base64(const std::string& bytes)
     std::string out;
     misc::CBase64().Encode(out, bytes.data(), bytes.size());
     return out;
-}
-
-std::wstring Wide(const std::string& text)
-{
-    return platform::Utf8ToWide(text);
 }
 
 class SMTPClientTest : public ::testing::Test {
@@ -230,6 +226,30 @@ TEST_F(SMTPClientTest, ScriptedServersEndTheMailInTheirStates)
         ScriptedServer server(c.script);
         S client(L"mail");
         EXPECT_EQ(c.state, Mail(client, L"")) << c.name;
+    }
+}
+
+TEST_F(SMTPClientTest, UnexpectedRepliesAreLoggedPrintable)
+{
+    struct Case {
+        std::string greeting;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {std::string("\0" "554 after a NUL\r\n", 18), "\\x00554 after a NUL"},
+        {"554 tab\there\r\n", "554 tab\\x09here"},
+        {"554-first\r\n554 second\r\n", "554-first\\x0D\\x0A554 second"},
+        {"554 caf\xC3\xA9 C:\\x\r\n", "554 caf\\xC3\\xA9 C:\\\\x"},
+    };
+    S::SetTimeout(300);
+    for (const Case& c : cases) {
+        Script script;
+        script.greeting = c.greeting;
+        ScriptedServer server(script);
+        LogCapture log;
+        S client(L"mail");
+        EXPECT_EQ(S::StateConnectingFailed, Mail(client, L"")) << c.logged;
+        EXPECT_EQ(std::string(c.logged) + "\n", log.Text());
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tools/vorn-netpeer/PeerConnection.h"
 
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,21 +27,24 @@ long ContentLength(const std::string& header)
 
 }  // namespace
 
-PeerConnection::PeerConnection(int fd, PeerServer& server) : m_Fd(fd), m_Server(server) {}
+PeerConnection::PeerConnection(int fd, PeerServer& server, ssl_st* tls) : m_Fd(fd), m_Tls(tls), m_Server(server) {}
 
 PeerConnection::~PeerConnection() = default;
 
 bool PeerConnection::Fill(int timeoutMs)
 {
     if (m_Fd < 0) return false;
-    pollfd fds[2] = {{m_Fd, POLLIN, 0}, {m_Server.GetStopDescriptor(), POLLIN, 0}};
-    int ready;
-    do {
-        ready = poll(fds, 2, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0 || fds[1].revents) return false;
+    // TLS may hold bytes already taken off the socket.
+    if (!m_Tls || SSL_pending(m_Tls) == 0) {
+        pollfd fds[2] = {{m_Fd, POLLIN, 0}, {m_Server.GetStopDescriptor(), POLLIN, 0}};
+        int ready;
+        do {
+            ready = poll(fds, 2, timeoutMs);
+        } while (ready < 0 && errno == EINTR);
+        if (ready <= 0 || fds[1].revents) return false;
+    }
     char buffer[16384];
-    const ssize_t n = recv(m_Fd, buffer, sizeof buffer, 0);
+    const ssize_t n = m_Tls ? SSL_read(m_Tls, buffer, sizeof buffer) : recv(m_Fd, buffer, sizeof buffer, 0);
     if (n <= 0) return false;
     m_Pending.append(buffer, static_cast<size_t>(n));
     return true;
@@ -99,7 +103,8 @@ bool PeerConnection::Send(const std::string& bytes)
     size_t sent = 0;
     while (sent < bytes.size()) {
         if (m_Fd < 0 || m_Server.IsStopping()) return false;
-        const ssize_t n = send(m_Fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        const ssize_t n = m_Tls ? SSL_write(m_Tls, bytes.data() + sent, static_cast<int>(bytes.size() - sent))
+                                : send(m_Fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         sent += static_cast<size_t>(n);
@@ -149,6 +154,7 @@ void PeerConnection::Stall()
 void PeerConnection::Close()
 {
     // The server closes the descriptor once the handler is done.
+    if (m_Tls && m_Fd >= 0) SSL_shutdown(m_Tls);
     if (m_Fd >= 0) shutdown(m_Fd, SHUT_RDWR);
     m_Fd = -1;
 }

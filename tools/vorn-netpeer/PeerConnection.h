@@ -5,13 +5,16 @@
 #include <atomic>
 #include <string>
 
+struct ssl_st;
+
 namespace netpeer {
 
 class PeerServer;
 
 class PeerConnection {
 public:
-    PeerConnection(int fd, PeerServer& server);
+    // With tls the bytes go through that TLS session, its handshake done.
+    PeerConnection(int fd, PeerServer& server, ssl_st* tls = nullptr);
     ~PeerConnection();
     PeerConnection(const PeerConnection&) = delete;
     PeerConnection& operator=(const PeerConnection&) = delete;
@@ -40,6 +43,7 @@ private:
     bool Fill(int timeoutMs);
 
     int m_Fd;
+    ssl_st* m_Tls;
     PeerServer& m_Server;
     std::string m_Pending;
 };

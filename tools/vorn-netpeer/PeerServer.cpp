@@ -3,12 +3,17 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 
+#include "tools/vorn-netpeer/PeerCertificate.h"
 #include "tools/vorn-netpeer/PeerConnection.h"
 
 namespace netpeer {
@@ -18,6 +23,55 @@ PeerServer::PeerServer(Handler handler) : m_Handler(std::move(handler)) {}
 PeerServer::~PeerServer()
 {
     Stop();
+    SSL_CTX_free(m_Tls);
+}
+
+bool PeerServer::UseTls(const PeerCertificate& certificate)
+{
+    SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+    if (!context) return false;
+    const std::string& certificatePem = certificate.GetCertificatePem();
+    const std::string& keyPem = certificate.GetKeyPem();
+    BIO* certificateBio = BIO_new_mem_buf(certificatePem.data(), static_cast<int>(certificatePem.size()));
+    BIO* keyBio = BIO_new_mem_buf(keyPem.data(), static_cast<int>(keyPem.size()));
+    X509* x509 = certificateBio ? PEM_read_bio_X509(certificateBio, nullptr, nullptr, nullptr) : nullptr;
+    EVP_PKEY* key = keyBio ? PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr) : nullptr;
+    const bool used = x509 && key && SSL_CTX_use_certificate(context, x509) == 1 &&
+                      SSL_CTX_use_PrivateKey(context, key) == 1 && SSL_CTX_check_private_key(context) == 1;
+    X509_free(x509);
+    EVP_PKEY_free(key);
+    BIO_free(certificateBio);
+    BIO_free(keyBio);
+    if (!used) {
+        SSL_CTX_free(context);
+        return false;
+    }
+    SSL_CTX_free(m_Tls);
+    m_Tls = context;
+    return true;
+}
+
+void PeerServer::Serve(int fd)
+{
+    SSL* tls = nullptr;
+    if (m_Tls) {
+        // TLS writes through write(): a client gone must fail the write, not end the process.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        tls = SSL_new(m_Tls);
+        if (!tls || SSL_set_fd(tls, fd) != 1 || SSL_accept(tls) != 1) {
+            ++m_FailedHandshakes;
+            SSL_free(tls);
+            return;
+        }
+    }
+    {
+        PeerConnection connection(fd, *this, tls);
+        m_Handler(connection);
+    }
+    SSL_free(tls);
 }
 
 bool PeerServer::Start(const std::string& address, int port, int backlog, bool accept)
@@ -58,10 +112,7 @@ void PeerServer::AcceptLoop()
         std::lock_guard<std::mutex> lock(m_Mutex);
         m_Open.push_back(fd);
         m_Workers.emplace_back([this, fd] {
-            {
-                PeerConnection connection(fd, *this);
-                m_Handler(connection);
-            }
+            Serve(fd);
             {
                 std::lock_guard<std::mutex> lock(m_Mutex);
                 m_Open.erase(std::remove(m_Open.begin(), m_Open.end(), fd), m_Open.end());

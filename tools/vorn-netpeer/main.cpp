@@ -2,7 +2,10 @@
 // server): serves the files of a folder (demo/net/ by default) and a
 // generated 8 MiB file "/big.bin" over HTTP on 127.0.0.1:8780, throttled so
 // that a progress bar moves, and takes mail on 127.0.0.1:25 when it may
-// bind that port, printing one line per mail. Ctrl-C ends it.
+// bind that port, printing one line per mail. With --https-port it serves
+// the same over HTTPS too, with a certificate for 127.0.0.1 and localhost
+// signed by an authority made at start, whose certificate it writes out for
+// a client to trust. Ctrl-C ends it.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "tools/vorn-netpeer/PeerCertificate.h"
 #include "tools/vorn-netpeer/PeerConnection.h"
 #include "tools/vorn-netpeer/PeerServer.h"
 
@@ -124,17 +128,20 @@ void ServeMail(netpeer::PeerConnection& connection)
 
 int main(int argc, char** argv)
 {
-    std::string root = "demo/net";
-    int port = 8780, mailPort = 25, rate = 1 << 20;
+    std::string root = "demo/net", authorityFile = "vorn-netpeer-authority.pem";
+    int port = 8780, mailPort = 25, rate = 1 << 20, httpsPort = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--root") root = argv[i + 1];
         else if (option == "--port") port = std::atoi(argv[i + 1]);
         else if (option == "--mail-port") mailPort = std::atoi(argv[i + 1]);
         else if (option == "--rate") rate = std::atoi(argv[i + 1]);
+        else if (option == "--https-port") httpsPort = std::atoi(argv[i + 1]);
+        else if (option == "--authority") authorityFile = argv[i + 1];
         else {
             std::fprintf(stderr,
-                         "usage: vorn-netpeer [--root FOLDER] [--port 8780] [--mail-port 25] [--rate BYTES_PER_S]\n");
+                         "usage: vorn-netpeer [--root FOLDER] [--port 8780] [--mail-port 25] [--rate BYTES_PER_S]\n"
+                         "                    [--https-port PORT [--authority FILE]]\n");
             return 2;
         }
     }
@@ -145,6 +152,20 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("HTTP on 127.0.0.1:%d serving %s and /big.bin (%d bytes/s)\n", http.GetPort(), root.c_str(), rate);
+    netpeer::PeerServer https([&](netpeer::PeerConnection& c) { ServeHttp(c, root, big, rate); });
+    if (httpsPort > 0) {
+        const netpeer::PeerCertificate authority = netpeer::PeerCertificate::MakeAuthority("vorn-netpeer authority");
+        std::ofstream out(authorityFile, std::ios::binary | std::ios::trunc);
+        out << authority.GetCertificatePem();
+        out.close();
+        if (!authority.IsValid() || !out || !https.UseTls(authority.Issue("vorn-netpeer")) ||
+            !https.Start("127.0.0.1", httpsPort)) {
+            std::fprintf(stderr, "vorn-netpeer: cannot serve HTTPS on 127.0.0.1:%d\n", httpsPort);
+            return 1;
+        }
+        std::printf("HTTPS on 127.0.0.1:%d, certificate signed by the authority in %s\n", https.GetPort(),
+                    authorityFile.c_str());
+    }
     netpeer::PeerServer mail([](netpeer::PeerConnection& c) { ServeMail(c); });
     if (mail.Start("127.0.0.1", mailPort)) std::printf("mail on 127.0.0.1:%d\n", mail.GetPort());
     else std::printf("mail: cannot bind 127.0.0.1:%d (port 25 needs the right to bind it); no mail server\n", mailPort);

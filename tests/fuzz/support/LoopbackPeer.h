@@ -5,6 +5,7 @@
 // sees the reply, then the close, without waiting on a timer.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,13 +53,34 @@ public:
         shutdown(m_Connection, SHUT_WR);
     }
 
-    // Reads what the client sends until it closes, then closes this end.
+    // Reads what the client sends until it closes, or until it opens another
+    // connection (a client following a redirect may keep this one idle), then
+    // closes this end.
     void Finish()
     {
         char buffer[4096];
-        for (ssize_t n; (n = recv(m_Connection, buffer, sizeof buffer, 0)) > 0 || (n < 0 && errno == EINTR);) {}
+        for (;;) {
+            pollfd fds[2] = {{m_Connection, POLLIN, 0}, {m_Listener, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            if (fds[0].revents) {
+                const ssize_t n = recv(m_Connection, buffer, sizeof buffer, 0);
+                if (n > 0 || (n < 0 && errno == EINTR)) continue;
+                break;
+            }
+            if (fds[1].revents) break;
+        }
         close(m_Connection);
         m_Connection = -1;
+    }
+
+    // Whether a connection waits to be taken, looking for at most the time given.
+    bool Pending(int milliseconds)
+    {
+        pollfd fd{m_Listener, POLLIN, 0};
+        return poll(&fd, 1, milliseconds) == 1;
     }
 
 private:
@@ -68,11 +90,3 @@ private:
 };
 
 }  // namespace vorn::fuzz
-
-// A name lookup's completion runs on a thread of the C library and frees its
-// share just after it signals the caller, which may be after the fuzzer has
-// already counted the input's allocations.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:platform::net::LookupHost\n";
-}

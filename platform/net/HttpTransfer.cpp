@@ -1,0 +1,307 @@
+#include "platform/net/HttpTransfer.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <memory>
+#include <mutex>
+
+#include "platform/net/SocketErrors.h"
+#include "platform/net/SystemProxy.h"
+#include "platform/net/WakeUp.h"
+
+namespace platform::net {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::once_flag g_StartOnce;
+bool g_Present = false;
+std::mutex g_TrustMutex;
+std::string g_TrustFile;
+
+void StartLibrary()
+{
+    std::call_once(g_StartOnce, [] {
+        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
+        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        g_Present = info && (info->features & CURL_VERSION_SSL);
+    });
+}
+
+// What the callbacks of one transfer share with its loop.
+struct Transfer {
+    CURL* easy = nullptr;
+    HttpTransferSink* sink = nullptr;
+    std::string block;  // the header block being read
+    bool connected = false;
+    bool refused = false;
+    std::string refusal;
+    Clock::time_point lastActivity;
+    curl_off_t downloaded = 0;
+    curl_off_t uploaded = 0;
+};
+
+void MarkConnected(Transfer& transfer)
+{
+    transfer.lastActivity = Clock::now();
+    if (transfer.connected) return;
+    transfer.connected = true;
+    transfer.sink->OnConnected();
+}
+
+int OnRequestReady(void* user, char*, char*, int, int)
+{
+    MarkConnected(*static_cast<Transfer*>(user));
+    return CURL_PREREQFUNC_OK;
+}
+
+bool HasField(const std::string& block, const char* lowerName)
+{
+    const size_t length = std::char_traits<char>::length(lowerName);
+    for (size_t line = block.find('\n'); line != std::string::npos; line = block.find('\n', line + 1)) {
+        size_t i = 0;
+        while (i < length && line + 1 + i < block.size() &&
+               std::tolower(static_cast<unsigned char>(block[line + 1 + i])) == lowerName[i])
+            ++i;
+        if (i == length) return true;
+    }
+    return false;
+}
+
+// A redirect the library follows itself rather than a reply to judge.
+bool IsFollowedRedirect(long status, const std::string& block)
+{
+    const bool followed = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+    return followed && HasField(block, "location:");
+}
+
+// Status line and fields, each ending with "\n", without the empty line.
+std::string HeaderLines(const std::string& block)
+{
+    std::string lines;
+    lines.reserve(block.size());
+    for (size_t i = 0; i < block.size(); ++i) {
+        if (block[i] == '\r' && i + 1 < block.size() && block[i + 1] == '\n') continue;
+        lines += block[i];
+    }
+    while (lines.size() >= 2 && lines[lines.size() - 1] == '\n' && lines[lines.size() - 2] == '\n') lines.pop_back();
+    if (lines == "\n") lines.clear();
+    return lines;
+}
+
+size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
+{
+    Transfer& transfer = *static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    MarkConnected(transfer);
+    transfer.block.append(data, bytes);
+    const bool blank = (bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n');
+    if (!blank) return bytes;
+    std::string block;
+    block.swap(transfer.block);
+    long status = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    if ((status >= 100 && status < 200) || IsFollowedRedirect(status, block)) return bytes;
+    if (!transfer.sink->OnHeader(HeaderLines(block), transfer.refusal)) {
+        transfer.refused = true;
+        return 0;
+    }
+    return bytes;
+}
+
+size_t OnBodyPiece(char* data, size_t size, size_t count, void* user)
+{
+    Transfer& transfer = *static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    transfer.lastActivity = Clock::now();
+    if (bytes > 0 && !transfer.sink->OnBody(data, bytes, transfer.refusal)) {
+        transfer.refused = true;
+        return 0;
+    }
+    return bytes;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+    Transfer& transfer = *static_cast<Transfer*>(user);
+    if (downloaded != transfer.downloaded || uploaded != transfer.uploaded) {
+        transfer.downloaded = downloaded;
+        transfer.uploaded = uploaded;
+        transfer.lastActivity = Clock::now();
+    }
+    return 0;
+}
+
+// Takes every piece of the credentials out of a text meant for the log.
+std::string WithoutSecrets(std::string text, const std::string& credentials)
+{
+    size_t from = 0;
+    while (from <= credentials.size()) {
+        const size_t colon = credentials.find(':', from);
+        const std::string piece = credentials.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
+        for (size_t at; !piece.empty() && (at = text.find(piece)) != std::string::npos;)
+            text.replace(at, piece.size(), "***");
+        if (colon == std::string::npos) break;
+        from = colon + 1;
+    }
+    return text;
+}
+
+int MillisecondsUntil(Clock::time_point when, Clock::time_point now)
+{
+    if (when <= now) return 0;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(when - now).count();
+    return static_cast<int>(std::min<long long>(left + 1, INT_MAX));
+}
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct MultiDeleter {
+    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+bool IsHttpLibraryPresent()
+{
+    StartLibrary();
+    return g_Present;
+}
+
+void SetTrustedCertificatesForTests(const std::string& pemFile)
+{
+    std::lock_guard<std::mutex> lock(g_TrustMutex);
+    g_TrustFile = pemFile;
+}
+
+HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, std::string& reason)
+{
+    reason.clear();
+    if (!IsHttpLibraryPresent()) {
+        reason = "the system's HTTP library did not start";
+        return HttpOutcome::Failed;
+    }
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    std::unique_ptr<curl_slist, ListDeleter> fields(curl_slist_append(nullptr, "Expect:"));
+    if (!easy || !multi || !fields) {
+        reason = "the system's HTTP library is out of memory";
+        return HttpOutcome::Failed;
+    }
+    Transfer transfer;
+    transfer.easy = easy.get();
+    transfer.sink = &sink;
+    transfer.lastActivity = Clock::now();
+    char errors[CURL_ERROR_SIZE] = "";
+    std::string trustFile;
+    {
+        std::lock_guard<std::mutex> lock(g_TrustMutex);
+        trustFile = g_TrustFile;
+    }
+    const bool secure = request.url.compare(0, 8, "https://") == 0;
+
+    CURL* e = easy.get();
+    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errors);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Redirects are followed as a browser would, never from https down to http.
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!trustFile.empty()) {
+        curl_easy_setopt(e, CURLOPT_CAINFO, trustFile.c_str());
+        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    }
+    // An empty proxy turns off the library's own reading of the environment.
+    curl_easy_setopt(e, CURLOPT_PROXY, request.proxy.c_str());
+    curl_easy_setopt(e, CURLOPT_NOPROXY, request.noProxy.c_str());
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(request.timeoutMs, 1)));
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, fields.get());
+    if (request.post) {
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &OnRequestReady);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBodyPiece);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
+
+    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) {
+        reason = "the system's HTTP library refused the request";
+        return HttpOutcome::Failed;
+    }
+    HttpOutcome outcome = HttpOutcome::Done;
+    for (;;) {
+        int running = 0;
+        const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+        if (performed != CURLM_OK) {
+            reason = curl_multi_strerror(performed);
+            outcome = HttpOutcome::Failed;
+            break;
+        }
+        if (!running) break;
+        if (request.wake && request.wake->IsSet()) {
+            outcome = HttpOutcome::Cancelled;
+            break;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= request.deadline) {
+            reason = DeadlineReason();
+            outcome = HttpOutcome::Failed;
+            break;
+        }
+        const Clock::time_point idleEnd = transfer.lastActivity + std::chrono::milliseconds(request.timeoutMs);
+        if (transfer.connected && now >= idleEnd) {
+            reason = WaitTimeoutReason(request.timeoutMs);
+            outcome = HttpOutcome::Failed;
+            break;
+        }
+        int wait = MillisecondsUntil(request.deadline, now);
+        if (transfer.connected) wait = std::min(wait, MillisecondsUntil(idleEnd, now));
+        curl_waitfd wakeFd{request.wake ? request.wake->GetDescriptor() : -1, CURL_WAIT_POLLIN, 0};
+        const CURLMcode polled = curl_multi_poll(multi.get(), request.wake ? &wakeFd : nullptr,
+                                                 request.wake ? 1u : 0u, wait, nullptr);
+        if (polled != CURLM_OK) {
+            reason = curl_multi_strerror(polled);
+            outcome = HttpOutcome::Failed;
+            break;
+        }
+    }
+    if (outcome == HttpOutcome::Done) {
+        int left = 0;
+        CURLcode result = CURLE_OK;
+        for (CURLMsg* message; (message = curl_multi_info_read(multi.get(), &left));)
+            if (message->msg == CURLMSG_DONE) result = message->data.result;
+        if (transfer.refused) {
+            reason = transfer.refusal;
+            outcome = HttpOutcome::Failed;
+        } else if (result != CURLE_OK) {
+            reason = errors[0] ? errors : curl_easy_strerror(result);
+            outcome = HttpOutcome::Failed;
+        }
+    }
+    curl_multi_remove_handle(multi.get(), e);
+    reason = WithoutSecrets(reason, Credentials(request.proxy));
+    return outcome;
+}
+
+}  // namespace platform::net
