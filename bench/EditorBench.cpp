@@ -216,7 +216,7 @@ void BandsCase(DemoApp& app)
             bands = device.LastBands();
             if (round < 0) continue;
             walls.push_back(elapsed);
-            paths.push_back(spent + std::max(0.0, times.longestWorker - times.caller));
+            paths.push_back(times.LongestPath(spent));
         }
     }
     device.SetThreadLimit(1);

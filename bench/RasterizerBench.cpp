@@ -568,8 +568,7 @@ int main(int argc, char** argv)
             // A frame on one processor is drawn at once, in one band.
             if (c.scene) c.bands = c.processors > 1 ? c.scene->LastBands() : 1;
             if (c.scene && c.processors > 1) {
-                const BandPool::Times times = c.scene->LastBandTimes();
-                c.path.back() += std::max(0.0, times.longestWorker - times.caller);
+                c.path.back() = c.scene->LastBandTimes().LongestPath(c.cpu.back());
             }
         }
     }

@@ -65,7 +65,7 @@ void BandPool::Run(uint32_t count, uint32_t threads, const std::function<void(ui
     }
     // Only the workers the run wants wake: more would crowd its processors.
     for (uint32_t i = 0; i < wanted; ++i) m_Started.notify_one();
-    const double spent = Drain(run, count, &work, false, true);
+    const double spent = Drain(run, count, &work, true);
     std::unique_lock<std::mutex> lock(m_Mutex);
     m_Finished.wait(lock, [&] { return m_Unfinished == 0; });
     m_Work = nullptr;
@@ -78,23 +78,24 @@ BandPool::Times BandPool::LastTimes() const
     return m_Times;
 }
 
-double BandPool::Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work, bool worker,
-                       bool holdsFirst)
+double BandPool::Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work, bool holdsFirst)
 {
-    const double start = ThreadMilliseconds();
+    double spent = 0;
     for (bool first = holdsFirst;; first = false) {
         uint64_t next = run << 32;
         if (!first) {
             next = m_Next.load();
             do {
-                if ((next >> 32) != run || static_cast<uint32_t>(next) >= count) return ThreadMilliseconds() - start;
+                if ((next >> 32) != run || static_cast<uint32_t>(next) >= count) return spent;
             } while (!m_Next.compare_exchange_weak(next, next + 1));
         }
+        const double start = ThreadMilliseconds();
         (*work)(static_cast<uint32_t>(next));
-        const double spent = ThreadMilliseconds() - start;
+        const double band = ThreadMilliseconds() - start;
+        spent += band;
         std::lock_guard<std::mutex> lock(m_Mutex);
-        // A worker's time counts towards the run whose bands it drew.
-        if (worker && m_Run == run) m_Times.longestWorker = std::max(m_Times.longestWorker, spent);
+        // A band's time counts towards the run it belongs to.
+        if (m_Run == run) m_Times.longestBand = std::max(m_Times.longestBand, band);
         if (--m_Unfinished == 0) m_Finished.notify_all();
     }
 }
@@ -115,7 +116,7 @@ void BandPool::WorkerLoop()
             count = m_Count;
             work = m_Work;
         }
-        if (work) Drain(run, count, work, true, false);
+        if (work) Drain(run, count, work, false);
     }
 }
 

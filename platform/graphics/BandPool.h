@@ -26,11 +26,14 @@ public:
     uint32_t WorkerCount() const;
 
     // Processor time the last run took in milliseconds: the calling thread's
-    // bands, and the most any one worker spent (what an idle machine would
-    // wait for beside the caller).
+    // bands, and the most one band took, on whichever thread drew it.
     struct Times {
         double caller = 0;
-        double longestWorker = 0;
+        double longestBand = 0;
+        // The run's longest path when the calling thread spent `spent` in all
+        // around and in it, and each band had a processor of its own: what an
+        // idle machine gives, however a shared one schedules the threads.
+        double LongestPath(double spent) const { return spent - caller + longestBand; }
     };
     Times LastTimes() const;
 
@@ -38,7 +41,7 @@ private:
     void WorkerLoop();
     // Takes and draws bands of the given run until none is left, band 0
     // first when the caller holds it; the processor time spent on them.
-    double Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work, bool worker, bool holdsFirst);
+    double Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work, bool holdsFirst);
 
     mutable std::mutex m_Mutex;
     std::condition_variable m_Started;

@@ -230,8 +230,8 @@ void DrawQueue::Finish()
     const std::vector<int32_t> bounds = SplitRows(bands);
     const RasterTarget target = m_Target->Target();
     const auto count = static_cast<uint32_t>(bounds.size() - 1);
-    if (count == 1) Replay(target, RowBand{0, m_Height});
-    else m_Pool.Run(count, m_Threads, [&](uint32_t band) { Replay(target, RowBand{bounds[band], bounds[band + 1]}); });
+    // One band is drawn on this thread alone, timed as the others are.
+    m_Pool.Run(count, m_Threads, [&](uint32_t band) { Replay(target, RowBand{bounds[band], bounds[band + 1]}); });
     m_LastBands = count;
     Clear();
 }
