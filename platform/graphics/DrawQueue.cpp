@@ -87,7 +87,7 @@ void DrawQueue::AddCost(double top, double bottom, double cost)
     bottom = Clamped(bottom, 0, height);
     const auto first = static_cast<int32_t>(top), last = static_cast<int32_t>(std::ceil(bottom));
     if (last <= first || !(cost > 0)) return;
-    const double perRow = cost / (last - first) + kRowCost;
+    const double perRow = cost / (last - first);
     m_CostSteps[first] += perRow;
     m_CostSteps[last] -= perRow;
     m_Cost += perRow * (last - first);
@@ -103,7 +103,7 @@ void DrawQueue::AddFill(const Rect& rect, uint32_t color)
     command.bottom = std::min(rect.bottom, m_Height);
     if (command.top >= command.bottom || rect.left >= rect.right) return;
     const double width = std::min(rect.right, m_Width) - std::max(rect.left, 0);
-    AddCost(command.top, command.bottom, kFillCost * width * (command.bottom - command.top));
+    AddCost(command.top, command.bottom, (kFillCost * width + kRowCost) * (command.bottom - command.top));
     m_Commands.push_back(command);
 }
 
@@ -129,9 +129,10 @@ void DrawQueue::AddDraw(bool lines, const RasterState& state, const SoftwareSurf
     // pieces it does not reach as a whole. Cuts fall between the primitives
     // DrawTriangles takes (a rectangle's six vertices stay together). Each
     // primitive's cost is about its area: positions are clamped near the
-    // target, which keeps the figures finite and near the area drawn.
+    // target, which keeps the figures finite and near the area drawn. A
+    // piece's cost is spread over its rows.
     const double width = m_Width, height = m_Height;
-    double top = height, bottom = -1;
+    double top = height, bottom = -1, cost = 0;
     size_t pieceStart = 0, primitives = 0;
     const auto closePiece = [&](size_t end) {
         if (end > pieceStart && bottom >= top) {
@@ -141,11 +142,13 @@ void DrawQueue::AddDraw(bool lines, const RasterState& state, const SoftwareSurf
             command.top = static_cast<int32_t>(Clamped(std::floor(top) - 1, 0, height));
             command.bottom = static_cast<int32_t>(Clamped(std::ceil(bottom) + 2, 0, height));
             if (command.top < command.bottom) m_Commands.push_back(command);
+            AddCost(std::floor(top), std::floor(bottom) + 1, cost);
         }
         pieceStart = end;
         primitives = 0;
         top = height;
         bottom = -1;
+        cost = 0;
     };
     for (size_t i = 0; i + (lines ? 2 : 3) <= count;) {
         const size_t size = lines ? 2 : (i + 6 <= count && Rasterizer::IsRectangle(vertices + i) ? 6 : 3);
@@ -175,7 +178,7 @@ void DrawQueue::AddDraw(bool lines, const RasterState& state, const SoftwareSurf
             top = std::min(top, low);
             bottom = std::max(bottom, high);
             ++primitives;
-            AddCost(std::floor(low), std::floor(high) + 1, area + kPrimitiveCost);
+            cost += area + kPrimitiveCost + kRowCost * (std::floor(high) + 1 - std::floor(low));
         }
         i += size;
     }

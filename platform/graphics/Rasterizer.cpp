@@ -763,7 +763,10 @@ bool RectangleOf(const RasterVertex* q, RectangleCorners& corners)
     const RasterVertex& p1 = q[1];
     const RasterVertex& p2 = q[2];
     const RasterVertex& p3 = q[5];
-    if (!AllFinite(q, 6) || !SameVertex(q[3], p2) || !SameVertex(q[4], p1)) return false;
+    // The shared corners first: most lists that are not rectangles fail there.
+    // Equal to P2 and P1, the fourth and fifth vertices are finite when they are.
+    if (!SameVertex(q[3], p2) || !SameVertex(q[4], p1)) return false;
+    if (!IsFinite(p0) || !IsFinite(p1) || !IsFinite(p2) || !IsFinite(p3)) return false;
     if (p1.diffuse != p0.diffuse || p2.diffuse != p0.diffuse || p3.diffuse != p0.diffuse) return false;
     for (uint32_t k = 0; k < kTextureStageCount; ++k) {
         if (p0.u[k] != p2.u[k] || p1.u[k] != p3.u[k] || p0.v[k] != p1.v[k] || p2.v[k] != p3.v[k]) return false;
