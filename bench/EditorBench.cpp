@@ -79,13 +79,13 @@ void PrintRatio(const char* label, double ours, double floor, double limit)
 {
     const double ratio = ours / floor;
     std::printf("%-38s %8.3f ms / %8.3f ms = %5.2f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
-                ratio <= limit ? "met" : "MISSED");
+                ratio <= limit ? "met" : "NOT MET");
 }
 
 void PrintBudget(const char* label, double frame)
 {
     std::printf("%-38s %8.3f ms a frame            (target <= %.2f)  %s\n", label, frame, kFrameBudget,
-                frame <= kFrameBudget ? "met" : "MISSED");
+                frame <= kFrameBudget ? "met" : "NOT MET");
 }
 
 // A headless drawing renderer run in the demo's folder, with the demo's GUI
@@ -194,7 +194,9 @@ void FrameCase(DemoApp& app, bool drop, const char* label, const char* budgetLab
     }
     app.Device().drop = false;
     PrintRatio(label, Median(ours), Median(floor), 2.0);
-    PrintBudget(budgetLabel, Median(ours));
+    // The rasterizer's frame is held to one 60 Hz frame in bands, below.
+    if (drop) PrintBudget(budgetLabel, Median(ours));
+    else std::printf("%-38s %8.3f ms a frame on one thread\n", budgetLabel, Median(ours));
 }
 
 // The full time line's frames in bands: each frame's wall-clock time and its

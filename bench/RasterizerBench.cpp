@@ -19,7 +19,9 @@
 // frame's longest path in processor time (what processors of its own would
 // give, whatever the load). Medians are printed with the machine's load.
 //
-// Arguments: the number of rounds (default 21); "smoke": one round.
+// Arguments: the number of rounds (default 21); "smoke", or VORN_BENCH_SMOKE
+// in the environment (but "0"): one round, whose times hold no target (the pictures
+// are still checked).
 #include <SDL.h>
 
 #include <algorithm>
@@ -489,17 +491,27 @@ void CopyFrame(std::vector<uint8_t>& from, std::vector<uint8_t>& to)
     benchmark::ClobberMemory();
 }
 
+bool g_Smoke = false;
+
 const char* Met(bool met)
 {
     return met ? "met" : "NOT MET";
+}
+
+const char* MetInTime(bool met)
+{
+    return g_Smoke ? "(smoke run)" : Met(met);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    const char* smoke = std::getenv("VORN_BENCH_SMOKE");
+    g_Smoke = (smoke && *smoke && std::strcmp(smoke, "0") != 0) || (argc > 1 && std::strcmp(argv[1], "smoke") == 0);
     int rounds = 21;
-    if (argc > 1) rounds = std::strcmp(argv[1], "smoke") == 0 ? 1 : std::max(1, std::atoi(argv[1]));
+    if (g_Smoke) rounds = 1;
+    else if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
     g_Processors = platform::AllowedProcessors();
     const auto processors = uint32_t(g_Processors.size());
 
@@ -607,7 +619,7 @@ int main(int argc, char** argv)
         const double best =
             atMost ? *std::min_element(values.begin(), values.end()) : *std::max_element(values.begin(), values.end());
         std::printf("%-50s %6.2f  best round %6.2f  (target %s %.2f)  %s\n", label, value, best, relation, limit,
-                    Met(atMost ? value <= limit : value >= limit));
+                    MetInTime(atMost ? value <= limit : value >= limit));
     };
     std::printf("\n");
     const auto wall = &Case::wall, path = &Case::path;

@@ -190,8 +190,8 @@ platform::gfx::Image Capture()
 
 // Draws one frame both ways on the software device and counts the pixels
 // whose channels differ by more than 2: the floor must show what the scene
-// shows.
-void ComparePictures()
+// shows, or its time compares nothing.
+bool SamePictures()
 {
     Bench& bench = Scene();
     App().Device().drop = false;
@@ -209,6 +209,7 @@ void ComparePictures()
             }
     }
     std::printf("one frame both ways: %zu lit pixels, %zu differ by more than 2 in a channel\n", lit, differing);
+    return differing == 0 && lit > 0;
 }
 
 struct Figures {
@@ -241,7 +242,7 @@ void PrintRatio(const char* label, const Figures& figures, double limit)
 {
     const double ratio = figures.frame / figures.floor;
     std::printf("%-28s %9.1f us / %9.1f us = %5.3f  (target <= %.2f)  %s\n", label, figures.frame, figures.floor, ratio,
-                limit, ratio <= limit ? "met" : "MISSED");
+                limit, ratio <= limit ? "met" : "NOT MET");
 }
 
 }  // namespace
@@ -257,7 +258,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the disc or the scene did not load\n");
         return 1;
     }
-    ComparePictures();
+    if (!SamePictures()) {
+        std::printf("the floor does not draw the scene's picture: NOT MET\n");
+        return 1;
+    }
     std::printf("%d pictures of %d x %d in a scene widget (%d image objects, %d groups), 1024 x 768\n", kPictures,
                 kSide, kSide, kObjects, kGroups);
     const Figures software = MeasureRounds(false, rounds);
