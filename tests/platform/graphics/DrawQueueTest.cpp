@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <thread>
 
 #include "platform/graphics/DrawQueue.h"
+#include "platform/graphics/GraphicsDevice.h"
 #include "platform/graphics/MemoryPresenter.h"
 #include "platform/graphics/PngFile.h"
 #include "platform/system/Threads.h"
@@ -312,6 +315,30 @@ TEST(DrawQueue, ThreadsFollowTheProcessorsAndTheLimit)
     EXPECT_EQ(BandsOfABigFrame(device), processors);  // not kept: the last kept frame's count stays
     device.SetThreadLimit(2);
     EXPECT_EQ(BandsOfABigFrame(device), 2u);
+}
+
+// VORN_DRAW_THREADS caps the threads of the game's device; what is not a
+// count (or is beyond any machine) leaves one per processor.
+TEST(DrawQueue, DrawThreadsSettingCapsTheBands)
+{
+    const uint32_t processors = platform::AllowedProcessorCount();
+    if (processors < 2) GTEST_SKIP() << "one processor only";
+    const char* before = std::getenv("VORN_DRAW_THREADS");
+    const std::string saved = before ? before : "";
+    const struct {
+        const char* value;
+        uint32_t bands;  // 0: drawn at once, not kept
+    } cases[] = {{"1", 0}, {"2", 2}, {"0", processors}, {"2x", processors}, {"-2", processors}, {"99999", processors}};
+    for (const auto& c : cases) {
+        setenv("VORN_DRAW_THREADS", c.value, 1);
+        GraphicsDevicePtr device;
+        ASSERT_EQ(CreateGraphicsDevice(device), DD_OK);
+        auto* software = dynamic_cast<SoftwareDevice*>(device.get());
+        ASSERT_NE(software, nullptr);
+        EXPECT_EQ(BandsOfABigFrame(*software), c.bands) << '"' << c.value << '"';
+    }
+    if (before) setenv("VORN_DRAW_THREADS", saved.c_str(), 1);
+    else unsetenv("VORN_DRAW_THREADS");
 }
 
 // A loader thread rewrites, with the same texels, the textures the frames
