@@ -200,6 +200,9 @@ protected:
             (std::filesystem::temp_directory_path() / (folderPrefix + std::string("XXXXXX"))).string();
         if (mkdtemp(pattern.data())) m_Folder = pattern;
         setenv("XDG_CACHE_HOME", m_Folder.c_str(), 1);
+        // Frames are timed in the drawing thread's processor time: the device
+        // draws them on that thread alone (a benchmark wanting bands asks).
+        setenv("VORN_DRAW_THREADS", "1", 1);
     }
     ~BenchApp()
     {

@@ -5,8 +5,14 @@
 // time line holding only the bars and key points in view, once on a device
 // that drops the primitives and once on the software rasterizer.
 // Each figure is the median of rounds that time the case and then its floor
-// in this thread's processor time; the frame is also held against one 60 Hz
-// frame.
+// in this thread's processor time, the rasterizer drawing on this thread
+// alone; the frame is also held against one 60 Hz frame. Last, the frame
+// with the rasterizer drawing in bands on every processor the process may
+// use is held against that frame: by wall clock (a shared machine's load
+// weighs on it) and along its longest path in processor time (this thread's
+// time, lengthened where a worker drew longer than this thread did).
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +23,8 @@
 #include "core/SettingsGroup.h"
 #include "core/app/FrameworkPieces.h"
 #include "graphics/Renderer.h"
+#include "platform/graphics/SoftwareDevice.h"
+#include "platform/system/Threads.h"
 
 using namespace vorn;
 using bench::Median;
@@ -71,13 +79,13 @@ void PrintRatio(const char* label, double ours, double floor, double limit)
 {
     const double ratio = ours / floor;
     std::printf("%-38s %8.3f ms / %8.3f ms = %5.2f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
-                ratio <= limit ? "met" : "MISSED");
+                ratio <= limit ? "met" : "NOT MET");
 }
 
 void PrintBudget(const char* label, double frame)
 {
     std::printf("%-38s %8.3f ms a frame            (target <= %.2f)  %s\n", label, frame, kFrameBudget,
-                frame <= kFrameBudget ? "met" : "MISSED");
+                frame <= kFrameBudget ? "met" : "NOT MET");
 }
 
 // A headless drawing renderer run in the demo's folder, with the demo's GUI
@@ -136,21 +144,35 @@ void Prepare(CTimeLineWidget& timeLine, int firstFrame)
     timeLine.OnMouseDown({int(thumb.X - origin.X) + 2, 5}, gui::CBaseWidget::LeftButton, 0, false);
 }
 
-// kFrames frames of a thumb move across the view and back, an update and a draw.
-double Frames(DemoApp& app, CTimeLineWidget& timeLine)
+platform::gfx::SoftwareDevice& Device(DemoApp& app)
+{
+    return dynamic_cast<platform::gfx::SoftwareDevice&>(*app.Renderer().GetGraphicsDevice());
+}
+
+double WallMilliseconds()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One frame of a thumb move, an update and a draw.
+void Frame(DemoApp& app, CTimeLineWidget& timeLine, int frame)
 {
     graphics::CRenderer& renderer = app.Renderer();
-    const double start = ThreadMilliseconds();
-    for (int frame = 0; frame < kFrames; ++frame) {
-        const misc::Vector<int> point(130 + (frame % 50) * 19, 10);
-        timeLine.OnMouseMove(point, 0, false);
-        timeLine.OnMouseMove(point, 0, true);
-        timeLine.Update();
-        if (renderer.BeginScene()) {
-            timeLine.Draw(renderer);
-            renderer.EndScene();
-        }
+    const misc::Vector<int> point(130 + (frame % 50) * 19, 10);
+    timeLine.OnMouseMove(point, 0, false);
+    timeLine.OnMouseMove(point, 0, true);
+    timeLine.Update();
+    if (renderer.BeginScene()) {
+        timeLine.Draw(renderer);
+        renderer.EndScene();
     }
+}
+
+// kFrames frames of a thumb move across the view and back.
+double Frames(DemoApp& app, CTimeLineWidget& timeLine)
+{
+    const double start = ThreadMilliseconds();
+    for (int frame = 0; frame < kFrames; ++frame) Frame(app, timeLine, frame);
     g_Sink = timeLine.GetCurrentFrame();
     return ThreadMilliseconds() - start;
 }
@@ -172,7 +194,37 @@ void FrameCase(DemoApp& app, bool drop, const char* label, const char* budgetLab
     }
     app.Device().drop = false;
     PrintRatio(label, Median(ours), Median(floor), 2.0);
-    PrintBudget(budgetLabel, Median(ours));
+    // The rasterizer's frame is held to one 60 Hz frame in bands, below.
+    if (drop) PrintBudget(budgetLabel, Median(ours));
+    else std::printf("%-38s %8.3f ms a frame on one thread\n", budgetLabel, Median(ours));
+}
+
+// The full time line's frames in bands: each frame's wall-clock time and its
+// longest path, medians of kRounds rounds of kFrames frames.
+void BandsCase(DemoApp& app)
+{
+    TimeLineWidgetPtr full = app.NewTimeLine(kBars, 0, kTotalFrames);
+    Prepare(*full, kFirstFrame);
+    platform::gfx::SoftwareDevice& device = Device(app);
+    device.SetThreadLimit(0);
+    std::vector<double> walls, paths;
+    uint32_t bands = 0;
+    for (int round = -2; round < kRounds; ++round) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const double wall = WallMilliseconds(), cpu = ThreadMilliseconds();
+            Frame(app, *full, frame);
+            const double spent = ThreadMilliseconds() - cpu, elapsed = WallMilliseconds() - wall;
+            const platform::gfx::BandPool::Times times = device.LastBandTimes();
+            bands = device.LastBands();
+            if (round < 0) continue;
+            walls.push_back(elapsed);
+            paths.push_back(times.LongestPath(spent));
+        }
+    }
+    device.SetThreadLimit(1);
+    std::printf("time line frame in %u bands on %u processors\n", bands, platform::AllowedProcessorCount());
+    PrintBudget("time line frame in bands (wall)", Median(walls));
+    PrintBudget("time line frame in bands (longest path)", Median(paths));
 }
 
 }  // namespace
@@ -187,5 +239,6 @@ int main()
     }
     FrameCase(app, true, "time line frame, dropping device", "time line frame, dropping device");
     FrameCase(app, false, "time line frame, software rasterizer", "time line frame, software rasterizer");
+    BandsCase(app);
     return 0;
 }

@@ -339,6 +339,9 @@ int main()
 {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // Both sides are timed in this thread's processor time: the device draws
+    // on it alone.
+    setenv("VORN_DRAW_THREADS", "1", 1);
     misc::SetFileWatchingDisabled(true);
     Session session;
     if (!session.Ready()) return Fail("no temporary folder"), 1;

@@ -2,26 +2,51 @@
 // full-screen background, 60 alpha-blended sprites of 32 to 256 pixels (half
 // at 1:1, half scaled or rotated), 400 glyph quads, 200 additive particles and
 // a full-screen dimming quad. Drawn at 1024 x 768 and letterboxed into
-// 1920 x 1080, against a plain copy of the frame's bytes (the memory floor)
-// and SDL's own software renderer drawing the same geometry.
-#include <benchmark/benchmark.h>
-
+// 1920 x 1080: on one processor in one band, and in bands on 2 and 4
+// processors (the whole process limited to them, so that a band per processor
+// is what the device chooses), against SDL's software renderer drawing the
+// same sprites as an SDL program does (one SDL_RenderCopy per quad, the
+// rotated ones with SDL_RenderCopyEx, the dimming quad as a filled rectangle)
+// and a plain copy of the frame's bytes (the memory floor).
+//
+// Before timing, each frame is drawn every way and the pictures compared:
+// the bands must give exactly the single band's pixels, and SDL's picture
+// must be within 2 per channel of ours on average; otherwise the benchmark
+// says so and fails. Then the cases are timed in interleaved rounds, so that
+// load on the shared machine falls on all alike, each case on the processors
+// least busy just then: wall-clock time (bands run on several threads), the
+// calling thread's processor time for the cases drawn on one thread, and the
+// frame's longest path in processor time (what processors of its own would
+// give, whatever the load). Medians are printed with the machine's load.
+//
+// Arguments: the number of rounds (default 21); "smoke", or VORN_BENCH_SMOKE
+// in the environment (but "0"): one round, whose times hold no target (the pictures
+// are still checked).
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "bench/BenchSupport.h"
+#include "BenchSupport.h"
 #include "platform/graphics/PixelFormats.h"
+#include "platform/graphics/PngFile.h"
 #include "platform/graphics/SoftwareDevice.h"
+#include "platform/system/Threads.h"
 
 using namespace platform::gfx;
+using vorn::bench::Median;
+using vorn::bench::ThreadMilliseconds;
 
 namespace {
 
@@ -34,12 +59,13 @@ struct Vertex {
 struct Texture {
     uint32_t width, height;
     std::vector<uint32_t> pixels;
+    bool opaque = false;
 };
 
 struct Batch {
     int texture;  // -1: none
     bool additive;
-    std::vector<Vertex> vertices;
+    std::vector<Vertex> vertices;  // six per quad: (c0, c1, c3), (c3, c1, c2)
 };
 
 struct Frame {
@@ -50,7 +76,7 @@ struct Frame {
 
 Texture Background(uint32_t w, uint32_t h)
 {
-    Texture t{w, h, std::vector<uint32_t>(size_t(w) * h)};
+    Texture t{w, h, std::vector<uint32_t>(size_t(w) * h), true};
     for (uint32_t y = 0; y < h; ++y) {
         for (uint32_t x = 0; x < w; ++x)
             t.pixels[y * w + x] = 0xFF000000u | (x * 255 / w) << 16 | (y * 255 / h) << 8 | ((x ^ y) & 0xFF);
@@ -193,10 +219,14 @@ Frame Letterboxed(const Frame& source)
     return frame;
 }
 
-const Frame& SourceFrame()
+Image Picture(uint32_t width, uint32_t height, const uint8_t* pixels, ptrdiff_t pitch)
 {
-    static const Frame frame = MakeFrame();
-    return frame;
+    Image image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y) std::memcpy(&image.pixels[size_t(y) * width], pixels + pitch * y, width * 4);
+    return image;
 }
 
 class DeviceScene {
@@ -248,6 +278,18 @@ public:
         m_D3D->EndScene();
     }
 
+    Image Capture()
+    {
+        SurfaceDesc desc;
+        if (Failed(m_Target->Lock(desc, DDLOCK_WAIT | DDLOCK_READONLY))) return {};
+        Image image = Picture(desc.width, desc.height, static_cast<const uint8_t*>(desc.surface), desc.pitch);
+        m_Target->Unlock();
+        return image;
+    }
+
+    uint32_t LastBands() const { return m_Device.LastBands(); }
+    BandPool::Times LastBandTimes() const { return m_Device.LastBandTimes(); }
+
 private:
     const Frame& m_Frame;
     SoftwareDevice m_Device;
@@ -256,6 +298,9 @@ private:
     std::vector<DeviceSurfacePtr> m_Textures;
 };
 
+// The frame as an SDL program draws its sprites: a copy per quad (turned
+// ones through SDL_RenderCopyEx), colour and alpha through the texture's
+// modulation, the dimming quad as a filled rectangle.
 class SdlScene {
 public:
     explicit SdlScene(const Frame& frame) : m_Frame(frame)
@@ -270,15 +315,6 @@ public:
             SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
             m_Textures.push_back(texture);
         }
-        for (const Batch& batch : frame.batches) {
-            std::vector<SDL_Vertex> vertices;
-            for (const Vertex& v : batch.vertices) {
-                const SDL_Color color{uint8_t(v.diffuse >> 16), uint8_t(v.diffuse >> 8), uint8_t(v.diffuse),
-                                      uint8_t(v.diffuse >> 24)};
-                vertices.push_back(SDL_Vertex{{v.x + 0.5f, v.y + 0.5f}, color, {v.u, v.v}});
-            }
-            m_Vertices.push_back(std::move(vertices));
-        }
     }
 
     ~SdlScene()
@@ -290,146 +326,320 @@ public:
 
     void Draw()
     {
+        SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(m_Renderer, 0, 0, 0, 255);
         SDL_RenderClear(m_Renderer);
-        for (size_t i = 0; i < m_Frame.batches.size(); ++i) {
-            const Batch& batch = m_Frame.batches[i];
+        for (const Batch& batch : m_Frame.batches) {
             SDL_Texture* texture = batch.texture < 0 ? nullptr : m_Textures[batch.texture];
-            if (texture) SDL_SetTextureBlendMode(texture, batch.additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
-            SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
-            SDL_RenderGeometry(m_Renderer, texture, m_Vertices[i].data(), int(m_Vertices[i].size()), nullptr, 0);
+            const Texture* pixels = batch.texture < 0 ? nullptr : &m_Frame.textures[batch.texture];
+            if (texture) {
+                const SDL_BlendMode mode = batch.additive   ? SDL_BLENDMODE_ADD
+                                           : pixels->opaque ? SDL_BLENDMODE_NONE
+                                                            : SDL_BLENDMODE_BLEND;
+                SDL_SetTextureBlendMode(texture, mode);
+            } else {
+                SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
+            }
+            for (size_t q = 0; q + 6 <= batch.vertices.size(); q += 6) DrawQuad(texture, pixels, &batch.vertices[q]);
         }
         SDL_RenderFlush(m_Renderer);
     }
 
+    Image Capture() const
+    {
+        return Picture(uint32_t(m_Surface->w), uint32_t(m_Surface->h), static_cast<const uint8_t*>(m_Surface->pixels),
+                       m_Surface->pitch);
+    }
+
 private:
+    void DrawQuad(SDL_Texture* texture, const Texture* pixels, const Vertex* q)
+    {
+        const Vertex &c0 = q[0], &c1 = q[1], &c3 = q[2];
+        const uint32_t color = c0.diffuse;
+        const uint8_t a = uint8_t(color >> 24), r = uint8_t(color >> 16), g = uint8_t(color >> 8), b = uint8_t(color);
+        // The device's pixel centres lie at integers, SDL's at halves.
+        const float width = std::hypot(c1.x - c0.x, c1.y - c0.y), height = std::hypot(c3.x - c0.x, c3.y - c0.y);
+        if (!texture) {
+            SDL_SetRenderDrawColor(m_Renderer, r, g, b, a);
+            const SDL_FRect rect{c0.x + 0.5f, c0.y + 0.5f, width, height};
+            SDL_RenderFillRectF(m_Renderer, &rect);
+            return;
+        }
+        SDL_SetTextureColorMod(texture, r, g, b);
+        SDL_SetTextureAlphaMod(texture, a);
+        const SDL_Rect source{int(std::lround(c0.u * pixels->width)), int(std::lround(c0.v * pixels->height)),
+                              int(std::lround((q[1].u - c0.u) * pixels->width)),
+                              int(std::lround((c3.v - c0.v) * pixels->height))};
+        if (c0.y == c1.y && c0.x == c3.x) {
+            const SDL_FRect rect{c0.x + 0.5f, c0.y + 0.5f, width, height};
+            SDL_RenderCopyF(m_Renderer, texture, &source, &rect);
+            return;
+        }
+        const float cx = (c1.x + c3.x) / 2 + 0.5f, cy = (c1.y + c3.y) / 2 + 0.5f;
+        const SDL_FRect rect{cx - width / 2, cy - height / 2, width, height};
+        const double angle = std::atan2(c1.y - c0.y, c1.x - c0.x) * 180 / M_PI;
+        SDL_RenderCopyExF(m_Renderer, texture, &source, &rect, angle, nullptr, SDL_FLIP_NONE);
+    }
+
     const Frame& m_Frame;
     SDL_Surface* m_Surface = nullptr;
     SDL_Renderer* m_Renderer = nullptr;
     std::vector<SDL_Texture*> m_Textures;
-    std::vector<std::vector<SDL_Vertex>> m_Vertices;
 };
 
-void SetFrameCounters(benchmark::State& state)
-{
-    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-}
-
-void BM_DeviceFrame1024(benchmark::State& state)
-{
-    DeviceScene scene(SourceFrame());
-    for (auto _ : state) scene.Draw();
-    SetFrameCounters(state);
-}
-
-void BM_DeviceFrame1920Letterboxed(benchmark::State& state)
-{
-    static const Frame frame = Letterboxed(SourceFrame());
-    DeviceScene scene(frame);
-    for (auto _ : state) scene.Draw();
-    SetFrameCounters(state);
-}
-
-void CopyFrame(benchmark::State& state, size_t bytes)
-{
-    std::vector<uint8_t> from(bytes, 1), to(bytes, 0);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), bytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
-}
-
-void BM_MemcpyFrame1024(benchmark::State& state)
-{
-    CopyFrame(state, 1024 * 768 * 4);
-}
-void BM_MemcpyFrame1920(benchmark::State& state)
-{
-    CopyFrame(state, 1920 * 1080 * 4);
-}
-
-void BM_SdlSoftwareFrame1024(benchmark::State& state)
-{
-    SdlScene scene(SourceFrame());
-    for (auto _ : state) scene.Draw();
-    SetFrameCounters(state);
-}
-
-void BM_SdlSoftwareFrame1920Letterboxed(benchmark::State& state)
-{
-    static const Frame frame = Letterboxed(SourceFrame());
-    SdlScene scene(frame);
-    for (auto _ : state) scene.Draw();
-    SetFrameCounters(state);
-}
-
-// Other programs on the machine disturb single runs: each benchmark is
-// repeated and the summary takes the fastest repetition and the median.
-double Fastest(const std::vector<double>& values)
-{
-    return *std::min_element(values.begin(), values.end());
-}
-
-void Configure(benchmark::internal::Benchmark* b)
-{
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true);
-    b->ComputeStatistics("min", Fastest);
-}
-
-BENCHMARK(BM_DeviceFrame1024)->Apply(Configure);
-BENCHMARK(BM_DeviceFrame1920Letterboxed)->Apply(Configure);
-BENCHMARK(BM_MemcpyFrame1024)->Apply(Configure);
-BENCHMARK(BM_MemcpyFrame1920)->Apply(Configure);
-BENCHMARK(BM_SdlSoftwareFrame1024)->Apply(Configure);
-BENCHMARK(BM_SdlSoftwareFrame1920Letterboxed)->Apply(Configure);
-
-// Prints the usual table, then milliseconds per frame and the ratios.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && !run.error_occurred)
-                m_Ms[run.run_name.function_name + "_" + run.aggregate_name] =
-                    run.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-    }
-
-    void Summarize() const
-    {
-        for (const char* statistic : {"min", "median"}) {
-            const auto ms = [&](const char* name) {
-                const auto found = m_Ms.find(std::string(name) + "_" + statistic);
-                return found == m_Ms.end() ? 0.0 : found->second;
-            };
-            const double device1024 = ms("BM_DeviceFrame1024"), device1920 = ms("BM_DeviceFrame1920Letterboxed");
-            const double copy1024 = ms("BM_MemcpyFrame1024"), copy1920 = ms("BM_MemcpyFrame1920");
-            const double sdl1024 = ms("BM_SdlSoftwareFrame1024"), sdl1920 = ms("BM_SdlSoftwareFrame1920Letterboxed");
-            if (device1024 <= 0 || device1920 <= 0) return;
-            std::printf("\n%s of the repetitions:\n", statistic);
-            std::printf("frame                ms/frame  x memcpy  SDL software ms  SDL / ours  target\n");
-            std::printf("1024x768             %8.2f  %8.1f  %15.2f  %10.2f  <= 5 ms, >= 2x SDL\n", device1024,
-                        copy1024 > 0 ? device1024 / copy1024 : 0.0, sdl1024, sdl1024 / device1024);
-            std::printf("1920x1080 letterbox  %8.2f  %8.1f  %15.2f  %10.2f  <= 20 ms\n", device1920,
-                        copy1920 > 0 ? device1920 / copy1920 : 0.0, sdl1920, sdl1920 / device1920);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_Ms;
+// The mean difference per colour channel, and the share of pixels off by more than 16 in one.
+struct Difference {
+    double mean = 0, farShare = 0;
 };
+
+Difference Compare(const Image& a, const Image& b)
+{
+    if (a.width != b.width || a.height != b.height || a.pixels.empty()) return {255, 1};
+    double sum = 0;
+    size_t far = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        int worst = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = std::abs(int((a.pixels[i] >> shift) & 255) - int((b.pixels[i] >> shift) & 255));
+            sum += d;
+            worst = std::max(worst, d);
+        }
+        far += worst > 16;
+    }
+    return {sum / (3.0 * a.pixels.size()), double(far) / a.pixels.size()};
+}
+
+std::vector<uint32_t> g_Processors;
+
+double WallMilliseconds()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One timed case: a frame drawn with the process limited to some processors.
+struct Case {
+    Case(const char* name, uint32_t processors, std::function<void()> draw, DeviceScene* scene = nullptr)
+        : name(name), processors(processors), draw(std::move(draw)), scene(scene)
+    {
+    }
+    const char* name;
+    uint32_t processors;
+    std::function<void()> draw;
+    DeviceScene* scene;
+    // Wall-clock, the calling thread's processor time, and the frame's
+    // longest path in processor time: the calling thread's, lengthened where
+    // a worker drew longer than it did.
+    std::vector<double> wall, cpu, path;
+    uint32_t bands = 0;
+};
+
+// Each allowed processor's busy share over a short while, from /proc/stat.
+std::vector<std::pair<double, uint32_t>> BusyShares()
+{
+    const auto sample = [] {
+        std::map<uint32_t, std::pair<double, double>> times;  // processor: busy, total
+        std::ifstream file("/proc/stat");
+        std::string line;
+        while (std::getline(file, line)) {
+            unsigned cpu = 0;
+            double user, nice, system, idle, iowait, irq, softirq, steal;
+            if (std::sscanf(line.c_str(), "cpu%u %lf %lf %lf %lf %lf %lf %lf %lf", &cpu, &user, &nice, &system, &idle,
+                            &iowait, &irq, &softirq, &steal) != 9)
+                continue;
+            const double busy = user + nice + system + irq + softirq + steal;
+            times[cpu] = {busy, busy + idle + iowait};
+        }
+        return times;
+    };
+    const auto before = sample();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const auto after = sample();
+    std::vector<std::pair<double, uint32_t>> shares;
+    for (const uint32_t cpu : g_Processors) {
+        const auto a = before.find(cpu), b = after.find(cpu);
+        double share = 1;
+        if (a != before.end() && b != after.end() && b->second.second > a->second.second)
+            share = (b->second.first - a->second.first) / (b->second.second - a->second.second);
+        shares.push_back({share, cpu});
+    }
+    return shares;
+}
+
+// The whole process onto the count processors least busy just now: on a
+// shared machine they stand for an idle one of that many cores best.
+void UseLeastBusy(uint32_t count)
+{
+    std::vector<std::pair<double, uint32_t>> shares = BusyShares();
+    std::stable_sort(shares.begin(), shares.end());
+    std::vector<uint32_t> chosen;
+    for (size_t i = 0; i < count && i < shares.size(); ++i) chosen.push_back(shares[i].second);
+    platform::LimitProcessors(chosen);
+}
+
+std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five;
+    file >> one >> five;
+    return one + " " + five;
+}
+
+void CopyFrame(std::vector<uint8_t>& from, std::vector<uint8_t>& to)
+{
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+}
+
+bool g_Smoke = false;
+
+const char* Met(bool met)
+{
+    return met ? "met" : "NOT MET";
+}
+
+const char* MetInTime(bool met)
+{
+    return g_Smoke ? "(smoke run)" : Met(met);
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    vorn::bench::InitializeGoogleBenchmark(&argc, argv);
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Summarize();
-    benchmark::Shutdown();
-    return 0;
+    const char* smoke = std::getenv("VORN_BENCH_SMOKE");
+    g_Smoke = (smoke && *smoke && std::strcmp(smoke, "0") != 0) || (argc > 1 && std::strcmp(argv[1], "smoke") == 0);
+    int rounds = 21;
+    if (g_Smoke) rounds = 1;
+    else if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
+    g_Processors = platform::AllowedProcessors();
+    const auto processors = uint32_t(g_Processors.size());
+
+    const Frame source = MakeFrame();
+    const Frame letterboxed = Letterboxed(source);
+    DeviceScene ours1024(source), ours1920(letterboxed);
+    SdlScene sdl1024(source), sdl1920(letterboxed);
+
+    // The pictures: bands against one band, SDL against ours.
+    bool failed = false;
+    for (const auto& [label, ours, sdl] :
+         {std::tuple{"1024x768", &ours1024, &sdl1024}, std::tuple{"1920x1080 letterbox", &ours1920, &sdl1920}}) {
+        UseLeastBusy(1);
+        ours->Draw();
+        const Image one = ours->Capture();
+        for (const uint32_t count : {2u, 4u}) {
+            if (count > processors) continue;
+            UseLeastBusy(count);
+            ours->Draw();
+            const bool same = ours->Capture().pixels == one.pixels;
+            std::printf("%-20s %u bands: %s pixels as one band\n", label, ours->LastBands(),
+                        same ? "the same" : "NOT the same");
+            failed = failed || !same || ours->LastBands() != count;
+        }
+        sdl->Draw();
+        const Difference difference = Compare(one, sdl->Capture());
+        std::printf(
+            "%-20s SDL's picture: mean difference %.2f per channel (at most 2), %.1f%% of pixels off by more "
+            "than 16\n",
+            label, difference.mean, 100 * difference.farShare);
+        if (difference.mean > 2) {
+            std::printf("SDL's picture is not the frame ours draws: its times compare nothing\n");
+            failed = true;
+        }
+        if (std::getenv("VORN_KEEP_BENCH_FRAME")) {
+            WritePng(std::string("/tmp/vorn-rasterizer-") + label[0] + "-ours.png", one, false);
+            WritePng(std::string("/tmp/vorn-rasterizer-") + label[0] + "-sdl.png", sdl->Capture(), false);
+        }
+    }
+
+    std::vector<uint8_t> from1024(1024 * 768 * 4, 1), to1024(from1024.size());
+    std::vector<uint8_t> from1920(1920 * 1080 * 4, 1), to1920(from1920.size());
+    enum { Ours1024, Banded1024, Sdl1024, Copy1024, Ours1920, Banded1920, Four1920, Sdl1920, Copy1920 };
+    std::vector<Case> cases = {
+        {"ours 1024x768, 1 band", 1, [&] { ours1024.Draw(); }, &ours1024},
+        {"ours 1024x768, 2 processors", 2, [&] { ours1024.Draw(); }, &ours1024},
+        {"SDL 1024x768", 1, [&] { sdl1024.Draw(); }},
+        {"memcpy 1024x768", 1, [&] { CopyFrame(from1024, to1024); }},
+        {"ours 1920x1080, 1 band", 1, [&] { ours1920.Draw(); }, &ours1920},
+        {"ours 1920x1080, 2 processors", 2, [&] { ours1920.Draw(); }, &ours1920},
+        {"ours 1920x1080, 4 processors", 4, [&] { ours1920.Draw(); }, &ours1920},
+        {"SDL 1920x1080", 1, [&] { sdl1920.Draw(); }},
+        {"memcpy 1920x1080", 1, [&] { CopyFrame(from1920, to1920); }},
+    };
+    const std::string loadBefore = LoadAverage();
+    for (int round = 0; round < rounds; ++round) {
+        for (Case& c : cases) {
+            if (c.processors > processors) continue;
+            UseLeastBusy(c.processors);
+            c.draw();  // settles the threads on their processors
+            const double wall = WallMilliseconds(), cpu = ThreadMilliseconds();
+            c.draw();
+            c.cpu.push_back(ThreadMilliseconds() - cpu);
+            c.wall.push_back(WallMilliseconds() - wall);
+            c.path.push_back(c.cpu.back());
+            // A frame on one processor is drawn at once, in one band.
+            if (c.scene) c.bands = c.processors > 1 ? c.scene->LastBands() : 1;
+            if (c.scene && c.processors > 1) {
+                c.path.back() = c.scene->LastBandTimes().LongestPath(c.cpu.back());
+            }
+        }
+    }
+    platform::LimitProcessors({});
+
+    std::printf(
+        "\nmedians of %d rounds; load average %s before, %s after; each case on the n least busy of %u "
+        "processors\n",
+        rounds, loadBefore.c_str(), LoadAverage().c_str(), processors);
+    std::printf("%-30s %9s %11s %9s %6s\n", "case", "wall ms", "thread ms", "path ms", "bands");
+    for (const Case& c : cases) {
+        if (c.wall.empty()) continue;
+        std::printf("%-30s %9.2f %11.2f %9.2f %6u\n", c.name, Median(c.wall), Median(c.cpu), Median(c.path), c.bands);
+    }
+    // Each ratio is the median of the rounds' own ratios, a round's cases
+    // having run close together; the best round shows the machine least busy.
+    const auto ratios = [&](int a, int b, std::vector<double> Case::*series) {
+        std::vector<double> out;
+        for (size_t i = 0; i < (cases[a].*series).size() && i < (cases[b].*series).size(); ++i)
+            out.push_back((cases[a].*series)[i] / (cases[b].*series)[i]);
+        return out;
+    };
+    const auto ratio = [&](int a, int b, std::vector<double> Case::*series) {
+        const std::vector<double> values = ratios(a, b, series);
+        return values.empty() ? -1.0 : Median(values);
+    };
+    const auto target = [&](const char* label, int a, int b, std::vector<double> Case::*series, bool atMost,
+                            double limit) {
+        const std::vector<double> values = ratios(a, b, series);
+        const char* relation = atMost ? "<=" : ">=";
+        if (values.empty()) {
+            std::printf("%-50s not measured: %u processors  (target %s %.2f)\n", label, processors, relation, limit);
+            return;
+        }
+        const double value = Median(values);
+        const double best =
+            atMost ? *std::min_element(values.begin(), values.end()) : *std::max_element(values.begin(), values.end());
+        std::printf("%-50s %6.2f  best round %6.2f  (target %s %.2f)  %s\n", label, value, best, relation, limit,
+                    MetInTime(atMost ? value <= limit : value >= limit));
+    };
+    std::printf("\n");
+    const auto wall = &Case::wall, path = &Case::path;
+    target("1920x1080 letterbox, 2 processors / 1 band (wall)", Banded1920, Ours1920, wall, true, 0.6);
+    target("1920x1080 letterbox, 4 processors / 1 band (wall)", Four1920, Ours1920, wall, true, 0.35);
+    target("1024x768, 2 processors / 1 band (wall)", Banded1024, Ours1024, wall, true, 0.6);
+    target("1024x768, SDL / ours in 1 band (thread time)", Sdl1024, Ours1024, &Case::cpu, false, 3);
+    target("1024x768, SDL / ours on 2 processors (wall)", Sdl1024, Banded1024, wall, false, 5);
+    // The same figures in processor time along the frame's longest path:
+    // what processors of their own would give, whatever the machine's load.
+    std::printf("by the longest path in processor time:\n");
+    target("1920x1080 letterbox, 2 processors / 1 band (path)", Banded1920, Ours1920, path, true, 0.6);
+    target("1920x1080 letterbox, 4 processors / 1 band (path)", Four1920, Ours1920, path, true, 0.35);
+    target("1024x768, 2 processors / 1 band (path)", Banded1024, Ours1024, path, true, 0.6);
+    target("1024x768, SDL / ours on 2 processors (path)", Sdl1024, Banded1024, path, false, 5);
+    std::printf("%-50s %6s  %s\n", "bands drew the single band's pixels", failed ? "no" : "yes", Met(!failed));
+    std::printf(
+        "1024x768 in 1 band: %.1f x memcpy; 1920x1080: %.1f x memcpy; SDL / ours at 1920x1080 in 1 band "
+        "(thread time) %.2f\n",
+        ratio(Ours1024, Copy1024, &Case::cpu), ratio(Ours1920, Copy1920, &Case::cpu),
+        ratio(Sdl1920, Ours1920, &Case::cpu));
+    return failed ? 1 : 0;
 }

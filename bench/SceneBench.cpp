@@ -3,8 +3,9 @@
 // them rotated, and 30 state groups showing two pictures each (and hiding a
 // third), every picture with a colour of its own. The frame (the widget's
 // update, which is the scene's UpdateGame, and its DoDraw in a scene of the
-// renderer) is set against the floor: the same texture drawn by
-// RenderDistortedTexture at the same contours and colours, in the same order.
+// renderer) is set against the floor: the same texture drawn by the least
+// renderer work at the same places, turns and colours, in the same order (a
+// RenderTexture each, under a rotation for the turned ones).
 // Before timing, one frame is drawn both ways and the pictures compared, so
 // the floor is known to draw what the scene draws. Both are timed in
 // interleaved rounds, on the software device and on a device that drops its
@@ -89,9 +90,11 @@ SceneApp& App()
     return app;
 }
 
-// One picture as the floor draws it.
+// One picture as the floor draws it: its top-left corner unturned, the turn
+// about its centre.
 struct Quad {
-    misc::Poly<4> poly;
+    Vector<float> corner, centre;
+    float angle;
     graphics::Color color;
 };
 
@@ -115,13 +118,7 @@ boost::intrusive_ptr<hobe::CImageObject> Picture(int n, std::vector<Quad>& floor
     picture->SetAngle(angle);
     picture->SetColor(color);
 
-    Quad quad;
-    const misc::Poly<4> rect =
-        misc::Poly4FromRect(misc::Rect<float>(pos.X - kSide / 2.0f, pos.Y - kSide / 2.0f, kSide, kSide));
-    const misc::Matrix<float> turn = misc::MatrixRotation(angle, pos.X, pos.Y);
-    for (int i = 0; i < 4; ++i) quad.poly.Point(i) = rect.Point(i) * turn;
-    quad.color = color;
-    floor.push_back(quad);
+    floor.push_back(Quad{Vector<float>(pos.X - kSide / 2.0f, pos.Y - kSide / 2.0f), pos, angle, color});
     return picture;
 }
 
@@ -172,7 +169,15 @@ void DrawFloor(Bench& bench)
     graphics::CRenderer& renderer = App().Renderer();
     const graphics::CTexture* texture = App().Texture();
     renderer.BeginScene();
-    for (const Quad& quad : bench.floor) renderer.RenderDistortedTexture(texture, quad.poly, quad.color);
+    for (const Quad& quad : bench.floor) {
+        if (quad.angle == 0) {
+            renderer.RenderTexture(texture, quad.corner.X, quad.corner.Y, quad.color);
+            continue;
+        }
+        graphics::CRenderer::StateGuard turned(renderer);
+        renderer.ApplyMatrix(misc::MatrixRotation(quad.angle, quad.centre.X, quad.centre.Y));
+        renderer.RenderTexture(texture, quad.corner.X, quad.corner.Y, quad.color);
+    }
     renderer.EndScene();
 }
 
@@ -185,8 +190,8 @@ platform::gfx::Image Capture()
 
 // Draws one frame both ways on the software device and counts the pixels
 // whose channels differ by more than 2: the floor must show what the scene
-// shows.
-void ComparePictures()
+// shows, or its time compares nothing.
+bool SamePictures()
 {
     Bench& bench = Scene();
     App().Device().drop = false;
@@ -204,6 +209,7 @@ void ComparePictures()
             }
     }
     std::printf("one frame both ways: %zu lit pixels, %zu differ by more than 2 in a channel\n", lit, differing);
+    return differing == 0 && lit > 0;
 }
 
 struct Figures {
@@ -236,7 +242,7 @@ void PrintRatio(const char* label, const Figures& figures, double limit)
 {
     const double ratio = figures.frame / figures.floor;
     std::printf("%-28s %9.1f us / %9.1f us = %5.3f  (target <= %.2f)  %s\n", label, figures.frame, figures.floor, ratio,
-                limit, ratio <= limit ? "met" : "MISSED");
+                limit, ratio <= limit ? "met" : "NOT MET");
 }
 
 }  // namespace
@@ -252,7 +258,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the disc or the scene did not load\n");
         return 1;
     }
-    ComparePictures();
+    if (!SamePictures()) {
+        std::printf("the floor does not draw the scene's picture: NOT MET\n");
+        return 1;
+    }
     std::printf("%d pictures of %d x %d in a scene widget (%d image objects, %d groups), 1024 x 768\n", kPictures,
                 kSide, kSide, kObjects, kGroups);
     const Figures software = MeasureRounds(false, rounds);

@@ -742,32 +742,54 @@ bool SameVertex(const RasterVertex& a, const RasterVertex& b)
     return same;
 }
 
-// Two triangles (P0, P1, P2) and (P2, P1, P3) forming an axis-aligned
-// rectangle of one colour whose coordinates follow its axes cover exactly the
-// pixel centres x0 <= x < x1, y0 <= y < y1: drawn directly, without edges.
-bool DrawRectangle(const Context& cx, const RasterVertex* q)
+// The snapped corners of a rectangle drawn as one: (x0, y0) of P0, x1 of P1
+// and y2 of P2.
+struct RectangleCorners {
+    int64_t x0 = 0, y0 = 0, x1 = 0, y2 = 0;
+};
+
+bool InsideGuard(const RasterVertex& r)
+{
+    return std::fabs(double(r.x)) <= kGuard && std::fabs(double(r.y)) <= kGuard;
+}
+
+// Whether six vertices are two triangles (P0, P1, P2) and (P2, P1, P3)
+// forming an axis-aligned rectangle of one colour whose coordinates follow
+// its axes: it covers exactly the pixel centres x0 <= x < x1, y0 <= y < y2
+// and is drawn directly, without edges. Nothing here depends on the band.
+bool RectangleOf(const RasterVertex* q, RectangleCorners& corners)
 {
     const RasterVertex& p0 = q[0];
     const RasterVertex& p1 = q[1];
     const RasterVertex& p2 = q[2];
     const RasterVertex& p3 = q[5];
+    // The shared corners first: most lists that are not rectangles fail there.
+    // Equal to P2 and P1, the fourth and fifth vertices are finite when they are.
     if (!SameVertex(q[3], p2) || !SameVertex(q[4], p1)) return false;
+    if (!IsFinite(p0) || !IsFinite(p1) || !IsFinite(p2) || !IsFinite(p3)) return false;
     if (p1.diffuse != p0.diffuse || p2.diffuse != p0.diffuse || p3.diffuse != p0.diffuse) return false;
     for (uint32_t k = 0; k < kTextureStageCount; ++k) {
         if (p0.u[k] != p2.u[k] || p1.u[k] != p3.u[k] || p0.v[k] != p1.v[k] || p2.v[k] != p3.v[k]) return false;
     }
-    const Vtx v0 = ToVtx(p0), v1 = ToVtx(p1), v2 = ToVtx(p2), v3 = ToVtx(p3);
-    if (!InsideGuard(v0) || !InsideGuard(v1) || !InsideGuard(v2) || !InsideGuard(v3)) return false;
-    const int64_t x0 = Snap(v0.x), y0 = Snap(v0.y), x1 = Snap(v1.x), y1 = Snap(v1.y);
-    const int64_t x2 = Snap(v2.x), y2 = Snap(v2.y), x3 = Snap(v3.x), y3 = Snap(v3.y);
+    if (!InsideGuard(p0) || !InsideGuard(p1) || !InsideGuard(p2) || !InsideGuard(p3)) return false;
+    const int64_t x0 = Snap(p0.x), y0 = Snap(p0.y), x1 = Snap(p1.x), y1 = Snap(p1.y);
+    const int64_t x2 = Snap(p2.x), y2 = Snap(p2.y), x3 = Snap(p3.x), y3 = Snap(p3.y);
     if (y1 != y0 || x2 != x0 || x3 != x1 || y3 != y2 || x1 == x0 || y2 == y0) return false;
+    corners = RectangleCorners{x0, y0, x1, y2};
+    return true;
+}
 
+void DrawRectangle(const Context& cx, const RasterVertex* q, const RectangleCorners& corners)
+{
+    const int64_t x0 = corners.x0, y0 = corners.y0, x1 = corners.x1, y2 = corners.y2;
     const int64_t first = std::max<int64_t>(CeilDiv(std::min(y0, y2), 256), cx.top);
     const int64_t last = std::min<int64_t>(CeilDiv(std::max(y0, y2), 256) - 1, cx.bottom - 1);
     const int64_t left = std::max<int64_t>(CeilDiv(std::min(x0, x1), 256), 0);
     const int64_t right = std::min<int64_t>(CeilDiv(std::max(x0, x1), 256) - 1, cx.target->width - 1);
-    if (first > last || left > right) return true;
+    if (first > last || left > right) return;
 
+    const Vtx v0 = ToVtx(q[0]), v1 = ToVtx(q[1]), v2 = ToVtx(q[2]);
+    const int64_t y1 = y0, x2 = x0;
     const Vtx* v[3] = {&v0, &v1, &v2};
     const double xs[3] = {x0 / 256.0, x1 / 256.0, x2 / 256.0};
     const double ys[3] = {y0 / 256.0, y1 / 256.0, y2 / 256.0};
@@ -778,7 +800,6 @@ bool DrawRectangle(const Context& cx, const RasterVertex* q)
                        !ShadeTwoTextureRectangle(cx, sh, left, right, first, last))) {
         for (int64_t py = first; py <= last; ++py) ShadeRow(cx, sh, left, right, py);
     }
-    return true;
 }
 
 // Cuts a segment to the guard square (t0, t1 along it); false when nothing is left.
@@ -844,6 +865,19 @@ void RasterizeLine(const Context& cx, const Vtx& from, const Vtx& to)
     }
 }
 
+// Whether a primitive may cover a row of the band: the rows it covers lie
+// within a pixel of its vertices' (the guard cut only moves vertices along
+// its edges).
+bool ReachesBand(const Context& cx, const RasterVertex* v, size_t count)
+{
+    float low = v[0].y, high = v[0].y;
+    for (size_t i = 1; i < count; ++i) {
+        low = std::min(low, v[i].y);
+        high = std::max(high, v[i].y);
+    }
+    return high >= float(cx.top) - 1 && low <= float(cx.bottom) + 1;
+}
+
 bool MakeContext(const RasterTarget& target, const Plan& plan, RowBand band, Context& cx)
 {
     cx.target = &target;
@@ -862,11 +896,13 @@ void Rasterizer::DrawTriangles(const RasterTarget& target, const RasterState& st
     Context cx;
     if (!MakeContext(target, plan, band, cx)) return;
     for (size_t i = 0; i + 3 <= count;) {
-        if (i + 6 <= count && AllFinite(vertices + i, 6) && DrawRectangle(cx, vertices + i)) {
+        RectangleCorners corners;
+        if (i + 6 <= count && RectangleOf(vertices + i, corners)) {
+            DrawRectangle(cx, vertices + i, corners);
             i += 6;
             continue;
         }
-        if (AllFinite(vertices + i, 3))
+        if (AllFinite(vertices + i, 3) && ReachesBand(cx, vertices + i, 3))
             DrawClippedTriangle(cx, ToVtx(vertices[i]), ToVtx(vertices[i + 1]), ToVtx(vertices[i + 2]));
         i += 3;
     }
@@ -879,8 +915,15 @@ void Rasterizer::DrawLines(const RasterTarget& target, const RasterState& state,
     Context cx;
     if (!MakeContext(target, plan, band, cx)) return;
     for (size_t i = 0; i + 2 <= count; i += 2) {
-        if (AllFinite(vertices + i, 2)) RasterizeLine(cx, ToVtx(vertices[i]), ToVtx(vertices[i + 1]));
+        if (AllFinite(vertices + i, 2) && ReachesBand(cx, vertices + i, 2))
+            RasterizeLine(cx, ToVtx(vertices[i]), ToVtx(vertices[i + 1]));
     }
+}
+
+bool Rasterizer::IsRectangle(const RasterVertex* vertices)
+{
+    RectangleCorners corners;
+    return RectangleOf(vertices, corners);
 }
 
 void Rasterizer::SetRectangleShortcuts(bool enabled)

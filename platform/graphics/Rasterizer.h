@@ -75,6 +75,10 @@ public:
     // clipped to the target.
     static void DrawTriangles(const RasterTarget& target, const RasterState& state, const RasterVertex* vertices,
                               size_t count, RowBand band = {});
+    // Whether six vertices of a triangle list, the first of them starting a
+    // triangle, are drawn together as one rectangle: a list may be cut for
+    // bands only where DrawTriangles does not take six together.
+    static bool IsRectangle(const RasterVertex* vertices);
     // Line segments of two vertices each. A segment lights one pixel per step
     // along its longer axis, from its start rounded to the nearest pixel centre
     // up to but not including its end, at the pixel centres nearest the line.

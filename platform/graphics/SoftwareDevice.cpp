@@ -178,6 +178,8 @@ void SoftwareDevice::LoseDevice(Result testResult)
     m_Core->lost = true;
     m_Core->lossResult = Failed(testResult) ? testResult : DDERR_NOEXCLUSIVEMODE;
     ++m_Core->generation;
+    // Lost surfaces are never seen again: their kept draws need not be drawn.
+    m_Core->queue.Discard();
 }
 
 void SoftwareDevice::RestoreDevice()
@@ -185,6 +187,30 @@ void SoftwareDevice::RestoreDevice()
     std::lock_guard<std::mutex> lock(m_Core->mutex);
     m_Core->lost = false;
     m_Core->lossResult = DD_OK;
+}
+
+void SoftwareDevice::SetThreadLimit(uint32_t limit)
+{
+    std::lock_guard<std::mutex> lock(m_Core->mutex);
+    m_Core->queue.SetThreadLimit(limit);
+}
+
+uint32_t SoftwareDevice::LastBands() const
+{
+    std::lock_guard<std::mutex> lock(m_Core->mutex);
+    return m_Core->queue.LastBands();
+}
+
+uint32_t SoftwareDevice::WorkerCount() const
+{
+    std::lock_guard<std::mutex> lock(m_Core->mutex);
+    return m_Core->queue.WorkerCount();
+}
+
+BandPool::Times SoftwareDevice::LastBandTimes() const
+{
+    std::lock_guard<std::mutex> lock(m_Core->mutex);
+    return m_Core->queue.LastBandTimes();
 }
 
 void SoftwareDevice::SetDevice3DDecorator(Device3DDecorator decorator)

@@ -1,6 +1,8 @@
 #pragma once
 // The software graphics device: surfaces in memory, the rasterizer as 3-D
-// device, frames shown through a Presenter (none: headless).
+// device, frames shown through a Presenter (none: headless). Frames are drawn
+// in bands of rows on several threads (see DrawQueue), one per processor the
+// process may use, up to a limit.
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,17 @@ public:
     // (tests wrap it in a RecordingDevice).
     using Device3DDecorator = std::function<Device3DPtr(Device3DPtr)>;
     void SetDevice3DDecorator(Device3DDecorator decorator);
+
+    // The most threads a frame is drawn on; 0 (the default): one per
+    // processor the process may use.
+    void SetThreadLimit(uint32_t limit);
+    // The bands the last frame kept for bands was drawn in (0: none was), and
+    // the worker threads started so far.
+    uint32_t LastBands() const;
+    uint32_t WorkerCount() const;
+    // The processor time the last frame drawn on several threads took there:
+    // the drawing thread's bands and the longest of a worker's.
+    BandPool::Times LastBandTimes() const;
 
 private:
     Result CreatePrimaryLocked(const SurfaceDesc& desc, DeviceSurfacePtr& surface);

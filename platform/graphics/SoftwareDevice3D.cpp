@@ -1,5 +1,6 @@
 #include "platform/graphics/SoftwareDevice3D.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/graphics/SoftwareSurface.h"
@@ -88,6 +89,8 @@ Result SoftwareDevice3D::EndScene()
 {
     if (!m_InScene) return D3DERR_SCENE_NOT_IN_SCENE;
     m_InScene = false;
+    std::lock_guard<std::mutex> lock(m_Core->mutex);
+    m_Core->queue.Finish();
     return DD_OK;
 }
 
@@ -99,8 +102,14 @@ Result SoftwareDevice3D::Clear(uint32_t count, const Rect* rects, uint32_t flags
     if (m_Target->IsLostLocked()) return DDERR_SURFACELOST;
     if (m_Target->IsLockedNow()) return DDERR_SURFACEBUSY;
     const RasterTarget target = m_Target->Target();
-    if (count == 0) Rasterizer::Fill(target, Rect{0, 0, target.width, target.height}, color);
-    for (uint32_t i = 0; i < count; ++i) Rasterizer::Fill(target, rects[i], color);
+    const Rect whole{0, 0, target.width, target.height};
+    DrawQueue& queue = m_Core->queue;
+    const bool keep = queue.Keeps(*m_Target);
+    for (uint32_t i = 0; i < std::max(count, 1u); ++i) {
+        const Rect& rect = count ? rects[i] : whole;
+        if (keep) queue.AddFill(rect, color);
+        else Rasterizer::Fill(target, rect, color);
+    }
     return DD_OK;
 }
 
@@ -110,7 +119,8 @@ Result SoftwareDevice3D::SetRenderTarget(const DeviceSurfacePtr& target, uint32_
     if (!surface || surface->Core() != m_Core.get() || !surface->CanBeTarget()) return DDERR_INVALIDPARAMS;
     std::lock_guard<std::mutex> lock(m_Core->mutex);
     if (surface->IsLostLocked()) return DDERR_SURFACELOST;
-    m_Target = std::move(surface);
+    // The former target, when this was its last hold, goes after the mutex is left.
+    m_Target.swap(surface);
     return DD_OK;
 }
 
@@ -226,9 +236,17 @@ Result SoftwareDevice3D::DrawPrimitive(uint32_t primitiveType, uint32_t vertexFo
     const Result usable = CheckSurfacesLocked();
     if (Failed(usable)) return usable;
     const RasterState state = MakeRasterState();
+    const bool lines = primitiveType == D3DPT_LINELIST;
+    DrawQueue& queue = m_Core->queue;
+    if (queue.Keeps(*m_Target)) {
+        const SoftwareSurface* textures[kTextureStageCount];
+        for (uint32_t stage = 0; stage < kTextureStageCount; ++stage) textures[stage] = m_Textures[stage].get();
+        queue.AddDraw(lines, state, textures, m_Vertices.data(), vertexCount);
+        return DD_OK;
+    }
     const RasterTarget target = m_Target->Target();
-    if (primitiveType == D3DPT_TRIANGLELIST) Rasterizer::DrawTriangles(target, state, m_Vertices.data(), vertexCount);
-    else Rasterizer::DrawLines(target, state, m_Vertices.data(), vertexCount);
+    if (lines) Rasterizer::DrawLines(target, state, m_Vertices.data(), vertexCount);
+    else Rasterizer::DrawTriangles(target, state, m_Vertices.data(), vertexCount);
     return DD_OK;
 }
 

@@ -19,6 +19,15 @@ SoftwareSurface::SoftwareSurface(std::shared_ptr<DeviceCore> core, Kind kind, ui
     if (kind == Kind::Texture) RefreshSamples();
 }
 
+SoftwareSurface::~SoftwareSurface()
+{
+    // Only a surface the queue marked needs the mutex: a chain that fails
+    // half made is released with the mutex held.
+    if (!IsKept()) return;
+    std::lock_guard<std::mutex> lock(m_Core->mutex);
+    if (IsKept()) m_Core->queue.Release(*this);
+}
+
 Result SoftwareSurface::GetSurfaceDesc(SurfaceDesc& desc)
 {
     desc = SurfaceDesc();
@@ -48,6 +57,7 @@ Result SoftwareSurface::Lock(SurfaceDesc& desc, uint32_t flags)
     if (IsLostLocked()) return DDERR_SURFACELOST;
     if (m_Kind == Kind::Primary) return DDERR_UNSUPPORTED;
     if (m_Locked) return DDERR_SURFACEBUSY;
+    if (IsKept()) m_Core->queue.Finish();
     GetSurfaceDesc(desc);
     desc.flags |= DDSD_LPSURFACE;
     desc.surface = m_Pixels.data();
@@ -67,11 +77,16 @@ Result SoftwareSurface::Unlock()
 
 Result SoftwareSurface::GetAttachedSurface(const SurfaceCaps& caps, std::shared_ptr<DeviceSurface>& attached)
 {
-    std::lock_guard<std::mutex> lock(m_Core->mutex);
-    const bool wantsLevel = (caps.caps & DDSCAPS_MIPMAP) && m_Kind == Kind::Texture;
-    const bool wantsBackBuffer = (caps.caps & DDSCAPS_BACKBUFFER) && m_Kind == Kind::FrontBuffer;
-    if (!m_Attached || !(wantsLevel || wantsBackBuffer)) return DDERR_NOTFOUND;
-    attached = m_Attached;
+    std::shared_ptr<DeviceSurface> found;
+    {
+        std::lock_guard<std::mutex> lock(m_Core->mutex);
+        const bool wantsLevel = (caps.caps & DDSCAPS_MIPMAP) && m_Kind == Kind::Texture;
+        const bool wantsBackBuffer = (caps.caps & DDSCAPS_BACKBUFFER) && m_Kind == Kind::FrontBuffer;
+        if (!m_Attached || !(wantsLevel || wantsBackBuffer)) return DDERR_NOTFOUND;
+        found = m_Attached;
+    }
+    // What the caller held may be the last hold on a surface, whose release takes the mutex.
+    attached = std::move(found);
     return DD_OK;
 }
 
@@ -103,6 +118,7 @@ Result SoftwareSurface::Blt(const Rect* destRect, DeviceSurface* source, const R
     const bool sameSize = !destRect || (destRect->right - destRect->left == from.right - from.left &&
                                         destRect->bottom - destRect->top == from.bottom - from.top);
     if (!inside || !sameSize) return DDERR_INVALIDRECT;
+    if (frame->IsKept()) m_Core->queue.Finish();
     return PresentLocked(*frame, from);
 }
 
@@ -112,6 +128,7 @@ Result SoftwareSurface::Flip(uint32_t flags)
     if (m_Kind != Kind::FrontBuffer || !m_Attached) return DDERR_NOTFLIPPABLE;
     if (IsLostLocked() || m_Attached->IsLostLocked()) return DDERR_SURFACELOST;
     if (m_Locked || m_Attached->m_Locked) return DDERR_SURFACEBUSY;
+    if (IsKept() || m_Attached->IsKept()) m_Core->queue.Finish();
     m_Pixels.swap(m_Attached->m_Pixels);
     return PresentLocked(*this, Rect{0, 0, static_cast<int32_t>(m_Width), static_cast<int32_t>(m_Height)});
 }

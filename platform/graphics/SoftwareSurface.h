@@ -2,6 +2,7 @@
 // A surface of the software device, its pixels in memory (rows aligned to 16
 // bytes). Textures of formats other than A8R8G8B8 keep a second copy widened
 // to 0xAARRGGBB for sampling, refreshed when a writing lock ends.
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
     // Throws std::bad_alloc when the pixels do not fit in memory.
     SoftwareSurface(std::shared_ptr<DeviceCore> core, Kind kind, uint32_t width, uint32_t height, SurfaceFormat format,
                     const SurfaceCaps& caps, uint32_t mipMapCount);
+    // Kept draws that read or change the surface are drawn, or forgotten when
+    // it is their target, before its pixels go.
+    ~SoftwareSurface() override;
 
     Result GetSurfaceDesc(SurfaceDesc& desc) override;
     Result Lock(SurfaceDesc& desc, uint32_t flags) override;
@@ -40,6 +44,9 @@ public:
     // A surface of this device's chain of textures, or null.
     const SoftwareSurface* NextLevel() const { return m_Attached.get(); }
     bool IsTexture() const { return m_Kind == Kind::Texture; }
+    // Whether draws kept for bands read or change the surface (the draw queue's mark).
+    bool IsKept() const { return m_Kept.load(std::memory_order_relaxed); }
+    void SetKept(bool kept) const { m_Kept.store(kept, std::memory_order_relaxed); }
 
 private:
     Result PresentLocked(const SoftwareSurface& frame, const Rect& rect);
@@ -60,6 +67,8 @@ private:
     bool m_Locked = false;
     bool m_LockedForWriting = false;
     std::shared_ptr<SoftwareSurface> m_Attached;  // next mip level, or the back buffer of a flip chain
+    // Set and cleared with the core's mutex held; read without it only by the destructor.
+    mutable std::atomic<bool> m_Kept{false};
 };
 
 }  // namespace platform::gfx

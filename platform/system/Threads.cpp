@@ -1,28 +1,42 @@
 #include "platform/system/Threads.h"
 
+#include <dirent.h>
 #include <sched.h>
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <mutex>
 
 namespace platform {
 namespace {
 std::mutex g_Mutex;
-cpu_set_t g_Allowed;
+cpu_set_t g_Allowed;  // the set the process may use
+cpu_set_t g_First;    // the set it had when first asked
 bool g_Saved = false;
+
+// With g_Mutex held.
+bool SaveLocked()
+{
+    if (g_Saved) return true;
+    CPU_ZERO(&g_Allowed);
+    if (sched_getaffinity(0, sizeof g_Allowed, &g_Allowed) != 0) return false;
+    g_First = g_Allowed;
+    g_Saved = true;
+    return true;
+}
+
 }  // namespace
 
 void PinToLowestProcessor()
 {
     cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
     {
         std::lock_guard<std::mutex> lock(g_Mutex);
-        if (!g_Saved) {
-            g_Allowed = allowed;
-            g_Saved = true;
-        }
+        if (!SaveLocked()) return;
+        allowed = g_Allowed;
     }
-    for (int cpu = 0; cpu < 32; ++cpu) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
         if (!CPU_ISSET(cpu, &allowed)) continue;
         cpu_set_t one;
         CPU_ZERO(&one);
@@ -36,6 +50,65 @@ void UseAllowedProcessors()
 {
     std::lock_guard<std::mutex> lock(g_Mutex);
     if (g_Saved) sched_setaffinity(0, sizeof g_Allowed, &g_Allowed);
+}
+
+namespace {
+
+// The set the process may use.
+cpu_set_t AllowedSet()
+{
+    cpu_set_t set;
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    if (g_Saved) return g_Allowed;
+    CPU_ZERO(&set);
+    sched_getaffinity(0, sizeof set, &set);
+    return set;
+}
+
+}  // namespace
+
+std::vector<uint32_t> AllowedProcessors()
+{
+    const cpu_set_t set = AllowedSet();
+    std::vector<uint32_t> processors;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set)) processors.push_back(static_cast<uint32_t>(cpu));
+    return processors;
+}
+
+uint32_t AllowedProcessorCount()
+{
+    const cpu_set_t set = AllowedSet();
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? static_cast<uint32_t>(count) : 1u;
+}
+
+bool LimitProcessors(const std::vector<uint32_t>& processors)
+{
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    if (!SaveLocked()) return false;
+    cpu_set_t chosen = g_First;
+    if (!processors.empty()) {
+        CPU_ZERO(&chosen);
+        for (const uint32_t cpu : processors) {
+            if (cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &g_First)) return false;
+            CPU_SET(cpu, &chosen);
+        }
+    }
+    g_Allowed = chosen;
+    // Each thread of the process is a folder of /proc/self/task named by its id.
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return false;
+    bool moved = true;
+    while (const dirent* entry = readdir(tasks)) {
+        char* end = nullptr;
+        const long id = std::strtol(entry->d_name, &end, 10);
+        if (id <= 0 || *end != '\0') continue;
+        // A thread that ended meanwhile needs no moving.
+        if (sched_setaffinity(static_cast<pid_t>(id), sizeof chosen, &chosen) != 0 && errno != ESRCH) moved = false;
+    }
+    closedir(tasks);
+    return moved;
 }
 
 }  // namespace platform

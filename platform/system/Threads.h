@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -8,5 +10,15 @@ void PinToLowestProcessor();
 // Gives the calling thread the whole set the process had before pinning
 // (threads inherit their creator's set): engine threads call it first.
 void UseAllowedProcessors();
+// The processors the process may use, in increasing order: the set it had
+// before pinning, else the calling thread's.
+std::vector<uint32_t> AllowedProcessors();
+// How many there are; at least 1.
+uint32_t AllowedProcessorCount();
+// Moves every thread of the process onto these processors (of the set it
+// first had), which then stand for the set it may use: a benchmark measures
+// a machine of fewer cores this way. An empty list gives the first set back.
+// False when a processor is not of that set or a thread could not be moved.
+bool LimitProcessors(const std::vector<uint32_t>& processors);
 
 }  // namespace platform

@@ -21,7 +21,9 @@
 #include "gui/BaseWindow.h"
 #include "gui/ButtonWidget.h"
 #include "gui/LabelWidget.h"
+#include "platform/graphics/DrawQueue.h"
 #include "platform/graphics/PngFile.h"
+#include "platform/graphics/SoftwareDevice.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Text.h"
@@ -60,6 +62,9 @@ class Playthrough : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Every frame drawn in bands of rows on several threads, whatever the
+        // machine: the golden pictures hold them to one thread's pixels.
+        platform::gfx::DrawQueue::ForceBands(3);
         misc::SetFileWatchingDisabled(true);
         CopyWholeDemo();
         lua::CLua::SetErrorSink([this](const std::string& text) {
@@ -76,6 +81,7 @@ protected:
         lua::CLua::SetErrorSink(nullptr);
         lua::CLua::SetMessageBoxHook(nullptr);
         misc::SetFileWatchingDisabled(false);
+        platform::gfx::DrawQueue::ForceBands(0);
         EXPECT_EQ(luaErrors, 0);
         EXPECT_EQ(threadErrors, 0);
         EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
@@ -194,6 +200,9 @@ protected:
     platform::gfx::Image Screen()
     {
         app->Render();
+        const auto* device =
+            dynamic_cast<const platform::gfx::SoftwareDevice*>(app->GetRenderer()->GetGraphicsDevice().get());
+        EXPECT_TRUE(device && device->LastBands() == 3) << "the frame was not drawn in bands";
         return Capture();
     }
     std::string SaveScreen(const std::string& name)

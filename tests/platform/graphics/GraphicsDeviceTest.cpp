@@ -18,16 +18,6 @@ using namespace vorn::test;
 
 namespace {
 
-SurfaceDesc PlainDesc(uint32_t width, uint32_t height)
-{
-    SurfaceDesc desc;
-    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.width = width;
-    desc.height = height;
-    desc.caps.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
-    return desc;
-}
-
 SurfaceDesc PrimaryDesc(bool flipChain)
 {
     SurfaceDesc desc;

@@ -29,6 +29,16 @@ SurfaceDesc TextureDesc(uint32_t width, uint32_t height, SurfaceFormat format, u
     return desc;
 }
 
+SurfaceDesc PlainDesc(uint32_t width, uint32_t height)
+{
+    SurfaceDesc desc;
+    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.width = width;
+    desc.height = height;
+    desc.caps.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+    return desc;
+}
+
 TestVertex MakeVertex(float x, float y, uint32_t color, float u, float v)
 {
     return TestVertex{x, y, 0.0f, 1.0f, color, 0, u, v};
@@ -45,12 +55,7 @@ void AddQuad(std::vector<TestVertex>& out, float x0, float y0, float x1, float y
 TestScene::TestScene(uint32_t width, uint32_t height)
 {
     EXPECT_EQ(device.SetCooperativeLevel(nullptr, DDSCL_NORMAL), DD_OK);
-    SurfaceDesc desc;
-    desc.flags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
-    desc.width = width;
-    desc.height = height;
-    desc.caps.caps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
-    EXPECT_EQ(device.CreateSurface(desc, target), DD_OK);
+    EXPECT_EQ(device.CreateSurface(PlainDesc(width, height), target), DD_OK);
     EXPECT_EQ(device.CreateDevice3D(target, d3d), DD_OK);
     EXPECT_EQ(d3d->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 1), DD_OK);
     EXPECT_EQ(d3d->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA), DD_OK);

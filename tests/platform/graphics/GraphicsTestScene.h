@@ -31,6 +31,9 @@ constexpr uint32_t kTestVertex2Format = 0x2C4;
 platform::gfx::SurfaceDesc TextureDesc(uint32_t width, uint32_t height, platform::gfx::SurfaceFormat format,
                                        uint32_t mipLevels = 0);
 
+// An off-screen surface the 3-D device can draw into.
+platform::gfx::SurfaceDesc PlainDesc(uint32_t width, uint32_t height);
+
 TestVertex MakeVertex(float x, float y, uint32_t color, float u = 0, float v = 0);
 // The two triangles (TL, TR, BL), (BL, TR, BR) of a quad, as the renderer sends them.
 void AddQuad(std::vector<TestVertex>& out, float x0, float y0, float x1, float y1, uint32_t color, float u0 = 0,

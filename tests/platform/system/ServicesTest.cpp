@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <set>
@@ -19,6 +21,7 @@
 #include "platform/system/OutputFile.h"
 #include "platform/system/Random.h"
 #include "platform/system/SystemInfo.h"
+#include "platform/system/Threads.h"
 #include "tests/support/FifoWatchdog.h"
 #include "tests/support/TempFolder.h"
 
@@ -66,6 +69,54 @@ TEST(Event, AutoAndManualReset)
     setter.join();
     manual.Reset();
     EXPECT_FALSE(manual.IsSet());
+}
+
+// The main thread pinned to one processor, a thread started before the limit
+// and one started after: all on the limited set, threads that widen their
+// set get that one, and an empty list gives the whole set back.
+TEST(Threads, LimitedProcessorsReachEveryThread)
+{
+    const auto count = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+        return CPU_COUNT(&set);
+    };
+    const uint32_t processors = AllowedProcessorCount();
+    ASSERT_EQ(uint32_t(count()), processors);
+    PinToLowestProcessor();
+    EXPECT_EQ(count(), 1);
+    EXPECT_EQ(AllowedProcessorCount(), processors);
+    const std::vector<uint32_t> all = AllowedProcessors();
+    ASSERT_EQ(all.size(), processors);
+    // The last two: not the one the main thread is pinned to.
+    const std::vector<uint32_t> chosen(all.end() - std::min<size_t>(all.size(), 2), all.end());
+    const uint32_t limit = uint32_t(chosen.size());
+    Event limited(true), checked(true);
+    int earlier = 0;
+    std::thread before([&] {
+        limited.Wait();
+        earlier = count();
+        checked.Set();
+    });
+    ASSERT_TRUE(LimitProcessors(chosen));
+    limited.Set();
+    checked.Wait();
+    before.join();
+    EXPECT_EQ(earlier, int(limit));
+    EXPECT_EQ(AllowedProcessorCount(), limit);
+    int widened = 0;
+    std::thread after([&] {
+        UseAllowedProcessors();
+        widened = count();
+    });
+    after.join();
+    EXPECT_EQ(widened, int(limit));
+    EXPECT_EQ(AllowedProcessors(), chosen);
+    EXPECT_FALSE(LimitProcessors({uint32_t(CPU_SETSIZE)}));
+    ASSERT_TRUE(LimitProcessors({}));
+    EXPECT_EQ(count(), int(processors));
+    EXPECT_EQ(AllowedProcessors(), all);
 }
 
 TEST(SystemInfo, GuidsTimeAndNames)
