@@ -5,7 +5,10 @@
 // program in a folder with only "game.xml" and a main.lua whose Init logs
 // (the window is open by then); F2, decoding every picture of the demo's
 // folders with plain libpng and libjpeg (our reader for GIF). Target: at most
-// 1.5 x (F1 + F2). Medians of 10 runs; dummy video and audio drivers.
+// 1.5 x (F1 + F2). Medians of 10 runs; dummy video and audio drivers. The
+// same ratio in processor time (the program's, all its threads, up to the
+// line; the decode's own) tells the engine's work from a busy machine's
+// waits, which the wall clock counts too.
 //
 // The loader on its own, in this process: a resource manager with a headless
 // renderer loads the demo's "Resources" and "Fonts" as the loader thread does,
@@ -15,6 +18,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -96,6 +100,30 @@ int Count(const std::string& text, const std::string& line)
     return count;
 }
 
+// Milliseconds of processor time the process has used, its ended threads
+// included; -1 when it cannot be read.
+double ProcessCpuMs(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i == 12) utime = std::stoull(field);
+        if (i == 13) stime = std::stoull(field);
+    }
+    return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Timing {
+    double wall = -1, cpu = -1;
+};
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -129,24 +157,25 @@ public:
     fs::path Folder(const std::string& name) const { return m_Root / name; }
 
     // Milliseconds from the spawn in the folder to the line's next appearance
-    // in the log; -1 after 30 s.
-    double TimeTo(const fs::path& game, const std::string& line)
+    // in the log, and the processor time the program used by then; -1 after 30 s.
+    Timing TimeTo(const fs::path& game, const std::string& line)
     {
         const int before = Count(ReadFile(Log()), line);
         const Clock::time_point start = Clock::now();
         const pid_t pid = Spawn(VORN_BIN_DIR "/game/vorn-game", {}, game.string());
-        double ms = -1;
+        Timing timing;
         while (pid > 0) {
             const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             if (Count(ReadFile(Log()), line) > before) {
-                ms = elapsed;
+                timing.cpu = ProcessCpuMs(pid);
+                timing.wall = elapsed;
                 break;
             }
             if (elapsed > 30000) break;
             usleep(500);
         }
         if (pid > 0) Stop(pid);
-        return ms;
+        return timing;
     }
 
 private:
@@ -354,15 +383,20 @@ int main()
         << "function Init() vorn.lua.GetLog().LogString(vorn.core.CLogClient.Info, '" << kFloorLine << "') end\n";
 
     const auto pictures = DemoPictures();
-    std::vector<double> menu, f1, f2;
+    std::vector<double> menu, f1, f2, menuCpu, f1Cpu, f2Cpu;
     for (int run = 0; run < kRuns; ++run) {
-        menu.push_back(session.TimeTo(game, kMenuLine));
-        f1.push_back(session.TimeTo(floor, kFloorLine));
+        const Timing game1 = session.TimeTo(game, kMenuLine), floor1 = session.TimeTo(floor, kFloorLine);
+        if (game1.wall < 0 || floor1.wall < 0 || game1.cpu < 0 || floor1.cpu < 0) {
+            std::fprintf(stderr, "StartupBench: a start never reached its log line\n");
+            return 1;
+        }
+        menu.push_back(game1.wall);
+        menuCpu.push_back(game1.cpu);
+        f1.push_back(floor1.wall);
+        f1Cpu.push_back(floor1.cpu);
+        const double cpuStart = vorn::bench::ThreadMilliseconds();
         f2.push_back(DecodeAll(pictures));
-    }
-    if (std::count(menu.begin(), menu.end(), -1.0) || std::count(f1.begin(), f1.end(), -1.0)) {
-        std::fprintf(stderr, "StartupBench: a start never reached its log line\n");
-        return 1;
+        f2Cpu.push_back(vorn::bench::ThreadMilliseconds() - cpuStart);
     }
 
     // The application sets the cache folder of its own: the spawns are done by now.
@@ -395,6 +429,11 @@ int main()
                 pictures.size(), floor2);
     std::printf("Target 1.5 x (F1 + F2): %.1f ms; start-up / (F1 + F2) %.2f, target 1.5 (%s)\n", target,
                 start / (floor1 + floor2), start <= target ? "met" : "NOT met");
+    const double cpu = Median(menuCpu), cpu1 = Median(f1Cpu), cpu2 = Median(f2Cpu);
+    std::printf("In processor time: start-up %.0f ms, F1 %.0f ms, F2 %.1f ms; start-up / (F1 + F2) %.2f, "
+                "target 1.5 (%s)\n",
+                cpu, cpu1, cpu2, cpu / (cpu1 + cpu2), cpu <= 1.5 * (cpu1 + cpu2) ? "met" : "NOT met");
+
     const double load = Median(loader), plain = Median(decode);
     std::printf("The loader, %zu images and %zu fonts into a fresh resource manager: %.1f ms thread time (median of %d)\n",
                 app.ImageCount(), app.FontCount(), load, kLoaderRounds);
