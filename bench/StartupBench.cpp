@@ -1,15 +1,24 @@
 // The game's start-up, spawned as a program: from the spawn to the "lua"
 // record main.lua writes when the menu draws its first frame, read from the
 // log service's file, in a copy of demo/ without its branding (the splashes
-// are timed by design). Floors: F1, the same program in a folder with only
-// "game.xml" and a main.lua whose Init logs (the window is open by then);
-// F2, decoding every picture of the demo's folders with plain libpng and
-// libjpeg (our reader for GIF). Target: at most F1 + 1.5 x F2 + 3 frames
-// (60 ms). Medians of 10 runs; dummy video and audio drivers.
+// are timed by design). Floors: F1, the window's creation, that is the same
+// program in a folder with only "game.xml" and a main.lua whose Init logs
+// (the window is open by then); F2, decoding every picture of the demo's
+// folders with plain libpng and libjpeg (our reader for GIF). Target: at most
+// 1.5 x (F1 + F2). Medians of 10 runs; dummy video and audio drivers. The
+// same ratio in processor time (the program's, all its threads, up to the
+// line; the decode's own) tells the engine's work from a busy machine's
+// waits, which the wall clock counts too.
+//
+// The loader on its own, in this process: a resource manager with a headless
+// renderer loads the demo's "Resources" and "Fonts" as the loader thread does,
+// against the plain decode of the very pictures they name, both timed by
+// thread CPU time in interleaved rounds. Target: at most 3 x the decode.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -27,8 +36,12 @@
 #include <png.h>
 
 #include "bench/BenchSupport.h"
+#include "core/ApplicationState.h"
+#include "core/LoaderThread.h"
+#include "core/Settings.h"
 #include "graphics/GifReader.h"
 #include "graphics/ImageBuffer.h"
+#include "platform/system/Text.h"
 
 extern char** environ;
 
@@ -38,7 +51,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const int kRuns = vorn::bench::Size(10, 1);
-constexpr double kFrameMs = 20;
+const int kLoaderRounds = vorn::bench::Size(15, 1);
 const char kMenuLine[] = "the menu draws its first frame";
 const char kFloorLine[] = "Init of the floor game";
 
@@ -87,6 +100,30 @@ int Count(const std::string& text, const std::string& line)
     return count;
 }
 
+// Milliseconds of processor time the process has used, its ended threads
+// included; -1 when it cannot be read.
+double ProcessCpuMs(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 1));
+    std::string field;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 1; i <= 13 && fields >> field; ++i) {
+        if (i == 12) utime = std::stoull(field);
+        if (i == 13) stime = std::stoull(field);
+    }
+    return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Timing {
+    double wall = -1, cpu = -1;
+};
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -120,24 +157,25 @@ public:
     fs::path Folder(const std::string& name) const { return m_Root / name; }
 
     // Milliseconds from the spawn in the folder to the line's next appearance
-    // in the log; -1 after 30 s.
-    double TimeTo(const fs::path& game, const std::string& line)
+    // in the log, and the processor time the program used by then; -1 after 30 s.
+    Timing TimeTo(const fs::path& game, const std::string& line)
     {
         const int before = Count(ReadFile(Log()), line);
         const Clock::time_point start = Clock::now();
         const pid_t pid = Spawn(VORN_BIN_DIR "/game/vorn-game", {}, game.string());
-        double ms = -1;
+        Timing timing;
         while (pid > 0) {
             const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             if (Count(ReadFile(Log()), line) > before) {
-                ms = elapsed;
+                timing.cpu = ProcessCpuMs(pid);
+                timing.wall = elapsed;
                 break;
             }
             if (elapsed > 30000) break;
             usleep(500);
         }
         if (pid > 0) Stop(pid);
-        return ms;
+        return timing;
     }
 
 private:
@@ -147,7 +185,14 @@ private:
 
 // --- F2: the demo's pictures decoded by the libraries themselves ---
 
-bool DecodePng(const std::string& file)
+// The decoded pictures of one pass, all held until its end as the loader
+// holds its surfaces: memory of their own, as the game's pictures need.
+struct Decoded {
+    std::vector<std::vector<uint8_t>> pixels;
+    std::vector<vorn::misc::imagelib::ImageBuffer> gifs;
+};
+
+bool DecodePng(const std::string& file, Decoded& decoded)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -157,6 +202,7 @@ bool DecodePng(const std::string& file)
     std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
     const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
     png_image_free(&image);
+    decoded.pixels.push_back(std::move(pixels));
     return ok;
 }
 
@@ -191,20 +237,22 @@ bool DecodeJpegInto(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std
     return true;
 }
 
-bool DecodeJpeg(const std::string& file)
+bool DecodeJpeg(const std::string& file, Decoded& decoded)
 {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
     std::vector<uint8_t> pixels;
     const bool ok = DecodeJpegInto(&cinfo, &errors, &file, &pixels);
     jpeg_destroy_decompress(&cinfo);
+    decoded.pixels.push_back(std::move(pixels));
     return ok;
 }
 
-bool DecodeGif(const std::string& file)
+bool DecodeGif(const std::string& file, Decoded& decoded)
 {
-    vorn::misc::imagelib::ImageBuffer image;
-    return vorn::misc::imagelib::ReadGif(reinterpret_cast<const uint8_t*>(file.data()), file.size(), image);
+    decoded.gifs.emplace_back();
+    return vorn::misc::imagelib::ReadGif(reinterpret_cast<const uint8_t*>(file.data()), file.size(),
+                                         decoded.gifs.back());
 }
 
 // Every picture of the demo's "images" and "fonts" but the branding's, read into memory.
@@ -222,15 +270,90 @@ std::vector<std::pair<std::string, std::string>> DemoPictures()
     return pictures;
 }
 
+// False when a picture did not decode.
+bool DecodeEach(const std::vector<std::pair<std::string, std::string>>& pictures)
+{
+    Decoded decoded;
+    bool all = true;
+    for (const auto& [extension, bytes] : pictures)
+        all = (extension == ".png"   ? DecodePng(bytes, decoded)
+               : extension == ".jpg" ? DecodeJpeg(bytes, decoded)
+                                     : DecodeGif(bytes, decoded)) &&
+              all;
+    return all;
+}
+
 double DecodeAll(const std::vector<std::pair<std::string, std::string>>& pictures)
 {
     const Clock::time_point start = Clock::now();
-    for (const auto& [extension, bytes] : pictures) {
-        const bool ok = extension == ".png" ? DecodePng(bytes) : extension == ".jpg" ? DecodeJpeg(bytes) : DecodeGif(bytes);
-        if (!ok) std::fprintf(stderr, "StartupBench: a picture did not decode\n");
-    }
+    if (!DecodeEach(pictures)) std::fprintf(stderr, "StartupBench: a picture did not decode\n");
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
+
+// --- The loader against the plain decode of what it loads ---
+
+// The files the image elements of a resource tree name, each once.
+void NamedPictures(const vorn::core::CSettingsGroup& group, std::vector<std::wstring>& files)
+{
+    for (const vorn::core::SettingsGroupPtr& child : group.GetChildrenSnapshot()) {
+        NamedPictures(*child, files);
+        const wchar_t* key = child->GetId() == L"image" ? L"file" : child->GetId() == L"file" ? L"path" : nullptr;
+        if (!key || !child->IsValue(key)) continue;
+        const std::wstring file = child->GetValueCopy(key);
+        if (!file.empty() && std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+    }
+}
+
+// The ids of the elements of one kind ("image", "font") in a resource tree.
+void Ids(const vorn::core::CSettingsGroup& group, const wchar_t* kind, std::vector<std::wstring>& ids)
+{
+    for (const vorn::core::SettingsGroupPtr& child : group.GetChildrenSnapshot()) {
+        Ids(*child, kind, ids);
+        if (child->GetId() == kind && child->IsValue(L"id")) ids.push_back(child->GetValueCopy(L"id"));
+    }
+}
+
+// The process's application, in the copy of the demo, with a headless
+// renderer: each load goes into a fresh resource manager.
+class LoaderApp : public vorn::bench::BenchApp {
+public:
+    explicit LoaderApp(const fs::path& game) : BenchApp("vorn-startup-loader-")
+    {
+        Start(game.string(), false);
+        m_Settings.LoadXml(L"properties/fonts.xml");
+        m_Settings.LoadXml(L"properties/resources.xml");
+        Ids(m_Settings, L"image", m_Images);
+        Ids(m_Settings, L"font", m_Fonts);
+    }
+
+    const vorn::core::CSettings& Settings() const { return m_Settings; }
+
+    // Thread milliseconds of the loader's walk over the groups; -1 when an
+    // image or a font of them did not load.
+    double Load()
+    {
+        delete m_ResourceManager;
+        m_ResourceManager = new vorn::core::CResourceManager;
+        vorn::core::StateWord state{vorn::core::AppStateLoading};
+        const double start = vorn::bench::ThreadMilliseconds();
+        vorn::core::LoadTopResourceGroups(state, m_Settings, [this](const vorn::core::SettingsGroupPtr& group) {
+            m_ResourceManager->LoadResource(group);
+        });
+        const double ms = vorn::bench::ThreadMilliseconds() - start;
+        for (const std::wstring& id : m_Images)
+            if (!m_ResourceManager->GetTexture(id)) return -1;
+        for (const std::wstring& id : m_Fonts)
+            if (!m_ResourceManager->GetFont(id)) return -1;
+        return ms;
+    }
+
+    size_t ImageCount() const { return m_Images.size(); }
+    size_t FontCount() const { return m_Fonts.size(); }
+
+private:
+    vorn::core::CSettings m_Settings;
+    std::vector<std::wstring> m_Images, m_Fonts;
+};
 
 void CopyDemoWithoutBranding(const fs::path& target)
 {
@@ -260,23 +383,61 @@ int main()
         << "function Init() vorn.lua.GetLog().LogString(vorn.core.CLogClient.Info, '" << kFloorLine << "') end\n";
 
     const auto pictures = DemoPictures();
-    std::vector<double> menu, f1, f2;
+    std::vector<double> menu, f1, f2, menuCpu, f1Cpu, f2Cpu;
     for (int run = 0; run < kRuns; ++run) {
-        menu.push_back(session.TimeTo(game, kMenuLine));
-        f1.push_back(session.TimeTo(floor, kFloorLine));
+        const Timing game1 = session.TimeTo(game, kMenuLine), floor1 = session.TimeTo(floor, kFloorLine);
+        if (game1.wall < 0 || floor1.wall < 0 || game1.cpu < 0 || floor1.cpu < 0) {
+            std::fprintf(stderr, "StartupBench: a start never reached its log line\n");
+            return 1;
+        }
+        menu.push_back(game1.wall);
+        menuCpu.push_back(game1.cpu);
+        f1.push_back(floor1.wall);
+        f1Cpu.push_back(floor1.cpu);
+        const double cpuStart = vorn::bench::ThreadMilliseconds();
         f2.push_back(DecodeAll(pictures));
+        f2Cpu.push_back(vorn::bench::ThreadMilliseconds() - cpuStart);
     }
-    if (std::count(menu.begin(), menu.end(), -1.0) || std::count(f1.begin(), f1.end(), -1.0)) {
-        std::fprintf(stderr, "StartupBench: a start never reached its log line\n");
-        return 1;
+
+    // The application sets the cache folder of its own: the spawns are done by now.
+    LoaderApp app(game);
+    std::vector<std::wstring> files;
+    NamedPictures(app.Settings(), files);
+    std::vector<std::pair<std::string, std::string>> loaded;
+    for (const std::wstring& file : files) {
+        const fs::path path = game / platform::WideToUtf8(file);
+        loaded.emplace_back(path.extension().string(), ReadFile(path));
     }
+    std::vector<double> loader, decode;
+    for (int round = 0; round < kLoaderRounds; ++round) {
+        const double ms = app.Load();
+        const double start = vorn::bench::ThreadMilliseconds();
+        const bool decoded = DecodeEach(loaded);
+        decode.push_back(vorn::bench::ThreadMilliseconds() - start);
+        if (ms < 0 || !decoded) {
+            std::fprintf(stderr, "StartupBench: the loader or the plain decode missed a picture\n");
+            return 1;
+        }
+        loader.push_back(ms);
+    }
+
     const double start = Median(menu), floor1 = Median(f1), floor2 = Median(f2);
-    const double target = floor1 + 1.5 * floor2 + 3 * kFrameMs;
+    const double target = 1.5 * (floor1 + floor2);
     std::printf("Start-up to the menu's first frame: %.1f ms (median of %d)\n", start, kRuns);
-    std::printf("F1, the program up to Init of a bare folder: %.1f ms\n", floor1);
+    std::printf("F1, the window's creation (the program up to Init of a bare folder): %.1f ms\n", floor1);
     std::printf("F2, decoding the demo's %zu pictures with libpng, libjpeg and our GIF reader: %.1f ms\n",
                 pictures.size(), floor2);
-    std::printf("Target F1 + 1.5 x F2 + 60 ms: %.1f ms; start-up / target %.2f (%s)\n", target, start / target,
-                start <= target ? "met" : "NOT met");
+    std::printf("Target 1.5 x (F1 + F2): %.1f ms; start-up / (F1 + F2) %.2f, target 1.5 (%s)\n", target,
+                start / (floor1 + floor2), start <= target ? "met" : "NOT met");
+    const double cpu = Median(menuCpu), cpu1 = Median(f1Cpu), cpu2 = Median(f2Cpu);
+    std::printf("In processor time: start-up %.0f ms, F1 %.0f ms, F2 %.1f ms; start-up / (F1 + F2) %.2f, "
+                "target 1.5 (%s)\n",
+                cpu, cpu1, cpu2, cpu / (cpu1 + cpu2), cpu <= 1.5 * (cpu1 + cpu2) ? "met" : "NOT met");
+
+    const double load = Median(loader), plain = Median(decode);
+    std::printf("The loader, %zu images and %zu fonts into a fresh resource manager: %.1f ms thread time (median of %d)\n",
+                app.ImageCount(), app.FontCount(), load, kLoaderRounds);
+    std::printf("Plain decode of the %zu pictures they name: %.1f ms thread time\n", loaded.size(), plain);
+    std::printf("Loader / plain decode %.2f, target 3 (%s)\n", load / plain, load <= 3 * plain ? "met" : "NOT met");
     return 0;
 }

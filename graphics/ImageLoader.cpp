@@ -6,6 +6,7 @@
 #include "graphics/PNGDecoder.h"
 #include "graphics/StandardDecoder.h"
 #include "platform/system/Path.h"
+#include "platform/system/Text.h"
 
 namespace vorn::misc::imagelib {
 
@@ -67,6 +68,19 @@ bool WithDecoder(const std::wstring& extension, Use use)
     return false;
 }
 
+// Whether the folder holds an entry named name plus a probed extension,
+// ignoring case. One listing of the folder stands for the four lookups of a
+// probe that would each list it on a miss, and most pictures have no mask.
+bool MayHoldImage(const std::wstring& folder, const std::wstring& name)
+{
+    for (const platform::DirectoryEntry& entry : platform::ListFolder(platform::WideToUtf8(folder + name) + ".*")) {
+        const std::wstring entryName = platform::Utf8ToWide(entry.name);
+        for (const wchar_t* extension : kProbedExtensions)
+            if (platform::WildcardMatch(name + extension, entryName)) return true;
+    }
+    return false;
+}
+
 void ApplyMask(ImageBuffer& image, const ImageBuffer& mask)
 {
     const size_t count = static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height);
@@ -88,8 +102,9 @@ bool LoadImageFile(const std::wstring& path, ImageBuffer& image, bool alphaMask)
     if (!alphaMask) return true;
 
     ImageBuffer mask;
-    if (!LoadImageFile(parts.folder + L"_" + parts.name, mask, false) &&
-        !LoadImageFile(parts.folder + parts.name + L"_", mask, false))
+    const std::wstring before = L"_" + parts.name, after = parts.name + L"_";
+    if (!(MayHoldImage(parts.folder, before) && LoadImageFile(parts.folder + before, mask, false)) &&
+        !(MayHoldImage(parts.folder, after) && LoadImageFile(parts.folder + after, mask, false)))
         return true;
     if (mask.Width == image.Width && mask.Height == image.Height) ApplyMask(image, mask);
     return true;

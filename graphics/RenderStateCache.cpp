@@ -29,7 +29,9 @@ uint32_t Minimum(uint32_t type)
 
 }  // namespace
 
-CRenderStateCache::CRenderStateCache() : m_Buffer(kBufferBytes) {}
+// Left uninitialised: a batch is copied in before it is drawn, and the pages a
+// frame never reaches are never touched.
+CRenderStateCache::CRenderStateCache() : m_Buffer(new unsigned char[kBufferBytes]) {}
 
 void CRenderStateCache::SetDevice(const Device3DPtr& device)
 {
@@ -158,13 +160,13 @@ void CRenderStateCache::AddVertices(uint32_t type, const void* vertices, uint32_
         const uint32_t room = capacity - m_BatchCount;
         uint32_t fit = room - room % PerPrimitive(type);
         if (fit < Minimum(type)) fit = 0;
-        std::memcpy(m_Buffer.data() + size_t(m_BatchCount) * stride, source, size_t(fit) * stride);
+        std::memcpy(m_Buffer.get() + size_t(m_BatchCount) * stride, source, size_t(fit) * stride);
         m_BatchCount += fit;
         source += size_t(fit) * stride;
         count -= fit;
         DrawBatch();
     }
-    std::memcpy(m_Buffer.data() + size_t(m_BatchCount) * stride, source, size_t(count) * stride);
+    std::memcpy(m_Buffer.get() + size_t(m_BatchCount) * stride, source, size_t(count) * stride);
     m_BatchCount += count;
     m_Dirty = false;
 }
@@ -173,7 +175,7 @@ void CRenderStateCache::DrawBatch()
 {
     if (m_BatchCount == 0) return;
     if (m_Device) {
-        CheckDXResult(m_Device->DrawPrimitive(m_BatchType, m_BatchFormat, m_Buffer.data(), m_BatchCount, 0),
+        CheckDXResult(m_Device->DrawPrimitive(m_BatchType, m_BatchFormat, m_Buffer.get(), m_BatchCount, 0),
                       L"DrawPrimitiveUP", 30);
     }
     m_BatchCount = 0;

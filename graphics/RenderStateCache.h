@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "graphics/Vertex.h"
 #include "platform/graphics/Device3D.h"
@@ -59,7 +59,7 @@ private:
     uint32_t m_BatchFormat = 0;
     uint32_t m_BatchStride = 0;
     uint32_t m_BatchCount = 0;
-    std::vector<unsigned char> m_Buffer;
+    std::unique_ptr<unsigned char[]> m_Buffer;
 };
 
 }  // namespace vorn::graphics

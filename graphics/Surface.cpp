@@ -126,7 +126,11 @@ void WritePixels(const DeviceSurfacePtr& surface, int pixelFormat, const uint32_
                  size_t sourceStride)
 {
     SurfaceDesc desc;
-    if (!surface || Failed(surface->Lock(desc, DDLOCK_WAIT | DDLOCK_WRITEONLY))) return;
+    if (!surface || Failed(surface->GetSurfaceDesc(desc))) return;
+    // A source that covers the whole surface replaces every pixel: what the
+    // surface held before need not be kept (nor cleared) for it.
+    const bool whole = width >= static_cast<int>(desc.width) && height >= static_cast<int>(desc.height);
+    if (Failed(surface->Lock(desc, DDLOCK_WAIT | DDLOCK_WRITEONLY | (whole ? DDLOCK_DISCARDCONTENTS : 0)))) return;
     const int w = std::min<int>(width, static_cast<int>(desc.width));
     const int h = std::min<int>(height, static_cast<int>(desc.height));
     auto* target = static_cast<unsigned char*>(desc.surface);

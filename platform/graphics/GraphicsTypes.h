@@ -70,6 +70,9 @@ struct SurfaceDesc {
 constexpr uint32_t DDLOCK_WAIT = 0x00000001;
 constexpr uint32_t DDLOCK_READONLY = 0x00000010;
 constexpr uint32_t DDLOCK_WRITEONLY = 0x00000020;
+// With DDLOCK_WRITEONLY: the caller writes every pixel before Unlock, so the
+// surface need not hold its earlier pixels when the lock is granted.
+constexpr uint32_t DDLOCK_DISCARDCONTENTS = 0x00002000;
 constexpr uint32_t DDBLT_WAIT = 0x01000000;
 constexpr uint32_t DDFLIP_WAIT = 0x00000001;
 constexpr uint32_t DDFLIP_NOVSYNC = 0x00000008;

@@ -1,5 +1,8 @@
 #include "platform/graphics/SoftwareSurface.h"
 
+#include <cstring>
+#include <utility>
+
 namespace platform::gfx {
 
 SoftwareSurface::SoftwareSurface(std::shared_ptr<DeviceCore> core, Kind kind, uint32_t width, uint32_t height,
@@ -15,8 +18,19 @@ SoftwareSurface::SoftwareSurface(std::shared_ptr<DeviceCore> core, Kind kind, ui
 {
     if (kind == Kind::Primary) return;
     m_Pitch = static_cast<int32_t>((width * BytesPerPixel(format) + 15) & ~15u);
-    m_Pixels.assign(static_cast<size_t>(m_Pitch) * height, 0);
-    if (kind == Kind::Texture) RefreshSamples();
+    m_PixelBytes = static_cast<size_t>(m_Pitch) * height;
+    // Left uninitialised: MakeReadable or a discarding lock comes first.
+    m_Pixels.reset(new uint8_t[m_PixelBytes]);
+    // All zero: opaque only in a format without alpha.
+    m_Opaque = !HasAlpha(format);
+}
+
+void SoftwareSurface::MakeReadable()
+{
+    if (!m_Blank || !m_Pixels) return;
+    std::memset(m_Pixels.get(), 0, m_PixelBytes);
+    m_Blank = false;
+    if (m_Kind == Kind::Texture) RefreshSamples();
 }
 
 SoftwareSurface::~SoftwareSurface()
@@ -60,9 +74,11 @@ Result SoftwareSurface::Lock(SurfaceDesc& desc, uint32_t flags)
     if (IsKept()) m_Core->queue.Finish();
     GetSurfaceDesc(desc);
     desc.flags |= DDSD_LPSURFACE;
-    desc.surface = m_Pixels.data();
-    m_Locked = true;
     m_LockedForWriting = (flags & DDLOCK_READONLY) == 0;
+    if (m_LockedForWriting && (flags & DDLOCK_DISCARDCONTENTS)) m_Blank = false;
+    else MakeReadable();
+    desc.surface = m_Pixels.get();
+    m_Locked = true;
     return DD_OK;
 }
 
@@ -90,11 +106,12 @@ Result SoftwareSurface::GetAttachedSurface(const SurfaceCaps& caps, std::shared_
     return DD_OK;
 }
 
-Result SoftwareSurface::PresentLocked(const SoftwareSurface& frame, const Rect& rect)
+Result SoftwareSurface::PresentLocked(SoftwareSurface& frame, const Rect& rect)
 {
     Presenter* presenter = m_Core->presenter;
     if (!presenter) return DD_OK;
-    const uint8_t* origin = frame.m_Pixels.data() + static_cast<ptrdiff_t>(frame.m_Pitch) * rect.top + 4 * rect.left;
+    frame.MakeReadable();
+    const uint8_t* origin = frame.m_Pixels.get() + static_cast<ptrdiff_t>(frame.m_Pitch) * rect.top + 4 * rect.left;
     const bool shown = presenter->Present(reinterpret_cast<const uint32_t*>(origin), rect.right - rect.left,
                                           rect.bottom - rect.top, frame.m_Pitch);
     return shown ? DD_OK : DDERR_GENERIC;
@@ -130,6 +147,7 @@ Result SoftwareSurface::Flip(uint32_t flags)
     if (m_Locked || m_Attached->m_Locked) return DDERR_SURFACEBUSY;
     if (IsKept() || m_Attached->IsKept()) m_Core->queue.Finish();
     m_Pixels.swap(m_Attached->m_Pixels);
+    std::swap(m_Blank, m_Attached->m_Blank);
     return PresentLocked(*this, Rect{0, 0, static_cast<int32_t>(m_Width), static_cast<int32_t>(m_Height)});
 }
 
@@ -147,24 +165,26 @@ bool SoftwareSurface::CanBeTarget() const
 
 RasterTarget SoftwareSurface::Target()
 {
+    MakeReadable();
     RasterTarget target;
-    target.pixels = m_Pixels.data();
+    target.pixels = m_Pixels.get();
     target.width = static_cast<int32_t>(m_Width);
     target.height = static_cast<int32_t>(m_Height);
     target.pitch = m_Pitch;
     return target;
 }
 
-void SoftwareSurface::DescribeTexture(RasterTexture& texture) const
+void SoftwareSurface::DescribeTexture(RasterTexture& texture)
 {
     texture.levelCount = 0;
     texture.opaque = true;
-    for (const SoftwareSurface* level = this; level && texture.levelCount < kMaxMipLevels; level = level->NextLevel()) {
+    for (SoftwareSurface* level = this; level && texture.levelCount < kMaxMipLevels; level = level->m_Attached.get()) {
+        level->MakeReadable();
         TextureLevel& out = texture.levels[texture.levelCount++];
         out.width = static_cast<int32_t>(level->m_Width);
         out.height = static_cast<int32_t>(level->m_Height);
         if (level->m_Format == SurfaceFormat::A8R8G8B8) {
-            out.pixels = level->m_Pixels.data();
+            out.pixels = level->m_Pixels.get();
             out.pitch = level->m_Pitch;
         } else {
             out.pixels = reinterpret_cast<const uint8_t*>(level->m_Samples.data());
@@ -179,7 +199,7 @@ void SoftwareSurface::RefreshSamples()
     if (m_Format != SurfaceFormat::A8R8G8B8) {
         m_Samples.resize(static_cast<size_t>(m_Width) * m_Height);
         for (uint32_t y = 0; y < m_Height; ++y) {
-            ExpandRow(m_Format, m_Pixels.data() + static_cast<size_t>(m_Pitch) * y,
+            ExpandRow(m_Format, m_Pixels.get() + static_cast<size_t>(m_Pitch) * y,
                       m_Samples.data() + static_cast<size_t>(m_Width) * y, m_Width);
         }
     }
@@ -187,7 +207,7 @@ void SoftwareSurface::RefreshSamples()
     if (!HasAlpha(m_Format)) return;
     for (uint32_t y = 0; y < m_Height && m_Opaque; ++y) {
         const auto* row = m_Format == SurfaceFormat::A8R8G8B8
-                              ? reinterpret_cast<const uint32_t*>(m_Pixels.data() + static_cast<size_t>(m_Pitch) * y)
+                              ? reinterpret_cast<const uint32_t*>(m_Pixels.get() + static_cast<size_t>(m_Pitch) * y)
                               : m_Samples.data() + static_cast<size_t>(m_Width) * y;
         // A whole row at a time: the loop without an exit vectorises.
         uint32_t alpha = 0xFF000000u;

@@ -1,8 +1,12 @@
 #pragma once
 // A surface of the software device, its pixels in memory (rows aligned to 16
 // bytes). Textures of formats other than A8R8G8B8 keep a second copy widened
-// to 0xAARRGGBB for sampling, refreshed when a writing lock ends.
+// to 0xAARRGGBB for sampling, refreshed when a writing lock ends. A new
+// surface reads as all zero, but its memory is only cleared when something
+// first reads or draws it: a first lock that discards the contents (a decoded
+// picture written whole) never pays for the clearing.
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -40,7 +44,7 @@ public:
     bool CanBeTarget() const;
     RasterTarget Target();
     // The texture and its mip levels as the rasterizer samples them.
-    void DescribeTexture(RasterTexture& texture) const;
+    void DescribeTexture(RasterTexture& texture);
     // A surface of this device's chain of textures, or null.
     const SoftwareSurface* NextLevel() const { return m_Attached.get(); }
     bool IsTexture() const { return m_Kind == Kind::Texture; }
@@ -49,8 +53,10 @@ public:
     void SetKept(bool kept) const { m_Kept.store(kept, std::memory_order_relaxed); }
 
 private:
-    Result PresentLocked(const SoftwareSurface& frame, const Rect& rect);
+    Result PresentLocked(SoftwareSurface& frame, const Rect& rect);
     void RefreshSamples();
+    // Clears the pixels of a surface nothing has written yet.
+    void MakeReadable();
 
     std::shared_ptr<DeviceCore> m_Core;
     const Kind m_Kind;
@@ -61,7 +67,9 @@ private:
     const uint32_t m_MipMapCount;
     const uint64_t m_Generation;
     int32_t m_Pitch = 0;
-    std::vector<uint8_t> m_Pixels;
+    std::unique_ptr<uint8_t[]> m_Pixels;
+    size_t m_PixelBytes = 0;
+    bool m_Blank = true;  // reads as zero, memory not cleared yet
     std::vector<uint32_t> m_Samples;
     bool m_Opaque = false;
     bool m_Locked = false;

@@ -522,3 +522,83 @@ TEST(GraphicsDevice, TextureIsOpaqueOnlyWhenEveryPixelIs)
         EXPECT_EQ(sampled.opaque, c.opaque) << c.name;
     }
 }
+
+TEST(GraphicsDevice, SurfacesReadAsZeroUntilWritten)
+{
+    SoftwareDevice device({});
+    const SurfaceFormat formats[] = {SurfaceFormat::R5G6B5, SurfaceFormat::A1R5G5B5, SurfaceFormat::A4R4G4B4,
+                                     SurfaceFormat::A8R8G8B8, SurfaceFormat::X8R8G8B8};
+    const auto lockedBytes = [](DeviceSurfacePtr& surface, uint32_t flags) {
+        SurfaceDesc desc;
+        std::vector<uint8_t> bytes;
+        if (surface->Lock(desc, DDLOCK_WAIT | flags) != DD_OK) return bytes;
+        const size_t row = desc.width * (desc.pixelFormat.rgbBitCount / 8);
+        for (uint32_t y = 0; y < desc.height; ++y) {
+            const auto* from = static_cast<const uint8_t*>(desc.surface) + size_t(desc.pitch) * y;
+            bytes.insert(bytes.end(), from, from + row);
+        }
+        surface->Unlock();
+        return bytes;
+    };
+    for (const SurfaceFormat format : formats) {
+        const int f = int(format);
+        // Never written: sampled as zero widened, read back as zero.
+        DeviceSurfacePtr fresh;
+        ASSERT_EQ(device.CreateSurface(TextureDesc(6, 3, format), fresh), DD_OK) << f;
+        RasterTexture sampled;
+        static_cast<SoftwareSurface&>(*fresh).DescribeTexture(sampled);
+        uint32_t zero = 0, widenedZero = 0;
+        ExpandRow(format, &zero, &widenedZero, 1);
+        EXPECT_EQ(sampled.opaque, !HasAlpha(format)) << f;
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 6; ++x)
+                EXPECT_EQ(reinterpret_cast<const uint32_t*>(sampled.levels[0].pixels + sampled.levels[0].pitch * y)[x],
+                          widenedZero)
+                    << f;
+        const std::vector<uint8_t> read = lockedBytes(fresh, DDLOCK_READONLY);
+        EXPECT_EQ(read, std::vector<uint8_t>(read.size(), 0)) << f;
+        ASSERT_FALSE(read.empty()) << f;
+
+        // A writing lock that keeps the contents: what is not written stays zero.
+        DeviceSurfacePtr partly;
+        ASSERT_EQ(device.CreateSurface(TextureDesc(6, 3, format), partly), DD_OK) << f;
+        SurfaceDesc desc;
+        ASSERT_EQ(partly->Lock(desc, DDLOCK_WAIT | DDLOCK_WRITEONLY), DD_OK) << f;
+        std::memset(static_cast<uint8_t*>(desc.surface) + desc.pitch, 0xA5, 2);
+        ASSERT_EQ(partly->Unlock(), DD_OK) << f;
+        std::vector<uint8_t> expected(read.size(), 0);
+        const size_t row = read.size() / 3;
+        expected[row] = expected[row + 1] = 0xA5;
+        EXPECT_EQ(lockedBytes(partly, DDLOCK_READONLY), expected) << f;
+
+        // A discarding lock written whole keeps exactly what was written.
+        DeviceSurfacePtr whole;
+        ASSERT_EQ(device.CreateSurface(TextureDesc(6, 3, format), whole), DD_OK) << f;
+        ASSERT_EQ(whole->Lock(desc, DDLOCK_WAIT | DDLOCK_WRITEONLY | DDLOCK_DISCARDCONTENTS), DD_OK) << f;
+        for (uint32_t y = 0; y < 3; ++y)
+            std::memset(static_cast<uint8_t*>(desc.surface) + size_t(desc.pitch) * y, 0xFF, row);
+        ASSERT_EQ(whole->Unlock(), DD_OK) << f;
+        EXPECT_EQ(lockedBytes(whole, DDLOCK_READONLY), std::vector<uint8_t>(read.size(), 0xFF)) << f;
+        static_cast<SoftwareSurface&>(*whole).DescribeTexture(sampled);
+        uint32_t ones = 0xFFFFFFFFu, widenedOnes = 0;
+        ExpandRow(format, &ones, &widenedOnes, 1);
+        EXPECT_EQ(reinterpret_cast<const uint32_t*>(sampled.levels[0].pixels)[5], widenedOnes) << f;
+        EXPECT_EQ(sampled.opaque, widenedOnes >> 24 == 0xFF) << f;
+    }
+
+    // The levels of a mip chain and a drawing target start black as well.
+    DeviceSurfacePtr chain;
+    ASSERT_EQ(device.CreateSurface(TextureDesc(64, 64, SurfaceFormat::A8R8G8B8, 3), chain), DD_OK);
+    DeviceSurfacePtr level = chain;
+    for (int n = 0; n < 3; ++n) {
+        const std::vector<uint8_t> read = lockedBytes(level, DDLOCK_READONLY);
+        EXPECT_EQ(read, std::vector<uint8_t>(read.size(), 0)) << n;
+        DeviceSurfacePtr next;
+        if (n < 2) ASSERT_EQ(level->GetAttachedSurface(kMipCaps, next), DD_OK);
+        level = next;
+    }
+    DeviceSurfacePtr target;
+    ASSERT_EQ(device.CreateSurface(PlainDesc(9, 4), target), DD_OK);
+    const std::vector<uint8_t> read = lockedBytes(target, DDLOCK_READONLY);
+    EXPECT_EQ(read, std::vector<uint8_t>(9 * 4 * 4, 0));
+}
