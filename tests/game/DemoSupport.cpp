@@ -31,7 +31,8 @@ void CopyDemo(const TempFolder& game)
     for (const char* file : {"game.xml", "properties/constants.xml", "properties/effects.xml", "properties/sounds.xml",
                              "properties/fonts.xml", "properties/resources.xml",
                              "properties/guitemplates.xml", "properties/gui.xml", "properties/particles/ambient.xml",
-                             "properties/particles/sparks.xml", "properties/strings.xml", "scripts/main.lua",
+                             "properties/particles/sparks.xml", "properties/particles/hints.xml",
+                             "properties/strings.xml", "scripts/main.lua",
                              "clips/groups.xml", "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml",
                              "clips/title_glow.xml", "clips/loading_bar.xml", "clips/loading_spinner.xml",
                              "properties/quest.xml"})

@@ -10,6 +10,7 @@
 #include "game/Profile.h"
 #include "game/ProfileManager.h"
 #include "gui/BaseWindow.h"
+#include "gui/ButtonWidget.h"
 #include "gui/LabelWidget.h"
 #include "gui/Window.h"
 #include "platform/system/Clock.h"
@@ -208,6 +209,28 @@ protected:
         ASSERT_FALSE(window.HasFlags(gui::CBaseWidget::FlagDisabled));
     }
 
+    // The level-done panel over a solved level: its lines, then its button,
+    // which goes on.
+    void GoOnFromTheDonePanel(const std::wstring& hints, const std::wstring& button)
+    {
+        Frames(2);
+        gui::CBaseWindow* panel = LevelWindow() ? LevelWindow()->GetChildWindow().get() : nullptr;
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->GetId(), L"level_done");
+        ASSERT_NO_FATAL_FAILURE(WaitUntilEnabled(*panel));
+        const auto Text = [panel](const wchar_t* id) {
+            auto* label = dynamic_cast<gui::CLabelWidget*>(panel->GetWidget(id, true).get());
+            return label ? label->GetText() : std::wstring(L"-");
+        };
+        EXPECT_EQ(Text(L"done_hints"), L"Hints used: " + hints);
+        EXPECT_EQ(Text(L"done_time").rfind(L"Time: 0:", 0), 0u) << platform::WideToUtf8(Text(L"done_time"));
+        EXPECT_EQ(Text(L"done_points").rfind(L"Points: ", 0), 0u);
+        auto* goOn = dynamic_cast<gui::CButtonWidget*>(panel->GetWidget(L"done_go_on", true).get());
+        ASSERT_NE(goOn, nullptr);
+        EXPECT_EQ(goOn->GetText(), button);
+        Click(Centre(*goOn));
+    }
+
     void PlayLockByItsHint(gui::CBaseWindow& lock)
     {
         ASSERT_NO_FATAL_FAILURE(WaitUntilEnabled(lock));
@@ -330,6 +353,9 @@ TEST_F(LevelDemo, TheFirstLevelPlaysToTheEndAndTheNextLevelFollows)
     EXPECT_TRUE(fixture.Logged(L"lua/10: quest.lua: the lock is open"));
     EXPECT_TRUE(fixture.Logged(L"lua/10: quest.lua: level L1 complete"));
 
+    // The level-done panel shows over the level; the next level waits for its button.
+    EXPECT_EQ(fixture.Count(L"lua/10: level_demo.lua: level L1 done, next level L2"), 0);
+    ASSERT_NO_FATAL_FAILURE(GoOnFromTheDonePanel(L"0", L"Next level"));
     Frames(3);
     EXPECT_EQ(fixture.Count(L"lua/10: level_demo.lua: level L1 done, next level L2"), 1);
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: level L2 started"), 1);
@@ -374,6 +400,7 @@ TEST_F(LevelDemo, TheSecondLevelIsPlayedThroughByItsHintsAndTheMenuComesBack)
     EXPECT_TRUE(fixture.Logged(L"lua/10: quest.lua: the lock is open"));
     EXPECT_TRUE(fixture.Logged(L"lua/10: quest.lua: used the crank on the gate"));
 
+    ASSERT_NO_FATAL_FAILURE(GoOnFromTheDonePanel(L"0", L"To the menu"));
     Frames(3);
     EXPECT_TRUE(fixture.Logged(L"lua/10: level_demo.lua: back to the menu"));
     EXPECT_EQ(fixture.CountContaining(L"next level"), 0);
