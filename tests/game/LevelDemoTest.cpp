@@ -156,10 +156,26 @@ protected:
     }
     // Play: a new game, whose first level starts at the menu's next update,
     // for the game-th time.
-    void PlayNewGame(int game)
+    // Play; over levels finished it asks first, answered Yes.
+    void PlayNewGame(int game, bool asked = false)
     {
         QueueClick(MenuCentre(L"play"));
+        bool answered = false;
+        app.onUpdate = [&] {
+            // The question grows in on the test's clock.
+            if (clock) clock->Advance(20);
+            const gui::BaseWindowPtr question = Menu()->GetChildWindow();
+            if (answered || !question || question->GetId() != L"confirm_dialog" ||
+                question->HasFlags(gui::CBaseWidget::FlagDisabled))
+                return;
+            answered = true;
+            QueueClick(Centre(*question->GetWidget(L"confirm_yes", true)));
+        };
+        app.ArmWatchdog(600);
         Deliver();
+        app.ArmWatchdog(0);
+        app.onUpdate = nullptr;
+        EXPECT_EQ(answered, asked);
         Frames(2);
         ASSERT_EQ(fixture.Count(L"lua/10: quest.lua: level L1 started"), game);
         ASSERT_NE(SceneWidget(), nullptr);
@@ -409,8 +425,8 @@ TEST_F(LevelDemo, TheSecondLevelIsPlayedThroughByItsHintsAndTheMenuComesBack)
     // The last level's points entered the records.
     EXPECT_EQ(fixture.CountContaining(L"lua/10: profiles.lua: game record "), 1);
 
-    // A new game starts the first level afresh: the candle on the desk, the box empty.
-    ASSERT_NO_FATAL_FAILURE(PlayNewGame(1));
+    // A new game, once asked, starts the first level afresh: the candle on the desk, the box empty.
+    ASSERT_NO_FATAL_FAILURE(PlayNewGame(1, true));
     EXPECT_EQ(BoxCount(), 0u);
     Click(ScenePoint(70, 186));
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: took the candle"), 1);
