@@ -169,6 +169,7 @@ void CClip::Load(const core::CSettingsGroup& group, bool reset)
     }
     LoadingScope loading(group, id);
     if (library) library->SetClipId(*this, id);
+    const CClipValueReader::Place place(id, library ? library->GetClipFile(group) : std::wstring());
 
     const CClipValueReader reader(L"clip \"" + id + L"\"");
     reader.GetFloat(group, L"x", m_X);

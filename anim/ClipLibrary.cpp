@@ -20,7 +20,12 @@ constexpr unsigned kWatchIntervalMs = 1000;
 // Plain data, so clips destroyed after the library at exit can still ask.
 bool g_LibraryGone = false;
 
-using ClipsByKey = std::map<std::wstring, core::SettingsGroupPtr>;
+// A clip file's root element and the file's name.
+struct ReadClip {
+    core::SettingsGroupPtr root;
+    std::wstring file;
+};
+using ClipsByKey = std::map<std::wstring, ReadClip>;
 
 void LogSkipped(const std::wstring& file, const wchar_t* reason)
 {
@@ -29,7 +34,8 @@ void LogSkipped(const std::wstring& file, const wchar_t* reason)
 
 // Copies the "group" and "Clip" children of element into target; anything
 // else is dropped with everything inside it.
-void WalkGroups(const core::CSettingsGroup& element, core::CSettingsGroup& target, const ClipsByKey& clips)
+void WalkGroups(const core::CSettingsGroup& element, core::CSettingsGroup& target, const ClipsByKey& clips,
+                CClipLibrary::FilesByClip& files)
 {
     for (const core::SettingsGroupPtr& child : element.GetChildren()) {
         if (child->GetId() == L"group") {
@@ -39,14 +45,15 @@ void WalkGroups(const core::CSettingsGroup& element, core::CSettingsGroup& targe
                 group->AddAttribute(name, child->GetValue(name));
             }
             target.AddChild(group, std::wstring());
-            WalkGroups(*child, *group, clips);
+            WalkGroups(*child, *group, clips, files);
         } else if (child->GetId() == L"Clip") {
             const auto found = clips.find(child->GetValue(L"guid"));
             if (found == clips.end()) continue;
             // The clip file's root replaces the element's own attributes.
             auto clip = std::make_shared<core::CSettingsGroup>(L"Clip");
-            found->second->CopyTo(*clip);
+            found->second.root->CopyTo(*clip);
             target.AddChild(clip, std::wstring());
+            files[clip.get()] = {clip, found->second.file};
         }
     }
 }
@@ -86,6 +93,7 @@ void CClipLibrary::Load()
 {
     m_Loaded = true;
     if (const core::SettingsGroupPtr old = m_Root.GetChildRef(L"Clips")) m_Root.RemoveChild(*old);
+    m_Files.clear();
     auto clips = std::make_shared<core::CSettingsGroup>(L"Clips");
 
     // The listing matches ".xml" in any case, as the file systems clips were made on do.
@@ -110,19 +118,20 @@ void CClipLibrary::Load()
         }
         auto clip = std::make_shared<core::CSettingsGroup>();
         root->CopyTo(*clip);
-        byKey[name.substr(0, name.size() - 4)] = clip;
+        byKey[name.substr(0, name.size() - 4)] = {clip, file};
         m_Watcher.WatchFile(file, false);
     }
 
     core::CSettings groups;
     if (groups.LoadXml(kGroupsFile)) {
-        if (const core::SettingsGroupPtr root = groups.GetFirstChildRef()) WalkGroups(*root, *clips, byKey);
+        if (const core::SettingsGroupPtr root = groups.GetFirstChildRef()) WalkGroups(*root, *clips, byKey, m_Files);
     }
     for (const auto& [key, clip] : byKey) {
         if (groups.GetChildByAttributeRef(L"Clip", L"guid", key, true)) continue;
         auto copy = std::make_shared<core::CSettingsGroup>(L"Clip");
-        clip->CopyTo(*copy);
+        clip.root->CopyTo(*copy);
         clips->AddChild(copy, std::wstring());
+        m_Files[copy.get()] = {copy, clip.file};
     }
     m_Watcher.WatchFile(kGroupsFile, false);
     m_Root.AddChild(clips, std::wstring());
@@ -156,7 +165,16 @@ void CClipLibrary::Unload()
 {
     m_Watcher.ClearWatches(true);
     if (const core::SettingsGroupPtr old = m_Root.GetChildRef(L"Clips")) m_Root.RemoveChild(*old);
+    m_Files.clear();
     m_Loaded = false;
+}
+
+std::wstring CClipLibrary::GetClipFile(const core::CSettingsGroup& clip) const
+{
+    const auto found = m_Files.find(&clip);
+    // An element that went away may have left its address to a new one.
+    return found != m_Files.end() && found->second.element.lock().get() == &clip ? found->second.file
+                                                                                 : std::wstring();
 }
 
 bool CClipLibrary::IsFilesChanged()

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,16 @@ public:
     // again. Live clips stay registered.
     void Unload();
 
+    // The file a "Clip" element of the library was read from, as the library
+    // names it ("clips/lantern.xml"); empty for any other element.
+    std::wstring GetClipFile(const core::CSettingsGroup& clip) const;
+
+    struct ClipFile {
+        std::weak_ptr<const core::CSettingsGroup> element;
+        std::wstring file;
+    };
+    using FilesByClip = std::map<const core::CSettingsGroup*, ClipFile>;
+
     // Whether a watched clip file changed since the last reload.
     bool IsFilesChanged();
     CFileWatcher& GetWatcher() { return m_Watcher; }
@@ -71,6 +82,7 @@ private:
     std::map<CClip*, Entry, std::less<>> m_Registry;
     uint64_t m_NextSerial = 1;
     core::CSettings m_Root;
+    FilesByClip m_Files;
     bool m_Loaded = false;
     CFileWatcher m_Watcher;
 };

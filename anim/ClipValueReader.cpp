@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <vector>
 
 #include "core/BadCast.h"
 #include "core/LogClient.h"
@@ -59,7 +60,26 @@ bool IsColorText(const std::wstring& text)
     return *p == 0;
 }
 
+// The places being loaded on this thread, innermost last.
+std::vector<std::wstring>& Places()
+{
+    thread_local std::vector<std::wstring> places;
+    return places;
+}
+
 }  // namespace
+
+CClipValueReader::Place::Place(const std::wstring& clip, const std::wstring& file)
+{
+    std::wstring text = L" (clip \"" + clip + L"\"";
+    if (!file.empty()) text += L" of file \"" + file + L"\"";
+    Places().push_back(text + L")");
+}
+
+CClipValueReader::Place::~Place()
+{
+    Places().pop_back();
+}
 
 bool CClipValueReader::GetInt(const core::CSettingsGroup& group, const std::wstring& name, int& out) const
 {
@@ -129,9 +149,10 @@ bool CClipValueReader::GetColor(const core::CSettingsGroup& group, const std::ws
 void CClipValueReader::LogBad(const core::CSettingsGroup& group, const std::wstring& name,
                               const std::wstring& value) const
 {
+    const std::wstring place = Places().empty() ? std::wstring() : Places().back();
     core::GetMiscLog().LogFormat(core::CLogClient::Error,
-                                 L"Not a number in %s, element \"%s\", attribute \"%s\": \"%s\"", m_Owner,
-                                 group.GetId(), name, value);
+                                 L"Not a number in %s, element \"%s\", attribute \"%s\": \"%s\"%s", m_Owner,
+                                 group.GetId(), name, value, place);
 }
 
 }  // namespace vorn::misc::anim

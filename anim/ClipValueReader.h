@@ -13,7 +13,7 @@ namespace vorn::misc::anim {
 
 // Reads the numbers of clip file elements without ever throwing: a value that
 // is not a number is logged on "misc" at level 30 with its owner, element,
-// attribute and text, and counts as absent. Each getter returns whether it
+// attribute and text, and the clip and file being loaded, and counts as absent. Each getter returns whether it
 // stored a value; an empty value reads as 0.
 class CClipValueReader {
 public:
@@ -30,6 +30,17 @@ public:
     bool GetColor(const core::CSettingsGroup& group, const std::wstring& name, graphics::Color& out) const;
 
     void SetOwner(std::wstring owner) { m_Owner = std::move(owner); }
+
+    // While a place lives, the log lines of every reader on its thread also
+    // name the clip being loaded and the file it came from (the innermost
+    // place when clips nest); an empty file is left out.
+    class Place {
+    public:
+        Place(const std::wstring& clip, const std::wstring& file);
+        ~Place();
+        Place(const Place&) = delete;
+        Place& operator=(const Place&) = delete;
+    };
 
 private:
     void LogBad(const core::CSettingsGroup& group, const std::wstring& name, const std::wstring& value) const;

@@ -63,6 +63,26 @@ void CComboBoxWidget::ShowList(bool show)
     SendToParent(*this, L"list_showed");
 }
 
+void CComboBoxWidget::AddLine(const std::wstring& text)
+{
+    m_List->AddLine(text);
+    FitLines();
+}
+
+void CComboBoxWidget::SetLine(unsigned index, const std::wstring& text)
+{
+    m_List->SetLine(index, text);
+    FitLines();
+}
+
+// Grows only: a box the layout made wider stays so.
+void CComboBoxWidget::FitLines()
+{
+    if (!m_FitsLines) return;
+    const float width = GetPreferredSize().X;
+    if (width > m_Size.X) SetSize(width, m_Size.Y);
+}
+
 void CComboBoxWidget::ClearLines()
 {
     m_List->ClearLines();
@@ -146,6 +166,9 @@ void CComboBoxWidget::Load(const core::CSettingsGroup& element, const core::CSet
         m_List = new CListWidget(graphics::CImage(), nullptr, nullptr, std::wstring(), 0, BroadcastOnMouseWheel);
         m_List->Load(*style, templates);
 
+        float width = 0;
+        element.GetFloat(L"width", width);
+        m_FitsLines = !(width > 0);
         int listHeight = 0;
         element.GetInt(L"list_height", listHeight);
         m_List->SetListHeight(listHeight);

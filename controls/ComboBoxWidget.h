@@ -32,8 +32,9 @@ public:
     // Sends "line_selected" to the parent.
     virtual void OnLineSelected();
 
-    void AddLine(const std::wstring& text) { m_List->AddLine(text); }
-    void SetLine(unsigned index, const std::wstring& text) { m_List->SetLine(index, text); }
+    // A box whose element gave no "width" grows to show its widest line.
+    void AddLine(const std::wstring& text);
+    void SetLine(unsigned index, const std::wstring& text);
     std::wstring GetLine(unsigned index) const { return m_List->GetLine(index); }
     unsigned FindLine(const std::wstring& text) const { return m_List->FindLine(text); }
     unsigned EnumLines() const { return m_List->EnumLines(); }
@@ -52,6 +53,7 @@ public:
 private:
     void CloseList();
     void ShowSelectedText();
+    void FitLines();
 
     LabelWidgetPtr m_Label;
     ButtonWidgetPtr m_Button;
@@ -59,6 +61,7 @@ private:
     ListWidgetPtr m_List;
     std::wstring m_OpenSound;
     std::wstring m_SelectSound;
+    bool m_FitsLines = false;
 };
 
 using ComboBoxWidgetPtr = boost::intrusive_ptr<CComboBoxWidget>;

@@ -308,15 +308,42 @@ void CEditWidget::SetCaretPos(int position, bool scrollIntoView)
 
 int CEditWidget::GetCaretPosAt(const misc::Vector<int>& point)
 {
+    return CaretPosAt(point, false);
+}
+
+int CEditWidget::CaretPosAt(const misc::Vector<int>& point, bool nearestLine)
+{
     if (!m_Font || m_Text.empty()) return 0;
     const float horizontal = m_HorizontalScroll ? m_HorizontalScroll->GetValue() : 0.0f;
     const float vertical = m_VerticalScroll ? m_VerticalScroll->GetValue() : 0.0f;
-    const misc::Vector<int> local(point.X + misc::TruncateToInt(horizontal - m_Insets.Left),
-                                  point.Y + misc::TruncateToInt(vertical - m_Insets.Top));
+    misc::Vector<int> local(point.X + misc::TruncateToInt(horizontal - m_Insets.Left),
+                            point.Y + misc::TruncateToInt(vertical - m_Insets.Top));
     int index = -1;
     bool leftHalf = false, upperHalf = false;
-    MeasuringLayout().HitTest(m_Font, LayoutText(), GetTextRect(), GetTextFlags(), unsigned(m_Text.size()), local,
-                              false, index, leftHalf, upperHalf);
+    const auto hit = [&] {
+        MeasuringLayout().HitTest(m_Font, LayoutText(), GetTextRect(), GetTextFlags(), unsigned(m_Text.size()), local,
+                                  false, index, leftHalf, upperHalf);
+    };
+    hit();
+    // Above the first line or below the last one (the insets, the room under
+    // a short text), or between two lines, the point counts on the nearest
+    // line above it, where a reader would put the caret.
+    misc::Rect<int> first, last;
+    const misc::Rect<int> area = GetTextRect();
+    if (index < 0 && nearestLine && CharRect(0, first) && CharRect(int(m_Text.size()) - 1, last)) {
+        const int top = first.Y - area.Y, bottom = last.Y - area.Y;
+        const int step = m_Font->PixHeight + m_Font->LineSpacing;
+        if (local.Y < top) {
+            local.Y = top;
+        } else if (local.Y > bottom) {
+            // After a final newline the last line is the empty one past it.
+            if (m_MultiLine && m_Text.back() == L'\n') return int(m_Text.size());
+            local.Y = bottom;
+        } else if (step > 0) {
+            local.Y = top + (local.Y - top) / step * step;
+        }
+        hit();
+    }
     if (index < 0) return 0;
     if (leftHalf) return index;
     if (m_MultiLine && m_Text[size_t(index)] == L'\n') return index;
@@ -540,10 +567,11 @@ bool CEditWidget::OnKeyDown(int virtualKey, int modifiers, int, bool)
         case kKeyReturn:
             if (m_MultiLine) {
                 OnChar(L'\n', modifiers, 0, false);
-            } else if (CBaseWidget* parent = GetParentWidget()) {
-                parent->SetChildFocused(nullptr);
+                return true;
             }
-            return true;
+            // The editing ends, and the key goes on: to the window's default button.
+            if (CBaseWidget* parent = GetParentWidget()) parent->SetChildFocused(nullptr);
+            return false;
         default: break;
     }
     if (!control) return false;
@@ -590,7 +618,7 @@ bool CEditWidget::OnMouseDown(const misc::Vector<int>& pos, int button, int modi
     m_MouseSelecting = true;
     if (!HasSelection()) CollapseSelection();
     const bool caretWasAtStart = m_CaretPos == m_SelectionStart;
-    SetCaretPos(GetCaretPosAt(pos), true);
+    SetCaretPos(CaretPosAt(pos, true), true);
     ApplyShiftSelection(caretWasAtStart, modifiers);
     return true;
 }
@@ -601,7 +629,7 @@ bool CEditWidget::OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool 
     if (!broadcast) CCursor::Instance().SetCursor(CCursor::CursorText);
     if (m_MouseSelecting) {
         const bool caretWasAtStart = m_CaretPos == m_SelectionStart;
-        SetCaretPos(GetCaretPosAt(pos), true);
+        SetCaretPos(CaretPosAt(pos, true), true);
         if (caretWasAtStart) SelectText(m_CaretPos, m_SelectionEnd);
         else SelectText(m_SelectionStart, m_CaretPos);
     }

@@ -80,7 +80,8 @@ public:
     // Clamps the position to the text and puts the caret image there,
     // scrolling it into view when asked.
     void SetCaretPos(int position, bool scrollIntoView);
-    // The caret position nearest to a point in the edit's coordinates.
+    // The caret position nearest to a point in the edit's coordinates; 0 for
+    // a point off the text's lines.
     int GetCaretPosAt(const misc::Vector<int>& point);
     // The text's box in the edit's coordinates: the insets less the scroll
     // bars, moved by the scroll values.
@@ -103,6 +104,10 @@ private:
     // caret goes to its right edge; false when nothing can be measured.
     bool MeasureCaretChar(int position, misc::Rect<int>& rect, bool& rightEdge);
     bool CharRect(int index, misc::Rect<int>& rect);
+    // With nearestLine, a point off the text's lines (in the insets, under a
+    // short text, between two lines) counts on the nearest line: where the
+    // mouse puts the caret.
+    int CaretPosAt(const misc::Vector<int>& point, bool nearestLine);
     bool HasSelection() const { return m_SelectionStart < m_SelectionEnd; }
     void CollapseSelection() { m_SelectionStart = m_SelectionEnd = m_CaretPos; }
     // Moves the caret to the selection start when it is at the end, erases

@@ -802,6 +802,12 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     if (path.IsRefused()) return;
     const boost::intrusive_ptr<CTreeWidget> self = HoldSelf();
     const core::SettingsGroupPtr style = GetTemplate(element, templates, L"tree_template");
+    // Without its template a tree has no font and no marks: that one cause is said, not each of them.
+    const bool templated = style != core::CSettingsGroup::Empty();
+    if (!templated)
+        core::GetGuiLog().LogFormat(core::CLogClient::Error,
+                                    L"Tree widget \"%s\": no tree template \"%s\"; its rows are neither drawn nor hit",
+                                    element.GetValue(L"id").c_str(), element.GetValue(L"tree_template").c_str());
     try {
         if (style->EnumChildren(L"insets") > 0) SetInsets(ReadInsets(*style, L"insets", *this));
         for (int which = ColorTextNormal; which <= ColorDragTarget; ++which) {
@@ -811,7 +817,7 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
         }
         const std::wstring& fontId = style->GetValue(L"font");
         m_Font = FindControlFont(fontId);
-        if (!m_Font || m_Font->PixHeight <= 0)
+        if (templated && (!m_Font || m_Font->PixHeight <= 0))
             core::GetGuiLog().LogFormat(core::CLogClient::Error,
                                         L"Tree widget \"%s\": no font \"%s\"; its rows are neither drawn nor hit",
                                         element.GetValue(L"id").c_str(), fontId.c_str());
@@ -833,9 +839,10 @@ void CTreeWidget::Load(const core::CSettingsGroup& element, const core::CSetting
             m_Checks[1] = checks->GetFrames()[1].Texture;
         } else {
             m_Checks[0] = m_Checks[1] = graphics::CTexture();
-            core::GetGuiLog().LogFormat(core::CLogClient::Error,
-                                        L"Check texture (\"%s\") for \"%s\" tree widget is wrong!", checkId.c_str(),
-                                        element.GetValue(L"id").c_str());
+            if (templated)
+                core::GetGuiLog().LogFormat(core::CLogClient::Error,
+                                            L"Check texture (\"%s\") for \"%s\" tree widget is wrong!",
+                                            checkId.c_str(), element.GetValue(L"id").c_str());
         }
 
         for (ScrollWidgetPtr* bar : {&m_VScroll, &m_HScroll})

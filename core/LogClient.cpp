@@ -89,7 +89,10 @@ void CLogClient::ReadIni()
     platform::IniFile ini;
     ini.Load(platform::JoinPath(platform::CurrentFolder(), "log.ini"));
     const std::string project = ini.GetString("general", "project", "", kIniBuffer);
-    if (!project.empty()) m_ProjectName = misc::ToWide(project, misc::kSystemCodePage);
+    if (!project.empty()) {
+        m_ProjectName = misc::ToWide(project, misc::kSystemCodePage);
+        m_ProjectFromIni = true;
+    }
     const std::string recipients = ini.GetString("general", "recepient", "", kIniBuffer);
     if (recipients.empty()) return;
     size_t start = 0;
@@ -186,6 +189,13 @@ std::string CLogClient::BuildHello(const std::wstring& computerName, const std::
     PutU16(payload, 0);
     PutU16(payload, 0);
     return payload;
+}
+
+void CLogClient::SetProjectName(const std::wstring& name)
+{
+    if (m_ProjectFromIni || name.empty() || name == m_ProjectName) return;
+    m_ProjectName = name;
+    if (m_HelloSent) SendHello();
 }
 
 bool CLogClient::SendHello()

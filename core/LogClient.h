@@ -28,8 +28,8 @@ public:
     static constexpr uint32_t kSendTimeoutMs = 5000;
     static const char* const kMailslotName;  // "vorn_logging_service_mailslot"
 
-    // The process-wide client: project "untitled_project", connected at once.
-    // Safe to create from any thread.
+    // The process-wide client: project "untitled_project" until the
+    // application names it, connected at once. Safe to create from any thread.
     static CLogClient& Instance();
 
     CLogClient(const std::wstring& projectName, bool connect);
@@ -48,6 +48,11 @@ public:
     bool Register();
     bool SendHello();
     void ReadIni();
+    // Names the project for the records from now on (the application does,
+    // with its product, once it knows it): a connected client greets the
+    // service again under the new name. A "project" of "log.ini" stays.
+    // Main thread, at start-up.
+    void SetProjectName(const std::wstring& name);
 
     const std::vector<std::string>& GetRecipients() const { return m_Recipients; }
     const std::wstring& GetProjectName() const { return m_ProjectName; }
@@ -78,6 +83,7 @@ private:
 
     std::vector<std::string> m_Recipients;
     std::wstring m_ProjectName;
+    bool m_ProjectFromIni = false;
     std::wstring m_ComputerName;
     std::string m_SharedMemoryName;
     std::string m_ReadEventName;

@@ -85,10 +85,12 @@ void ListFiles(std::vector<std::wstring>& list, const std::wstring& pattern)
         list.push_back(misc::FromUtf8(platform::JoinPath(folder, entry.name)));
 }
 
-bool CSettings::ParseXml(const char* bytes, size_t count)
+bool CSettings::ParseXml(const char* bytes, size_t count, bool* cutShort)
 {
     LoadContext context{this};
-    return XmlScan(bytes, count, &context, LoadXmlElementCallback, LoadXmlAttributeCallback) != 0;
+    const int result = XmlScan(bytes, count, &context, LoadXmlElementCallback, LoadXmlAttributeCallback);
+    if (cutShort) *cutShort = result == XmlCutShort;
+    return result != XmlNoDeclaration;
 }
 
 bool CSettings::LoadXml(const std::wstring& fileName)
@@ -96,9 +98,15 @@ bool CSettings::LoadXml(const std::wstring& fileName)
     const std::wstring path = MakeAbsolutePath(fileName);
     GetCoreLog().LogFormat(CLogClient::Trace, L"CSettings::LoadXml loading %s", fileName);
     std::vector<char> bytes;
+    bool cutShort = false;
     const bool ok = platform::ReadWholeFile(platform::NativePath(path), bytes) && !bytes.empty() &&
-                    ParseXml(bytes.data(), bytes.size());
+                    ParseXml(bytes.data(), bytes.size(), &cutShort);
     if (!ok) GetCoreLog().LogFormat(CLogClient::Error, L"CSettings::LoadXml failed on file %s", fileName);
+    else if (cutShort)
+        GetCoreLog().LogFormat(CLogClient::Error,
+                               L"CSettings::LoadXml: file %s is cut short (it ends inside an element); what "
+                               L"comes before is loaded",
+                               fileName);
     return ok;
 }
 

@@ -13,9 +13,11 @@ public:
 
     // Loads one file: every element becomes a group, every attribute an
     // attribute; false (and a log line) when the file is missing, empty or
-    // has no declaration naming "xml".
+    // has no declaration naming "xml". A file that ends inside an element
+    // loads what comes before, with one warning naming it.
     bool LoadXml(const std::wstring& fileName);
-    bool ParseXml(const char* bytes, size_t count);
+    // cutShort, when given, tells whether the text ends inside an element.
+    bool ParseXml(const char* bytes, size_t count, bool* cutShort = nullptr);
 
     // Loads every file of the first pattern, or of the second when the first
     // matches nothing; returns how many names were loaded.

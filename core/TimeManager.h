@@ -14,6 +14,9 @@ class CTimer;
 // lock; it is recursive because removal recurses.
 class CTimeManager {
 public:
+    // The most time one update passes on, however late it comes.
+    static constexpr double kMaxFrameDeltaMs = 100.0;
+
     // Starts the time source and makes the root timer.
     CTimeManager();
     // Deletes the timers still registered, so every timer's owner (wrapper,
@@ -47,8 +50,6 @@ public:
 
 private:
     friend class CTimer;
-
-    static constexpr double kMaxFrameDeltaMs = 100.0;
 
     double ElapsedMs() const;
 

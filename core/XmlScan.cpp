@@ -74,15 +74,17 @@ int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback o
 {
     const char* const end = bytes + count;
     const char* gt = static_cast<const char*>(std::memchr(bytes, '>', count));
-    if (!gt) return 0;
+    if (!gt) return XmlNoDeclaration;
     const std::string declaration(bytes, gt + 1);
-    if (declaration.find("xml") == std::string::npos) return 0;
+    if (declaration.find("xml") == std::string::npos) return XmlNoDeclaration;
     const bool utf8 = declaration.find("utf-8") != std::string::npos || declaration.find("UTF-8") != std::string::npos;
 
     std::vector<XmlStackEntry> stack(kXmlMaxLevels);
     std::string work;
     bool warnedDepth = false;
     int level = 0;
+    // Open levels that came from "<!..." and "<?..." markup, which never closes.
+    int markupLevels = 0;
     const char* p = gt + 1;
 
     auto skipPast = [&](const char* from, const char* what) {
@@ -100,17 +102,19 @@ int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback o
         if (p + 1 < end && p[1] == '/') {
             if (level > 0) --level;
             p = skipPast(p + 2, ">");
+            if (p == end && end[-1] != '>') return XmlCutShort;
             continue;
         }
         if (StartsWith(p, end, "<!--")) {
             p = skipPast(p + 4, "-->");
             continue;
         }
+        const bool markup = p + 1 < end && (p[1] == '!' || p[1] == '?');
         ++p;
         while (p < end && !IsNameChar(static_cast<unsigned char>(*p))) ++p;
         const char* name = p;
         while (p < end && IsNameChar(static_cast<unsigned char>(*p))) ++p;
-        if (p == name) break;
+        if (p == name) return XmlCutShort;  // only the end of the text stops that search
 
         const bool tracked = level < kXmlMaxLevels;
         if (tracked) {
@@ -126,19 +130,19 @@ int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback o
 
         for (;;) {
             while (p < end && !IsNameChar(static_cast<unsigned char>(*p)) && *p != '/' && *p != '>') ++p;
-            if (p >= end) return 1;
+            if (p >= end) return XmlCutShort;
             if (*p == '/' || *p == '>') break;
             const char* attrName = p;
             while (p < end && IsNameChar(static_cast<unsigned char>(*p))) ++p;
             const size_t attrLength = static_cast<size_t>(p - attrName);
             while (p < end && *p != '"' && *p != '\'') ++p;
-            if (p >= end) return 1;
+            if (p >= end) return XmlCutShort;
             const char* value = ++p;
             // Only a well-formed sequence is stepped over whole: a quote after
             // a broken one still ends the value.
             while (p < end && *p != '"' && *p != '\'')
                 p += utf8 ? std::max<size_t>(1, misc::Utf8SequenceLength(p, end)) : 1;
-            if (p >= end) return 1;  // a value the file cuts off is not reported
+            if (p >= end) return XmlCutShort;  // a value the file cuts off is not reported
             const size_t valueLength = static_cast<size_t>(p - value);
             ++p;
             if (!tracked) continue;
@@ -151,14 +155,16 @@ int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback o
         }
         if (*p == '>') {
             ++level;
+            if (markup) ++markupLevels;
             ++p;
         } else if (p + 1 < end && p[1] == '>') {
             p += 2;
         } else {
-            break;
+            // A "/" not followed by ">" ends the scan early; one the text ends on cuts it short.
+            return p + 1 == end ? XmlCutShort : XmlRead;
         }
     }
-    return 1;
+    return level > markupLevels ? XmlCutShort : XmlRead;
 }
 
 }  // namespace vorn::core

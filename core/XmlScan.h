@@ -24,7 +24,13 @@ using XmlElementCallback = void (*)(void* context, XmlStackEntry* stack, int lev
 using XmlAttributeCallback = void (*)(void* context, XmlStackEntry* stack, int level, const char* name,
                                       size_t nameLength, const char* value, size_t valueLength, bool utf8);
 
-// Returns 0 when the text has no declaration (or one without "xml"), else 1.
+// What XmlScan returns.
+enum XmlScanResult {
+    XmlNoDeclaration = 0,  // no declaration, or one without "xml": nothing read
+    XmlRead = 1,
+    XmlCutShort = 2,  // the text ends inside an element; everything before was reported
+};
+
 // Levels deeper than the stack are skipped with their attributes; a warning
 // is written once per scan.
 int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback onElement,

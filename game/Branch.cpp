@@ -9,6 +9,7 @@
 #include "core/SystemServices.h"
 #include "core/SettingsGroup.h"
 #include "core/SubSystemLogClient.h"
+#include "core/TimeManager.h"
 #include "graphics/Image.h"
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
@@ -233,6 +234,14 @@ void CBranch::DoUpdate()
         m_SplashImage->SetColor(graphics::Color(0, 0, 0, 0));
         m_Done = true;
         return;
+    }
+    // The first splash starts with the branding, before start-up has ended:
+    // a first update that comes late (a loaded machine) passes on no more
+    // than any late update of the time manager, so the splash is still seen.
+    if (!m_Stepped) {
+        m_Stepped = true;
+        const float late = Now() - m_SplashStart - static_cast<float>(core::CTimeManager::kMaxFrameDeltaMs);
+        if (late > 0) m_SplashStart += late;
     }
     const float d = Now() - m_SplashStart;
     const float time = static_cast<float>(m_Splashes.front().time);

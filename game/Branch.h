@@ -59,6 +59,7 @@ private:
     std::deque<Splash> m_Splashes;
     vorn::gui::ImageWidgetPtr m_SplashImage;
     float m_SplashStart = 0;
+    bool m_Stepped = false;
     bool m_Done = false;
 };
 

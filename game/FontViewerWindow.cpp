@@ -80,7 +80,10 @@ void CFontViewerWindow::Load(const core::CSettingsGroup& element, const core::CS
         return;
     }
     for (const auto& entry : m_Fonts) combo->AddLine(entry.first->GetName());
-    if (!m_Fonts.empty()) combo->SelectLine(0, true);
+    if (m_Fonts.empty()) return;
+    combo->SelectLine(0, true);
+    // The box has grown to its longest font name: lay the window out around it.
+    UpdateLayout();
 }
 
 void CFontViewerWindow::RemoveSample()

@@ -104,9 +104,28 @@ void CGameOptions::Load()
         if (const core::SettingsGroupPtr common = root->GetChildRef(L"Common_Options")) {
             const core::SettingsGroupPtr option = common->GetChildByAttributeRef(L"option", L"id", L"full_screen");
             if (option && option->IsValue(L"value")) m_ActiveMode.full_screen = option->GetValue(L"value") == L"true";
+            ReadWindowSize(reader, *common);
         }
     }
     m_SavedMode = m_ActiveMode;
+}
+
+// The window's size, kept only as a pair a window can have: a size that
+// is missing, damaged or out of range leaves the one in force.
+void CGameOptions::ReadWindowSize(CSaveFileReader& reader, const core::CSettingsGroup& common)
+{
+    int32_t width = m_ActiveMode.width, height = m_ActiveMode.height;
+    ReadOption(reader, common, L"width", width);
+    ReadOption(reader, common, L"height", height);
+    if (width == m_ActiveMode.width && height == m_ActiveMode.height) return;
+    if (width > 0 && height > 0 && width <= kMaxWindowSide && height <= kMaxWindowSide) {
+        m_ActiveMode.width = width;
+        m_ActiveMode.height = height;
+        return;
+    }
+    core::GetMiscLog().LogFormat(core::CLogClient::Warning,
+                                 L"%s: window size %dx%d refused: a window side must be 1 to %d pixels",
+                                 reader.GetPath().c_str(), width, height, kMaxWindowSide);
 }
 
 void CGameOptions::Save()
@@ -117,6 +136,8 @@ void CGameOptions::Save()
         {
             misc::CXmlElement common(root, "Common_Options");
             WriteOption(common, "full_screen", misc::XmlFormatBool(m_ActiveMode.full_screen));
+            WriteOption(common, "width", misc::XmlFormatInt(m_ActiveMode.width));
+            WriteOption(common, "height", misc::XmlFormatInt(m_ActiveMode.height));
         }
         misc::CXmlElement profiles(root, "Profiles_Options");
         for (const auto& [guid, options] : m_ProfileOptions) {

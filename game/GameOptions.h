@@ -6,7 +6,13 @@
 #include "game/ProfileOptions.h"
 #include "game/ScreenModeInfo.h"
 
+namespace vorn::core {
+class CSettingsGroup;
+}
+
 namespace tesk {
+
+class CSaveFileReader;
 
 // Orders texts by their UTF-16 code units, the order the options file keeps
 // its profiles in.
@@ -15,9 +21,10 @@ struct Utf16Less {
 };
 
 // The game's options: each profile's volumes, brightness and difficulty, and
-// the screen mode all profiles share. Kept in "options.xml" in the saves
-// folder; the active options are those of the current profile. Setters only
-// store: scripts apply, update the profile's entry and save themselves.
+// the screen mode all profiles share (full screen or not, and the window's
+// size). Kept in "options.xml" in the saves folder; the active options are
+// those of the current profile. Setters only store: scripts apply, update
+// the profile's entry and save themselves.
 class CGameOptions {
 public:
     enum { DificultyLevelNoirmal = 0, DificultyLevelHard = 1 };
@@ -60,6 +67,8 @@ public:
     const ProfileOptions& GetActiveOptions() const { return m_Active; }
 
 private:
+    void ReadWindowSize(CSaveFileReader& reader, const vorn::core::CSettingsGroup& common);
+
     OptionsMap m_ProfileOptions;
     ProfileOptions m_Active;
     ScreenModeInfo m_ActiveMode;

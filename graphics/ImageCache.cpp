@@ -1,5 +1,6 @@
 #include "graphics/ImageCache.h"
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
@@ -63,8 +64,13 @@ CImageCache::CImageCache(const std::wstring& localDataFolder)
 std::wstring CImageCache::GetPath(const std::wstring& path) const
 {
     if (!IsOn()) return path;
-    const std::string folder = platform::WideToUtf8(m_Folder);
-    return platform::Utf8ToWide(CachedPath(folder, AbsolutePath(platform::WideToUtf8(path))));
+    const std::string absolute = AbsolutePath(platform::WideToUtf8(path));
+    const bool mirrored = std::any_of(m_Mirrored.begin(), m_Mirrored.end(), [&](const std::string& folder) {
+        return absolute.compare(0, folder.size(), folder) == 0;
+    });
+    if (!mirrored) return path;
+    const std::string cached = CachedPath(platform::WideToUtf8(m_Folder), absolute);
+    return platform::PathExists(cached) && !platform::IsDirectory(cached) ? platform::Utf8ToWide(cached) : path;
 }
 
 void CImageCache::SwitchOn()
@@ -74,8 +80,7 @@ void CImageCache::SwitchOn()
 
 void CImageCache::SwitchOn(const std::wstring& workingFolder)
 {
-    if (m_Folder.empty()) return;
-    m_On = true;
+    if (m_Folder.empty() || IsOn()) return;
     const std::string folder = platform::WideToUtf8(m_Folder);
     const std::string working = AbsolutePath(platform::NativePath(workingFolder));
     for (const char* name : kMirroredFolders) {
@@ -84,7 +89,9 @@ void CImageCache::SwitchOn(const std::wstring& workingFolder)
         platform::MakeFolders(target);
         std::set<std::string> visited;
         Mirror(source, target, visited);
+        m_Mirrored.push_back(AbsolutePath(source) + "/");
     }
+    m_On = true;
 }
 
 void CImageCache::Mirror(const std::string& source, const std::string& target, std::set<std::string>& visited) const

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace vorn::misc::imagelib {
 
@@ -17,8 +18,10 @@ public:
     CImageCache(const CImageCache&) = delete;
     CImageCache& operator=(const CImageCache&) = delete;
 
-    // Off: the path itself. On: the cache folder followed by the path made
-    // absolute (against the current folder) without its leading "/".
+    // Off: the path itself. On: for a file of a mirrored folder that has its
+    // copy in the cache, the cache folder followed by the path made absolute
+    // (against the current folder) without its leading "/"; every other path
+    // (another folder's file, one with no copy yet) as it is.
     std::wstring GetPath(const std::wstring& path) const;
 
     // Switches on and mirrors "images" and "out_img_files" of the working
@@ -36,6 +39,9 @@ private:
 
     std::atomic<bool> m_On{false};
     std::wstring m_Folder;
+    // The absolute paths of the mirrored folders, each ending with "/"; set
+    // before the cache goes on and not changed after.
+    std::vector<std::string> m_Mirrored;
 };
 
 }  // namespace vorn::misc::imagelib

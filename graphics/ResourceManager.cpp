@@ -92,13 +92,12 @@ bool CopyImageToSurface(const misc::imagelib::ImageBuffer& image, CSurface& surf
     return true;
 }
 
-// Whether the resource under this id came from this very element; an element
-// that is gone compares unequal.
-template <class Elements>
-bool LoadedFrom(const Elements& elements, const std::wstring& id, const SettingsGroupPtr& element)
+// Whether two surface records stand for the same device surface: the very
+// same record, or two that hold one device surface. Records without one
+// (unloaded, or whose device surface could not be made) match only themselves.
+bool SameDeviceSurface(const CSurface& a, const CSurface& b)
 {
-    const auto found = elements.find(id);
-    return found != elements.end() && found->second.lock() == element;
+    return &a == &b || (a.GetCurrentDDSurface() && a.GetCurrentDDSurface() == b.GetCurrentDDSurface());
 }
 
 }  // namespace
@@ -151,50 +150,69 @@ void CResourceManager::LoadResource(const SettingsGroupPtr& element)
     const std::wstring id = element->GetValueCopy(L"id");
     if (id.empty()) return;
     const std::wstring& kind = element->GetId();
-    if (kind == L"image") LoadImageElement(id, element);
-    else if (kind == L"font") LoadFontElement(id, element);
+    if (kind == L"image") LoadImageElement(id, *element);
+    else if (kind == L"font") LoadFontElement(id, *element);
 }
 
-void CResourceManager::LoadImageElement(const std::wstring& id, const SettingsGroupPtr& element)
+void CResourceManager::LoadImageElement(const std::wstring& id, const CSettingsGroup& element)
 {
     auto loading = LockForLoading();
     ++m_LoadedCount;
     if (GetTexture(id)) {
-        if (!LoadedFrom(m_TextureElements, id, element))
-            GetCoreLog().LogFormat(CLogClient::Warning, L"Texture \"%s\" already loaded.", id);
+        GetCoreLog().LogFormat(CLogClient::Warning, L"Texture \"%s\" already loaded.", id);
         return;
     }
+    // Records are only added under the loading lock: those after this one are this element's.
+    const auto lastBefore = m_Surfaces.empty() ? m_Surfaces.end() : std::prev(m_Surfaces.end());
     CAnimatedTexture texture;
     try {
-        if (!LoadImage(*element, texture)) return;
+        if (!LoadImage(element, texture)) return;
     } catch (const boost::bad_lexical_cast&) {
         GetCoreLog().LogFormat(CLogClient::Error,
                                L"Image \"%s\" skipped: its \"cols\" or \"rows\" is not a whole number", id);
+        DropSurfacesAddedAfter(lastBefore);
         return;
     }
-    m_TextureElements.insert_or_assign(CStringId(id), element);
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     m_Textures.emplace(CStringId(id), std::move(texture));
 }
 
-void CResourceManager::LoadFontElement(const std::wstring& id, const SettingsGroupPtr& element)
+void CResourceManager::DropSurfacesAddedAfter(std::list<CSurface>::iterator lastBefore)
+{
+    std::list<CSurface> added;
+    {
+        std::lock_guard<std::mutex> registry(m_RegistryLock);
+        for (auto it = lastBefore == m_Surfaces.end() ? m_Surfaces.begin() : std::next(lastBefore);
+             it != m_Surfaces.end();) {
+            const auto next = std::next(it);
+            if (it->GetRefCount() == 0) added.splice(added.end(), m_Surfaces, it);
+            it = next;
+        }
+        for (auto it = m_SurfacesByPath.begin(); it != m_SurfacesByPath.end();) {
+            const bool mine = std::any_of(added.begin(), added.end(),
+                                          [&](const CSurface& surface) { return &surface == it->second; });
+            it = mine ? m_SurfacesByPath.erase(it) : std::next(it);
+        }
+    }
+    // The records, their device surfaces and pixels go here, outside the registry lock.
+}
+
+void CResourceManager::LoadFontElement(const std::wstring& id, const CSettingsGroup& element)
 {
     auto loading = LockForLoading();
     ++m_LoadedCount;
     if (GetFont(id)) {
-        if (!LoadedFrom(m_FontElements, id, element))
-            GetCoreLog().LogFormat(CLogClient::Warning, L"Font \"%s\" already loaded.", id);
+        GetCoreLog().LogFormat(CLogClient::Warning, L"Font \"%s\" already loaded.", id);
         return;
     }
     graphics::CFont font;
     try {
-        if (!LoadFont(*element, font)) return;
+        if (!LoadFont(element, font)) return;
     } catch (const boost::bad_lexical_cast&) {
         GetCoreLog().LogFormat(CLogClient::Error,
                                L"Font \"%s\" skipped: an integer of its properties file is not a whole number", id);
         return;
     }
-    m_FontElements.insert_or_assign(CStringId(id), element);
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     m_Fonts.emplace(CStringId(id), std::move(font));
 }
@@ -224,21 +242,22 @@ bool CResourceManager::LoadSound(const CSettingsGroup& element)
     const CSettingsGroup* parent = element.GetParent();
     const bool onDemand =
         parent && parent->GetId() == L"sound_group" && Contains(parent->GetValueCopy(L"flags"), L"load_on_demand");
+    // Every number is read before the sound is added: a malformed one leaves nothing registered.
     int maxConcurrent = 0;
-    element.GetInt(L"max_concurrent_sound_play", maxConcurrent);
-    if (!audio || !audio->AddSound(name, element.GetValueCopy(L"group_template"), element.GetValueCopy(L"file"),
-                                   maxConcurrent, onDemand)) {
-        GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load sound '%s'", name);
-        return false;
-    }
     float balance = 0, volume = 0, delay = 0, speed = 0;
     int priority = 0, repeat = 0;
+    element.GetInt(L"max_concurrent_sound_play", maxConcurrent);
     element.GetFloat(L"balance", balance);
     element.GetFloat(L"volume", volume);
     element.GetInt(L"priority", priority);
     element.GetInt(L"repeat", repeat);
     element.GetFloat(L"concurrent_sound_play_delay", delay);
     element.GetFloat(L"speed", speed);
+    if (!audio || !audio->AddSound(name, element.GetValueCopy(L"group_template"), element.GetValueCopy(L"file"),
+                                   maxConcurrent, onDemand)) {
+        GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load sound '%s'", name);
+        return false;
+    }
     audio->SetBalance(name, balance, 0, 0);
     audio->SetVolume(name, volume, 0, 0);
     audio->SetPriority(name, priority);
@@ -379,17 +398,16 @@ std::wstring CResourceManager::GetSurfacePath(CSurface* surface)
     std::vector<std::pair<std::wstring, CSurface*>> registered;
     {
         std::lock_guard<std::mutex> registry(m_RegistryLock);
-        for (const auto& [path, known] : m_SurfacesByPath) {
-            if (known == surface) return path.GetString();
-            registered.emplace_back(path.GetString(), known);
-        }
+        for (const auto& [path, known] : m_SurfacesByPath) registered.emplace_back(path.GetString(), known);
     }
-    // Only loaded surfaces can share a device surface with a copy, and asking
-    // a loaded surface for its device surface loads nothing.
-    if (!surface->IsValid()) return std::wstring();
-    const platform::gfx::DeviceSurfacePtr device = surface->GetDDSurface();
-    for (const auto& [path, known] : registered)
-        if (known->IsValid() && known->GetDDSurface() == device) return path;
+    // Compared by device surface, so each surface is loaded first (an
+    // on-demand one that has not been drawn yet included), outside the
+    // registry lock: loading takes it.
+    surface->GetDDSurface();
+    for (const auto& [path, known] : registered) {
+        known->GetDDSurface();
+        if (SameDeviceSurface(*known, *surface)) return path;
+    }
     return std::wstring();
 }
 
@@ -446,11 +464,11 @@ void CResourceManager::RemoveSurface(const std::wstring& path)
 
 void CResourceManager::RemoveSurface(const CSurface* surface)
 {
-    // By record, not by device surface: unloaded on-demand surfaces all lack one.
+    if (!surface) return;
     auto loading = LockForLoading();
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     for (auto it = m_SurfacesByPath.begin(); it != m_SurfacesByPath.end(); ++it)
-        if (it->second == surface) {
+        if (SameDeviceSurface(*it->second, *surface)) {
             m_SurfacesByPath.erase(it);
             return;
         }

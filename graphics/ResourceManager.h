@@ -55,9 +55,9 @@ public:
     graphics::CAnimatedTexture* GetTexture(const std::wstring& id);
     graphics::CFont* GetFont(const std::wstring& id);
     graphics::CSurface* GetSurface(const std::wstring& path);
-    // The path under which this surface record is registered; for a copy,
-    // which is not registered, the path of a registered surface on the same
-    // device surface. Empty when none. Decodes nothing.
+    // The first path whose surface has the same device surface as this one
+    // (this very record included); empty when none. Every surface compared is
+    // loaded first: on-demand surfaces not drawn yet load here.
     std::wstring GetSurfacePath(graphics::CSurface* surface);
 
     // Removal erases the entry only: the surfaces a texture or font released
@@ -67,7 +67,9 @@ public:
     void RemoveFont(const std::wstring& id);
     void RemoveFont(const graphics::CFont* font);
     void RemoveSurface(const std::wstring& path);
-    // The first path registered for this very surface record.
+    // The first path whose surface has the same device surface as this one
+    // (this very record included); loads nothing, so an unloaded surface
+    // matches only its own record.
     void RemoveSurface(const graphics::CSurface* surface);
 
     // Every tile surface of the textures of the "image" elements in the
@@ -96,8 +98,9 @@ public:
     // Redirects image reads into the image cache and mirrors the image folders.
     void CacheImages();
 
-    // The "image" and "font" elements handed to LoadResource, duplicates and
-    // elements met again included; the loading window shows progress with it and resets it.
+    // The "image", "font" and "sound" elements handed to LoadResource,
+    // duplicates and elements met again included; the loading window shows
+    // progress with it and resets it.
     unsigned GetLoadedCount() const { return m_LoadedCount.load(); }
     void SetLoadedCount(unsigned count) { m_LoadedCount = count; }
 
@@ -110,8 +113,12 @@ private:
     // the device that goes. The thread that made the manager (the main thread,
     // which changes the device itself) and a shut-down do not wait.
     std::unique_lock<std::recursive_mutex> LockForLoading();
-    void LoadImageElement(const std::wstring& id, const SettingsGroupPtr& element);
-    void LoadFontElement(const std::wstring& id, const SettingsGroupPtr& element);
+    void LoadImageElement(const std::wstring& id, const CSettingsGroup& element);
+    void LoadFontElement(const std::wstring& id, const CSettingsGroup& element);
+    // A skipped element takes back the surfaces it added (those after
+    // lastBefore, the list's end for none) that nothing refers to: their paths
+    // are unregistered and the records freed.
+    void DropSurfacesAddedAfter(std::list<graphics::CSurface>::iterator lastBefore);
     graphics::CSurface* AddSurface(int width, int height, int flags);
     // A record added for a copy; the renderer gives it the source's format.
     graphics::CSurface* CopySurface(graphics::CSurface& source, int width, int height, bool resample);
@@ -132,12 +139,6 @@ private:
     std::map<CStringId, graphics::CSurface*, ByText> m_SurfacesByPath;
     std::map<CStringId, graphics::CAnimatedTexture, ByText> m_Textures;
     std::map<CStringId, graphics::CFont, ByText> m_Fonts;
-    // The element each texture and font was loaded from (under the loading
-    // lock): meeting that element again, as the loader does with the group
-    // "load", is no duplicate and is not said.
-    using ElementsById = std::map<CStringId, std::weak_ptr<const CSettingsGroup>, ByText>;
-    ElementsById m_TextureElements;
-    ElementsById m_FontElements;
     std::atomic<unsigned> m_LoadedCount{0};
     misc::imagelib::CImageCache m_ImageCache;
     std::list<graphics::CSurface> m_Surfaces;

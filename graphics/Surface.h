@@ -30,6 +30,8 @@ public:
 
     // The device surface; an on-demand surface loads itself on first use.
     const platform::gfx::DeviceSurfacePtr& GetDDSurface();
+    // The device surface as it is now, loading nothing: null while unloaded.
+    const platform::gfx::DeviceSurfacePtr& GetCurrentDDSurface() const { return m_DeviceSurface; }
     uint32_t* GetBuffer() const { return m_Pixels.get(); }
 
     void CreateBuffer();

@@ -143,8 +143,8 @@ void CGuiRoot::Press()
     if (++m_CaptureCount == 1) platform::SetCapture(MainWindow());
 }
 
-// A release without a counted press (the second press of a right double
-// click arrives as an ignored message) never takes the count below zero.
+// A release without a counted press (one made outside the window) never
+// takes the count below zero.
 void CGuiRoot::Releasing()
 {
     if (m_CaptureCount <= 1) {
@@ -195,13 +195,18 @@ bool CGuiRoot::HandleMessage(platform::HWND window, platform::UINT message, plat
     using namespace platform;
     const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
     const int keyData = static_cast<int>(lParam);
-    auto button = [&](int which, bool down) {
-        if (down) Press();
-        else Releasing();
+    const auto press = [&](int which) {
+        Press();
         const int modifiers = MouseModifiers(wParam);
         BothPasses(x, y, [&](CBaseWidget& root, const misc::Vector<int>& pos, bool broadcast) {
-            if (down) root.OnMouseDown(pos, which, modifiers, broadcast);
-            else root.OnMouseUp(pos, which, modifiers, broadcast);
+            root.OnMouseDown(pos, which, modifiers, broadcast);
+        });
+    };
+    const auto release = [&](int which) {
+        Releasing();
+        const int modifiers = MouseModifiers(wParam);
+        BothPasses(x, y, [&](CBaseWidget& root, const misc::Vector<int>& pos, bool broadcast) {
+            root.OnMouseUp(pos, which, modifiers, broadcast);
         });
     };
     switch (message) {
@@ -217,14 +222,19 @@ bool CGuiRoot::HandleMessage(platform::HWND window, platform::UINT message, plat
             return true;
         case WM_CHAR: Character(static_cast<wchar_t>(wParam & 0xFFFF), keyData); return true;
         case WM_MOUSEMOVE: MouseMove(x, y, MouseModifiers(wParam)); return true;
-        case WM_LBUTTONDOWN: button(CBaseWidget::LeftButton, true); return true;
-        case WM_LBUTTONUP: button(CBaseWidget::LeftButton, false); return true;
-        case WM_RBUTTONDOWN: button(CBaseWidget::RightButton, true); return true;
-        case WM_RBUTTONUP: button(CBaseWidget::RightButton, false); return true;
-        case WM_MBUTTONDOWN: button(CBaseWidget::MiddleButton, true); return true;
-        case WM_MBUTTONUP: button(CBaseWidget::MiddleButton, false); return true;
+        case WM_LBUTTONDOWN: press(CBaseWidget::LeftButton); return true;
+        case WM_LBUTTONUP: release(CBaseWidget::LeftButton); return true;
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONDBLCLK: press(CBaseWidget::RightButton); return true;
+        case WM_RBUTTONUP: release(CBaseWidget::RightButton); return true;
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONDBLCLK: press(CBaseWidget::MiddleButton); return true;
+        case WM_MBUTTONUP: release(CBaseWidget::MiddleButton); return true;
         case WM_LBUTTONDBLCLK: {
-            Press();
+            // The second press of a pair is a press like any other, so that
+            // every press counts where presses are taken; the double click is
+            // reported after it to those that handle one.
+            press(CBaseWidget::LeftButton);
             const int modifiers = MouseModifiers(wParam);
             BothPasses(x, y, [&](CBaseWidget& root, const misc::Vector<int>& pos, bool broadcast) {
                 root.OnDoubleClick(pos, modifiers, broadcast);

@@ -130,7 +130,7 @@ void CBaseWidget::CLayoutBox::Load(const core::CSettingsGroup& element, const co
         try {
             made->Load(*child, templates);
         } catch (const core::BadCast& e) {
-            CWidgetLoadPath::RethrowBadCast(e, *child, *made);
+            CWidgetLoadPath::RethrowBadCast(e, *child, *widget);
         }
         const LayoutBoxPtr box = made->GetLayoutBox();
         widget->AddWidget(made);

@@ -65,6 +65,15 @@ bool CToolTipHelperWidget::OnMouseMove(const misc::Vector<int>& pos, int, bool b
     return false;
 }
 
+bool CToolTipHelperWidget::OnMouseDown(const misc::Vector<int>& pos, int, int, bool)
+{
+    if (Contains(pos)) {
+        m_Hovering = false;
+        m_Shown = true;
+    }
+    return false;
+}
+
 void CToolTipHelperWidget::DoUpdate()
 {
     // Unsigned difference: right across the wrap of the 32-bit clock.

@@ -18,6 +18,9 @@ public:
 
     // Never consumes the move, so the widgets below get it too.
     bool OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast) override;
+    // A press over the widget ends the wait: no tip until the mouse has left
+    // and come back. Never consumes the press.
+    bool OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast) override;
     void DoUpdate() override;
     // Anchored on every side, so the helper keeps covering its parent.
     void SetParent(CBaseWidget* parent) override;

@@ -35,6 +35,15 @@ public:
     using core::BadCast::BadCast;
 };
 
+// The innermost widget on the path below the given entry count, other than
+// the one excluded; null when there is none.
+const CBaseWidget* InnermostWidget(const Path& path, size_t below, const CBaseWidget* excluded)
+{
+    for (size_t i = below; i-- > 0;)
+        if (path.entries[i].widget && path.entries[i].widget != excluded) return path.entries[i].widget;
+    return nullptr;
+}
+
 }  // namespace
 
 bool CWidgetLoadPath::Admits(const core::CSettingsGroup& element, bool widget)
@@ -47,8 +56,15 @@ bool CWidgetLoadPath::Admits(const core::CSettingsGroup& element, bool widget)
     else if (static_cast<int>(path.entries.size()) >= kMaxElementDepth)
         reason = L"elements nest deeper than 256 levels";
     if (!reason) return true;
-    core::GetGuiLog().LogFormat(core::CLogClient::Error, L"Element \"%s\" (id \"%s\") skipped: %s",
-                                element.GetId().c_str(), element.GetValue(L"id").c_str(), reason);
+    // The element would have been loaded into the innermost widget being loaded.
+    if (const CBaseWidget* parent = InnermostWidget(path, path.entries.size(), nullptr))
+        core::GetGuiLog().LogFormat(core::CLogClient::Error,
+                                    L"Element \"%s\" (id \"%s\") skipped while loading widget \"%s\": %s",
+                                    element.GetId().c_str(), element.GetValue(L"id").c_str(),
+                                    parent->GetId().c_str(), reason);
+    else
+        core::GetGuiLog().LogFormat(core::CLogClient::Error, L"Element \"%s\" (id \"%s\") skipped: %s",
+                                    element.GetId().c_str(), element.GetValue(L"id").c_str(), reason);
     return false;
 }
 
@@ -80,10 +96,19 @@ void CWidgetLoadPath::RethrowBadCast(const core::BadCast& error, const core::CSe
                                      const CBaseWidget& widget)
 {
     if (dynamic_cast<const LoggedBadCast*>(&error)) throw;
+    // A widget's own element was being loaded into its parent, the innermost
+    // other widget on the path; a widget at the top of the tree is named itself.
+    const Path& path = ThePath();
+    const CBaseWidget* into = &widget;
+    for (size_t i = path.entries.size(); i-- > 0;)
+        if (path.entries[i].element == &element && path.entries[i].widget == &widget) {
+            if (const CBaseWidget* parent = InnermostWidget(path, i, &widget)) into = parent;
+            break;
+        }
     core::GetGuiLog().LogFormat(
         core::CLogClient::Error,
         L"Element \"%s\" (id \"%s\") loading into widget \"%s\": a value is no number (bad cast)",
-        element.GetId().c_str(), element.GetValue(L"id").c_str(), widget.GetId().c_str());
+        element.GetId().c_str(), element.GetValue(L"id").c_str(), into->GetId().c_str());
     throw LoggedBadCast(error.source_type(), error.target_type());
 }
 

@@ -20,7 +20,8 @@ public:
     static constexpr int kMaxElementDepth = 256;
 
     // Enters the element loaded into the widget (null for a box element);
-    // when it is refused, logs one Error line naming it and enters nothing.
+    // when it is refused, logs one Error line naming it and the widget it
+    // would have been loaded into, and enters nothing.
     // The same widget entering the same element again (a derived Load calling
     // its base) passes through.
     CWidgetLoadPath(const core::CSettingsGroup& element, const CBaseWidget* widget);
@@ -34,7 +35,8 @@ public:
     static bool Admits(const core::CSettingsGroup& element, bool widget);
 
     // Rethrows the conversion error being handled; the first handler it
-    // passes logs one Error line naming the element, its id and the widget.
+    // passes logs one Error line naming the element, its id and the widget it
+    // was loaded into: for the widget's own element, its parent.
     [[noreturn]] static void RethrowBadCast(const core::BadCast& error, const core::CSettingsGroup& element,
                                             const CBaseWidget& widget);
 

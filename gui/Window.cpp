@@ -11,10 +11,12 @@
 #include "core/SubSystemLogClient.h"
 #include "graphics/Image.h"
 #include "graphics/Renderer.h"
+#include "gui/ButtonWidget.h"
 #include "gui/EffectFactory.h"
 #include "gui/ImageWidget.h"
 #include "gui/LabelWidget.h"
 #include "gui/WidgetLoadPath.h"
+#include "platform/window/WinTypes.h"
 #include "script/Lua.h"
 #include "sound/AudioManager.h"
 
@@ -109,6 +111,7 @@ void CWindow::Load(const core::CSettingsGroup& element, const core::CSettingsGro
     }
 
     if (element.IsValue(L"moveable")) m_CanDrag = element.GetValue(L"moveable") == L"true";
+    element.GetString(L"default_button", m_DefaultButton);
 
     m_Background = new CImageWidget(style->GetValue(L"background"), std::wstring(), 0, 0);
     if (!style->GetValue(L"label_template").empty()) LoadToolTip(*style, templates);
@@ -226,9 +229,28 @@ bool CWindow::OnChar(wchar_t character, int modifiers, int keyData, bool broadca
 
 bool CWindow::OnKeyDown(int virtualKey, int modifiers, int keyData, bool broadcast)
 {
+    const WindowPtr self(this);
     bool handled = false;
-    if (CallHook("OnKeyDown", handled, virtualKey, modifiers, keyData, broadcast)) return handled;
-    return CBaseWindow::OnKeyDown(virtualKey, modifiers, keyData, broadcast);
+    if (!CallHook("OnKeyDown", handled, virtualKey, modifiers, keyData, broadcast))
+        handled = CBaseWindow::OnKeyDown(virtualKey, modifiers, keyData, broadcast);
+    if (handled || virtualKey != platform::VK_RETURN) return handled;
+    return PressDefaultButton();
+}
+
+bool CWindow::PressDefaultButton()
+{
+    if (m_DefaultButton.empty() || GetChildWindow()) return false;
+    const WidgetPtr found = GetWidget(m_DefaultButton, true);
+    const boost::intrusive_ptr<CButtonWidget> button(dynamic_cast<CButtonWidget*>(found.get()));
+    if (!button || button->GetButtonState() == CButtonWidget::StateDisabled) return false;
+    // The button and every widget it stands in must take input and be seen.
+    for (const CBaseWidget* w = button.get(); w && w != this;) {
+        if (w->HasFlags(FlagHidden | FlagDisabled | FlagDead)) return false;
+        const auto* inner = dynamic_cast<const CWidget*>(w);
+        w = inner ? inner->GetParentWidget() : nullptr;
+    }
+    button->OnButtonPressed();
+    return true;
 }
 
 bool CWindow::OnKeyUp(int virtualKey, int modifiers, int keyData, bool broadcast)
@@ -330,6 +352,7 @@ bool CWindow::OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broa
 
 bool CWindow::OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
 {
+    HideToolTip();
     bool handled = false;
     if (!CallHook("OnMouseDown", handled, pos, button, modifiers, broadcast)) {
         handled = CBaseWindow::OnMouseDown(pos, button, modifiers, broadcast);
@@ -407,6 +430,12 @@ bool CWindow::StartEffect(const std::wstring& name, const wchar_t* what)
     }
 }
 
+void CWindow::AddChildWindow(const BaseWindowPtr& window)
+{
+    if (window) HideToolTip();
+    CBaseWindow::AddChildWindow(window);
+}
+
 void CWindow::Show()
 {
     PlaySound(m_OpenSound);
@@ -417,6 +446,7 @@ void CWindow::Show()
 
 bool CWindow::Hide()
 {
+    HideToolTip();
     PlaySound(m_CloseSound);
     if (!m_HideEffect.empty() && StartEffect(m_HideEffect, L"hide")) m_HideEffect.clear();
     return true;

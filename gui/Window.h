@@ -45,6 +45,8 @@ public:
     // function. The drawing and update hooks run before the native ones.
     void OnChildAction(const std::wstring& action, CWidget* sender) override;
     bool OnChar(wchar_t character, int modifiers, int keyData, bool broadcast) override;
+    // Return that nothing in the window took (a single-line edit lets it
+    // through) presses the window's default button.
     bool OnKeyDown(int virtualKey, int modifiers, int keyData, bool broadcast) override;
     bool OnKeyUp(int virtualKey, int modifiers, int keyData, bool broadcast) override;
     bool OnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast) override;
@@ -56,6 +58,9 @@ public:
     bool OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast) override;
     bool OnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast) override;
 
+    // A tool tip does not outlast what covers or ends its window: a child
+    // window taking over, the window's hiding or a press on it hides the tip.
+    void AddChildWindow(const BaseWindowPtr& window) override;
     // The open sound every time; the show effect once, as its name is cleared.
     void Show() override;
     // The close sound every time; the hide effect once. Always true.
@@ -79,6 +84,13 @@ public:
     bool SuperOnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast);
     // The widget base's action handling, which passes nothing on.
     void SuperOnChildAction(const std::wstring& action, CWidget* sender);
+
+    // The id of the button that Return presses ("default_button" of the
+    // element); empty for none. A disabled or hidden button is not pressed.
+    void SetDefaultButton(const std::wstring& id) { m_DefaultButton = id; }
+    const std::wstring& GetDefaultButton() const { return m_DefaultButton; }
+    // Presses the default button as a click would; false when there is none to press.
+    bool PressDefaultButton();
 
     void SetCanDrag(bool canDrag) { m_CanDrag = canDrag; }
     bool IsCanDrag() const { return m_CanDrag; }
@@ -126,6 +138,7 @@ private:
     boost::intrusive_ptr<CImageWidget> m_ToolTipBackground;
     Insets<int> m_ToolTipInsets;
     boost::intrusive_ptr<CLabelWidget> m_ToolTipLabel;
+    std::wstring m_DefaultButton;
     bool m_CanDrag = true;
     bool m_Dragging = false;
     misc::Vector<float> m_DragStart;

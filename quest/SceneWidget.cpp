@@ -34,7 +34,7 @@ bool Clickable(const CBaseSceneObject& object)
 
 }  // namespace
 
-CSceneWidget::CSceneWidget() : CWidget(L"", 0, 0) {}
+CSceneWidget::CSceneWidget() : CWidget(L"", 0, BroadcastOnMouseMove) {}
 
 CSceneWidget::CSceneWidget(const std::wstring& templateId, bool showBorder,
                            const vorn::core::CSettingsGroup& templates)
@@ -66,19 +66,64 @@ void CSceneWidget::OnChildAction(const std::wstring& action, vorn::gui::CWidget*
 bool CSceneWidget::OnMouseMove(const Vector<int>& pos, int modifiers, bool broadcast)
 {
     const Ptr self(this);
+    if (broadcast) {
+        CWidget::OnMouseMove(pos, modifiers, broadcast);
+        m_PointerInside = m_MoveReached;
+        m_MoveReached = false;
+        if (!m_PointerInside) LeaveScene();
+        return false;
+    }
+    // A child over the scene (a pop-up, the close button) has the mouse.
     if (CWidget::OnMouseMove(pos, modifiers, broadcast)) return true;
-    if (broadcast) return false;
+    m_MoveReached = true;
+    m_Pointer = pos;
     const CScene::Ptr scene = m_Scene;
     if (!scene) return true;
     // Without a level nothing can be told: a hit is passed over, and so is the miss.
     const CLevel::Ptr level(scene->GetParentLevel());
     if (!level) return true;
     if (const CBaseSceneObject::Ptr object = HitTest(pos)) {
-        level->UpdateFocusedObject(object.get());
+        Focus(*level, object.get());
     } else if (pos.X <= GetSize().X && pos.Y <= GetSize().Y) {
-        level->UpdateFocusedObject(nullptr);
+        Focus(*level, nullptr);
     }
     return true;
+}
+
+void CSceneWidget::Focus(CLevel& level, CBaseSceneObject* object)
+{
+    m_HasHovered = object != nullptr;
+    m_Hovered = object;
+    level.UpdateFocusedObject(object);
+}
+
+void CSceneWidget::LeaveScene()
+{
+    if (!m_HasHovered) return;
+    m_HasHovered = false;
+    CBaseSceneObject* hovered = m_Hovered.Get();
+    m_Hovered = nullptr;
+    const CScene::Ptr scene = m_Scene;
+    const CLevel::Ptr level(scene ? scene->GetParentLevel() : nullptr);
+    if (hovered && level && level->GetFocusedObject() == hovered) level->UpdateFocusedObject(nullptr);
+}
+
+void CSceneWidget::RefreshFocus()
+{
+    if (!m_PointerInside || !m_HasHovered) return;
+    const CScene::Ptr scene = m_Scene;
+    const CLevel::Ptr level(scene ? scene->GetParentLevel() : nullptr);
+    if (!level) return;
+    const CBaseSceneObject* hovered = m_Hovered.Get();
+    const CBaseSceneObject* focused = level->GetFocusedObject();
+    // Someone else's focus now, or still the one given and still there.
+    if (focused && focused != hovered) {
+        m_HasHovered = false;
+        return;
+    }
+    if (hovered && focused == hovered && Clickable(*hovered)) return;
+    const CBaseSceneObject::Ptr object = HitTest(m_Pointer);
+    Focus(*level, object.get());
 }
 
 bool CSceneWidget::OnMouseDown(const Vector<int>& pos, int button, int modifiers, bool broadcast)
@@ -121,7 +166,9 @@ void CSceneWidget::DoDraw(vorn::graphics::CRenderer& renderer)
 
 void CSceneWidget::DoUpdate()
 {
+    const Ptr self(this);
     if (const CScene::Ptr scene = m_Scene) scene->UpdateGame();
+    RefreshFocus();
 }
 
 void CSceneWidget::SetScene(CScene* scene)

@@ -7,6 +7,7 @@
 #include "gui/ImageWidget.h"
 #include "gui/Widget.h"
 #include "quest/BaseSceneObject.h"
+#include "quest/NodeLink.h"
 #include "quest/Scene.h"
 
 namespace vorn::core {
@@ -14,6 +15,8 @@ class CSettingsGroup;
 }
 
 namespace hobe {
+
+class CLevel;
 
 // Shows one scene of a level, clipped over black, optionally inside a frame
 // (background, insets and a close button from "scene_widget_template"), and
@@ -37,7 +40,10 @@ public:
     // Passes the action up; the close button's "pressed" also sends
     // "close_button_pressed" to the parent and closes the scene.
     void OnChildAction(const std::wstring& action, vorn::gui::CWidget* sender) override;
-    // Tells the scene's level which object is under the mouse.
+    // Tells the scene's level which object is under the mouse. The widget
+    // also sees every move's broadcast pass: a move that did not reach the
+    // scene itself (the pointer left it, or went onto something over it)
+    // takes away the focus this widget gave.
     bool OnMouseMove(const vorn::misc::Vector<int>& pos, int modifiers, bool broadcast) override;
     // Any button clicks the scene.
     bool OnMouseDown(const vorn::misc::Vector<int>& pos, int button, int modifiers, bool broadcast) override;
@@ -45,6 +51,9 @@ public:
     // "show_border" from the element, the frame from the template, then the common keys.
     void Load(const vorn::core::CSettingsGroup& element, const vorn::core::CSettingsGroup& templates) override;
     void DoDraw(vorn::graphics::CRenderer& renderer) override;
+    // Updates the scene; and while the pointer rests on it, an object that
+    // can no longer be hit (taken, hidden, removed) gives up the focus to
+    // whatever is under the pointer now, without waiting for a move.
     void DoUpdate() override;
 
     // Null shows nothing; the widget takes the scene's size plus the insets.
@@ -81,6 +90,10 @@ public:
 
 private:
     void ApplyTemplate(const std::wstring& templateId, const vorn::core::CSettingsGroup& templates);
+    // Makes the object (or nothing) the level's focus, as this widget's.
+    void Focus(CLevel& level, CBaseSceneObject* object);
+    void LeaveScene();
+    void RefreshFocus();
 
     CScene::Ptr m_Scene;
     vorn::misc::Vector<float> m_Origin;
@@ -90,6 +103,13 @@ private:
     std::wstring m_CloseButtonText;
     vorn::misc::Vector<float> m_InitPos;
     bool m_Closed = false;
+    // The pointer as the last moves left it: whether the last move reached
+    // the scene (not a child over it), where, and the focus given then.
+    bool m_MoveReached = false;
+    bool m_PointerInside = false;
+    vorn::misc::Vector<int> m_Pointer;
+    bool m_HasHovered = false;
+    CNodeLink<CBaseSceneObject> m_Hovered;
 };
 
 }  // namespace hobe

@@ -27,6 +27,14 @@ namespace {
 constexpr int kKeep = -2;
 constexpr uint32_t kStatisticsPeriodMs = 5000;
 
+// Standard error takes the width of its first write and drops writes of the
+// other width: the text goes out in the width it already has.
+void WriteToStandardError(const std::wstring& text)
+{
+    if (std::fwide(stderr, 0) > 0) std::fwprintf(stderr, L"%ls\n", text.c_str());
+    else std::fprintf(stderr, "%s\n", platform::WideToUtf8(text).c_str());
+}
+
 float Clamp(float value, float a, float b)
 {
     return std::clamp(value, std::min(a, b), std::max(a, b));
@@ -161,7 +169,7 @@ bool CAudioManager::CSoundType::CreateOwnStream(bool memory, const void* file, u
     if (!m_Stream) {
         library.LastError();
         const std::wstring text = L"Cannot create sound from file \"" + path + L"\"";
-        std::fwprintf(stderr, L"%ls\n", text.c_str());
+        WriteToStandardError(text);
         GetCoreLog().LogString(CLogClient::Error, text);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "core/BadCast.h"
 #include "core/FramePacer.h"
+#include "core/LogClient.h"
 #include "core/StringTable.h"
 #include "core/SystemServices.h"
 #include "core/Timer.h"
@@ -105,6 +106,8 @@ bool CApplication::ReadSettings()
     const misc::CStringTable& strings = misc::CStringTable::Instance();
     m_Company = strings.FormatByStringsID(settings->GetValue(L"company"));
     m_Product = strings.FormatByStringsID(settings->GetValue(L"product"));
+    // The log names the game from here on.
+    CLogClient::Instance().SetProjectName(m_Product);
     if (!ReadUnsigned(*settings, L"version", m_Version, error)) return FailInit(error);
     settings->GetString(L"full_version", m_FullVersion);
     m_WindowTitle = strings.FormatByStringsID(settings->GetValue(L"window_title"));
@@ -230,6 +233,11 @@ bool CApplication::ChangeScreenMode(bool fullScreen, bool bpp32, unsigned width,
     m_Minimized = false;
     UpdateActivity();
     return changed;
+}
+
+bool CApplication::WindowFitsDesktop(unsigned width, unsigned height) const
+{
+    return !m_SystemIntegration || m_SystemIntegration->WindowFits(width, height);
 }
 
 bool CApplication::ValidateScreenMode(const std::vector<ScreenMode>& modes, ScreenMode& mode)

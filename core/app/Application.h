@@ -50,6 +50,9 @@ public:
     boost::intrusive_ptr<gui::CBaseWindow> GetTopWindow() const;
 
     bool ChangeScreenMode(bool fullScreen, bool bpp32, unsigned width, unsigned height);
+    // Whether a window of that client size fits the desktop with its frame,
+    // for choices of window size that show only what a player can use.
+    bool WindowFitsDesktop(unsigned width, unsigned height) const;
 
     // A full-screen request checked against the offered modes: a size offered
     // at the other depth only takes that depth; an unknown size becomes the

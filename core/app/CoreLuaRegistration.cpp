@@ -216,6 +216,7 @@ void DeclareApplication(quillet::Namespace& core)
                     if (renderer && graphics::RefusedInScene(*renderer, "ChangeScreenMode")) return false;
                     return app.ChangeScreenMode(fullScreen, bpp32, width, height);
                 })
+            .Method("WindowFitsDesktop", &A::WindowFitsDesktop)
             .Method("GetAppDataFolder", &A::GetAppDataFolder)
             .Method("Shutdown", &A::Shutdown)
             .Method(

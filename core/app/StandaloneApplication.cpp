@@ -1,5 +1,7 @@
 #include "core/app/StandaloneApplication.h"
 
+#include <algorithm>
+
 #include "core/app/Application.h"
 #include "graphics/Renderer.h"
 #include "gui/BaseWindow.h"
@@ -89,35 +91,64 @@ void CStandaloneApplication::DestroyMainWindow()
     m_ClassRegistered = false;
 }
 
-bool CStandaloneApplication::SetWindowMode(bool fullScreen, bool, unsigned width, unsigned height)
+platform::DWORD CStandaloneApplication::WindowStyle(bool fullScreen) const
 {
     using namespace platform;
     DWORD style = WS_POPUP | WS_VISIBLE;
-    DWORD exStyle = 0;
-    if (fullScreen) {
-        exStyle = WS_EX_TOPMOST;
-    } else {
+    if (!fullScreen) {
         style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
         if (m_Resizable) style |= WS_THICKFRAME | WS_MAXIMIZEBOX;
     }
+    return style;
+}
+
+CStandaloneApplication::Extent CStandaloneApplication::OuterSize(platform::DWORD style, unsigned width,
+                                                                 unsigned height)
+{
+    platform::RECT frame{0, 0, static_cast<platform::LONG>(width), static_cast<platform::LONG>(height)};
+    platform::AdjustWindowRect(&frame, style, 0);
+    return Extent{frame.right - frame.left, frame.bottom - frame.top};
+}
+
+bool CStandaloneApplication::WindowFits(unsigned width, unsigned height) const
+{
+    platform::RECT work{};
+    if (!platform::SystemParametersInfo(platform::SPI_GETWORKAREA, 0, &work, 0)) return true;
+    const Extent outer = OuterSize(WindowStyle(false), width, height);
+    return outer.width <= work.right - work.left && outer.height <= work.bottom - work.top;
+}
+
+bool CStandaloneApplication::SetWindowMode(bool fullScreen, bool, unsigned width, unsigned height)
+{
+    using namespace platform;
+    const DWORD style = WindowStyle(fullScreen);
+    const DWORD exStyle = fullScreen ? WS_EX_TOPMOST : 0;
     int x = 0, y = 0, outerWidth = static_cast<int>(width), outerHeight = static_cast<int>(height);
     if (!fullScreen) {
-        RECT frame{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-        AdjustWindowRect(&frame, style, 0);
-        outerWidth = frame.right - frame.left;
-        outerHeight = frame.bottom - frame.top;
+        const Extent outer = OuterSize(style, width, height);
+        outerWidth = outer.width;
+        outerHeight = outer.height;
+        // Centred on the work area, also when an existing window changes its
+        // size; one larger than the area starts at its top-left corner, so
+        // that its title bar stays within reach.
         RECT work{};
-        SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0);
-        x = (work.right - work.left) / 2 - outerWidth / 2;
-        y = (work.bottom - work.top) / 2 - outerHeight / 2;
+        if (SystemParametersInfo(SPI_GETWORKAREA, 0, &work, 0)) {
+            x = work.left + std::max(0, (work.right - work.left - outerWidth) / 2);
+            y = work.top + std::max(0, (work.bottom - work.top - outerHeight) / 2);
+        }
     }
     if (m_Window) {
+        // A window that keeps its size stays where the player put it.
+        RECT client{};
+        const bool sameWindow = (static_cast<DWORD>(GetWindowLong(m_Window, GWL_STYLE)) & WS_CAPTION) &&
+                                GetClientRect(m_Window, &client) && client.right - client.left == LONG(width) &&
+                                client.bottom - client.top == LONG(height);
         SetLastError(ERROR_SUCCESS);
         if (SetWindowLong(m_Window, GWL_EXSTYLE, static_cast<LONG>(exStyle)) == 0 && GetLastError() != 0) return false;
         SetLastError(ERROR_SUCCESS);
         if (SetWindowLong(m_Window, GWL_STYLE, static_cast<LONG>(style)) == 0 && GetLastError() != 0) return false;
-        return SetWindowPos(m_Window, nullptr, 0, 0, outerWidth, outerHeight,
-                            SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE) != 0;
+        const UINT keep = SWP_NOACTIVATE | SWP_NOZORDER | (fullScreen || sameWindow ? SWP_NOMOVE : 0);
+        return SetWindowPos(m_Window, nullptr, x, y, outerWidth, outerHeight, keep) != 0;
     }
     const HWND window = CreateWindowEx(exStyle, kWindowClass, L"", style, x, y, outerWidth, outerHeight, nullptr,
                                        nullptr, m_Instance, nullptr);

@@ -21,6 +21,7 @@ public:
     void RunModal() override;
     void StopLoop() override { m_Stop = true; }
     bool SetWindowMode(bool fullScreen, bool bpp32, unsigned width, unsigned height) override;
+    bool WindowFits(unsigned width, unsigned height) const override;
     platform::LRESULT WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
     void MessageLoop() override;
@@ -29,6 +30,13 @@ public:
 
 private:
     bool RegisterWindowClass();
+    platform::DWORD WindowStyle(bool fullScreen) const;
+    struct Extent {
+        int width;
+        int height;
+    };
+    // The outer size of a window of that style around that client size.
+    static Extent OuterSize(platform::DWORD style, unsigned width, unsigned height);
 
     platform::HWND m_Window = nullptr;
     platform::HINSTANCE m_Instance;

@@ -18,6 +18,9 @@ public:
     virtual void RunModal() = 0;
     virtual void StopLoop() = 0;
     virtual bool SetWindowMode(bool fullScreen, bool bpp32, unsigned width, unsigned height) = 0;
+    // Whether a window of that client size, with its frame, fits the
+    // desktop's work area; true where there is no desktop to ask.
+    virtual bool WindowFits(unsigned, unsigned) const { return true; }
     virtual platform::LRESULT WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                          platform::LPARAM lParam) = 0;
     virtual void MessageLoop() = 0;

@@ -2,7 +2,8 @@
 -- menu's Options button and the tool bar's, on three tabs. Sound: the sliders
 -- set the loudness of the groups "music" and "sound" while they move, and a
 -- click on a line of the sound test plays that sound. Screen: the check box
--- and the combo box switch the screen mode at once. Game: the difficulty of
+-- and the combo box switch the screen mode at once; the combo box offers the
+-- window sizes that fit the desktop. Game: the difficulty of
 -- the game options and the player's notes. OK keeps what was set, Cancel puts
 -- the loudness and the screen mode back. The tool bar's Mute silences both
 -- groups until it is pressed again.
@@ -31,10 +32,21 @@ options = {
     notes = "",
 }
 
+-- The window sizes the dialog offers: those a window can have on this
+-- desktop, and the one in use whatever it is (indexes into WINDOW_SIZES).
+local function OfferedSizes()
+    local offered = {}
+    for i, size in ipairs(WINDOW_SIZES) do
+        if i == options.windowSize or app.WindowFitsDesktop(size[1], size[2]) then table.insert(offered, i) end
+    end
+    return offered
+end
+
 -- While Mute holds both groups silent: the loudness they get back.
 local muted = nil
 
--- While the dialog runs: its window, its controls and the values it opened with.
+-- While the dialog runs: its window, the values it opened with and the
+-- window sizes its lines offer.
 local dialog = nil
 
 local function Control(window, id, class)
@@ -139,7 +151,14 @@ local function ShowOptions(window)
     local fullScreen = Control(window, "full_screen", G.CCheckboxWidget)
     if fullScreen then fullScreen.Check(options.fullScreen, false) end
     local size = Control(window, "window_size", G.CComboBoxWidget)
-    if size then size.SelectLine(options.windowSize - 1, false) end
+    if size then
+        dialog.sizes = OfferedSizes()
+        size.ClearLines()
+        for line, i in ipairs(dialog.sizes) do
+            size.AddLine(WINDOW_SIZES[i][1] .. " x " .. WINDOW_SIZES[i][2])
+            if i == options.windowSize then size.SelectLine(line - 1, false) end
+        end
+    end
     local difficulty = Control(window, "difficulty", G.CRadioButtonGroupWidget)
     if difficulty then difficulty.Check(options.difficulty) end
     local notes = Control(window, "notes", G.CEditWidget)
@@ -185,8 +204,9 @@ local ACTIONS = {
     window_size = function(sender, action)
         if action ~= "line_selected" then return end
         local line = __cast(sender, G.CComboBoxWidget).GetSelectedLine()
-        if line < 0 or line + 1 == options.windowSize then return end
-        options.windowSize = line + 1
+        local chosen = dialog and dialog.sizes and dialog.sizes[line + 1]
+        if not chosen or chosen == options.windowSize then return end
+        options.windowSize = chosen
         ApplyScreenMode()
     end,
     difficulty = function(sender, action)

@@ -1,5 +1,8 @@
 #include "platform/window/Input.h"
 
+#include <cstring>
+#include <utility>
+
 #include "platform/window/LastError.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowInternal.h"
@@ -8,6 +11,7 @@ namespace platform {
 namespace {
 
 HWND g_Capture = nullptr;
+PointerQueryHook g_PointerQuery;
 
 SHORT KeyDown(bool down)
 {
@@ -156,6 +160,25 @@ BOOL ClipCursor(const RECT* rect)
     bottomRight = ClientToWindow(target, bottomRight);
     const SDL_Rect area{topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
     return SDL_SetWindowMouseRect(SdlWindowOf(target), &area) == 0;
+}
+
+bool QueryPointer(POINT& desktop)
+{
+    if (g_PointerQuery) return g_PointerQuery(desktop);
+    // Only X11 answers with the pointer itself; other drivers would give the
+    // last position their events reported, which is what is in doubt.
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!driver || std::strcmp(driver, "x11") != 0) return false;
+    int x = 0;
+    int y = 0;
+    SDL_GetGlobalMouseState(&x, &y);
+    desktop = POINT{x, y};
+    return true;
+}
+
+void SetPointerQueryHook(PointerQueryHook hook)
+{
+    g_PointerQuery = std::move(hook);
 }
 
 }  // namespace platform

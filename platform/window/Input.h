@@ -1,6 +1,8 @@
 #pragma once
 // Keyboard and mouse state, mouse capture and the cursor position, in the
 // shape of their Win32 models. Main thread only.
+#include <functional>
+
 #include "platform/window/WinTypes.h"
 
 namespace platform {
@@ -25,5 +27,14 @@ BOOL SetCursorPos(int x, int y);
 // Confines the mouse to a screen rectangle inside the focused (or else the
 // first) window; nullptr frees it everywhere.
 BOOL ClipCursor(const RECT* rect);
+
+// Where the pointer is on the desktop right now, asked of the window system
+// rather than taken from the events so far (which say nothing of a pointer
+// that has not moved over a window since it appeared); false where the
+// window system cannot tell (headless, or one without a global pointer).
+bool QueryPointer(POINT& desktop);
+// While set, QueryPointer asks the hook instead (tests); an empty hook restores it.
+using PointerQueryHook = std::function<bool(POINT& desktop)>;
+void SetPointerQueryHook(PointerQueryHook hook);
 
 }  // namespace platform

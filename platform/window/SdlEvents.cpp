@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/system/Text.h"
+#include "platform/window/Input.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowInternal.h"
@@ -148,6 +149,12 @@ WinKey KeyOf(const SDL_Keysym& keysym)
 
 // The key and button state as the events so far have left it.
 InputState g_State;
+// The window in which SDL last reported the pointer moving, until the pointer
+// leaves it: there SDL's own position of a press can be trusted.
+HWND g_PointerWindow = nullptr;
+// Where the last press or release that SDL could not place was placed.
+HWND g_PlacedWindow = nullptr;
+POINT g_PlacedPixel{};
 
 WPARAM MouseKeyFlags()
 {
@@ -212,14 +219,65 @@ void TranslateMotion(const SDL_MouseMotionEvent& event)
 {
     const HWND window = WindowOfSdlId(event.windowID);
     if (!window) return;
+    g_PointerWindow = window;
+    g_PlacedWindow = nullptr;
     SetButtons(event.state);
     const POINT client = MousePoint(window, event.x, event.y);
     PostInputMessage(window, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y), g_State);
 }
 
+// The window pixel under the desktop point, when it lies in that window's client area.
+bool ClientPixel(HWND window, POINT desktop, POINT& pixel)
+{
+    SDL_Window* const sdl = SdlWindowOf(window);
+    if (!sdl) return false;
+    int left = 0;
+    int top = 0;
+    SDL_GetWindowPosition(sdl, &left, &top);
+    pixel = POINT{desktop.x - left, desktop.y - top};
+    const POINT client = WindowToClient(window, pixel.x, pixel.y);
+    RECT area{};
+    return GetClientRect(window, &area) && client.x >= area.left && client.x < area.right && client.y >= area.top &&
+           client.y < area.bottom;
+}
+
+// A press SDL places by the last motion it saw. When the pointer has not
+// moved over the window since it appeared or came back (it rested on the
+// title bar, say), that position is stale, SDL may even name no window: the
+// press is placed where the pointer really is, and a move there comes first,
+// so the drawn cursor and what lies under it follow.
+void PlaceButton(HWND& window, int& x, int& y)
+{
+    if (window && window == g_PointerWindow) return;
+    POINT desktop{};
+    if (!QueryPointer(desktop)) return;
+    POINT pixel{};
+    const HWND under = window && ClientPixel(window, desktop, pixel) ? window : nullptr;
+    HWND found = under;
+    if (!found && !window) {
+        for (const HWND candidate : TopLevelWindows())
+            if (ClientPixel(candidate, desktop, pixel)) {
+                found = candidate;
+                break;
+            }
+    }
+    if (!found || (found == window && pixel.x == x && pixel.y == y)) return;
+    window = found;
+    x = pixel.x;
+    y = pixel.y;
+    if (found == g_PlacedWindow && pixel.x == g_PlacedPixel.x && pixel.y == g_PlacedPixel.y) return;
+    g_PlacedWindow = found;
+    g_PlacedPixel = pixel;
+    const POINT client = MousePoint(window, x, y);
+    PostInputMessage(window, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y), g_State);
+}
+
 void TranslateButton(const SDL_MouseButtonEvent& event)
 {
-    const HWND window = WindowOfSdlId(event.windowID);
+    HWND window = WindowOfSdlId(event.windowID);
+    int x = event.x;
+    int y = event.y;
+    PlaceButton(window, x, y);
     if (!window) return;
     UINT downMessage = 0;
     bool* held = nullptr;
@@ -246,7 +304,7 @@ void TranslateButton(const SDL_MouseButtonEvent& event)
         const bool second = event.clicks >= 2 && event.clicks % 2 == 0;
         message = second && (ClassStyleOf(window) & CS_DBLCLKS) ? downMessage + 2 : downMessage;
     }
-    const POINT client = MousePoint(window, event.x, event.y);
+    const POINT client = MousePoint(window, x, y);
     PostInputMessage(window, message, MouseKeyFlags(), MAKELPARAM(client.x, client.y), g_State);
 }
 
@@ -277,6 +335,9 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
         case SDL_WINDOWEVENT_FOCUS_GAINED: PostMessage(window, WM_ACTIVATEAPP, 1, 0); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: PostMessage(window, WM_ACTIVATEAPP, 0, 0); break;
         case SDL_WINDOWEVENT_EXPOSED: PostPaintMessage(window); break;
+        case SDL_WINDOWEVENT_LEAVE:
+            if (g_PointerWindow == window) g_PointerWindow = nullptr;
+            break;
         case SDL_WINDOWEVENT_CLOSE: PostMessage(window, WM_CLOSE, 0, 0); break;
         default: break;
     }
@@ -304,6 +365,8 @@ void TranslateSdlEvent(const SDL_Event& event)
 void ResetTranslation()
 {
     g_State = InputState();
+    g_PointerWindow = nullptr;
+    g_PlacedWindow = nullptr;
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include "anim/ClipViewObject.h"
 #include "anim/ImageObject.h"
 #include "core/ApplicationInstance.h"
+#include "core/Settings.h"
 #include "tests/anim/ClipFixture.h"
 
 using namespace vorn;
@@ -167,6 +168,71 @@ TEST_F(ClipLibraryTest, ClipNestingItselfOrAnEnclosingClipStaysEmpty)
         EXPECT_EQ(LogOf(L"misc"), std::vector<std::wstring>{c.line}) << c.id;
         EXPECT_EQ(Library().GetClipId(*level), L"") << "an empty inner clip reloads as nothing";
     }
+}
+
+TEST_F(ClipLibraryTest, ABadNumberNamesItsObjectItsClipAndTheClipsFile)
+{
+    app.WriteClip("lamp_file", R"(<Clip id="lamp" w="5" h="5"><image id="bulb" vis="true" a="dim"/></Clip>)");
+    const struct Case {
+        const char* clip;  // the text of "clips/door_file.xml"
+        const wchar_t* line;
+    } cases[] = {
+        {R"(<Clip id="door" x="left"/>)",
+         LR"(misc/30: Not a number in clip "door", element "Clip", attribute "x": "left" (clip "door" of file "clips/door_file.xml"))"},
+        {R"(<Clip id="door"><image id="knob" vis="true" py="1 2 x"/></Clip>)",
+         LR"(misc/30: Not a number in clip object "knob", element "image", attribute "py": "1 2 x" (clip "door" of file "clips/door_file.xml"))"},
+        {R"(<Clip id="door"><image id="knob" vis="true"><kp t="soon"/></image></Clip>)",
+         LR"(misc/30: Not a number in clip object "knob", element "kp", attribute "t": "soon" (clip "door" of file "clips/door_file.xml"))"},
+        {R"(<Clip id="door"><path id="swing" vis="true"><path closed="yes"/></path></Clip>)",
+         LR"(misc/30: Not a number in path object "swing", element "path", attribute "closed": "yes" (clip "door" of file "clips/door_file.xml"))"},
+        {R"(<Clip id="door"><text id="sign" vis="true" tx_fl="wide"/></Clip>)",
+         LR"(misc/30: Not a number in text object "sign", element "text", attribute "tx_fl": "wide" (clip "door" of file "clips/door_file.xml"))"},
+        // A nested clip names its own clip and file, and the outer one is named again once it is back.
+        {R"(<Clip id="door"><clip id="inner" vis="true" clip_id="lamp"/><image id="knob" vis="true" a="x"/></Clip>)",
+         LR"(misc/30: Not a number in clip object "bulb", element "image", attribute "a": "dim" (clip "lamp" of file "clips/lamp_file.xml"))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clip);
+        app.WriteClip("door_file", c.clip);
+        Library().Unload();
+        ClearLog();
+        CClip clip;
+        clip.Load("door");
+        const std::vector<std::wstring> log = LogOf(L"misc");
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log[0], c.line);
+        EXPECT_EQ(Library().GetClipId(clip), L"door") << "the clip loads on";
+    }
+    EXPECT_EQ(LogOf(L"misc").back(),
+              LR"(misc/30: Not a number in clip object "knob", element "image", attribute "a": "x" (clip "door" of file "clips/door_file.xml"))");
+
+    // A clip loaded from an element of no file names its clip only.
+    core::CSettings settings;
+    const std::string xml = "<?xml version=\"1.0\"?>\n<Clip id=\"free\"><image id=\"o\" vis=\"true\" a=\"x\"/></Clip>";
+    ASSERT_TRUE(settings.ParseXml(xml.data(), xml.size()));
+    ClearLog();
+    CClip loose;
+    loose.Load(*settings.GetFirstChild(), true);
+    EXPECT_EQ(LogOf(L"misc"),
+              std::vector<std::wstring>{
+                  LR"(misc/30: Not a number in clip object "o", element "image", attribute "a": "x" (clip "free"))"});
+}
+
+TEST_F(ClipLibraryTest, AClipFileCutShortGivesTheObjectsBeforeTheCutAndSaysSoOnce)
+{
+    app.WriteClip("door_file", R"(<Clip id="door" w="10" h="20"><image id="knob" vis="true" a="1"/>)"
+                               R"(<image id="hinge" vis="true" p="1 2"/><image id="latch" vis="tr)");
+    CClip clip;
+    clip.Load("door");
+    std::vector<std::string> ids;
+    for (const CClipObject* object : clip.GetObjects()) ids.push_back(object->GetId());
+    // The last element lost only the attribute it was cut in.
+    EXPECT_EQ(ids, (std::vector<std::string>{"knob", "hinge", "latch"}));
+    std::vector<std::wstring> said;
+    for (const std::wstring& line : Log())
+        if (line.find(L"cut short") != std::wstring::npos) said.push_back(line);
+    EXPECT_EQ(said, std::vector<std::wstring>{L"core/30: CSettings::LoadXml: file clips/door_file.xml is cut short (it "
+                                              L"ends inside an element); what comes before is loaded"});
 }
 
 TEST_F(ClipLibraryTest, CopyReloadsAsItsSourceAndFollowsItsOwnPaths)

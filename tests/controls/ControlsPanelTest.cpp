@@ -265,6 +265,40 @@ TEST_F(Panel, SliderThumbDragReportsEveryMoveAndTheRelease)
     EXPECT_EQ(TakeStarted(), Strings{"slide"});
 }
 
+TEST_F(Panel, AComboWithoutWidthGrowsToItsWidestLineAddedLater)
+{
+    const ComboBoxWidgetPtr fitted = Make<CComboBoxWidget>(R"(<combobox_widget combobox_template="c" />)");
+    const ComboBoxWidgetPtr fixed = Make<CComboBoxWidget>(R"(<combobox_widget combobox_template="c" width="40" />)");
+    ASSERT_TRUE(fitted && fixed);
+    const float button = fitted->GetButton()->GetSize().X;
+    const float start = fitted->GetSize().X;
+    EXPECT_FLOAT_EQ(fixed->GetSize().X, 40);
+
+    const std::wstring longest = L"white_font_16", shorter = L"loading";
+    for (const ComboBoxWidgetPtr& box : {fitted, fixed}) {
+        box->AddLine(shorter);
+        box->AddLine(longest);
+        box->SelectLine(1, false);
+    }
+    // The label shows the whole line beside the button, which moved along;
+    // the list below is as wide.
+    const CLabelWidget& label = *fitted->GetLabel();
+    EXPECT_GT(fitted->GetSize().X, start);
+    EXPECT_GE(label.GetSize().X, label.GetPreferredSize().X);
+    EXPECT_FLOAT_EQ(fitted->GetButton()->GetOffset().X, fitted->GetSize().X - button);
+    EXPECT_FLOAT_EQ(fitted->GetList()->GetSize().X - fitted->GetList()->GetScrollWidth(), fitted->GetSize().X - button);
+    // Shorter lines leave it; a longer text in a line widens it again.
+    const float wide = fitted->GetSize().X;
+    fitted->AddLine(L"a");
+    fitted->ClearLines();
+    EXPECT_FLOAT_EQ(fitted->GetSize().X, wide);
+    fitted->AddLine(longest);
+    fitted->SetLine(0, longest + longest);
+    EXPECT_GT(fitted->GetSize().X, wide);
+    // A width from the element is kept.
+    EXPECT_FLOAT_EQ(fixed->GetSize().X, 40);
+}
+
 TEST_F(Panel, SliderHeightIsTheLargerImageHeight)
 {
     EXPECT_EQ(slider->GetSize(), misc::Vector<float>(100, 20));

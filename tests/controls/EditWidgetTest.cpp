@@ -8,6 +8,8 @@
 #include "core/BadCast.h"
 #include "core/app/FrameworkPieces.h"
 #include "gui/BaseWindow.h"
+#include "gui/ButtonWidget.h"
+#include "gui/Window.h"
 #include "platform/system/Text.h"
 #include "platform/window/Clipboard.h"
 #include "tests/gui/WidgetFixture.h"
@@ -396,6 +398,41 @@ TEST_F(EditWidget, PointToCaret)
     for (const Case& c : cases) EXPECT_EQ(edit->GetCaretPosAt({c.x, c.y}), c.caret) << c.x << "," << c.y;
 }
 
+TEST_F(EditWidget, AClickOffTheTextLinesPutsTheCaretOnTheNearestLine)
+{
+    const auto clickAt = [](CEditWidget& edit, int x, int y) {
+        edit.OnMouseDown({x, y}, gui::CBaseWidget::LeftButton, 0, false);
+        edit.OnMouseUp({x, y}, gui::CBaseWidget::LeftButton, 0, false);
+        return edit.GetCaretPos();
+    };
+    // A single line centred in a 60-high edit with insets of 10 above and
+    // below: clicks in the insets and around the line land on it, by x.
+    EditWidgetPtr edit(new CEditWidget(graphics::CImage(), graphics::CImage(), L"", EditFont(),
+                                       gui::Insets<float>(5, 0, 10, 10), L"e", 0, 0));
+    edit->SetSize(200, 60);
+    window->AddWidget(edit);
+    edit->SetText(L"abcd");
+    for (int y : {0, 5, 12, 30, 48, 55, 59}) {
+        EXPECT_EQ(clickAt(*edit, 26, y), 2) << y;
+        EXPECT_EQ(clickAt(*edit, 150, y), 4) << y;
+    }
+    // Below the last line, on it; between two lines (20 high, 4 apart), the one above.
+    EditWidgetPtr lines = Make(true);
+    lines->SetText(L"ab\ncd\nef");
+    EXPECT_EQ(clickAt(*lines, 15, 22), 2);
+    EXPECT_EQ(clickAt(*lines, 15, 46), 5);
+    EXPECT_EQ(clickAt(*lines, 5, 90), 7);
+    EXPECT_EQ(clickAt(*lines, 150, 90), 8);
+    // Below a final newline: the empty line after it.
+    lines->SetText(L"ab\n");
+    EXPECT_EQ(clickAt(*lines, 5, 90), 3);
+    // Dragging below the text selects to the end of the last line.
+    lines->SetText(L"ab\ncd");
+    lines->OnMouseDown({3, 5}, gui::CBaseWidget::LeftButton, 0, false);
+    lines->OnMouseMove({150, 90}, 0, false);
+    EXPECT_EQ(Describe(*lines), L"[ab\ncd|]");
+}
+
 TEST_F(EditWidget, MouseSelects)
 {
     EditWidgetPtr edit = Make(true);
@@ -420,7 +457,8 @@ TEST_F(EditWidget, FocusReturnAndActions)
     EXPECT_FALSE(edit->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden));
     edit->OnChar(L'a', 0, 0, false);
     Prepare(*edit, L"[a|]");
-    EXPECT_TRUE(edit->OnKeyDown(KeyReturn, 0, 0, false));
+    // The key goes on, to the window's default button.
+    EXPECT_FALSE(edit->OnKeyDown(KeyReturn, 0, 0, false));
     EXPECT_FALSE(edit->IsFocused());
     EXPECT_EQ(window->GetFocusedWidget(), nullptr);
     EXPECT_TRUE(edit->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden));
@@ -679,4 +717,71 @@ TEST_F(EditWidget, DrawingOnlyTheVisibleLinesGivesTheSamePicture)
             EXPECT_TRUE(same(ours, whole)) << ours.size() << " against " << whole.size();
         }
     }
+}
+
+namespace {
+
+// A dialog that records the actions reaching it.
+struct Dialog : gui::CWindow {
+    void OnChildAction(const std::wstring& action, gui::CWidget* sender) override
+    {
+        actions.push_back(sender->GetId() + L":" + action);
+    }
+    std::vector<std::wstring> actions;
+};
+
+}  // namespace
+
+TEST_F(EditWidget, ReturnEndsTheEditingAndPressesTheDefaultButton)
+{
+    const boost::intrusive_ptr<Dialog> dialog(new Dialog);
+    dialog->SetSize(400, 300);
+    const gui::ButtonWidgetPtr ok(new gui::CButtonWidget(graphics::CImage(), nullptr, L"ok", 0, 0));
+    dialog->AddWidget(ok);
+    EditWidgetPtr name(new CEditWidget(graphics::CImage(), graphics::CImage(), L"", EditFont(), gui::Insets<float>(),
+                                       L"name", 0, 0));
+    EditWidgetPtr notes(new CEditWidget(graphics::CImage(), graphics::CImage(), L"", EditFont(),
+                                        gui::Insets<float>(), L"notes", 0, 0));
+    notes->SetMultiLine(true);
+    dialog->AddWidget(name);
+    dialog->AddWidget(notes);
+    const auto pressReturn = [&](gui::CWidget* focus) {
+        dialog->SetChildFocused(focus);
+        dialog->actions.clear();
+        return dialog->OnKeyDown(KeyReturn, 0, 0, false);
+    };
+
+    // Without a default button Return goes nowhere.
+    EXPECT_FALSE(pressReturn(name.get()));
+    dialog->SetDefaultButton(L"ok");
+    // From a single-line edit: the editing ends and OK is pressed.
+    EXPECT_TRUE(pressReturn(name.get()));
+    EXPECT_FALSE(name->IsFocused());
+    EXPECT_EQ(dialog->actions, (std::vector<std::wstring>{L"name:lost_focus", L"ok:pressed"}));
+    // With nothing focused as well; other keys do not press it.
+    EXPECT_TRUE(pressReturn(nullptr));
+    EXPECT_EQ(dialog->actions, std::vector<std::wstring>{L"ok:pressed"});
+    dialog->actions.clear();
+    EXPECT_FALSE(dialog->OnKeyDown(KeyF1, 0, 0, false));
+    EXPECT_TRUE(dialog->actions.empty());
+    // A multi-line edit keeps Return for its new line.
+    EXPECT_TRUE(pressReturn(notes.get()));
+    EXPECT_EQ(notes->GetText(), L"\n");
+    EXPECT_EQ(dialog->actions, std::vector<std::wstring>{L"notes:text_changed"});
+    // A disabled or hidden OK, or a dialog over this one, is not pressed.
+    ok->DisableButton(true);
+    EXPECT_FALSE(pressReturn(nullptr));
+    ok->DisableButton(false);
+    ok->AddFlags(gui::CBaseWidget::FlagHidden);
+    EXPECT_FALSE(pressReturn(nullptr));
+    ok->RemFlags(gui::CBaseWidget::FlagHidden);
+    dialog->AddChildWindow(new Dialog);
+    EXPECT_TRUE(pressReturn(nullptr));
+    EXPECT_TRUE(dialog->actions.empty());
+    dialog->RemoveChildWindow();
+
+    // The element names it.
+    const gui::WindowPtr loaded(new gui::CWindow);
+    loaded->Load(*app.Parse(R"(<window default_button="ok" />)"), *app.Parse("<templates/>"));
+    EXPECT_EQ(loaded->GetDefaultButton(), L"ok");
 }

@@ -307,6 +307,16 @@ TEST_F(TreeTest, BadStylesLogAndLeaveATreeThatHitsNothing)
     ASSERT_EQ(log.size(), 1u);
     EXPECT_NE(log[0].find(L"Check texture (\"box\") for \"tree\" tree widget is wrong!"), std::wstring::npos);
     EXPECT_FALSE(bad->HasCheckMarks());
+    // A template that is not there is named, once for all it lacks.
+    for (const char* missing : {"nope", ""}) {
+        const gui::TreeWidgetPtr lost = MakeTree(missing);
+        EXPECT_EQ(TakeLog(), std::vector<std::wstring>{L"gui/30: Tree widget \"tree\": no tree template \"" +
+                                                       platform::Utf8ToWide(missing) +
+                                                       L"\"; its rows are neither drawn nor hit"});
+        Leaf(*lost, L"a");
+        EXPECT_EQ(lost->FindNodeByPos({40, 5}, rect), nullptr);
+        EXPECT_EQ(Drawn(*lost), "nothing");
+    }
 }
 
 TEST_F(TreeTest, RemoveNodeEndsTheDragAndDropsTheAnchor)

@@ -184,6 +184,39 @@ TEST_F(LogClientTest, RegistersWithIniRecipientsAndHandsOverRecords)
     EXPECT_EQ(Entries(m_Runtime.Path()), std::vector<std::string>{CLogClient::kMailslotName});
 }
 
+TEST_F(LogClientTest, ANamedProjectGreetsTheServiceAgainUnlessTheIniNamedIt)
+{
+    platform::DatagramReceiver service;
+    ASSERT_TRUE(service.Bind(SocketPath()));
+    CLogClient client(L"untitled_project", true);
+    ASSERT_TRUE(client.IsEnabled());
+    platform::DatagramReceiver::Datagram datagram;
+    ASSERT_TRUE(service.Receive(datagram, 2000));
+    FakeService fake;
+    ASSERT_TRUE(fake.Open(datagram.bytes));
+    std::string payload;
+    ASSERT_TRUE(fake.Take(payload));
+    EXPECT_EQ(payload, CLogClient::BuildHello(client.GetComputerName(), L"untitled_project"));
+
+    client.SetProjectName(L"Vorn Demo");
+    EXPECT_EQ(client.GetProjectName(), L"Vorn Demo");
+    ASSERT_TRUE(fake.Take(payload));
+    EXPECT_EQ(payload, CLogClient::BuildHello(client.GetComputerName(), L"Vorn Demo"));
+    // The same name, or none, says nothing more.
+    client.SetProjectName(L"Vorn Demo");
+    client.SetProjectName(L"");
+    EXPECT_FALSE(fake.Take(payload, 100));
+
+    // A client not connected only keeps the name; "log.ini" has the last word.
+    CLogClient silent(L"untitled_project", false);
+    silent.SetProjectName(L"Vorn Demo");
+    EXPECT_EQ(silent.GetProjectName(), L"Vorn Demo");
+    m_Work.Write("log.ini", "[general]\nproject=Chosen\n");
+    CLogClient chosen(L"untitled_project", false);
+    chosen.SetProjectName(L"Vorn Demo");
+    EXPECT_EQ(chosen.GetProjectName(), L"Chosen");
+}
+
 TEST_F(LogClientTest, NoServiceMeansSilentlyOff)
 {
     CLogClient client(L"p", true);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/LogClient.h"
 #include "core/Settings.h"
 #include "platform/system/Folders.h"
@@ -142,6 +144,71 @@ TEST(SettingsXml, MalformedInputRunsCleanAndKeepsWhatWasRead)
         CSettings t;
         EXPECT_TRUE(t.ParseXml(exact.get(), text.size())) << text;
     }
+}
+
+TEST(SettingsXml, AFileEndingInsideAnElementLoadsWhatComesBeforeAndSaysSoOnce)
+{
+    vorn::test::TempFolder tmp;
+    const std::string old = platform::CurrentFolder();
+    ASSERT_TRUE(platform::SetCurrentFolder(tmp.Path()));
+    std::vector<std::wstring> lines;
+    CLogClient::Instance().SetObserver([&](const std::wstring& channel, int level, const std::wstring& text) {
+        if (level >= CLogClient::Warning) lines.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+    });
+    const std::vector<std::wstring> said{
+        L"core/30: CSettings::LoadXml: file properties/cut.xml is cut short (it ends inside an element); what comes "
+        L"before is loaded"};
+
+    // Every length of a file, from just after its declaration to the whole.
+    const std::string whole = std::string(kDecl) +
+                              "<Particles><particle id=\"a\" emission=\"30\"/><!-- <b/> -->\n"
+                              "  <particle id=\"b\" size=\"1 2\"><p a=\"0 1\"/></particle></Particles>\n";
+    const size_t complete = whole.find("</Particles>") + std::strlen("</Particles>");
+    const size_t firstRead = whole.find("<particle id=\"a\" emission=\"30\"/>") + 32;
+    for (size_t cut = std::strlen(kDecl) + 1; cut <= whole.size(); ++cut) {
+        SCOPED_TRACE(whole.substr(0, cut));
+        tmp.Write("properties/cut.xml", whole.substr(0, cut));
+        lines.clear();
+        CSettings s;
+        EXPECT_TRUE(s.LoadXml(L"properties/cut.xml"));
+        EXPECT_EQ(lines, cut >= complete ? std::vector<std::wstring>{} : said);
+        if (cut < firstRead) continue;
+        const SettingsGroupPtr a = s.GetChild(L"Particles")->GetChildByAttributeRef(L"particle", L"id", L"a", false);
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->GetValue(L"emission"), L"30");
+    }
+
+    // Complete files say nothing, whatever markup, text or comments surround their elements.
+    const std::string complete_files[] = {
+        std::string(kDecl) + "<a/>",
+        std::string(kDecl) + "<?xml-stylesheet href=\"a.css\"?><a><b/></a>trailing text",
+        std::string(kDecl) + "<a></a>\n<!-- a comment the file ends in",
+        std::string(kDecl) + "<a><b v=\"1\" / w=\"2\"/><c></a>",  // a stray "/" ends the scan early
+    };
+    for (const std::string& text : complete_files) {
+        tmp.Write("properties/cut.xml", text);
+        lines.clear();
+        CSettings s;
+        EXPECT_TRUE(s.LoadXml(L"properties/cut.xml")) << text;
+        EXPECT_TRUE(lines.empty()) << text;
+    }
+    const std::string cut_files[] = {
+        std::string(kDecl) + "<a><b/>",
+        std::string(kDecl) + "<a></",
+        std::string(kDecl) + "<a><b/",
+        std::string(kDecl) + "<a><!-- never closed",
+        std::string(kDecl) + "<a><b v=\"1\" w=\"tw",
+    };
+    for (const std::string& text : cut_files) {
+        tmp.Write("properties/cut.xml", text);
+        lines.clear();
+        CSettings s;
+        EXPECT_TRUE(s.LoadXml(L"properties/cut.xml")) << text;
+        EXPECT_EQ(lines, said) << text;
+        EXPECT_TRUE(s.GetChildRef(L"a")) << text;
+    }
+    CLogClient::Instance().SetObserver(nullptr);
+    platform::SetCurrentFolder(old);
 }
 
 TEST(SettingsXml, FilesPatternsAndMerging)

@@ -7,6 +7,7 @@
 
 #include "core/BadCast.h"
 #include "core/Settings.h"
+#include "tests/fuzz/support/SettingsWalk.h"
 
 using vorn::core::CSettings;
 using vorn::core::CSettingsGroup;
@@ -52,14 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CSettings settings;
     settings.ParseXml(reinterpret_cast<const char*>(data), size);
-    // Breadth-first: a deep tree must not cost this walk its stack.
-    std::vector<const CSettingsGroup*> pending{&settings};
-    for (size_t i = 0; i < pending.size(); ++i) {
-        const CSettingsGroup& group = *pending[i];
+    vorn::fuzz::ForEachGroup(settings, [](const CSettingsGroup& group) {
         ReadAttributes(group);
         group.EnumChildren(group.GetId());
-        for (const auto& child : group.GetChildren()) pending.push_back(child.get());
-    }
+    });
     settings.GetChildByAttributeRef(L"template", L"id", L"window", true);
     return 0;
 }

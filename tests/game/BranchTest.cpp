@@ -101,12 +101,33 @@ TEST_F(BranchTest, SplashesFadeInHoldAndFadeOutInTurn)
     EXPECT_EQ(branch->GetSplashImage()->GetColor(), graphics::Color(0, 0, 0, 0));
 }
 
+TEST_F(BranchTest, ALateFirstUpdateDoesNotUseUpTheFirstSplash)
+{
+    // Start-up under load: the first update comes 3 s after the branding was
+    // made. It counts as 100 ms, a late update's most; later ones count whole.
+    const tesk::BranchPtr branch = Make(R"(<Splash image="splash_a" time="1000" show_time="200"/>)"
+                                        R"(<Splash image="splash_b" time="1000" show_time="200"/>)");
+    Frame(3000);
+    EXPECT_EQ(branch->GetSplashes().size(), 2u);
+    EXPECT_EQ(Alpha(*branch), 127);
+    Frame(100);
+    EXPECT_EQ(Alpha(*branch), 255);
+    Frame(799);
+    EXPECT_EQ(Alpha(*branch), 1);
+    Frame(1);
+    EXPECT_EQ(branch->GetSplashes().size(), 1u);
+    // The second splash takes a late update as it comes.
+    Frame(2000);
+    EXPECT_TRUE(branch->GetSplashes().empty());
+}
+
 TEST_F(BranchTest, ASplashWithAnUnknownPictureIsSkipped)
 {
     const tesk::BranchPtr branch =
         Make(R"(<Splash image="nowhere"/><Splash image="splash_b"/><Splash image="also_nowhere"/>)");
     EXPECT_EQ(branch->GetSplashes().size(), 2u);
     EXPECT_EQ(branch->GetSplashImage()->GetSize(), misc::Vector<float>(300, 150));
+    Frame(0);
     Frame(1000);
     EXPECT_TRUE(branch->GetSplashes().empty());
     Frame(1);
@@ -152,6 +173,7 @@ TEST_F(BranchTest, AFreeLogoShowsOnlyAfterTheLastSplash)
     const gui::WidgetPtr logo = branch->GetLogos().front();
     EXPECT_EQ(logo->GetOffset(), misc::Vector<float>(7, 9));
     EXPECT_EQ(logo->GetLayer(), 2u);
+    Frame(0);
     Frame(499);
     EXPECT_FALSE(IsChild(*branch, logo));
     Frame(1);

@@ -200,6 +200,35 @@ TEST_F(DemoFlow, APlayerTypedInTheNewPlayerDialogIsCreatedSelectedAndGreeted)
     EXPECT_NE(test::ReadFileBytes(SavesFile(L"saves.xml")).find("name=\"Tester\""), std::string::npos);
 }
 
+TEST_F(DemoFlow, ReturnAfterTheNameConfirmsTheNewPlayerDialog)
+{
+    Start();
+    PostClickOn(*app->GetMainWindow(), L"players");
+    bool typed = false, returned = false;
+    app->onUpdate = [&] {
+        if (const gui::BaseWindowPtr players = OpenDialog(L"players_dialog")) {
+            if (!typed) PostClickOn(*players, L"new");
+            return;
+        }
+        const gui::BaseWindowPtr dialog = OpenDialog(L"new_player_dialog");
+        if (!dialog || returned) return;
+        if (!typed) {
+            for (wchar_t c : std::wstring(L"Tester")) Post(platform::WM_CHAR, platform::WPARAM(c));
+            typed = true;
+            return;
+        }
+        // Typed into the edit, which has the focus: Return ends it and presses OK.
+        Post(platform::WM_KEYDOWN, platform::VK_RETURN);
+        Post(platform::WM_CHAR, platform::VK_RETURN);
+        returned = true;
+    };
+    Deliver();
+    EXPECT_TRUE(returned);
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_EQ(Current()->GetName(), L"Tester");
+    EXPECT_TRUE(NothingOverTheMenu());
+}
+
 TEST_F(DemoFlow, ANameTakenOrBlankLeavesOkDisabledAndMakesNoPlayer)
 {
     Start();

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
+#include "core/Settings.h"
 #include "game/App.h"
 #include "game/LoadWindow.h"
 #include "game/SimpleSceneEffect.h"
@@ -23,6 +26,20 @@ namespace vorn::test {
 namespace {
 
 const std::string kDemo = VORN_SOURCE_DIR "/demo/";
+
+// The lines the loader writes when it meets the pictures of the group "load"
+// again, which start-up has loaded already: expected, no problem.
+std::vector<std::wstring> StartUpGroupMetAgain()
+{
+    core::CSettings settings;
+    settings.LoadXml(platform::Utf8ToWide(kDemo + "properties/resources.xml"));
+    std::vector<std::wstring> lines;
+    const core::SettingsGroupPtr load = settings.GetChildByAttributeRef(L"group", L"id", L"load", true);
+    if (load)
+        for (const core::SettingsGroupPtr& image : load->GetChildren())
+            lines.push_back(L"core/20: Texture \"" + image->GetValue(L"id") + L"\" already loaded.");
+    return lines;
+}
 
 }  // namespace
 
@@ -195,8 +212,10 @@ void StartDemo(tesk::CApp& app, const AppFixture& fixture)
 
 void ReportLogProblems(const AppFixture& fixture)
 {
+    const std::vector<std::wstring> expected = StartUpGroupMetAgain();
     for (const std::wstring& line : fixture.m_Log)
-        if (line.find(L"/30: ") != std::wstring::npos || line.find(L"/20: ") != std::wstring::npos)
+        if ((line.find(L"/30: ") != std::wstring::npos || line.find(L"/20: ") != std::wstring::npos) &&
+            std::find(expected.begin(), expected.end(), line) == expected.end())
             ADD_FAILURE() << platform::WideToUtf8(line);
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 
 #include "core/FileWatcher.h"
@@ -51,7 +54,11 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         for (int pass = 0; pass < 3; ++pass) app.Tick();
         EXPECT_EQ(fixture.Count(L"lua/10: Run ran"), 1);
         EXPECT_EQ(app.GetState(), core::AppStateLoaded);
-        EXPECT_EQ(fixture.CountContaining(L"already loaded."), 0);
+        // The loader meets the group "load" again and says so for each of its pictures, and for nothing else.
+        for (const wchar_t* id :
+             {L"landscape", L"loading_back", L"loading_bar_frame", L"loading_bar_fill", L"loading_spinner"})
+            EXPECT_EQ(fixture.Count(L"core/20: Texture \"" + std::wstring(id) + L"\" already loaded."), 1) << id;
+        EXPECT_EQ(fixture.CountContaining(L"already loaded."), 5);
         ASSERT_NE(resources.GetTexture(L"strip"), nullptr);
         EXPECT_EQ(resources.GetTexture(L"strip")->EnumFrames(), 8u);
         EXPECT_TRUE(resources.GetTexture(L"strip")->IsAnimated());
@@ -80,3 +87,41 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
     }
     misc::SetFileWatchingDisabled(false);
 }
+
+TEST(GameDemo, WithTheImageCacheOnItsTextsShow)
+{
+    misc::SetFileWatchingDisabled(true);
+    test::AppFixture fixture("");
+    test::CopyDemo(fixture.Game());
+    // debug="2" switches the image cache on, which mirrors the image folders, but not the fonts' pictures.
+    std::string settings = test::ReadFileBytes(fixture.Game().File("game.xml"));
+    const size_t debug = settings.find("debug=\"");
+    ASSERT_NE(debug, std::string::npos);
+    settings.replace(debug, settings.find('"', debug + 7) + 1 - debug, "debug=\"2\"");
+    fixture.Game().Write("game.xml", settings);
+    // At that level the game sends its standard output and error into files: they come back after start-up.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int out = dup(1), err = dup(2);
+    {
+        tesk::CApp app;
+        const bool started = test::StartApp(app);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        dup2(out, 1);
+        dup2(err, 2);
+        ASSERT_TRUE(started);
+        ASSERT_EQ(app.GetDebugLevel(), 2u);
+        ASSERT_TRUE(test::RunUntilStarted(app, fixture));
+        core::CResourceManager& resources = *app.GetResourceManager();
+        for (const wchar_t* id : {L"white_font_16", L"heading_font_32"}) EXPECT_NE(resources.GetFont(id), nullptr) << id;
+        // The frame rate is written at the top left, over the landscape.
+        const std::string landscape = fixture.Game().File("images/landscape.jpg");
+        EXPECT_GT(test::DrawnOverLandscape(test::Frame(app), landscape, 0, 0, 40, 20), 10);
+        test::ReportLogProblems(fixture);
+    }
+    close(out);
+    close(err);
+    misc::SetFileWatchingDisabled(false);
+}
+

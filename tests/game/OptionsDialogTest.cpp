@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "controls/ComboBoxWidget.h"
 #include "controls/EditWidget.h"
 #include "controls/ListWidget.h"
 #include "controls/RadioButtonGroupWidget.h"
@@ -224,4 +225,34 @@ TEST_F(OptionsGame, TabsShowOnePanelAtATimeAndTheNotesAreKept)
     EXPECT_TRUE(lua::CLua::GetLua(L"main")->Run("assert(options.notes == 'Key in the drawer')"));
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
     EXPECT_EQ(fixture.CountContaining(L"gui/30"), 0);
+}
+
+// The window sizes offered are those that fit the desktop and the one in
+// use; Return presses OK, the dialog's default button.
+TEST_F(OptionsGame, TheWindowSizesOfferedFitTheDesktopAndReturnConfirms)
+{
+    std::vector<std::wstring> offered;
+    app.onUpdate = [&] {
+        const gui::BaseWindowPtr shown = app.GetMainWindow()->GetChildWindow();
+        auto* sizes = shown ? dynamic_cast<gui::CComboBoxWidget*>(shown->GetWidget(L"window_size", true).get()) : nullptr;
+        if (!sizes) return;
+        offered.clear();
+        for (unsigned line = 0; line < sizes->EnumLines(); ++line) offered.push_back(sizes->GetLine(line));
+    };
+    QueueClick(MenuPoint(L"options"));
+    dialogInput.Queue(platform::WM_KEYDOWN, platform::VK_RETURN, {0, 0});
+    app.ArmWatchdog(200);
+    Deliver();
+    app.ArmWatchdog(0);
+    EXPECT_EQ(fixture.Count(L"lua/10: options.lua: options accepted"), 1);
+    const tesk::ScreenModeInfo mode = tesk::CGameOptions::Instance().GetScreenMode();
+    std::vector<std::wstring> expected;
+    for (const auto& [width, height] : std::vector<std::pair<int, int>>{{1024, 768}, {800, 600}, {1280, 960}, {1600, 1200}})
+        if ((width == mode.width && height == mode.height) || app.WindowFitsDesktop(width, height))
+            expected.push_back(std::to_wstring(width) + L" x " + std::to_wstring(height));
+    EXPECT_EQ(offered, expected);
+    // A desktop of the size of the dummy display's takes neither of the large ones.
+    EXPECT_FALSE(app.WindowFitsDesktop(1600, 1200));
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), L"1600 x 1200"), 0);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }

@@ -109,6 +109,8 @@ TEST(SaveFiles, OptionsFileIsWrittenExactlyWithProfilesInGuidOrder)
                                        "<Options >\n"
                                        "<Common_Options >\n"
                                        "<option id=\"full_screen\" value=\"true\" />\n"
+                                       "<option id=\"width\" value=\"1024\" />\n"
+                                       "<option id=\"height\" value=\"768\" />\n"
                                        "</Common_Options>\n"
                                        "<Profiles_Options >\n"
                                        "<profile_options guid=\"a\" >\n"
@@ -134,6 +136,8 @@ TEST(SaveFiles, OptionsFileIsWrittenExactlyWithProfilesInGuidOrder)
                                              "<Options >\n"
                                              "<Common_Options >\n"
                                              "<option id=\"full_screen\" value=\"false\" />\n"
+                                             "<option id=\"width\" value=\"1024\" />\n"
+                                             "<option id=\"height\" value=\"768\" />\n"
                                              "</Common_Options>\n"
                                              "<Profiles_Options />\n"
                                              "</Options>\n");
@@ -231,6 +235,41 @@ TEST(SaveFiles, TextsRoundTripAndCrLfCopiesLoadTheSame)
               "full [a 60.000000 0.000000 0.000000 0.000000 0] "
               "[b 60.500000 0.000000 100.000000 -2.250000 1]");
     EXPECT_EQ(saves.WarningsNaming("options.xml"), 0);
+}
+
+TEST(SaveFiles, TheWindowSizeOutlastsARestartWhenAWindowCanHaveIt)
+{
+    test::SavesFolder saves;
+    {
+        CGameOptions options;
+        options.SetSavesFolder(saves.Wide());
+        tesk::ScreenModeInfo mode = options.GetScreenMode();
+        mode.width = 800;
+        mode.height = 600;
+        options.SetScreenMode(mode);
+        options.Save();
+    }
+    const auto loaded = [&] {
+        CGameOptions options;
+        options.SetSavesFolder(saves.Wide());
+        options.Load();
+        const tesk::ScreenModeInfo mode = options.GetScreenMode();
+        return std::to_string(mode.width) + "x" + std::to_string(mode.height);
+    };
+    EXPECT_EQ(loaded(), "800x600");
+    // Sizes no window can have leave the start values.
+    for (const char* size : {R"(width" value="0" /><option id="height" value="600)",
+                             R"(width" value="800" /><option id="height" value="-1)",
+                             R"(width" value="99999" /><option id="height" value="600)"}) {
+        saves.Write("options.xml", std::string(kDeclaration) + "<Options><Common_Options><option id=\"" + size +
+                                       "\" /></Common_Options></Options>");
+        EXPECT_EQ(loaded(), "1024x768") << size;
+    }
+    // Only one side given: the other keeps its value.
+    saves.Write("options.xml", std::string(kDeclaration) +
+                                   "<Options><Common_Options><option id=\"height\" value=\"700\" />"
+                                   "</Common_Options></Options>");
+    EXPECT_EQ(loaded(), "1024x700");
 }
 
 TEST(SaveFiles, OptionsAreOrderedByUtf16CodeUnits)

@@ -50,26 +50,45 @@ TEST(ImageCache, FolderLivesUnderLocalApplicationData)
     EXPECT_EQ(none.GetPath(L"/game/images/a.png"), L"/game/images/a.png");
 }
 
-TEST(ImageCache, PathsAreRedirectedOnlyWhenOn)
+TEST(ImageCache, OnlyFilesOfTheMirroredFoldersWithACopyAreRedirected)
 {
     TempFolder tmp;
     TempFolder game;
+    game.Write("images/a.png", "a");
+    game.Write("images/sub/b.jpg", "b");
+    game.Write("out_img_files/c.png", "c");
+    game.Write("fonts/glyphs.png", "g");
+    const std::string root = game.Path();
     CImageCache cache(Wide(tmp.Path()));
     const std::wstring folder = cache.GetFolder();
-    EXPECT_EQ(cache.GetPath(L"/game/images/a.png"), L"/game/images/a.png");
-    cache.SwitchOn(Wide(game.Path()));
+    EXPECT_EQ(cache.GetPath(Wide(root + "/images/a.png")), Wide(root + "/images/a.png"));
+    cache.SwitchOn(Wide(root));
     ASSERT_TRUE(cache.IsOn());
-    const std::wstring current = Wide(platform::CurrentFolder().substr(1));
+    // Written after the mirror was made: no copy of it yet.
+    game.Write("images/later.png", "l");
+    const std::string old = platform::CurrentFolder();
+    ASSERT_TRUE(platform::SetCurrentFolder(root));
+    const std::wstring cached = folder + Wide(root.substr(1));
     struct Case {
         std::wstring path, expected;
     } const cases[] = {
-        {L"/game/images/a.png", folder + L"game/images/a.png"},
-        {L"\\game\\images\\b.jpg", folder + L"game/images/b.jpg"},
-        {L"/game/images/../images/./c", folder + L"game/images/c"},
-        {L"images\\d.png", folder + current + L"/images/d.png"},
-        {L"//game/e.png", folder + L"game/e.png"},
+        {Wide(root + "/images/a.png"), cached + L"/images/a.png"},
+        {Wide(root + "\\images\\sub\\b.jpg"), cached + L"/images/sub/b.jpg"},
+        {Wide(root + "/images/../images/./a.png"), cached + L"/images/a.png"},
+        {L"images\\a.png", cached + L"/images/a.png"},
+        {L"out_img_files/c.png", cached + L"/out_img_files/c.png"},
+        // Outside the mirrored folders, or without a copy, the original is read.
+        {L"fonts/glyphs.png", L"fonts/glyphs.png"},
+        {Wide(root + "/fonts/glyphs.png"), Wide(root + "/fonts/glyphs.png")},
+        {L"images/later.png", L"images/later.png"},
+        {L"images/none.png", L"images/none.png"},
+        {L"images/a", L"images/a"},
+        {L"images/sub", L"images/sub"},
+        {L"images_other/a.png", L"images_other/a.png"},
+        {L"/elsewhere/images/a.png", L"/elsewhere/images/a.png"},
     };
     for (const Case& c : cases) EXPECT_EQ(cache.GetPath(c.path), c.expected) << platform::WideToUtf8(c.path);
+    platform::SetCurrentFolder(old);
 }
 
 TEST(ImageCache, MirrorCopiesOnceKeepingModificationTimes)

@@ -97,6 +97,24 @@ std::string Flags(uint32_t flags)
     return "flags=\"" + std::to_string(flags) + "\"";
 }
 
+// The particle descriptions of a game folder's files as the game merges them,
+// each loaded into a system: their ids with the systems' pool sizes.
+std::vector<std::pair<std::wstring, int>> LoadedDescriptions(const std::string& folder)
+{
+    const std::string old = platform::CurrentFolder();
+    platform::SetCurrentFolder(folder);
+    core::CSettings root;
+    EXPECT_TRUE(graphics::LoadParticles(root, false));
+    platform::SetCurrentFolder(old);
+    std::vector<std::pair<std::wstring, int>> loaded;
+    for (const core::SettingsGroupPtr& description : root.GetChild(L"Particles")->GetChildren()) {
+        CParticleSystem system(nullptr);
+        system.Load(*description);
+        loaded.emplace_back(description->GetValue(L"id"), system.GetPoolSize());
+    }
+    return loaded;
+}
+
 }  // namespace
 
 TEST(ParticleRandom, FirstDrawsFollowTheMultiplicativeSequence)
@@ -662,20 +680,34 @@ TEST(ParticleDescriptions, LoadParticlesMergesTheParticleFiles)
     platform::SetCurrentFolder(old);
 }
 
+TEST(ParticleDescriptions, AFileCutShortGivesWhatComesBeforeTheCutAndSaysSoOnce)
+{
+    test::TempFolder game;
+    game.Write("properties/particles/a.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+        <Particles><particle id="sparks" emission="4"/><particle id="smoke" emission="2" life_ti)");
+    game.Write("properties/particles/b.xml", R"(<?xml version="1.0" encoding="UTF-8"?>
+        <Particles><particle id="rain"/></Particles>)");
+    LogCapture log;
+    std::vector<std::wstring> ids;
+    for (const auto& [id, pool] : LoadedDescriptions(game.Path())) ids.push_back(id);
+    EXPECT_EQ(ids, (std::vector<std::wstring>{L"sparks", L"smoke", L"rain"}));
+    const std::vector<std::wstring> lines = log.Lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::wstring& line) { return line.rfind(L"core/30: ", 0) == 0; }),
+              1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         L"core/30: CSettings::LoadXml: file properties/particles/a.xml is cut short (it ends inside "
+                         L"an element); what comes before is loaded"),
+              1);
+}
+
 TEST(ParticleDescriptions, DemoDescriptionsLoadIntoSystemsWithPools)
 {
-    const std::string old = platform::CurrentFolder();
-    platform::SetCurrentFolder(std::string(VORN_SOURCE_DIR) + "/demo");
     LogCapture log;
-    core::CSettings root;
-    EXPECT_TRUE(graphics::LoadParticles(root, false));
-    platform::SetCurrentFolder(old);
     std::vector<std::wstring> ids;
-    for (const core::SettingsGroupPtr& description : root.GetChild(L"Particles")->GetChildren()) {
-        ids.push_back(description->GetValue(L"id"));
-        CParticleSystem system(nullptr);
-        system.Load(*description);
-        EXPECT_GT(system.GetPoolSize(), 0) << description->GetValue(L"id");
+    for (const auto& [id, pool] : LoadedDescriptions(std::string(VORN_SOURCE_DIR) + "/demo")) {
+        ids.push_back(id);
+        EXPECT_GT(pool, 0) << platform::WideToUtf8(id);
     }
     EXPECT_EQ(ids, (std::vector<std::wstring>{L"motes", L"halo", L"sparks", L"embers"}));
 }

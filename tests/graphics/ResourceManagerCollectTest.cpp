@@ -185,9 +185,39 @@ TEST(ResourceManagerCollect, SurfacePathOfRegisteredSurfacesAndCopies)
     EXPECT_EQ(resources.GetSurfacePath(copy), L"");
     EXPECT_EQ(resources.GetSurfacePath(small), L"");
     EXPECT_EQ(resources.GetSurfacePath(nullptr), L"");
-    // Asking decoded nothing: the on-demand surface still waits for its first use.
-    EXPECT_FALSE(b->IsValid());
-    EXPECT_EQ(app.Count(L"core/0: Restoring surface \"" + app.Full("images/b.png") + L"\""), 0);
+    // Surfaces are compared by device surface: the on-demand one was loaded for it.
+    EXPECT_TRUE(b->IsValid());
+    EXPECT_EQ(DevicePixel(*b, 7, 7), 0xFF405060u);
+    EXPECT_EQ(app.Count(L"core/0: Restoring surface \"" + app.Full("images/b.png") + L"\""), 1);
+}
+
+TEST(ResourceManagerCollect, PathAndRemovalFindTheEntryByItsDeviceSurface)
+{
+    ResourceApp app;
+    app.WritePng("images/a.png", 8, 8, 0xFF0000AA);
+    app.WritePng("images/b.png", 8, 8, 0xFF0000BB);
+    core::CResourceManager& resources = app.Resources();
+    CSurface* a = resources.LoadSurface(L"images/a.png", false, false);
+    CSurface* b = resources.LoadSurface(L"images/b.png", false, true);
+    ASSERT_TRUE(a && b);
+    // A record without a device surface has no path, and every surface it was
+    // compared with was loaded for the comparison ("b" had not been drawn yet).
+    CSurface sharing(8, 8, graphics::PF_A8R8G8B8, 0);
+    ASSERT_FALSE(b->IsValid());
+    EXPECT_EQ(resources.GetSurfacePath(&sharing), L"");
+    EXPECT_TRUE(b->IsValid());
+    // A record of its own on the device surface of "b" is found under the path of "b".
+    sharing.SetDeviceSurface(b->GetDDSurface(), 0);
+    EXPECT_EQ(resources.GetSurfacePath(&sharing), app.Full("images/b.png"));
+
+    // Removal loads nothing: a record without a device surface matches only itself.
+    CSurface empty(8, 8, graphics::PF_A8R8G8B8, 0);
+    resources.RemoveSurface(&empty);
+    EXPECT_EQ(resources.GetSurface(app.Full("images/a.png")), a);
+    resources.RemoveSurface(&sharing);
+    EXPECT_EQ(resources.GetSurface(app.Full("images/b.png")), nullptr);
+    EXPECT_EQ(resources.GetSurface(app.Full("images/a.png")), a);
+    sharing.ReleaseDeviceSurface();
 }
 
 TEST(ResourceManagerCollect, TextureCopiesDrawFromFreshSurfaces)

@@ -66,7 +66,7 @@ TEST(ResourceManagerFont, FontsLoadByIdAndDuplicatesAreCounted)
     EXPECT_EQ(font->GetStringWidth(L"AB"), 16);
 }
 
-TEST(ResourceManagerFont, TheLoaderMeetingTheStartUpGroupAgainCountsButSaysNothing)
+TEST(ResourceManagerFont, TheLoaderMeetingTheStartUpGroupAgainCountsAndSaysSo)
 {
     ResourceApp app;
     app.WritePng("fonts/glyphs.png", 16, 10, 0xFFFFFFFF);
@@ -83,7 +83,67 @@ TEST(ResourceManagerFont, TheLoaderMeetingTheStartUpGroupAgainCountsButSaysNothi
                                 [&](const core::SettingsGroupPtr& element) { app.Resources().LoadResource(element); });
     EXPECT_EQ(app.Resources().GetLoadedCount(), 3u);
     EXPECT_NE(app.Resources().GetTexture(L"other"), nullptr);
-    for (const std::wstring& line : app.Log()) EXPECT_EQ(line.find(L"already loaded"), std::wstring::npos) << line;
+    // Game makers find duplicate ids by these lines: one for each element met again.
+    EXPECT_EQ(app.Count(L"core/20: Texture \"glyphs\" already loaded."), 1);
+    EXPECT_EQ(app.Count(L"core/20: Font \"plain\" already loaded."), 1);
+    int said = 0;
+    for (const std::wstring& line : app.Log()) said += line.find(L"already loaded") != std::wstring::npos;
+    EXPECT_EQ(said, 2);
+}
+
+TEST(ResourceManagerFont, WithTheImageCacheOnPicturesOutsideItsFoldersStillLoad)
+{
+    ResourceApp app;
+    app.WritePng("fonts/glyphs.png", 16, 10, 0xFFFFFFFF);
+    app.WritePng("images/mirrored.png", 4, 4, 0xFF0000AA);
+    WriteFontFile(app, "fonts/plain.xml");
+    app.Resources().CacheImages();
+    // Changed after the mirror was made: reads go to the copy in the cache.
+    app.WritePng("images/mirrored.png", 4, 4, 0xFF00AA00);
+    // Made after the mirror: no copy, the file itself is read.
+    app.WritePng("images/later.png", 4, 4, 0xFFAA0000);
+    app.Resources().LoadResources(app.Load(R"(<Resources>
+        <image id="glyphs" file="fonts/glyphs.png"/>
+        <image id="mirrored" file="images/mirrored.png"/>
+        <image id="later" file="images/later.png"/>
+        <font id="plain" file="fonts/plain.xml" image="glyphs"/>
+    </Resources>)"));
+    for (const std::wstring& line : app.Log()) EXPECT_EQ(line.find(L"core/30"), std::wstring::npos) << line;
+    const struct Case {
+        const wchar_t* id;
+        uint32_t colour;
+    } cases[] = {{L"glyphs", 0xFFFFFFFF}, {L"mirrored", 0xFF0000AA}, {L"later", 0xFFAA0000}};
+    for (const Case& c : cases) {
+        graphics::CAnimatedTexture* texture = app.Resources().GetTexture(c.id);
+        ASSERT_NE(texture, nullptr) << c.id;
+        EXPECT_EQ(test::DevicePixel(*texture->GetTexture(0)->GetTileSurface(0), 1, 1), c.colour) << c.id;
+    }
+    CFont* font = app.Resources().GetFont(L"plain");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->GetStringWidth(L"AB"), 16);
+}
+
+TEST(ResourceManagerFont, AFontFileCutShortLoadsTheGlyphsBeforeTheCutAndSaysSoOnce)
+{
+    ResourceApp app;
+    app.WritePng("fonts/glyphs.png", 16, 10, 0xFFFFFFFF);
+    app.Game().Write("fonts/cut.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                      "<data><Font PixHeight=\"12\" Space=\"5\" Padding=\"0 1 0 1\"/>"
+                                      "<Char Code=\"A\" Rect=\"0 0 8 9\" Width=\"8\"/><Char Code=\"B\" Rect=\"8 0");
+    app.Resources().LoadResources(app.Load(R"(<Resources>
+        <image id="glyphs" file="fonts/glyphs.png"/>
+        <font id="cut" file="fonts/cut.xml" image="glyphs"/>
+        <image id="after" file="fonts/glyphs.png"/>
+    </Resources>)"));
+    EXPECT_EQ(app.Count(Line(L"CSettings::LoadXml: file fonts/cut.xml is cut short (it ends inside an element); what "
+                             L"comes before is loaded",
+                             30)),
+              1);
+    CFont* font = app.Resources().GetFont(L"cut");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->PixHeight, 10);
+    EXPECT_EQ(font->GetStringWidth(L"A"), 8);
+    EXPECT_NE(app.Resources().GetTexture(L"after"), nullptr);
 }
 
 TEST(ResourceManagerFont, NumberThatIsNotAnIntegerSkipsTheFontAndLoadingGoesOn)

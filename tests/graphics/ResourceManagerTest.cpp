@@ -196,6 +196,49 @@ TEST(ResourceManager, FaultyElementsAreSaidAndSkipped)
             << id;
 }
 
+TEST(ResourceManager, SkippedImagesLeaveNoSurfaceOfTheirOwnRegistered)
+{
+    struct Case {
+        const char* element;
+        std::vector<const char*> gone;  // files of the skipped image no longer registered
+        std::vector<const char*> kept;  // files others use, still registered
+    };
+    const Case cases[] = {
+        {R"(<image id="bad" file="images/own.png" cols="x"/>)", {"images/own.png"}, {}},
+        {R"(<image id="bad" rows="two"><file path="images/left.png"/><file path="images/right.png"/></image>)",
+         {"images/left.png", "images/right.png"},
+         {}},
+        {R"(<image id="bad" rows="1.5"><file path="images/shared.png"/><file path="images/own.png"/></image>)",
+         {"images/own.png"},
+         {"images/shared.png"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        ResourceApp app;
+        for (const char* file : {"images/own.png", "images/left.png", "images/right.png", "images/shared.png"})
+            app.WritePng(file, 8, 8, 0xFF0000AA);
+        app.Resources().LoadResources(app.Load(std::string(R"(<Resources><image id="user" file="images/shared.png"/>)") +
+                                               c.element + R"(<image id="after" file="images/own.png"/></Resources>)"));
+        EXPECT_EQ(app.Count(Line(L"Image \"bad\" skipped: its \"cols\" or \"rows\" is not a whole number", 30)), 1);
+        EXPECT_EQ(app.Resources().GetTexture(L"bad"), nullptr);
+        for (const char* file : c.kept) EXPECT_NE(app.Resources().GetSurface(app.Full(file)), nullptr) << file;
+        // Loading goes on: a later image of the same file loads it afresh.
+        ASSERT_NE(app.Resources().GetTexture(L"after"), nullptr);
+        EXPECT_EQ(DevicePixel(*app.Resources().GetTexture(L"after")->GetTexture(0)->GetTileSurface(0), 7, 7),
+                  0xFF0000AAu);
+        app.Resources().RemoveTexture(L"after");
+        app.ClearLog();
+        // Nothing of the skipped image is left for a collection to find.
+        app.Resources().CollectUnusedResources();
+        for (const char* file : c.gone) {
+            EXPECT_EQ(app.Resources().GetSurface(app.Full(file)), nullptr) << file;
+            const bool laterUser = std::string(file) == "images/own.png";
+            EXPECT_EQ(app.Count(Line(L"Collecting unused surface \"" + app.Full(file) + L"\"", 0)), laterUser ? 1 : 0)
+                << file;
+        }
+    }
+}
+
 TEST(ResourceManager, LostSurfacesComeBackWithTheirPixels)
 {
     ResourceApp app;

@@ -323,7 +323,8 @@ TEST_F(ButtonWidget, TemplateHoldingAButtonOfTheSameTemplateIsRefusedAsALoadCycl
     button->Load(*Parse(R"(<button_widget id="outer" button_template="t" text="ab"/>)"), *templates);
     const std::vector<std::wstring> log = TakeLog();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0], L"gui/30: Element \"button_template\" (id \"t\") skipped: it is already being loaded");
+    EXPECT_EQ(log[0], L"gui/30: Element \"button_template\" (id \"t\") skipped while loading widget \"\": it is already "
+                      L"being loaded");
     // The inner button loaded once, into the outer label; its own label stayed empty.
     const gui::WidgetPtr inner = button->GetWidget(L"inner", true);
     ASSERT_TRUE(inner);

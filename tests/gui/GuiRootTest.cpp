@@ -18,6 +18,11 @@ struct RootProbe : gui::CBaseWindow {
                          std::to_wstring(pos.Y) + L")");
         return true;
     }
+    bool OnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast) override
+    {
+        events.push_back(L"double" + std::wstring(broadcast ? L"b" : L"h"));
+        return true;
+    }
     bool OnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast) override
     {
         if (!broadcast) wheel.push_back(delta);
@@ -54,6 +59,29 @@ TEST(GuiRoot, PressesAreMappedToGuiCoordinatesInBothPasses)
     root.SetScreenArea(misc::Rect<float>(128, 0, 768, 768), misc::Vector<float>(0.75f, 1));
     root.HandleMessage(nullptr, platform::WM_LBUTTONDOWN, 0, Point(500, 300));
     EXPECT_EQ(window->events, (std::vector<std::wstring>{L"show", L"downh(496,300)", L"downb(496,300)"}));
+}
+
+TEST(GuiRoot, TheSecondPressOfADoubleClickIsAPressFollowedByTheDoubleClick)
+{
+    CGuiRoot root;
+    boost::intrusive_ptr<RootProbe> window(new RootProbe);
+    root.SetRootWidget(window);
+    root.Update();
+    window->events.clear();
+    root.HandleMessage(nullptr, platform::WM_LBUTTONDBLCLK, 0, Point(3, 4));
+    EXPECT_EQ(window->events, (std::vector<std::wstring>{L"downh(3,4)", L"downb(3,4)", L"doubleh", L"doubleb"}));
+    EXPECT_EQ(root.GetCaptureCount(), 1);
+    root.HandleMessage(nullptr, platform::WM_LBUTTONUP, 0, Point(3, 4));
+    // The other buttons' second presses are plain presses.
+    window->events.clear();
+    root.HandleMessage(nullptr, platform::WM_RBUTTONDBLCLK, 0, Point(5, 6));
+    root.HandleMessage(nullptr, platform::WM_MBUTTONDBLCLK, 0, Point(7, 8));
+    EXPECT_EQ(window->events,
+              (std::vector<std::wstring>{L"downh(5,6)", L"downb(5,6)", L"downh(7,8)", L"downb(7,8)"}));
+    EXPECT_EQ(root.GetCaptureCount(), 2);
+    root.HandleMessage(nullptr, platform::WM_RBUTTONUP, 0, Point(5, 6));
+    root.HandleMessage(nullptr, platform::WM_MBUTTONUP, 0, Point(7, 8));
+    EXPECT_EQ(root.GetCaptureCount(), 0);
 }
 
 TEST(GuiRoot, WheelNotchesAndCaptureCounting)

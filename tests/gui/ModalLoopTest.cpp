@@ -86,9 +86,9 @@ TEST_F(ModalLoop, TheParentGetsNothingWhileTheDialogRunsAlsoOutsideIt)
         EXPECT_FALSE(main->IsDragging());
         EXPECT_EQ(main->GetOffset(), misc::Vector<float>(0, 0));
         const std::vector<std::wstring> dialogSaw = {
-            L"move(-90,-90)b", L"down(-90,-90)b", L"up(-90,-90)b", L"double(-90,-90)b", L"up(-90,-90)b",
-            L"down(200,100)b", L"up(200,100)b",   L"down(50,20)h", L"down(50,20)b",     L"up(50,20)h",
-            L"up(50,20)b",     L"keydown88b",     L"keyup88b",     L"char120b"};
+            L"move(-90,-90)b", L"down(-90,-90)b", L"up(-90,-90)b",   L"down(-90,-90)b", L"double(-90,-90)b",
+            L"up(-90,-90)b",   L"down(200,100)b", L"up(200,100)b",   L"down(50,20)h",   L"down(50,20)b",
+            L"up(50,20)h",     L"up(50,20)b",     L"keydown88b",     L"keyup88b",       L"char120b"};
         EXPECT_EQ(dialog->events, dialogSaw);
         EXPECT_EQ(dialog->GetOffset(), misc::Vector<float>(100, 100));  // a drag without a move
         Key('E');

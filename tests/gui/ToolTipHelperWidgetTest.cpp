@@ -147,3 +147,57 @@ TEST_F(ToolTipHelper, ShowsOnlyInTheTopWindow)
     EXPECT_EQ(TipAt(*dialog), "45,75");
     EXPECT_FALSE(TipShown(*window));
 }
+
+TEST_F(ToolTipHelper, APressHidesTheTipAndEndsTheWaitUntilTheMouseComesBack)
+{
+    const auto press = [&](int x, int y) {
+        for (bool broadcast : {false, true}) window->OnMouseDown(misc::Vector<int>(x, y), 0, 0, broadcast);
+        for (bool broadcast : {false, true}) window->OnMouseUp(misc::Vector<int>(x, y), 0, 0, broadcast);
+    };
+    // Shown, then pressed: gone, and resting or moving inside does not bring it back.
+    Move(70, 50);
+    Frames(12);
+    ASSERT_TRUE(TipShown(*window));
+    press(70, 50);
+    EXPECT_FALSE(TipShown(*window));
+    Move(75, 55);
+    Frames(12);
+    EXPECT_FALSE(TipShown(*window));
+
+    // A press while the tip is still due cancels it.
+    Move(10, 10);
+    Move(70, 50);
+    Frames(5);
+    press(70, 50);
+    Frames(12);
+    EXPECT_FALSE(TipShown(*window));
+
+    // Out and back in: the tip comes again.
+    Move(10, 10);
+    Move(70, 50);
+    Frames(11);
+    EXPECT_TRUE(TipShown(*window));
+}
+
+TEST_F(ToolTipHelper, ADialogOverTheWindowOrItsHidingTakesTheTipAway)
+{
+    // The dialog a click opens (the press itself may not reach the window,
+    // as when a key or a script opens it) covers the tip's window.
+    Move(70, 50);
+    Frames(12);
+    ASSERT_TRUE(TipShown(*window));
+    const WindowPtr dialog = LoadWindow(R"(<window window_template="tip_only" />)");
+    window->AddChildWindow(dialog);
+    EXPECT_FALSE(TipShown(*window));
+    Frames(20);
+    EXPECT_FALSE(TipShown(*window));
+    window->RemoveChildWindow();
+
+    // The window leaving the screen (a new root) takes its tip along.
+    Move(10, 10);
+    Move(70, 50);
+    Frames(12);
+    ASSERT_TRUE(TipShown(*window));
+    window->Hide();
+    EXPECT_FALSE(TipShown(*window));
+}

@@ -176,7 +176,8 @@ TEST(WidgetLoad, TemplateCycleIsRefusedOnce)
     EXPECT_EQ(Tree(*window), L"w(after top(t(sibling again())))");
     EXPECT_EQ(
         GuiLines(log, core::CLogClient::Error),
-        std::vector<std::wstring>{L"Element \"templated_template\" (id \"t\") skipped: it is already being loaded"});
+        std::vector<std::wstring>{L"Element \"templated_template\" (id \"t\") skipped while loading widget \"t\": it is "
+                                  L"already being loaded"});
 }
 
 TEST(WidgetLoad, SettingsCyclesAreRefused)
@@ -197,9 +198,12 @@ TEST(WidgetLoad, SettingsCyclesAreRefused)
         window->Load(*root, NoTemplates());
         loop->RemoveChild(*loop);
         EXPECT_EQ(Tree(*window), std::wstring(name) == L"hbox" ? L"w(leaf)" : L"w(loop(leaf))");
+        // Refused inside the widget "loop", or inside the window for a box.
+        const std::wstring into = std::wstring(name) == L"hbox" ? L"w" : L"loop";
         EXPECT_EQ(GuiLines(log, core::CLogClient::Error),
                   std::vector<std::wstring>{L"Element \"" + std::wstring(name) +
-                                            L"\" (id \"loop\") skipped: it is already being loaded"});
+                                            L"\" (id \"loop\") skipped while loading widget \"" + into +
+                                            L"\": it is already being loaded"});
     }
 }
 
@@ -229,12 +233,12 @@ TEST(WidgetLoad, DeepChainsStopAtTheDepthLimit)
         const std::vector<std::wstring> errors = GuiLines(log, core::CLogClient::Error);
         if (std::wstring(name) == L"test_widget") {
             EXPECT_EQ(Depth(*window), gui::CWidgetLoadPath::kMaxWidgetDepth);
-            EXPECT_EQ(errors, std::vector<std::wstring>{
-                                  L"Element \"test_widget\" (id \"63\") skipped: widgets nest deeper than 64 levels"});
+            EXPECT_EQ(errors, std::vector<std::wstring>{L"Element \"test_widget\" (id \"63\") skipped while loading "
+                                                        L"widget \"62\": widgets nest deeper than 64 levels"});
         } else {
             EXPECT_EQ(Depth(*window), 1);
-            EXPECT_EQ(errors, std::vector<std::wstring>{
-                                  L"Element \"hbox\" (id \"255\") skipped: elements nest deeper than 256 levels"});
+            EXPECT_EQ(errors, std::vector<std::wstring>{L"Element \"hbox\" (id \"255\") skipped while loading widget "
+                                                        L"\"w\": elements nest deeper than 256 levels"});
         }
         // Released from the leaf up, so the settings chain never unwinds in one recursion.
         for (size_t i = chain.size() - 1; i > 0; --i) chain[i - 1]->RemoveChild(*chain[i]);
@@ -305,7 +309,7 @@ TEST(WidgetLoad, BadValuesGiveTheirResultOrOneConversionError)
             result = L"bad cast";
             EXPECT_STREQ(e.what(), "bad cast");
             EXPECT_EQ(GuiLines(log, core::CLogClient::Error),
-                      std::vector<std::wstring>{L"Element \"test_widget\" (id \"t\") loading into widget \"t\": a "
+                      std::vector<std::wstring>{L"Element \"test_widget\" (id \"t\") loading into widget \"w\": a "
                                                 L"value is no number (bad cast)"});
         }
         EXPECT_EQ(result, c.expected);
@@ -324,6 +328,36 @@ TEST(WidgetLoad, ConversionErrorOfABoxNamesTheWidgetBeingLoaded)
     EXPECT_EQ(GuiLines(log, core::CLogClient::Error),
               std::vector<std::wstring>{
                   L"Element \"vbox\" (id \"v\") loading into widget \"outer\": a value is no number (bad cast)"});
+}
+
+TEST(WidgetLoad, ConversionErrorOfAWidgetNamesTheParentItWasLoadedInto)
+{
+    RegisterTestWidgets();
+    const struct Case {
+        const char* xml;
+        const wchar_t* line;
+    } cases[] = {
+        {"<window id=\"w\"><test_widget id=\"t\" x=\"left\"/></window>",
+         L"Element \"test_widget\" (id \"t\") loading into widget \"w\": a value is no number (bad cast)"},
+        {"<window id=\"w\"><test_widget id=\"outer\"><hbox><vbox><test_widget id=\"t\" layer=\"top\"/></vbox></hbox>"
+         "</test_widget></window>",
+         L"Element \"test_widget\" (id \"t\") loading into widget \"outer\": a value is no number (bad cast)"},
+        {"<window id=\"w\"><test_widget id=\"outer\"/><test_widget id=\"second\"><test_widget id=\"t\" flex=\"x\"/>"
+         "</test_widget></window>",
+         L"Element \"test_widget\" (id \"t\") loading into widget \"second\": a value is no number (bad cast)"},
+        // The top of the tree has no parent: it is named itself.
+        {"<window id=\"w\" width=\"wide\"/>",
+         L"Element \"window\" (id \"w\") loading into widget \"w\": a value is no number (bad cast)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        core::CSettings settings;
+        const core::SettingsGroupPtr element = ParseXml(settings, c.xml);
+        gui::BaseWindowPtr window(new gui::CBaseWindow(L"w"));
+        LogCapture log;
+        EXPECT_THROW(window->Load(*element, NoTemplates()), core::BadCast);
+        EXPECT_EQ(GuiLines(log, core::CLogClient::Error), std::vector<std::wstring>{c.line});
+    }
 }
 
 TEST(WidgetTree, AddWidgetRefusesTheWidgetItselfAndItsAncestors)

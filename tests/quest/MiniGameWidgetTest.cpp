@@ -8,7 +8,10 @@
 #include "core/Settings.h"
 #include "core/SettingsGroup.h"
 #include "core/app/FrameworkLuaRegistration.h"
+#include "gui/BaseWindow.h"
+#include "gui/GuiRoot.h"
 #include "gui/WidgetFactory.h"
+#include "platform/window/WinTypes.h"
 #include "quest/MiniGameWidget.h"
 #include "quest/MiniGamesLuaRegistration.h"
 #include "quest/QuestWidgetCreators.h"
@@ -321,6 +324,37 @@ TEST_F(MiniGameTest, ScriptsMakeAndDriveTheWidgetThroughTheTable)
         << Errors();
     // Without a "hobe_level" state the constant is nil.
     ASSERT_TRUE(state->Run("assert(vornminigames.g_MainLua == nil)")) << Errors();
+}
+
+TEST_F(MiniGameTest, EveryPressOfQuickClicksReachesTheGameAndDoubleClicksToo)
+{
+    // Clicks as the window system reports a quick run of them: every second
+    // press of a pair comes as a double click.
+    const MiniGameWidgetPtr lock(new CMiniGameWidget(L"lock"));
+    lock->SetSize(100, 100);
+    lock->SetOnLoadScriptName("", L"mini_lua");
+    lock->SetGroupScriptName("lock.");
+    lock->SetOnMouseDownScriptName("Down");
+    lock->SetOnDoubleClickScriptName("Double");
+    Run("lock = {}; function lock.Down(w, pos, button, modifiers, broadcast) "
+        "if not broadcast then log('down ' .. button) end return true end; "
+        "function lock.Double(w, pos, modifiers, broadcast) if not broadcast then log('double') end return true end");
+    const gui::BaseWindowPtr window(new gui::CBaseWindow(L"level"));
+    window->SetSize(200, 200);
+    window->AddWidget(lock);
+    CGuiRoot root;
+    root.SetRootWidget(window);
+    root.Update();
+    const platform::LPARAM at = 10 | (20 << 16);
+    const platform::UINT clicks[] = {platform::WM_LBUTTONDOWN,   platform::WM_LBUTTONUP, platform::WM_LBUTTONDBLCLK,
+                                     platform::WM_LBUTTONUP,     platform::WM_LBUTTONDOWN, platform::WM_LBUTTONUP,
+                                     platform::WM_RBUTTONDOWN,   platform::WM_RBUTTONUP, platform::WM_RBUTTONDBLCLK,
+                                     platform::WM_RBUTTONUP,     platform::WM_MBUTTONDBLCLK, platform::WM_MBUTTONUP};
+    for (platform::UINT message : clicks) root.HandleMessage(nullptr, message, 0, at);
+    EXPECT_EQ(Calls(), "down 0; down 0; double; down 0; down 1; down 1; down 2");
+    EXPECT_EQ(root.GetCaptureCount(), 0);
+    EXPECT_TRUE(errors.empty()) << Errors();
+    root.Release();
 }
 
 }  // namespace

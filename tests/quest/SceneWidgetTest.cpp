@@ -195,6 +195,59 @@ TEST_F(SceneWidgetTest, MouseMovesTellTheLevelWhatIsUnderTheMouse)
     EXPECT_EQ(Errors(), "");
 }
 
+TEST_F(SceneWidgetTest, TheFocusGoesWhenThePointerLeavesTheSceneOrTheObjectGoes)
+{
+    a->SetHint(L"Coin");
+    b->SetHint(L"Book");
+    const Obj::Ptr under(new BoxObject(L"U", 50, 50, 20, 20));
+    under->SetHint(L"Rug");
+    scene->InsertObject(under, b.get());
+    scene->UpdateTotalChildList();
+    const auto hint = [] { return hobe::CCursor::Instance().GetHintText(); };
+    // A move as the routing makes it: the hit pass only where it lands on the
+    // widget (offset 10, 20; 200 x 100), the broadcast pass always.
+    const auto moveTo = [&](int x, int y) {
+        if (x > 0 && y > 0 && x < 200 && y < 100) widget->OnMouseMove(Vector<int>(x, y), 0, false);
+        widget->OnMouseMove(Vector<int>(x, y), 0, true);
+    };
+
+    // Straight from an object off the scene: no name left at the cursor.
+    moveTo(50, 50);
+    ASSERT_EQ(level->GetFocusedObject(), a.get());
+    EXPECT_EQ(hint(), L"Coin");
+    Calls();
+    moveTo(260, 50);
+    EXPECT_EQ(level->GetFocusedObject(), nullptr);
+    EXPECT_EQ(hint(), L"");
+    EXPECT_EQ(Calls(), "IsClikThread()\nDropGameCursor()");
+    // Over something in front of the scene: the move does not reach it.
+    moveTo(100, 50);
+    ASSERT_EQ(level->GetFocusedObject(), b.get());
+    widget->OnMouseMove(Vector<int>(100, 50), 0, true);
+    EXPECT_EQ(level->GetFocusedObject(), nullptr);
+
+    // Taken while the pointer rests on it: the object under it shows at the next update.
+    moveTo(50, 50);
+    ASSERT_EQ(level->GetFocusedObject(), a.get());
+    widget->Update();
+    EXPECT_EQ(level->GetFocusedObject(), a.get());
+    a->RaiseObjectFlag(Obj::ObjectFlagRemoved);
+    widget->Update();
+    EXPECT_EQ(level->GetFocusedObject(), under.get());
+    EXPECT_EQ(hint(), L"Rug");
+    // Removed from the level (its focus dropped): nothing is under the pointer then.
+    level->RemoveObject(L"U");
+    EXPECT_EQ(hint(), L"");
+    widget->Update();
+    EXPECT_EQ(level->GetFocusedObject(), nullptr);
+    // A focus given by someone else stays.
+    moveTo(100, 50);
+    level->UpdateFocusedObject(g1.get());
+    widget->Update();
+    EXPECT_EQ(level->GetFocusedObject(), g1.get());
+    EXPECT_EQ(Errors(), "");
+}
+
 TEST_F(SceneWidgetTest, ASceneWithoutLevelTellsNobody)
 {
     level->RemoveScene(scene.get());

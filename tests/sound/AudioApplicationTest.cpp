@@ -121,6 +121,32 @@ TEST(AudioLoading, SoundElementsRegisterTypesAndAbsentAttributesCountAsZero)
     EXPECT_EQ(log.Count(L"core/30: Cannot load sound 'full'"), 1);
 }
 
+TEST(AudioLoading, ASoundSkippedForAMalformedNumberIsNotRegisteredAndLoadingGoesOn)
+{
+    const char* const keys[] = {"max_concurrent_sound_play", "balance", "volume", "priority", "repeat",
+                                "concurrent_sound_play_delay", "speed"};
+    for (const char* key : keys) {
+        for (const char* value : {"x", "1e400", "12abc"}) {
+            SCOPED_TRACE(std::string(key) + "=" + value);
+            vorn::test::LogRecorder log;
+            SoundApp app{std::make_unique<RecordingAudio>()};
+            app.Game().Write("a.wav", "RIFF");
+            const std::string bad = std::string(key) + "=\"" + value + "\"";
+            const std::string element = std::strcmp(key, "max_concurrent_sound_play") == 0
+                                            ? bad
+                                            : "max_concurrent_sound_play=\"-1\" " + bad;
+            app.GetResourceManager()->LoadResources(
+                app.Load("<Sounds><sound id=\"bad\" file=\"a.wav\" " + element +
+                         "/><sound id=\"next\" file=\"a.wav\" max_concurrent_sound_play=\"-1\"/></Sounds>"));
+            EXPECT_EQ(log.Count(L"core/30: Sound \"bad\" skipped: a number of it is malformed"), 1);
+            EXPECT_FALSE(app.Audio().IsSound(L"bad"));
+            EXPECT_EQ(app.Audio().Play(L"bad", -2, -2, -2, -2, -2), 0u);
+            EXPECT_NE(app.Audio().Play(L"next", -2, -2, -2, -2, -2), 0u);
+            EXPECT_EQ(app.GetResourceManager()->GetLoadedCount(), 2u);
+        }
+    }
+}
+
 TEST(AudioLoading, WithTheAbsentLibraryEverySoundElementLogsAndTheGameRunsSilent)
 {
     vorn::test::LogRecorder log;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -374,6 +376,19 @@ TEST_F(AudioTest, DuplicateAndMissingFilesDoNotAdd)
     fake->FailStreams(platform::audio::ErrorFileFormat, 1);
     EXPECT_FALSE(manager->AddSound(L"three", L"", File("three"), -1, false));
     EXPECT_EQ(log.Count(L"core/30: Cannot create sound from file \"" + File("three") + L"\""), 1);
+}
+
+TEST_F(AudioTest, CannotCreateSoundReachesStandardErrorAfterNarrowOutput)
+{
+    fake->FailStreams(platform::audio::ErrorFileFormat, 1);
+    EXPECT_EXIT(
+        {
+            std::fprintf(stderr, "earlier output\n");
+            manager->AddSound(L"three", L"", File("three"), -1, false);
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "earlier output\\sCannot create sound from file \".*three.wav\"");
 }
 
 TEST(AudioAbsent, EveryAddFailsAndNothingPlays)

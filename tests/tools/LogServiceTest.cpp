@@ -98,6 +98,8 @@ TEST(LogService, ShowsRecordsOfAClientAndLeavesNothingBehind)
         vorn::core::CSubSystemLogClient core(L"core", &client);
         EXPECT_TRUE(core.LogString(CLogClient::Info, L"Startup complete"));
         EXPECT_TRUE(core.LogFormat(CLogClient::Error, L"failed on file %s", L"a.xml"));
+        // The game names itself once it has read its settings.
+        client.SetProjectName(L"Vorn Demo");
         EXPECT_TRUE(core.LogString(CLogClient::Trace, "last"));
     }
     // The last record is handed over once the service has taken it.
@@ -116,7 +118,10 @@ TEST(LogService, ShowsRecordsOfAClientAndLeavesNothingBehind)
     EXPECT_NE(text.find("demo[" + std::to_string(getpid()) + "] on "), std::string::npos) << text;
     EXPECT_NE(text.find(" core INFO Startup complete\n"), std::string::npos) << text;
     EXPECT_NE(text.find(" core ERROR failed on file a.xml\n"), std::string::npos) << text;
-    EXPECT_NE(text.find(" core TRACE last\n"), std::string::npos) << text;
+    const std::string pidText = std::to_string(getpid());
+    EXPECT_NE(text.find("(demo[" + pidText + "] is now Vorn Demo)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" Vorn Demo[" + pidText + "] core TRACE last\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(" demo[" + pidText + "] core INFO Startup complete\n"), std::string::npos) << text;
 
     DIR* d = opendir(runtime.Path().c_str());
     std::vector<std::string> left;

@@ -121,11 +121,19 @@ void LogService::Serve(Client& client, const std::atomic<bool>& stop)
         const bool writeEventBroken = client.writeEvent.IsBroken();
 
         std::string error;
+        Hello again;
         if (!client.helloSeen) {
             client.helloSeen = DecodeHello(payload, client.hello, error);
             Emit(client.helloSeen ? "(" + platform::WideToUtf8(client.hello.projectName) + "[" + std::to_string(pid) +
                                         "] on " + platform::WideToUtf8(client.hello.computerName) + " connected)"
                                   : "(process " + std::to_string(pid) + ": " + error + ")");
+        } else if (DecodeHello(payload, again, error)) {
+            // A client that learnt its project's name greets again. A record
+            // never reads as a hello: its length word would have to be the
+            // tag's first units, some 7 MB.
+            Emit("(" + platform::WideToUtf8(client.hello.projectName) + "[" + std::to_string(pid) + "] is now " +
+                 platform::WideToUtf8(again.projectName) + ")");
+            client.hello = again;
         } else {
             Record record;
             if (DecodeRecord(payload, record, error)) Emit(FormatRecordLine(record, client.hello, pid));

@@ -122,6 +122,52 @@ TEST(Application, ChangeScreenModeCreatesTheWindowAndReportsChanges)
     EXPECT_TRUE(fixture.Logged(L"core/0: Screen mode changed."));
 }
 
+TEST(Application, AWindowOfANewSizeIsCentredOnTheDesktopAndKeptReachable)
+{
+    AppFixture fixture(GameXml("product=\"Prod\""));
+    TestApp app;
+    ASSERT_TRUE(app.Init());
+    platform::RECT work{};
+    ASSERT_TRUE(platform::SystemParametersInfo(platform::SPI_GETWORKAREA, 0, &work, 0));
+    const platform::DWORD style = platform::WS_POPUP | platform::WS_VISIBLE | platform::WS_CAPTION |
+                                  platform::WS_SYSMENU | platform::WS_MINIMIZEBOX;
+    // The outer top-left corner of the main window, and where it belongs for a client size.
+    const auto corner = [&] {
+        platform::POINT origin{0, 0};
+        platform::ClientToScreen(app.m_Integration.GetWindow(), &origin);
+        platform::RECT frame{0, 0, 0, 0};
+        platform::AdjustWindowRect(&frame, style, 0);
+        return std::make_pair(int(origin.x + frame.left), int(origin.y + frame.top));
+    };
+    const auto centred = [&](int width, int height) {
+        platform::RECT frame{0, 0, width, height};
+        platform::AdjustWindowRect(&frame, style, 0);
+        const int outerWidth = frame.right - frame.left, outerHeight = frame.bottom - frame.top;
+        return std::make_pair(int(work.left + std::max(0, (work.right - work.left - outerWidth) / 2)),
+                              int(work.top + std::max(0, (work.bottom - work.top - outerHeight) / 2)));
+    };
+    const int workWidth = work.right - work.left, workHeight = work.bottom - work.top;
+    ASSERT_TRUE(app.ChangeScreenMode(false, true, 320, 240));
+    EXPECT_EQ(corner(), centred(320, 240));
+    EXPECT_TRUE(app.WindowFitsDesktop(320, 240));
+    // A new size moves it to the middle again; a larger one than the desktop
+    // starts at its top-left corner.
+    ASSERT_TRUE(app.ChangeScreenMode(false, true, 400, 300));
+    EXPECT_EQ(corner(), centred(400, 300));
+    const unsigned tooWide = unsigned(workWidth) + 100, tooHigh = unsigned(workHeight);
+    EXPECT_FALSE(app.WindowFitsDesktop(tooWide, 240));
+    EXPECT_FALSE(app.WindowFitsDesktop(320, tooHigh));  // the title bar does not fit
+    ASSERT_TRUE(app.ChangeScreenMode(false, true, tooWide, tooHigh));
+    EXPECT_EQ(corner(), std::make_pair(int(work.left), int(work.top)));
+    // A window that keeps its size stays where the player put it.
+    ASSERT_TRUE(app.ChangeScreenMode(false, true, 400, 300));
+    platform::SetWindowPos(app.m_Integration.GetWindow(), nullptr, work.left + 5, work.top + 7, 0, 0,
+                           platform::SWP_NOSIZE | platform::SWP_NOZORDER | platform::SWP_NOACTIVATE);
+    const auto moved = corner();
+    app.ChangeScreenMode(false, true, 400, 300);
+    EXPECT_EQ(corner(), moved);
+}
+
 TEST(Application, ShutdownRunsOnceInOrder)
 {
     AppFixture fixture(GameXml("product=\"Prod\""));

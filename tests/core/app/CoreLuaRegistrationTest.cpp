@@ -119,6 +119,7 @@ TEST_F(CoreLua, ApplicationLogAndTimerClassesPublishTheirMethods)
                    {"GetMainWindow", "n"},
                    {"GetTopWindow", "n"},
                    {"ChangeScreenMode", "n"},
+                   {"WindowFitsDesktop", "c"},
                    {"GetAppDataFolder", "c"},
                    {"Shutdown", "n"},
                    {"GetLog", "cn"},

@@ -57,6 +57,14 @@ TEST(Application, PlainCompanyAndProductNamesMakeTheDataFolder)
     }
 }
 
+TEST(Application, TheLogCarriesTheProductOfGameXml)
+{
+    AppFixture fixture(GameXml("company=\"Comp\" product=\"Vorn Demo\""));
+    TestApp app;
+    ASSERT_TRUE(app.Init());
+    EXPECT_EQ(core::CLogClient::Instance().GetProjectName(), L"Vorn Demo");
+}
+
 TEST(Application, DataFolderPathTooLongGivesNoDataFolder)
 {
     const std::string product(300, 'p');

@@ -90,11 +90,3 @@ private:
 };
 
 }  // namespace vorn::fuzz
-
-// A name lookup's completion runs on a thread of the C library and frees its
-// share just after it signals the caller, which may be after the fuzzer has
-// already counted the input's allocations.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:platform::net::LookupHost\n";
-}

@@ -10,12 +10,6 @@
 using namespace platform::audio;
 using namespace vorn::test;
 
-// libsndfile leaks its Vorbis header record when an Ogg file ends inside its headers.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:vorbis_info_init\n";
-}
-
 namespace {
 
 constexpr int kWavFloat = SF_FORMAT_WAV | SF_FORMAT_FLOAT;

@@ -193,6 +193,68 @@ TEST_F(SdlEvents, ButtonsAndDoubleClicks)
     }
 }
 
+TEST_F(SdlEvents, APressWithoutAMoveOverTheWindowGoesWhereThePointerIs)
+{
+    // The pointer rests at (130, 90) on the desktop, over the window at (100, 50):
+    // client (30, 40). SDL, which saw no move there, places presses at (0, 0)
+    // or names no window at all.
+    const HWND window = Create();
+    POINT pointer{130, 90};
+    SetPointerQueryHook([&](POINT& desktop) {
+        desktop = pointer;
+        return true;
+    });
+    const auto press = [&](uint32_t windowId, bool down, int x, int y) {
+        SDL_Event event{};
+        event.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = windowId;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        Push(event);
+    };
+    const auto point = [](const Received& r) { return std::make_pair(GET_X_LPARAM(r.lParam), GET_Y_LPARAM(r.lParam)); };
+    using Point = std::pair<int, int>;
+
+    // A move to the pointer first, once; the click follows there.
+    const std::vector<UINT> first = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}, again = {WM_LBUTTONDOWN, WM_LBUTTONUP};
+    for (uint32_t id : {SdlId(window), 0u}) {
+        press(id, true, 0, 0);
+        press(id, false, 0, 0);
+        std::vector<UINT> messages;
+        for (const Received& r : Take()) {
+            messages.push_back(r.message);
+            EXPECT_EQ(r.hwnd, window);
+            EXPECT_EQ(point(r), Point(30, 40));
+        }
+        EXPECT_EQ(messages, id ? first : again);
+    }
+    // Once SDL reports the pointer over the window, its positions hold.
+    SDL_Event motion{};
+    motion.motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = SdlId(window);
+    motion.motion.x = 5;
+    motion.motion.y = 6;
+    Push(motion);
+    Take();
+    press(SdlId(window), true, 5, 6);
+    std::vector<Received> got = Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(point(got[0]), Point(5, 6));
+    // Until it leaves; a pointer off the window changes nothing.
+    PushWindowEvent(window, SDL_WINDOWEVENT_LEAVE);
+    pointer = POINT{10, 10};
+    press(SdlId(window), false, 5, 6);
+    got = Take(WM_LBUTTONUP);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(point(got[0]), Point(5, 6));
+    press(0, true, 5, 6);
+    EXPECT_TRUE(Take().empty());
+    SetPointerQueryHook(nullptr);
+}
+
 TEST_F(SdlEvents, WheelGivesDeltaTimes120AndScreenPoint)
 {
     const HWND window = Create(WS_POPUP, 0, 100, 50);
