@@ -111,7 +111,8 @@ void DeclareOptions(quillet::Namespace& tesk)
                       .Method("GetFullScreenMode", &O::GetFullScreenMode)
                       .Method("SetFullScreenMode", &O::SetFullScreenMode)
                       .Method("ApplyOptionsChanges", &O::ApplyOptionsChanges)
-                      .Method("ApplyMusicChanges", &O::ApplyMusicChanges));
+                      .Method("ApplyMusicChanges", &O::ApplyMusicChanges)
+                      .Method("RemoveProfileOptions", &O::RemoveProfileOptions));
     quillet::Namespace instance("g_GameOptions");
     instance.AddFunction(quillet::Function(
         "Instance", +[]() -> O& { return O::Instance(); }));

@@ -63,6 +63,9 @@ public:
     void SetFullScreenMode(bool fullScreen) { m_ActiveMode.full_screen = fullScreen; }
 
     const OptionsMap& GetProfileOptions() const { return m_ProfileOptions; }
+    // Forgets a profile's entry (a deleted player's); the next Save leaves it
+    // out. The active options stay as they are until a profile is selected.
+    void RemoveProfileOptions(const std::wstring& guid) { m_ProfileOptions.erase(guid); }
     const ProfileOptions& GetActiveOptions() const { return m_Active; }
 
 private:

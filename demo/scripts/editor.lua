@@ -330,6 +330,9 @@ end
 
 -- The overload table of "editor_dialog". The gizmo leaves the cursor hidden
 -- when the pointer leaves its handles: every move shows the pointer first.
+-- Escape closes the editor, as Close does.
+local KEY_ESCAPE = 27
+
 editorDialog = {
     OnChildAction = function(window, action, sender)
         action = tostring(action)
@@ -347,6 +350,10 @@ editorDialog = {
         return window.SuperOnChar(char, modifiers, keyData, broadcast)
     end,
     OnKeyDown = function(window, key, modifiers, keyData, broadcast)
+        if key == KEY_ESCAPE then
+            window.EndModal(0)
+            return true
+        end
         return window.SuperOnKeyDown(key, modifiers, keyData, broadcast)
     end,
     OnKeyUp = function(window, key, modifiers, keyData, broadcast)

@@ -4,7 +4,7 @@
 -- copies of the chosen clip's objects, loaded from the clip library's
 -- element: the view draws them at the time line's frame, the gizmo and the
 -- time line edit their keys, and Save writes them as a clip file into the
--- data folder's "editor" folder.
+-- data folder's "editor" folder; the line under Save says what it did.
 local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
 local app = vorn.core.g_Application
@@ -26,6 +26,12 @@ local KINDS = {
 local function Control(root, id, class)
     local widget = root.GetWidget(id, true).get()
     return widget and __cast(widget, class)
+end
+
+-- The line under Save.
+local function ShowState(text)
+    local state = EditorClip.content and Control(EditorClip.content, "clip_state", G.CLabelWidget)
+    if state then state.SetText(text) end
 end
 
 -- Every "Clip" element under a group, depth first.
@@ -153,6 +159,7 @@ local function OpenElement(element)
     HideGizmo()
     FillTimeLine()
     ShowFrame()
+    ShowState("")
 end
 
 function EditorClip.Open(id)
@@ -184,20 +191,22 @@ function EditorClip.SaveFolder()
     return data .. "/editor"
 end
 
+-- Logged, and said under Save.
+local function Refuse(text)
+    log.LogString(levels.Warning, "editor_clip.lua: " .. text)
+    ShowState("Not saved: " .. text)
+    return nil
+end
+
 -- The clip file's root by the script, its objects by their own Save.
 function EditorClip.Save()
     local folder = EditorClip.SaveFolder()
-    if not folder or not EditorClip.clip then
-        log.LogString(levels.Warning, "editor_clip.lua: nothing to save, or no data folder")
-        return nil
-    end
+    if not EditorClip.clip then return Refuse("no clip is open") end
+    if not folder then return Refuse("the game has no data folder") end
     local clip = EditorClip.clip
     -- Objects read on their own lose their links to the clip's paths: such a
     -- clip is shown and edited, but a file without its paths is not written.
-    if clip.paths > 0 then
-        log.LogString(levels.Warning, "editor_clip.lua: the clip \"" .. clip.id .. "\" has paths; it is not saved")
-        return nil
-    end
+    if clip.paths > 0 then return Refuse("the clip \"" .. clip.id .. "\" moves along paths, which are not saved") end
     local writer = m.CXmlWriter()
     local root = m.CXmlElement(writer, "Clip")
     for _, name in ipairs({ "id", "x", "y", "w", "h" }) do root.Attr(name, clip[name]) end
@@ -210,8 +219,9 @@ function EditorClip.Save()
     root.Flush()
     ShowFrame()
     local path = folder .. "/" .. clip.id .. ".xml"
-    if not writer.SaveToFile(path) then return nil end
+    if not writer.SaveToFile(path) then return Refuse("\"" .. path .. "\" cannot be written") end
     log.LogString(levels.Info, "editor_clip.lua: saved " .. path)
+    ShowState("Saved as " .. clip.id .. ".xml in the data folder's \"editor\" folder")
     return path
 end
 

@@ -1,7 +1,8 @@
 -- The menu's extras, put on it by main.lua's Run through Extras.OpenOn:
 -- the main state binds the game's shortcuts into itself and the menu's
 -- buttons grow from their centres once; the tool bar ("menu_tools" of
--- properties/gui.xml) with Options and Mute; and the Extras button, which
+-- properties/gui.xml) with Options and Mute (which reads Unmute while the
+-- sound is off); and the Extras button, which
 -- opens "extras_room": a dark room lit by the flashlight that follows the
 -- mouse, ended by a click on the star hidden in it (or by Escape). The room
 -- is made once and run again at each visit.
@@ -48,6 +49,12 @@ local function GrowButtons(menu)
     end
 end
 
+-- The tool bar's Mute reads "Unmute" while the sound is off.
+local function ShowMuteState(menu)
+    local button = menu.GetWidget("tool_mute", true).get()
+    if button then __cast(button, G.CButtonWidget).SetText(IsMuted() and "Unmute" or "Mute") end
+end
+
 -- The tool bar comes loaded in its holder window and moves onto the menu.
 local function PutToolbarOn(menu)
     local holder = MenuSupport.LoadWindow("menu_tools", "extras.lua")
@@ -61,6 +68,7 @@ local function PutToolbarOn(menu)
     holder.RemoveAllWidgets()
     menu.AddWidget(toolbar)
     Extras.toolbar = toolbar
+    ShowMuteState(menu)
 end
 
 -- The room ---------------------------------------------------------------
@@ -165,6 +173,7 @@ function Extras.OnMenuAction(menu, id)
         OpenOptions(menu)
     elseif id == "tool_mute" then
         ToggleMute()
+        ShowMuteState(menu)
     else
         return false
     end

@@ -3,9 +3,11 @@
 -- "level_window", played in the Lua state "hobe_level" by
 -- scripts/game_engine/quest.lua. The window runs as the menu's child window,
 -- over the whole screen; the menu's update starts a requested level once
--- nothing is open over the menu. Once the level's window has ended, a
--- finished level is followed by the next one; after the last, or a level
--- left unfinished, the menu is back.
+-- nothing is open over the menu. A level solved counts for the player at
+-- once and shows the panel "level_done" over the level: its time, hints and
+-- points. Once the level's window has ended (the panel's button, or Menu or
+-- Escape in the level), a solved level is followed by the next one; after
+-- the last, or a level left unsolved, the menu is back.
 local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
 local app = vorn.core.g_Application
@@ -13,6 +15,8 @@ local app = vorn.core.g_Application
 local LEVELS = { "L1", "L2" }
 
 levelDemo = { requested = nil }
+
+local KEY_ESCAPE = 27
 
 -- The level after that one, or nil after the last.
 local function NextLevel(id)
@@ -68,44 +72,90 @@ local function Start(menu, id)
     window.SetOffset(-at.X, -at.Y)
     menu.AddChildWindow(window)
     levelDemo.quest, levelDemo.level, levelDemo.window, levelDemo.levelId = quest, level, window, id
+    levelDemo.solved, levelDemo.donePanel = nil, nil
     levelDemo.startedAt = app.GetTimeManager().GetTimer("main").GetTime()
     local started = hobe.StartLevel(lua, window, level, "", app.GetSettings(), "", "", "", false)
     log.LogString(levels.Info, "level_demo.lua: level " .. id .. " started with " .. started)
     if started ~= 1 then window.AddFlags(vorn.gui.CBaseWidget.FlagDead) end
 end
 
--- A finished level's score: 1000 less 10 for every second it took, at least 100.
-local function Score()
-    local seconds = (app.GetTimeManager().GetTimer("main").GetTime() - (levelDemo.startedAt or 0)) / 1000
-    return math.max(100, 1000 - 10 * math.floor(seconds))
+-- A solved level's time score: the full points within the time allowance,
+-- one less for every second after it (the hints' cost and the least a
+-- solved level scores are Profiles.LevelFinished's).
+local FULL_SCORE = 1000
+local TIME_ALLOWANCE = 300
+
+function levelDemo.Score(seconds)
+    return FULL_SCORE - math.max(0, math.floor(seconds) - TIME_ALLOWANCE)
 end
 
--- The one place where a level ends, finished or left: a finished level goes
--- to the player's progress (and the records after the last one) and asks for
--- the next level, if any.
-local function LevelEnded(id, finished, hints)
-    if not finished then return end
-    Profiles.LevelFinished(id, Score(), hints)
-    local next = NextLevel(id)
-    if next then
-        log.LogString(levels.Info, "level_demo.lua: level " .. tostring(id) .. " done, next level " .. next)
-        levelDemo.Request(next)
-    end
-end
-
--- The level's window has ended: the menu's scripts get the threads back, and
--- the level ends (quest.lua's CheckDone marks a finished level in the
--- level's state).
-local function End()
-    levelDemo.finished = false
-    LevelLua().Run("if quest and quest.done then vorn.lua.CLua.GetLua('main').Run('levelDemo.finished = true') end")
-    LevelLua().Run("vorn.lua.CLua.GetLua('main').Run('levelDemo.hints = ' .. ((quest and quest.hintsUsed) or 0))")
+-- quest.lua's CheckDone: the level's goal is reached with that many hints
+-- used. The result counts for the player at once (the profile, the save
+-- file, the records after the last level); the level-done panel shows it
+-- at the next update.
+function levelDemo.Solved(hints)
     local id = levelDemo.levelId
+    if not levelDemo.window or levelDemo.solved or not id then return end
+    hints = math.max(0, math.floor(tonumber(hints) or 0))
+    local seconds = (app.GetTimeManager().GetTimer("main").GetTime() - (levelDemo.startedAt or 0)) / 1000
+    local points = Profiles.LevelFinished(id, levelDemo.Score(seconds), hints)
+    levelDemo.solved = { id = id, seconds = math.floor(seconds), hints = hints, points = points or 0 }
+end
+
+local function SetLabel(window, id, text)
+    local label = window.GetWidget(id, true).get()
+    if label then __cast(label, vorn.gui.CLabelWidget).SetText(text) end
+end
+
+-- The panel "level_done" over the level window, filled from the level's result.
+local function ShowDonePanel()
+    local panel = MenuSupport.LoadWindow("level_done", "level_demo.lua")
+    if not panel then return end
+    local solved = levelDemo.solved
+    SetLabel(panel, "done_time", string.format("Time: %d:%02d", math.floor(solved.seconds / 60), solved.seconds % 60))
+    SetLabel(panel, "done_hints", "Hints used: " .. solved.hints)
+    SetLabel(panel, "done_points", "Points: " .. solved.points)
+    local goOn = panel.GetWidget("done_go_on", true).get()
+    if goOn then __cast(goOn, vorn.gui.CButtonWidget).SetText(NextLevel(solved.id) and "Next level" or "To the menu") end
+    levelDemo.donePanel = panel
+    levelDemo.window.AddChildWindow(panel)
+    log.LogString(levels.Info, "level_demo.lua: level " .. solved.id .. " done in " .. solved.seconds .. " s with " ..
+                               solved.hints .. " hints: " .. solved.points .. " points")
+end
+
+-- The panel's button (or Return or Escape): the level window ends.
+local function GoOn()
+    if levelDemo.window then levelDemo.window.AddFlags(vorn.gui.CBaseWidget.FlagDead) end
+end
+
+function OnLevelDoneAction(panel, action, sender)
+    if tostring(action) == "pressed" and tostring(sender.GetId()) == "done_go_on" then GoOn() end
+end
+
+levelDonePanel = MenuSupport.OverloadTable({
+    OnKeyDown = function(window, key, modifiers, keyData, broadcast)
+        if key == KEY_ESCAPE then
+            GoOn()
+            return true
+        end
+        return window.SuperOnKeyDown(key, modifiers, keyData, broadcast)
+    end,
+}, "OnLevelDoneAction")
+
+-- The level's window has ended: the menu's scripts get the threads back; a
+-- solved level asks for the next level, if any.
+local function End()
+    local solved = levelDemo.solved
     levelDemo.quest, levelDemo.level, levelDemo.window, levelDemo.levelId = nil, nil, nil, nil
+    levelDemo.solved, levelDemo.donePanel = nil, nil
     hobe.g_Cursor.Instance().ClearCursor(true)
     HandThreadsTo(vorn.lua.CLua.GetLua("main"))
     log.LogString(levels.Info, "level_demo.lua: back to the menu")
-    LevelEnded(id, levelDemo.finished, levelDemo.hints)
+    local next = solved and NextLevel(solved.id)
+    if next then
+        log.LogString(levels.Info, "level_demo.lua: level " .. solved.id .. " done, next level " .. next)
+        levelDemo.Request(next)
+    end
 end
 
 -- Asks for a level (when none is named, the current player's next one); it
@@ -118,7 +168,11 @@ end
 function levelDemo.Update(menu)
     local child = menu.GetChildWindow().get()
     if levelDemo.window then
-        if not child then End() end
+        if not child then
+            End()
+        elseif levelDemo.solved and not levelDemo.donePanel and not levelDemo.window.GetChildWindow().get() then
+            ShowDonePanel()
+        end
         return
     end
     if levelDemo.requested and not child then

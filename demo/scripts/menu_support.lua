@@ -40,3 +40,62 @@ function MenuSupport.NewMenuButton(font, id, text, x, y)
     button.SetOffset(x, y)
     return button
 end
+
+local HOOKS = { "OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp", "OnDoubleClick",
+                "OnMouseWheel" }
+
+-- A window's overload table takes over every hook: the ones the table does
+-- not give hand the event to the window's own handling, and its actions go
+-- to the function named (the window's "on_action_script" is not called
+-- once it has a table).
+function MenuSupport.OverloadTable(hooks, onAction)
+    for _, name in ipairs(HOOKS) do
+        if not hooks[name] then
+            local super = "Super" .. name
+            hooks[name] = function(window, ...) return window[super](...) end
+        end
+    end
+    hooks.OnChildAction = hooks.OnChildAction or function(window, action, sender)
+        if sender then _G[onAction](window, action, sender) end
+    end
+    hooks.DoUpdate = hooks.DoUpdate or function() end
+    hooks.DoDraw = hooks.DoDraw or function() end
+    return hooks
+end
+
+MenuSupport.KEY_ESCAPE = 27
+
+-- The question of "confirm_dialog" over the window, in the middle of the
+-- screen; true when it was answered Yes.
+function MenuSupport.Confirm(parent, question)
+    local dialog = MenuSupport.LoadWindow("confirm_dialog", "menu_support.lua")
+    if not dialog then return false end
+    local text = dialog.GetWidget("confirm_text", true).get()
+    if text then __cast(text, vorn.gui.CLabelWidget).SetText(question) end
+    -- A child window's position counts from its parent's.
+    local at, size = parent.GetAbsPos(true), dialog.GetSize()
+    dialog.SetOffset(math.floor((1024 - size.X) / 2 - at.X), math.floor((768 - size.Y) / 2 - at.Y))
+    local answer = parent.DoModal(dialog) == 1
+    log.LogString(levels.Info, "menu_support.lua: asked \"" .. question .. "\": " .. (answer and "yes" or "no"))
+    return answer
+end
+
+function OnConfirmDialogAction(dialog, action, sender)
+    if tostring(action) ~= "pressed" then return end
+    local id = tostring(sender.GetId())
+    if id == "confirm_yes" then
+        dialog.EndModal(1)
+    elseif id == "confirm_no" then
+        dialog.EndModal(0)
+    end
+end
+
+confirmDialog = MenuSupport.OverloadTable({
+    OnKeyDown = function(window, key, modifiers, keyData, broadcast)
+        if key == MenuSupport.KEY_ESCAPE then
+            window.EndModal(0)
+            return true
+        end
+        return window.SuperOnKeyDown(key, modifiers, keyData, broadcast)
+    end,
+}, "OnConfirmDialogAction")

@@ -1,7 +1,7 @@
 -- The menu's News and Feedback buttons (top left of the screen) and their
 -- dialogs. News downloads the news file of the network peer
 -- (tools/vorn-netpeer, started beside the game) into the data folder, with a
--- bar, a state label and Abort; Feedback mails the text typed in its edit to
+-- bar, a state label and Abort, and shows the news once they are in; Feedback mails the text typed in its edit to
 -- the peer, the players' saves attached when the box is ticked. Without the
 -- peer both dialogs show the failure.
 local log = vorn.lua.GetLog()
@@ -23,7 +23,7 @@ local DOWNLOAD_STATES = {
     [2] = "Connected",
     [3] = "Downloading...",
     [4] = "The download failed",
-    [5] = "The news are in %s",
+    [5] = "The news, kept in the data folder as %s:",
     [6] = "Aborted",
 }
 
@@ -57,11 +57,26 @@ end
 
 -- News ----------------------------------------------------------------------
 
+-- The news shown in the dialog: the file's first lines, as many as its box holds.
+local NEWS_SHOWN = 2000
+
+local function ShowNewsText()
+    local file = io.open(news.file, "rb")
+    if not file then return end
+    local text = file:read(NEWS_SHOWN) or ""
+    file:close()
+    SetLabel(news.window, "news_text", (text:gsub("\r", "")))
+end
+
 local function ShowDownload()
     if not news then return end
     local state = news.client.GetState()
     local text = DOWNLOAD_STATES[state] or ""
-    SetLabel(news.window, "news_state", text:format(news.file))
+    SetLabel(news.window, "news_state", text:format(News.fileName))
+    if state == 5 and not news.shown then
+        news.shown = true
+        ShowNewsText()
+    end
     local bar = Control(news.window, "news_progress", G.CProgressBarWidget)
     if bar then bar.SetValue(news.client.GetProgress()) end
     if state ~= news.logged and state ~= 0 and state ~= 2 and state ~= 3 then

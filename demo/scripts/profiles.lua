@@ -93,11 +93,12 @@ function Profiles.NextPlayer()
     Profiles.Greet()
 end
 
--- Deletes the current player; the first one left becomes current.
+-- Deletes the current player and their options; the first one left becomes current.
 function Profiles.DeletePlayer()
     local manager = Manager()
     local current = manager.GetCurrentProfile()
     if not current then return end
+    Options().RemoveProfileOptions(tostring(current.GetGUID()))
     manager.DeleteProfile(current.GetName())
     if manager.EnumProfiles() > 0 then manager.SetCurrentProfile(0) end
     Profiles.gameOver = nil
@@ -110,9 +111,17 @@ local function ShowCurrentPlayer(dialog)
     SetLabel(dialog, "current", name and ("Playing: " .. name) or "No player yet")
 end
 
+-- Delete asks first: the player goes with all of their progress.
+local function AskDeletePlayer(dialog)
+    local name = Profiles.CurrentName()
+    if name and MenuSupport.Confirm(dialog, "Delete " .. name .. " and all of their progress?") then
+        Profiles.DeletePlayer()
+    end
+end
+
 -- The players dialog's results: Close 0, New player 1 (the menu then runs
 -- the "New player" dialog).
-local PLAYER_ACTIONS = { next = Profiles.NextPlayer, delete = Profiles.DeletePlayer }
+local PLAYER_ACTIONS = { next = Profiles.NextPlayer, delete = AskDeletePlayer }
 
 function OnPlayersDialogAction(dialog, action, sender)
     if tostring(action) ~= "pressed" then return end
@@ -122,7 +131,7 @@ function OnPlayersDialogAction(dialog, action, sender)
     elseif id == "new" then
         dialog.EndModal(1)
     elseif PLAYER_ACTIONS[id] then
-        PLAYER_ACTIONS[id]()
+        PLAYER_ACTIONS[id](dialog)
         ShowCurrentPlayer(dialog)
     end
 end
@@ -153,8 +162,10 @@ end
 
 -- Progress ----------------------------------------------------------------
 
--- A level's score loses this much for every hint used in it.
-local HINT_COST = 100
+-- A level's score loses this much for every hint used in it, but a finished
+-- level always scores at least FINISHED_SCORE.
+local HINT_COST = 50
+local FINISHED_SCORE = 250
 
 -- The quest's level ids in their order.
 function Profiles.LevelIds()
@@ -266,8 +277,8 @@ function Profiles.CanContinue()
     return tostring(profile.GetStep()) ~= ids[#ids]
 end
 
--- A finished level: its score less the hints' cost goes to the current
--- player's points, the profile and its save file keep it. After the quest's
+-- A finished level: its score less the hints' cost (at least FINISHED_SCORE)
+-- goes to the current player's points, the profile and its save file keep it. After the quest's
 -- last level the game's points enter the records, marked there, and the
 -- greeting names them. Returns the level's score.
 function Profiles.LevelFinished(levelId, score, hints)
@@ -277,7 +288,7 @@ function Profiles.LevelFinished(levelId, score, hints)
         log.LogString(levels.Warning, "profiles.lua: level " .. tostring(levelId) .. " finished without a player")
         return nil
     end
-    local levelScore = math.max(0, math.floor(tonumber(score) or 0) - HINT_COST * hints)
+    local levelScore = math.max(FINISHED_SCORE, math.floor(tonumber(score) or 0) - HINT_COST * hints)
     if tostring(profile.GetGameGUID()) == "" then profile.SetGameGUID(tesk.misc.CreateGUIDString()) end
     local levelsDone = {}
     for _, done in ipairs(SavedLevels(profile)) do
@@ -434,9 +445,15 @@ function Profiles.Greet()
 end
 
 -- Play starts a new game from the first level, Continue the level after the
--- last one finished; without a player the "New player" dialog comes first.
+-- last one finished; without a player the "New player" dialog comes first,
+-- and a new game over a player's finished levels asks first.
 local function StartPlaying(newGame)
     if not Manager().GetCurrentProfile() and not Profiles.AskNewPlayer() then return end
+    local profile = Manager().GetCurrentProfile()
+    if newGame and profile and tostring(profile.GetStep()) ~= "" then
+        local question = "Start a new game? The progress so far (" .. profile.GetPointsCount() .. " points) is lost."
+        if not MenuSupport.Confirm(Profiles.menu, question) then return end
+    end
     if newGame then Profiles.NewGame() end
     levelDemo.Request()
 end

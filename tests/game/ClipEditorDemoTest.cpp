@@ -180,7 +180,7 @@ TEST_F(ClipEditorGame, TheGizmoMovesTheSelectedKey)
     Deliver();
     EXPECT_EQ(timeLine->GetCurrentFrame(), 10);
     ASSERT_FALSE(gizmo->HasFlags(gui::CBaseWidget::FlagHidden));
-    // The key's contour, from the view's origin at (100, 140) on the screen.
+    // The key's contour, from the view's origin at (100, 100) on the screen.
     const misc::Poly<4> shown = gizmo->GetLocation().GetPoly();
     EXPECT_NEAR(shown.Point(0).X, 48, 1e-3);
     EXPECT_NEAR(shown.Point(0).Y, 7, 1e-3);
@@ -188,7 +188,7 @@ TEST_F(ClipEditorGame, TheGizmoMovesTheSelectedKey)
     EXPECT_NEAR(shown.Point(2).Y, 103, 1e-3);
 
     // A point of the body clear of the handles and of the pivot in its middle.
-    QueueDrag({100 + 64, 140 + 70}, {100 + 94, 140 + 90});
+    QueueDrag({100 + 64, 100 + 70}, {100 + 94, 100 + 90});
     Deliver();
     EXPECT_EQ(ThirdKey(), "500|110.000 34.000|0.000|true");
 }
@@ -277,14 +277,19 @@ TEST_F(ClipEditorGame, SaveAndReloadGiveTheSameClip)
 }
 
 // A clip whose objects follow paths is edited but not saved: the objects
-// read on their own would write a file without the paths.
+// read on their own would write a file without the paths. The line under
+// Save says so, not only the log.
 TEST_F(ClipEditorGame, AClipWithPathsIsNotSaved)
 {
     ASSERT_TRUE(RunLua("assert(EditorClip.Open('flight')) clipEditorTestResult = tostring(EditorClip.Save())"));
     EXPECT_EQ(Global("clipEditorTestResult"), "nil");
     EXPECT_EQ(timeLine->EnumAnimationBars(), 1u);
     EXPECT_TRUE(ReadFile(misc::ToNarrowUtf8(app.GetAppDataFolder()) + "/editor/flight.xml").empty());
-    EXPECT_EQ(fixture.Count(L"lua/20: editor_clip.lua: the clip \"flight\" has paths; it is not saved"), 1);
+    EXPECT_EQ(
+        fixture.Count(L"lua/20: editor_clip.lua: the clip \"flight\" moves along paths, which are not saved"), 1);
+    EXPECT_EQ(Global("tostring(__cast(EditorClip.content.GetWidget('clip_state', true).get(), "
+                     "vorn.gui.CLabelWidget).GetText())"),
+              "Not saved: the clip \"flight\" moves along paths, which are not saved");
 }
 
 // A click on a span switches its left key's interpolation; the time line's

@@ -248,23 +248,27 @@ TEST_F(DemoFlow, AFinishedLevelIsKeptInTheProfileAndItsSaveFile)
     ASSERT_FALSE(ids.empty());
     ASSERT_TRUE(RunLua("Profiles.NewPlayer('Tester') Profiles.NewGame()"));
     EXPECT_FALSE(ContinueEnabled());
-    // 900 less 100 for the hint.
-    EXPECT_EQ(LuaString("Profiles.LevelFinished('" + ids[0] + "', 900, 1)"), "800");
+    // 900 less 50 for the hint.
+    EXPECT_EQ(LuaString("Profiles.LevelFinished('" + ids[0] + "', 900, 1)"), "850");
     ASSERT_NE(Current(), nullptr);
     EXPECT_EQ(platform::WideToUtf8(Current()->GetStep()), ids[0]);
     EXPECT_EQ(Current()->GetLevelState(), int(tesk::CProfile::LevelStateTypeFinished));
-    EXPECT_EQ(Current()->GetPointsCount(), 800);
+    EXPECT_EQ(Current()->GetPointsCount(), 850);
     EXPECT_EQ(Current()->GetHintsUseCount(), 1);
     EXPECT_EQ(ContinueEnabled(), ids.size() > 1);
 
     const std::string sav = test::ReadFileBytes(platform::WideToUtf8(Current()->GetSaveFileName()));
     const std::string game = platform::WideToUtf8(Current()->GetGameGUID());
-    EXPECT_NE(sav.find("<save game=\"" + game + "\" step=\"" + ids[0] + "\" points=\"800\" hints=\"1\""),
+    EXPECT_NE(sav.find("<save game=\"" + game + "\" step=\"" + ids[0] + "\" points=\"850\" hints=\"1\""),
               std::string::npos)
         << sav;
-    EXPECT_NE(sav.find("<level id=\"" + ids[0] + "\" score=\"800\" hints=\"1\""), std::string::npos) << sav;
+    EXPECT_NE(sav.find("<level id=\"" + ids[0] + "\" score=\"850\" hints=\"1\""), std::string::npos) << sav;
 
-    // Played again, the level's entry is replaced; the next start finds the progress.
+    // Played again, the level's entry is replaced; however slow and helped,
+    // a finished level scores 250 at least.
+    EXPECT_EQ(LuaString("Profiles.LevelFinished('" + ids[0] + "', -5000, 9)"), "250");
+    EXPECT_EQ(Current()->GetPointsCount(), 250);
+    // The next start finds the progress.
     EXPECT_EQ(LuaString("Profiles.LevelFinished('" + ids[0] + "', 700, 0)"), "700");
     EXPECT_EQ(Current()->GetPointsCount(), 700);
     app.reset();
@@ -312,10 +316,10 @@ TEST_F(DemoFlow, TheLastLevelsScoreEntersTheRecordsWhichShowItMarkedAndTheGreeti
     // Places count from 1.
     const int pos = tesk::CRecordTable::Instance().GetLastRecordPos();
     ASSERT_GE(pos, 1);
-    EXPECT_EQ(tesk::CRecordTable::Instance().GetRecordList()[size_t(pos - 1)].score, 400 * levels);
+    EXPECT_EQ(tesk::CRecordTable::Instance().GetRecordList()[size_t(pos - 1)].score, 500 * levels);
     EXPECT_EQ(tesk::CRecordTable::Instance().GetRecordList()[size_t(pos - 1)].name, L"Tester");
 
-    EXPECT_EQ(Greeting(), L"Well played, Tester: " + std::to_wstring(400 * levels) + L" points, place " +
+    EXPECT_EQ(Greeting(), L"Well played, Tester: " + std::to_wstring(500 * levels) + L" points, place " +
                               std::to_wstring(pos) + L" in the records!");
 
     // Records shows the table, the new entry marked.
@@ -339,7 +343,7 @@ TEST_F(DemoFlow, TheLastLevelsScoreEntersTheRecordsWhichShowItMarkedAndTheGreeti
     // Row 0 is the title row.
     EXPECT_EQ(selected, pos);
     EXPECT_EQ(name, L"Tester");
-    EXPECT_EQ(score, std::to_wstring(400 * levels));
+    EXPECT_EQ(score, std::to_wstring(500 * levels));
     EXPECT_TRUE(NothingOverTheMenu());
 }
 

@@ -48,7 +48,8 @@ void CopyDemo(const TempFolder& game)
     for (const char* file : {"game.xml", "properties/constants.xml", "properties/effects.xml", "properties/sounds.xml",
                              "properties/fonts.xml", "properties/resources.xml",
                              "properties/guitemplates.xml", "properties/gui.xml", "properties/particles/ambient.xml",
-                             "properties/particles/sparks.xml", "properties/strings.xml", "scripts/main.lua",
+                             "properties/particles/sparks.xml", "properties/particles/hints.xml",
+                             "properties/strings.xml", "scripts/main.lua",
                              "clips/groups.xml", "clips/lantern.xml", "clips/flight.xml", "clips/demo_scene.xml",
                              "clips/title_glow.xml", "clips/loading_bar.xml", "clips/loading_spinner.xml",
                              "properties/quest.xml"})
@@ -85,13 +86,14 @@ void CopyDemo(const TempFolder& game)
     // The controls' pictures are committed with the controls.
     for (const char* file : {"gui_scroll_up.png", "gui_scroll_down.png", "gui_scroll_thumb.png", "gui_scroll_track.png",
                              "gui_combo_button.png", "gui_check_box.png", "gui_check_mark.png", "gui_slider_track.png",
-                             "gui_slider_knob.png", "gui_list_back.png", "gui_scroll_left.png", "gui_scroll_right.png",
+                             "gui_slider_knob.png", "gui_list_back.png", "gui_row_mark.png", "gui_scroll_left.png",
+                             "gui_scroll_right.png",
                              "extras_dark.png", "extras_light.png", "extras_star.png"})
         game.Write(std::string("images/") + file, ReadFileBytes(images + file));
     // The debug editor's pictures are committed with the editor.
     for (const char* file : {"editor_icon_level.png", "editor_icon_scene.png", "editor_icon_group.png",
                              "editor_icon_image.png", "editor_icon_clip.png", "editor_tree_mark.png",
-                             "editor_handle.png", "editor_pivot.png", "editor_cursor_turn.png"})
+                             "editor_handle.png", "editor_pivot.png", "editor_cursor_turn.png", "editor_key_point.png"})
         game.Write(std::string("images/") + file, ReadFileBytes(images + file));
     // The GUI's pictures, with the sizes of their plain stand-ins.
     struct GuiPicture {

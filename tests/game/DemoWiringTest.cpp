@@ -99,6 +99,8 @@ protected:
                 return;
             auto* label = dynamic_cast<gui::CLabelWidget*>(dialog->GetWidget(L"news_state", true).get());
             if (label) shown = label->GetText();
+            auto* text = dynamic_cast<gui::CLabelWidget*>(dialog->GetWidget(L"news_text", true).get());
+            if (text) newsText = text->GetText();
             closing = true;
             QueueClick(Centre(*dialog->GetWidget(L"news_close", true)));
         };
@@ -110,6 +112,8 @@ protected:
 
     test::AppFixture fixture{""};
     WatchedApp app;
+    // The news as RunNews saw them in the dialog.
+    std::wstring newsText;
 };
 
 }  // namespace
@@ -140,28 +144,37 @@ TEST_F(DemoWiring, OptionsOkSetsTheGameOptionsAndCancelPutsThemBack)
     EXPECT_EQ(fixture.Count(L"lua/10: options.lua: options cancelled"), 1);
 }
 
-TEST_F(DemoWiring, AFinishedLevelCountsForThePlayerAndAnUnfinishedOneDoesNot)
+// A level left unsolved counts for nothing; a solved one counts once, at
+// once (the level-done panel only shows it), with its time score: the full
+// points for five minutes, then one less a second.
+TEST_F(DemoWiring, ASolvedLevelCountsOnceForThePlayerAndALevelLeftDoesNot)
 {
     ASSERT_TRUE(RunLua("assert(Profiles.NewPlayer('Tester')) Profiles.NewGame()"));
-    // The level's state as hobe.StartLevel leaves it: the framework and quest.lua's table.
     ASSERT_TRUE(RunLua("vorn.lua.CLua('hobe_level', false)"));
     lua::RegisterFrameworkForLua(*lua::CLua::GetLua(L"hobe_level"));
-    ASSERT_TRUE(lua::CLua::GetLua(L"hobe_level")->Run(std::string("quest = { done = false, hintsUsed = 1 }")));
-    const std::string endLevel =
+    const std::string inLevel =
         "local quest = hobe.CQuest() quest.Load() levelDemo.level = quest.GetLevelById('L1') levelDemo.levelId = 'L1'"
-        " levelDemo.window = true"
-        " levelDemo.Update(vorn.core.g_Application.GetMainWindow())";
-    ASSERT_TRUE(RunLua("levelDemo.lua = vorn.lua.CLua.GetLua('hobe_level') " + endLevel));
+        " levelDemo.window = true levelDemo.startedAt = vorn.core.g_Application.GetTimeManager().GetTimer('main')"
+        ".GetTime()";
+    ASSERT_TRUE(RunLua("levelDemo.lua = vorn.lua.CLua.GetLua('hobe_level') " + inLevel +
+                       " levelDemo.Update(vorn.core.g_Application.GetMainWindow())"));
     EXPECT_TRUE(fixture.Logged(L"lua/10: level_demo.lua: back to the menu"));
     EXPECT_EQ(fixture.CountContaining(L"profiles.lua: level L1 finished"), 0);
 
-    ASSERT_TRUE(lua::CLua::GetLua(L"hobe_level")->Run(std::string("quest.done = true")));
-    ASSERT_TRUE(RunLua(endLevel));
+    ASSERT_TRUE(RunLua(inLevel + " levelDemo.Solved(1) levelDemo.Solved(1)"));
     EXPECT_EQ(fixture.CountContaining(L"lua/10: profiles.lua: level L1 finished with "), 1);
     const tesk::CProfile* player = tesk::CProfileManager::Instance().GetCurrentProfile();
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->GetStep(), L"L1");
     EXPECT_EQ(player->GetHintsUseCount(), 1);
+    ASSERT_TRUE(RunLua("levelDemo.window, levelDemo.solved = nil, nil"));
+
+    const struct {
+        const char* seconds;
+        const char* score;
+    } scores[] = {{"0", "1000"}, {"299.9", "1000"}, {"300", "1000"}, {"360", "940"}, {"1e9", "-999998700"}};
+    for (const auto& c : scores)
+        EXPECT_TRUE(RunLua(std::string("assert(levelDemo.Score(") + c.seconds + ") == " + c.score + ")")) << c.seconds;
 }
 
 TEST_F(DemoWiring, NewsDownloadsThePeersFileIntoTheDataFolder)
@@ -177,7 +190,8 @@ TEST_F(DemoWiring, NewsDownloadsThePeersFileIntoTheDataFolder)
     EXPECT_EQ(fixture.Count(L"lua/10: news.lua: download ended with state 5"), 1);
     const std::string file = platform::WideToUtf8(app.GetAppDataFolder()) + "/news.txt";
     EXPECT_EQ(test::ReadFileBytes(file), "Hello news");
-    EXPECT_EQ(shown, L"The news are in " + platform::Utf8ToWide(file));
+    EXPECT_EQ(shown, L"The news, kept in the data folder as news.txt:");
+    EXPECT_EQ(newsText, L"Hello news");
     ASSERT_EQ(peer.GetRequests().size(), 1u);
     EXPECT_NE(peer.GetRequests()[0].find("/news.txt HTTP/1.1"), std::string::npos) << peer.GetRequests()[0];
 }
@@ -193,6 +207,7 @@ TEST_F(DemoWiring, NewsWithoutThePeerShowsTheFailure)
     }
     ASSERT_TRUE(RunLua("News.url = 'http://127.0.0.1:" + std::to_string(port) + "/news.txt'"));
     EXPECT_EQ(RunNews(), L"No connection to the news server");
+    EXPECT_EQ(newsText, L"");
     EXPECT_EQ(fixture.Count(L"lua/10: news.lua: download ended with state 1"), 1);
 }
 

@@ -7,6 +7,7 @@
 #include "controls/ToolbarWidget.h"
 #include "core/FileWatcher.h"
 #include "game/App.h"
+#include "gui/ButtonWidget.h"
 #include "gui/Window.h"
 #include "platform/system/Clock.h"
 #include "platform/window/MessageQueue.h"
@@ -149,8 +150,14 @@ TEST_F(ExtrasGame, ToolbarDragsByItsFreeEdgeAndItsButtonsGoAlong)
     EXPECT_FLOAT_EQ(muteAfter.Y, muteBefore.Y + 30);
 }
 
+// The button says what a press does: Unmute while the sound is off.
 TEST_F(ExtrasGame, MuteSilencesBothGroupsUntilPressedAgain)
 {
+    const auto Label = [this] {
+        auto* button = dynamic_cast<gui::CButtonWidget*>(app.GetMainWindow()->GetWidget(L"tool_mute", true).get());
+        return button ? button->GetText() : std::wstring(L"-");
+    };
+    EXPECT_EQ(Label(), L"Mute");
     sound::CAudioManager& audio = *app.GetAudioManager();
     const float music = audio.GetGroupVolume(L"music"), sound = audio.GetGroupVolume(L"sound");
     ASSERT_GT(music, 0);
@@ -160,11 +167,13 @@ TEST_F(ExtrasGame, MuteSilencesBothGroupsUntilPressedAgain)
     EXPECT_EQ(fixture.Count(L"lua/10: options.lua: sound muted"), 1);
     EXPECT_EQ(audio.GetGroupVolume(L"music"), 0);
     EXPECT_EQ(audio.GetGroupVolume(L"sound"), 0);
+    EXPECT_EQ(Label(), L"Unmute");
     QueueClick(MenuPoint(L"tool_mute"));
     Deliver();
     EXPECT_EQ(fixture.Count(L"lua/10: options.lua: sound on"), 1);
     EXPECT_FLOAT_EQ(audio.GetGroupVolume(L"music"), music);
     EXPECT_FLOAT_EQ(audio.GetGroupVolume(L"sound"), sound);
+    EXPECT_EQ(Label(), L"Mute");
 }
 
 // The room is made once: run a second time it comes back whole after its

@@ -10,6 +10,7 @@
 #include "game/Profile.h"
 #include "game/ProfileManager.h"
 #include "gui/BaseWindow.h"
+#include "gui/ButtonWidget.h"
 #include "gui/LabelWidget.h"
 #include "gui/Window.h"
 #include "platform/system/Clock.h"
@@ -155,10 +156,26 @@ protected:
     }
     // Play: a new game, whose first level starts at the menu's next update,
     // for the game-th time.
-    void PlayNewGame(int game)
+    // Play; over levels finished it asks first, answered Yes.
+    void PlayNewGame(int game, bool asked = false)
     {
         QueueClick(MenuCentre(L"play"));
+        bool answered = false;
+        app.onUpdate = [&] {
+            // The question grows in on the test's clock.
+            if (clock) clock->Advance(20);
+            const gui::BaseWindowPtr question = Menu()->GetChildWindow();
+            if (answered || !question || question->GetId() != L"confirm_dialog" ||
+                question->HasFlags(gui::CBaseWidget::FlagDisabled))
+                return;
+            answered = true;
+            QueueClick(Centre(*question->GetWidget(L"confirm_yes", true)));
+        };
+        app.ArmWatchdog(600);
         Deliver();
+        app.ArmWatchdog(0);
+        app.onUpdate = nullptr;
+        EXPECT_EQ(answered, asked);
         Frames(2);
         ASSERT_EQ(fixture.Count(L"lua/10: quest.lua: level L1 started"), game);
         ASSERT_NE(SceneWidget(), nullptr);
@@ -206,6 +223,28 @@ protected:
     {
         for (int frame = 0; frame < 200 && window.HasFlags(gui::CBaseWidget::FlagDisabled); ++frame) Frames(1);
         ASSERT_FALSE(window.HasFlags(gui::CBaseWidget::FlagDisabled));
+    }
+
+    // The level-done panel over a solved level: its lines, then its button,
+    // which goes on.
+    void GoOnFromTheDonePanel(const std::wstring& hints, const std::wstring& button)
+    {
+        Frames(2);
+        gui::CBaseWindow* panel = LevelWindow() ? LevelWindow()->GetChildWindow().get() : nullptr;
+        ASSERT_NE(panel, nullptr);
+        ASSERT_EQ(panel->GetId(), L"level_done");
+        ASSERT_NO_FATAL_FAILURE(WaitUntilEnabled(*panel));
+        const auto Text = [panel](const wchar_t* id) {
+            auto* label = dynamic_cast<gui::CLabelWidget*>(panel->GetWidget(id, true).get());
+            return label ? label->GetText() : std::wstring(L"-");
+        };
+        EXPECT_EQ(Text(L"done_hints"), L"Hints used: " + hints);
+        EXPECT_EQ(Text(L"done_time").rfind(L"Time: 0:", 0), 0u) << platform::WideToUtf8(Text(L"done_time"));
+        EXPECT_EQ(Text(L"done_points").rfind(L"Points: ", 0), 0u);
+        auto* goOn = dynamic_cast<gui::CButtonWidget*>(panel->GetWidget(L"done_go_on", true).get());
+        ASSERT_NE(goOn, nullptr);
+        EXPECT_EQ(goOn->GetText(), button);
+        Click(Centre(*goOn));
     }
 
     void PlayLockByItsHint(gui::CBaseWindow& lock)
@@ -330,6 +369,9 @@ TEST_F(LevelDemo, TheFirstLevelPlaysToTheEndAndTheNextLevelFollows)
     EXPECT_TRUE(fixture.Logged(L"lua/10: quest.lua: the lock is open"));
     EXPECT_TRUE(fixture.Logged(L"lua/10: quest.lua: level L1 complete"));
 
+    // The level-done panel shows over the level; the next level waits for its button.
+    EXPECT_EQ(fixture.Count(L"lua/10: level_demo.lua: level L1 done, next level L2"), 0);
+    ASSERT_NO_FATAL_FAILURE(GoOnFromTheDonePanel(L"0", L"Next level"));
     Frames(3);
     EXPECT_EQ(fixture.Count(L"lua/10: level_demo.lua: level L1 done, next level L2"), 1);
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: level L2 started"), 1);
@@ -374,6 +416,7 @@ TEST_F(LevelDemo, TheSecondLevelIsPlayedThroughByItsHintsAndTheMenuComesBack)
     EXPECT_TRUE(fixture.Logged(L"lua/10: quest.lua: the lock is open"));
     EXPECT_TRUE(fixture.Logged(L"lua/10: quest.lua: used the crank on the gate"));
 
+    ASSERT_NO_FATAL_FAILURE(GoOnFromTheDonePanel(L"0", L"To the menu"));
     Frames(3);
     EXPECT_TRUE(fixture.Logged(L"lua/10: level_demo.lua: back to the menu"));
     EXPECT_EQ(fixture.CountContaining(L"next level"), 0);
@@ -382,8 +425,8 @@ TEST_F(LevelDemo, TheSecondLevelIsPlayedThroughByItsHintsAndTheMenuComesBack)
     // The last level's points entered the records.
     EXPECT_EQ(fixture.CountContaining(L"lua/10: profiles.lua: game record "), 1);
 
-    // A new game starts the first level afresh: the candle on the desk, the box empty.
-    ASSERT_NO_FATAL_FAILURE(PlayNewGame(1));
+    // A new game, once asked, starts the first level afresh: the candle on the desk, the box empty.
+    ASSERT_NO_FATAL_FAILURE(PlayNewGame(1, true));
     EXPECT_EQ(BoxCount(), 0u);
     Click(ScenePoint(70, 186));
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: took the candle"), 1);

@@ -344,10 +344,8 @@ protected:
     }
 
     // The lock game's move: its Hint, then the dial it marks.
-    void PlayLockByItsHint(gui::CBaseWindow& lock, bool picture)
+    void PlayLockByItsHint(gui::CBaseWindow& lock)
     {
-        // It grows in, taking no input until it stands.
-        ASSERT_TRUE(RunUntil([&] { return !lock.HasFlags(gui::CBaseWidget::FlagDisabled); }, 50, "lock"));
         // It grows in, taking no input until it stands.
         ASSERT_TRUE(RunUntil([&] { return !lock.HasFlags(gui::CBaseWidget::FlagDisabled); }, 50, "lock"));
         const gui::WidgetPtr hint = lock.GetWidget(L"lock_hint", true);
@@ -357,11 +355,34 @@ protected:
             const gui::WidgetPtr widget = lock.GetWidget(L"dial" + std::to_wstring(dial), true);
             ASSERT_NE(widget, nullptr);
             if (dynamic_cast<gui::CLabelWidget&>(*widget).GetText().rfind(L"[", 0) != 0) continue;
-            if (picture) ExpectGolden(Screen(), "lock");
             Click(Centre(*widget));
             return;
         }
         FAIL() << "the lock's Hint marks no dial";
+    }
+    // The chest's lock as a quick player opens it: the code its title names
+    // clicked in all at once, every press of a dial posted within one frame.
+    void PlayLockFast(gui::CBaseWindow& lock)
+    {
+        ASSERT_TRUE(RunUntil([&] { return !lock.HasFlags(gui::CBaseWidget::FlagDisabled); }, 50, "lock"));
+        const gui::WidgetPtr hint = lock.GetWidget(L"lock_hint", true);
+        ASSERT_NE(hint, nullptr);
+        Click(Centre(*hint));
+        ExpectGolden(Screen(), "lock");
+        const auto* title = dynamic_cast<gui::CLabelWidget*>(lock.GetWidget(L"lock_title", true).get());
+        ASSERT_NE(title, nullptr);
+        std::wstring code;
+        for (wchar_t c : title->GetText())
+            if (c >= L'0' && c <= L'9') code += c;
+        ASSERT_EQ(code.size(), 3u) << platform::WideToUtf8(title->GetText());
+        const int opened = fixture.Count(L"lua/10: quest.lua: the lock is open");
+        for (int dial = 1; dial <= 3; ++dial) {
+            const gui::WidgetPtr widget = lock.GetWidget(L"dial" + std::to_wstring(dial), true);
+            ASSERT_NE(widget, nullptr);
+            for (int press = 0; press < code[dial - 1] - L'0'; ++press) PostClick(Centre(*widget));
+        }
+        Frames(3);
+        EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: the lock is open"), opened + 1) << "presses were lost";
     }
 
     // One move as the level's hints file has it: the lock game by its own
@@ -373,7 +394,11 @@ protected:
         gui::CBaseWindow* level = LevelWindow();
         ASSERT_NE(level, nullptr);
         if (gui::CBaseWindow* lock = level->GetChildWindow().get()) {
-            ASSERT_NO_FATAL_FAILURE(PlayLockByItsHint(*lock, !lockShown));
+            if (lockShown) {
+                ASSERT_NO_FATAL_FAILURE(PlayLockByItsHint(*lock));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(PlayLockFast(*lock));
+            }
             lockShown = true;
             return;
         }
@@ -403,11 +428,13 @@ protected:
         }
         Click(ObjectPoint(*object));
     }
-    // The level's Hint button once, then the level move by move within the frame limit.
-    void PlayLevel(const std::wstring& id, const std::string& hintPicture)
+    // The level's Hint button once, the object it names marked on the scene,
+    // then the level move by move within the frame limit; once solved, the
+    // level-done panel and its button.
+    void PlayLevel(const std::wstring& id, const std::string& hintPicture, const std::string& donePicture)
     {
-        ASSERT_TRUE(RunUntil([&] { return fixture.Logged(L"lua/10: quest.lua: level " + id + L" started"); }, 50,
-                             "level start"));
+        const std::wstring started = L"lua/10: quest.lua: level " + id + L" started";
+        ASSERT_TRUE(RunUntil([&] { return fixture.Logged(started); }, 50, "level start"));
         ASSERT_NE(SceneWidget(), nullptr);
         // The scene fades in before the first move.
         Frames(25);
@@ -415,7 +442,8 @@ protected:
         ASSERT_NE(hint, nullptr);
         Click(Centre(*hint));
         if (!hintPicture.empty()) {
-            Frames(10);
+            // The mark's ring of sparkles stands round the object.
+            Frames(40);
             ExpectGolden(Screen(), hintPicture);
         }
         const int start = frames;
@@ -430,6 +458,17 @@ protected:
         if (!fixture.Logged(complete))
             FAIL() << platform::WideToUtf8(id) << " not done within " << kLevelFrameLimit << " frames; screen in "
                    << SaveScreen("level-" + platform::WideToUtf8(id));
+        gui::CBaseWindow* level = LevelWindow();
+        ASSERT_NE(level, nullptr);
+        // The panel grows in over the level, taking no input until it stands.
+        ASSERT_TRUE(RunUntil(
+            [&] {
+                const gui::BaseWindowPtr panel = level->GetChildWindow();
+                return panel && panel->GetId() == L"level_done" && !panel->HasFlags(gui::CBaseWidget::FlagDisabled);
+            },
+            50, "level-done panel"));
+        if (!donePicture.empty()) ExpectGolden(Screen(), donePicture);
+        Click(Centre(*level->GetChildWindow()->GetWidget(L"done_go_on", true)));
     }
 
     static constexpr int kLevelFrameLimit = 600;
@@ -505,15 +544,28 @@ TEST_F(Playthrough, TheDemoPlaysFromTheFirstSplashToTheRecordsAndCloses)
         ExpectGolden(Screen(), "level1");
         Click(BoxCell(key));
     };
-    ASSERT_NO_FATAL_FAILURE(PlayLevel(L"L1", "hint"));
+    ASSERT_NO_FATAL_FAILURE(PlayLevel(L"L1", "hint", "level_done"));
     EXPECT_EQ(onKeyTaken, nullptr) << "the key never was in the box with the drawer open";
     EXPECT_TRUE(lockShown);
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: opened the drawer"), 1);
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: took the key"), 1);
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: used the key on the door"), 1);
 
-    // Level 2 follows: the coins are always taken.
-    ASSERT_NO_FATAL_FAILURE(PlayLevel(L"L2", ""));
+    // Level 2 follows; its Menu button leaves it for the menu, the first
+    // level kept, and Continue starts it again.
+    ASSERT_TRUE(RunUntil([&] { return fixture.Count(L"lua/10: quest.lua: level L2 started") == 1; }, 50, "level 2"));
+    Frames(25);
+    ASSERT_NE(LevelWindow(), nullptr);
+    PostClickOn(*LevelWindow(), L"menu");
+    ASSERT_TRUE(RunUntil([&] { return Menu() && !Menu()->GetChildWindow(); }, 50, "menu after leaving"));
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: level L2 left"), 1);
+    EXPECT_EQ(player->GetStep(), L"L1");
+    Frames(10);
+    PostClickOn(*Menu(), L"continue");
+    ASSERT_TRUE(RunUntil([&] { return fixture.Count(L"lua/10: quest.lua: level L2 started") == 2; }, 50, "continue"));
+
+    // The coins are always taken.
+    ASSERT_NO_FATAL_FAILURE(PlayLevel(L"L2", "", ""));
     for (const wchar_t* id : {L"coin1", L"coin2", L"coin3", L"crank"})
         EXPECT_EQ(fixture.Count(std::wstring(L"lua/10: quest.lua: took the ") + id), 1) << platform::WideToUtf8(id);
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: used the crank on the gate"), 1);

@@ -155,10 +155,41 @@ TEST_F(ProfilesDemo, PlayersAreSwitchedAndDeletedFromTheMenuAndKeptForTheNextRun
     EXPECT_EQ(shown, L"Playing: Ann");
     EXPECT_EQ(app->GetMainWindow()->GetChildWindow(), nullptr);
 
+    // Delete asks first: No keeps the player, Yes deletes them, and their
+    // options go with them.
+    const std::wstring annGuid = tesk::CProfileManager::Instance().GetCurrentProfile()->GetGUID();
+    ASSERT_EQ(tesk::CGameOptions::Instance().GetProfileOptions().count(annGuid), 1u);
     QueueClick(MenuButton(L"players"));
-    QueueDialogClick(DialogButton(L"players_dialog", L"delete"));
-    QueueDialogClick(DialogButton(L"players_dialog", L"close"));
+    int step = 0;
+    std::wstring question;
+    app->onUpdate = [&] {
+        const gui::BaseWindowPtr players = app->GetMainWindow()->GetChildWindow();
+        const gui::BaseWindowPtr confirm = players ? players->GetChildWindow() : nullptr;
+        const gui::BaseWindowPtr front = confirm ? confirm : players;
+        if (!front || front->HasFlags(gui::CBaseWidget::FlagDisabled)) return;
+        const bool asking = front->GetId() == L"confirm_dialog";
+        if (!asking && (step == 0 || step == 2)) {
+            QueueClick(Centre(*front->GetWidget(L"delete", true)));
+            ++step;
+        } else if (asking && step == 1) {
+            auto* text = dynamic_cast<gui::CLabelWidget*>(front->GetWidget(L"confirm_text", true).get());
+            if (text) question = text->GetText();
+            EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"Ann", "Bob"}));
+            QueueClick(Centre(*front->GetWidget(L"confirm_no", true)));
+            ++step;
+        } else if (asking && step == 3) {
+            QueueClick(Centre(*front->GetWidget(L"confirm_yes", true)));
+            ++step;
+        } else if (!asking && step == 4) {
+            QueueClick(Centre(*front->GetWidget(L"close", true)));
+            ++step;
+        }
+    };
     Deliver();
+    app->onUpdate = nullptr;
+    EXPECT_EQ(step, 5);
+    EXPECT_EQ(question, L"Delete Ann and all of their progress?");
+    EXPECT_EQ(tesk::CGameOptions::Instance().GetProfileOptions().count(annGuid), 0u);
     ASSERT_TRUE(RunLua("assert(Profiles.NewPlayer('Cid'))"));
     EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"Bob", "Cid"}));
     EXPECT_EQ(CurrentPlayer(), "Cid");
@@ -168,7 +199,7 @@ TEST_F(ProfilesDemo, PlayersAreSwitchedAndDeletedFromTheMenuAndKeptForTheNextRun
     EXPECT_EQ(app->GetAudioManager()->GetGroupVolume(L"music"), 25);
     ASSERT_TRUE(RunLua("tesk.g_GameOptions.Instance().SetMusicVolume(90) Profiles.RestoreOptions()"));
     EXPECT_EQ(tesk::CGameOptions::Instance().GetMusicVolume(), 25);
-    ASSERT_TRUE(RunLua("Profiles.NewGame() local ids = Profiles.LevelIds() Profiles.LevelFinished(ids[#ids], 120, 0)"));
+    ASSERT_TRUE(RunLua("Profiles.NewGame() local ids = Profiles.LevelIds() Profiles.LevelFinished(ids[#ids], 320, 0)"));
 
     app.reset();
     fixture.m_Log.clear();
@@ -177,7 +208,9 @@ TEST_F(ProfilesDemo, PlayersAreSwitchedAndDeletedFromTheMenuAndKeptForTheNextRun
     EXPECT_EQ(CurrentPlayer(), "Cid");
     EXPECT_EQ(app->GetAudioManager()->GetGroupVolume(L"music"), 25);
     EXPECT_EQ(app->GetAudioManager()->GetGroupVolume(L"sound"), 40);
-    EXPECT_EQ(tesk::CRecordTable::Instance().GetRecordList()[0].score, 120);
+    EXPECT_EQ(tesk::CRecordTable::Instance().GetRecordList()[0].score, 320);
+    // The deleted player's options were not written back.
+    EXPECT_EQ(tesk::CGameOptions::Instance().GetProfileOptions().count(annGuid), 0u);
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
 
@@ -186,7 +219,7 @@ TEST_F(ProfilesDemo, TheRecordsDialogShowsTheTablesTenPlacesUnderItsTitle)
     Start();
     // One game's rising score keeps one entry.
     ASSERT_TRUE(RunLua("Profiles.NewPlayer('Tester') Profiles.NewGame() local ids = Profiles.LevelIds()"
-                       " Profiles.LevelFinished(ids[#ids], 50, 0) Profiles.LevelFinished(ids[#ids], 80, 0)"));
+                       " Profiles.LevelFinished(ids[#ids], 500, 0) Profiles.LevelFinished(ids[#ids], 800, 0)"));
     QueueClick(MenuButton(L"records"));
     QueueDialogClick(DialogButton(L"records_dialog", L"close"));
     std::vector<std::wstring> lines;
@@ -206,7 +239,7 @@ TEST_F(ProfilesDemo, TheRecordsDialogShowsTheTablesTenPlacesUnderItsTitle)
     app->onUpdate = nullptr;
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], L"#|Player|Score");
-    EXPECT_EQ(lines[1], L"1.|Tester|80");
+    EXPECT_EQ(lines[1], L"1.|Tester|800");
     // The empty places (named as the table was when the process first made it).
     EXPECT_EQ(lines[2].substr(0, 3), L"2.|");
     EXPECT_EQ(lines[3].substr(0, 4), L"10.|");

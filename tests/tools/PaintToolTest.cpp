@@ -282,7 +282,8 @@ TEST(GifWriter, RefusesAnIndexPastThePalette)
     EXPECT_TRUE(vorn::paint::EncodeGif(image).empty());
 }
 
-// The extras' pictures: the scroll arrows turned a quarter, cell by cell; a
+// The extras' pictures and later controls' (the slider's track, the table's
+// row mark), as committed: the scroll arrows turned a quarter, cell by cell; a
 // nearly opaque overlay; a light clear in its middle and opaque at its
 // corners; the star opaque at its centre only.
 TEST(PaintTool, WritesTheExtrasPictures)
@@ -296,6 +297,8 @@ TEST(PaintTool, WritesTheExtrasPictures)
     };
     const Case cases[] = {{"gui_scroll_left.png", 64, 16},
                           {"gui_scroll_right.png", 64, 16},
+                          {"gui_slider_track.png", 200, 12},
+                          {"gui_row_mark.png", 32, 32},
                           {"extras_dark.png", 256, 192},
                           {"extras_light.png", 64, 64},
                           {"extras_star.png", 32, 32}};
@@ -328,7 +331,7 @@ TEST(PaintTool, WritesTheExtrasPictures)
 
 // The editor's pictures: the icons, the tree's mark (a minus, then a plus:
 // only the second frame has the upright bar), the gizmo's handle, pivot and
-// turning cursor.
+// turning cursor, the time line's key point.
 TEST(PaintTool, WritesTheEditorPictures)
 {
     vorn::test::TempFolder folder;
@@ -342,7 +345,7 @@ TEST(PaintTool, WritesTheEditorPictures)
                           {"editor_icon_group.png", 16, 16}, {"editor_icon_image.png", 16, 16},
                           {"editor_icon_clip.png", 16, 16},  {"editor_tree_mark.png", 24, 12},
                           {"editor_handle.png", 8, 8},       {"editor_pivot.png", 12, 12},
-                          {"editor_cursor_turn.png", 24, 24}};
+                          {"editor_cursor_turn.png", 24, 24}, {"editor_key_point.png", 48, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImageBuffer image;

@@ -124,14 +124,29 @@ void ServeMail(netpeer::PeerConnection& connection)
     }
 }
 
+const char kUsage[] =
+    "usage: vorn-netpeer [--root FOLDER] [--port 8780] [--mail-port 25] [--rate BYTES_PER_S]\n"
+    "                    [--https-port PORT [--authority FILE]]\n"
+    "Serves FOLDER (demo/net) and /big.bin over HTTP on 127.0.0.1, and takes mail on 127.0.0.1:25,\n"
+    "the port the game's mail goes to (binding it needs root or cap_net_bind_service).\n";
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     std::string root = "demo/net", authorityFile = "vorn-netpeer-authority.pem";
     int port = 8780, mailPort = 25, rate = 1 << 20, httpsPort = 0;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        // Every other option takes a value.
+        if (i + 1 >= argc) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
         if (option == "--root") root = argv[i + 1];
         else if (option == "--port") port = std::atoi(argv[i + 1]);
         else if (option == "--mail-port") mailPort = std::atoi(argv[i + 1]);
@@ -139,9 +154,7 @@ int main(int argc, char** argv)
         else if (option == "--https-port") httpsPort = std::atoi(argv[i + 1]);
         else if (option == "--authority") authorityFile = argv[i + 1];
         else {
-            std::fprintf(stderr,
-                         "usage: vorn-netpeer [--root FOLDER] [--port 8780] [--mail-port 25] [--rate BYTES_PER_S]\n"
-                         "                    [--https-port PORT [--authority FILE]]\n");
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }

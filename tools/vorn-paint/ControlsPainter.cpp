@@ -124,10 +124,12 @@ platform::gfx::Image PaintCheckMark()
 
 platform::gfx::Image PaintSliderTrack()
 {
+    // A dark groove with a gilded edge, which shows on the dialogs' dark wood.
     return PaintSampled(200, 12, 4, [](double x, double y) {
-        const double inside = InsideRoundedBox(x, y - 3, 200, 6, 3);
+        const double inside = InsideRoundedBox(x, y - 2, 200, 8, 4);
         if (inside <= 0) return Paint{};
         if (inside < 1) return Paint{kRim, 1};
+        if (inside < 2) return Paint{kGold, 1};
         return Paint{Mix(kGroove, kWoodDark, 0.3), 1};
     });
 }
@@ -145,6 +147,19 @@ platform::gfx::Image PaintListBack()
         if (inside < 1) return Paint{kRim, 1};
         if (inside < 2) return Paint{kWoodLight, 1};
         return Paint{Rgb{0.17, 0.10, 0.05}, 0.92};
+    });
+}
+
+// The marked row of a table: the list's back in a warm red-brown with a
+// gilded edge, dark enough for the light text over it.
+platform::gfx::Image PaintRowMark()
+{
+    return PaintSampled(32, 32, 4, [](double x, double y) {
+        const double inside = InsideRoundedBox(x, y, 32, 32, 5);
+        if (inside <= 0) return Paint{};
+        if (inside < 1) return Paint{kRim, 1};
+        if (inside < 2) return Paint{kGold, 1};
+        return Paint{Rgb{0.42, 0.14, 0.05}, 0.95};
     });
 }
 

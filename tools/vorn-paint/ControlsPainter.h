@@ -27,5 +27,6 @@ platform::gfx::Image PaintSliderTrack();
 platform::gfx::Image PaintSliderKnob();
 // 32 x 32.
 platform::gfx::Image PaintListBack();
+platform::gfx::Image PaintRowMark();
 
 }  // namespace vorn::paint

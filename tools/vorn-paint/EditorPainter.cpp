@@ -1,5 +1,6 @@
 #include "tools/vorn-paint/EditorPainter.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "tools/vorn-paint/SampledPicture.h"
@@ -100,6 +101,21 @@ platform::gfx::Image PaintEditorTurnCursor()
         if (!ring && !head) return Paint{};
         const bool rim = (ring && (r < 7 || r > 8)) || (head && (ax > 4 || std::fabs(ay) > 4 - ax));
         return Paint{rim ? kDark : Rgb{1, 1, 1}, 1};
+    });
+}
+
+// The time line's key point: a diamond in the four states of a button strip,
+// 12 x 20 each: gold, lighter under the pointer, orange-red selected, grey
+// disabled.
+platform::gfx::Image PaintEditorKeyPoint()
+{
+    static const Rgb kFills[] = {{0.95, 0.78, 0.35}, {1.0, 0.92, 0.60}, {0.95, 0.35, 0.10}, {0.60, 0.60, 0.60}};
+    return PaintSampled(48, 20, 4, [](double x, double y) {
+        const int state = std::min(3, int(x / 12));
+        const double diamond = std::fabs(x - state * 12 - 6) / 5.5 + std::fabs(y - 10) / 9.5;
+        if (diamond > 1) return Paint{};
+        if (diamond > 0.75) return Paint{kDark, 1};
+        return Paint{kFills[state], 1};
     });
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The pictures of the demo's debug editor: a 16-pixel icon per kind of quest
 // item in its tree, the tree's mark (two frames side by side: expanded, then
-// collapsed) and the gizmo's handle, pivot and turning cursor.
+// collapsed) and the gizmo's handle, pivot and turning cursor, the time line's key point.
 #include "platform/graphics/Image.h"
 
 namespace vorn::paint {
@@ -18,5 +18,7 @@ platform::gfx::Image PaintEditorHandle();
 platform::gfx::Image PaintEditorPivot();
 // 24 x 24, a round arrow.
 platform::gfx::Image PaintEditorTurnCursor();
+// 4 x (12 x 20): the time line's key point, a diamond per button state.
+platform::gfx::Image PaintEditorKeyPoint();
 
 }  // namespace vorn::paint

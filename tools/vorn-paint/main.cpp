@@ -14,7 +14,7 @@
 //                        and the second level's FOLDER/quest_vault.jpg and quest_coin.png
 //                        and the controls' pictures FOLDER/gui_scroll_up.png, _down.png, _thumb.png,
 //                        _track.png, FOLDER/gui_combo_button.png, FOLDER/gui_check_box.png, _mark.png,
-//                        FOLDER/gui_slider_track.png, _knob.png and FOLDER/gui_list_back.png,
+//                        FOLDER/gui_slider_track.png, _knob.png, FOLDER/gui_list_back.png and gui_row_mark.png,
 //                        and the start screens' FOLDER/branding_splash_1.png, _splash_2.png,
 //                        _logo_linked.png, _logo_free.png, FOLDER/loading_back.jpg, loading_bar_frame.png,
 //                        loading_bar_fill.png and loading_spinner.png
@@ -118,6 +118,7 @@ int main(int argc, char** argv)
     ok = Save(folder + "/gui_slider_track.png", EncodePng(PaintSliderTrack(), true)) && ok;
     ok = Save(folder + "/gui_slider_knob.png", EncodePng(PaintSliderKnob(), true)) && ok;
     ok = Save(folder + "/gui_list_back.png", EncodePng(PaintListBack(), true)) && ok;
+    ok = Save(folder + "/gui_row_mark.png", EncodePng(PaintRowMark(), true)) && ok;
     ok = Save(folder + "/gui_scroll_left.png", EncodePng(PaintScrollArrowStripAcross(ArrowDirection::Up), true)) && ok;
     ok = Save(folder + "/gui_scroll_right.png", EncodePng(PaintScrollArrowStripAcross(ArrowDirection::Down), true)) &&
          ok;
@@ -141,5 +142,6 @@ int main(int argc, char** argv)
     ok = Save(folder + "/editor_handle.png", EncodePng(PaintEditorHandle(), true)) && ok;
     ok = Save(folder + "/editor_pivot.png", EncodePng(PaintEditorPivot(), true)) && ok;
     ok = Save(folder + "/editor_cursor_turn.png", EncodePng(PaintEditorTurnCursor(), true)) && ok;
+    ok = Save(folder + "/editor_key_point.png", EncodePng(PaintEditorKeyPoint(), true)) && ok;
     return ok ? 0 : 1;
 }

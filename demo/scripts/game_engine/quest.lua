@@ -9,7 +9,9 @@
 local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
 local app = vorn.core.g_Application
-local G, m = vorn.gui, vorn.misc
+local G, g, m = vorn.gui, vorn.graphics, vorn.misc
+
+local KEY_ESCAPE = 27
 
 local function Cursor()
     return hobe.g_Cursor.Instance()
@@ -338,9 +340,21 @@ function lock.OnMouseDown(widget, point, button, modifiers, broadcast)
     return true
 end
 
+-- The lock is left shut (Close or Escape): its window goes, what it locks stays closed.
+local function LeaveLock(window)
+    quest.lockTarget, quest.lockReveal = nil, nil
+    window.AddFlags(G.CBaseWidget.FlagDead)
+    log.LogString(levels.Info, "quest.lua: the lock is left shut")
+end
+
 function OnLockAction(window, action, sender)
-    if tostring(action) == "pressed" and sender and tostring(sender.GetId()) == "lock_hint" then
+    local id = sender and tostring(sender.GetId())
+    if tostring(action) == "pressed" and id == "lock_hint" then
         lock.Hint(window)
+        return
+    end
+    if tostring(action) == "pressed" and id == "lock_close" then
+        LeaveLock(window)
         return
     end
     if tostring(action) ~= "end_game" then return end
@@ -369,8 +383,83 @@ function quest.LoadWindow(id)
     return window
 end
 
+-- The hint's mark: a ring of the particles "hint_mark" round the object named, a
+-- little wider than it, for a few seconds; it fades out early once the
+-- object is taken or hidden.
+local MARK_TIME = 3000
+local MARK_PARTICLES = "hint_mark"
+local MARK_MARGIN = 24
+
+local function ParticleDescription(id)
+    local particles = app.GetSettings().GetChildRef("Particles", false)
+    return particles and particles.GetChildByAttributeRef("particle", "id", id, false)
+end
+
+-- The object's centre on the screen and its size: a group by the state it
+-- shows, in the open pop-up that shows its scene, else in the main scene.
+local function ScreenBox(object)
+    local size = object.GetSize()
+    local group = AsGroup(object)
+    if group then
+        local states = group.GetChilds()
+        while not states.IsEnd() do
+            local state = states.Get()
+            if not state.ReadObjectFlag(hobe.CBaseSceneObject.ObjectFlagHidden) then
+                size = state.GetSize()
+                break
+            end
+            states.Next()
+        end
+    end
+    local id, at = object.GetId(), nil
+    for _, popup in pairs(quest.popups) do
+        local scene = not popup.IsDead() and popup.GetScene()
+        if scene and (scene.IsContentObject(id) or scene.IsContentArea(id)) then
+            local corner, insets = popup.GetAbsPos(true), popup.GetInsets()
+            at = m.FloatVector(corner.X + insets.Left, corner.Y + insets.Top)
+        end
+    end
+    at = at or quest.sceneWidget.GetAbsPos(true)
+    local pos = object.GetPos()
+    return pos.X + at.X, pos.Y + at.Y, size.X, size.Y
+end
+
+local function MarkObject(object)
+    local description = ParticleDescription(MARK_PARTICLES)
+    if not description then
+        Report("no particles \"" .. MARK_PARTICLES .. "\" for the hint's mark")
+        return
+    end
+    local system = g.CParticleSystem()
+    system.Load(description)
+    local x, y, w, h = ScreenBox(object)
+    system.SetEmiterSize(m.FloatVector(w + MARK_MARGIN, h + MARK_MARGIN))
+    system.SetLocation(x, y)
+    system.DropOldPos()
+    quest.mark = { object = object, ends = Timer().GetTime() + MARK_TIME, system = system }
+end
+
+local function UpdateMark()
+    local mark = quest.mark
+    if not mark then return end
+    local object = mark.object
+    local gone = object.ReadObjectFlag(hobe.CBaseSceneObject.ObjectFlagRemoved) or
+                     object.ReadObjectFlag(hobe.CBaseSceneObject.ObjectFlagHidden)
+    if not mark.stopping and (gone or Timer().GetTime() >= mark.ends) then
+        mark.stopping = true
+        mark.system.SetFlags(mark.system.GetFlags() + g.CParticleSystem.IsStopEmit)
+    end
+    if not gone then
+        local x, y = ScreenBox(object)
+        mark.system.SetLocation(x, y)
+    end
+    mark.system.Update()
+    if mark.stopping and mark.system.GetLifeParticlesCount() == 0 then quest.mark = nil end
+end
+
 -- The level's hints file names the next object to click; its hint (or its id)
--- goes on the hint line. The reader is the level's too, for UpdateHint.
+-- goes on the hint line, and the object is marked on the scene. The reader is
+-- the level's too, for UpdateHint.
 function quest.ShowHint()
     if not quest.hints or not quest.hintText then return end
     local id = tostring(quest.hints.GetHintObject())
@@ -379,9 +468,17 @@ function quest.ShowHint()
         local object = quest.level.FindObjectById(id, false, true)
         local hint = object and tostring(object.GetHint()) or ""
         text = "Try the " .. (hint ~= "" and hint or id)
+        if object then MarkObject(object) end
     end
     quest.hintText.SetText(text)
     log.LogString(levels.Info, "quest.lua: hint: " .. text)
+end
+
+-- Leaves the level for the menu (Menu or Escape): what is finished stays finished.
+function quest.Leave()
+    if not quest.window then return end
+    log.LogString(levels.Info, "quest.lua: level " .. tostring(quest.level.GetId()) .. " left")
+    quest.window.AddFlags(G.CBaseWidget.FlagDead)
 end
 
 -- A box cell pressed: its item goes onto the cursor, to be used on the scene.
@@ -393,6 +490,10 @@ local function OnLevelAction(window, action, sender)
         quest.ShowHint()
         return
     end
+    if tostring(action) == "pressed" and tostring(sender.GetId()) == "menu" then
+        quest.Leave()
+        return
+    end
     if tostring(action) ~= "object_selected" then return end
     local item = quest.boxWidget.GetSelectedObject()
     if not item then return end
@@ -400,27 +501,59 @@ local function OnLevelAction(window, action, sender)
     Cursor().SetIsDrag(true)
 end
 
-local function Pass(name)
-    return function(window, ...) return window[name](...) end
+-- An overload table whose input hooks not given go the window's own way.
+local INPUT_HOOKS = { "OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp", "OnDoubleClick",
+                      "OnMouseWheel" }
+
+local function PassingOn(hooks)
+    for _, name in ipairs(INPUT_HOOKS) do
+        local super = "Super" .. name
+        hooks[name] = hooks[name] or function(window, ...) return window[super](...) end
+    end
+    return hooks
 end
 
--- The overload table of "level_window": input goes the window's own way; the
--- drawing draws the hidden stage, and the cursor widget draws over it.
-levelWindow = {
-    OnChar = Pass("SuperOnChar"),
-    OnKeyDown = Pass("SuperOnKeyDown"),
-    OnKeyUp = Pass("SuperOnKeyUp"),
-    OnMouseMove = Pass("SuperOnMouseMove"),
-    OnMouseDown = Pass("SuperOnMouseDown"),
-    OnMouseUp = Pass("SuperOnMouseUp"),
-    OnDoubleClick = Pass("SuperOnDoubleClick"),
-    OnMouseWheel = Pass("SuperOnMouseWheel"),
+-- The overload table of "level_window": input goes the window's own way,
+-- but Escape with nothing over the level leaves it; the drawing draws the
+-- hidden stage and the hint's mark (on the screen's coordinates), and the
+-- cursor widget draws over them.
+levelWindow = PassingOn({
+    OnKeyDown = function(window, key, modifiers, keyData, broadcast)
+        if key == KEY_ESCAPE and not window.GetChildWindow().get() then
+            quest.Leave()
+            return true
+        end
+        return window.SuperOnKeyDown(key, modifiers, keyData, broadcast)
+    end,
     OnChildAction = OnLevelAction,
-    DoUpdate = function(window) end,
+    DoUpdate = function(window) UpdateMark() end,
     DoDraw = function(window, renderer)
         if quest.stage then quest.stage.Draw(renderer) end
+        if quest.mark then
+            renderer.PushState()
+            renderer.ApplyMatrix(m.MatrixInvert(renderer.GetMatrix()))
+            quest.mark.system.Render(renderer)
+            renderer.PopState()
+        end
     end,
-}
+})
+
+-- The overload table of "lock_window": Escape leaves the lock shut; its
+-- actions go to OnLockAction.
+lockWindow = PassingOn({
+    OnKeyDown = function(window, key, modifiers, keyData, broadcast)
+        if key == KEY_ESCAPE then
+            LeaveLock(window)
+            return true
+        end
+        return window.SuperOnKeyDown(key, modifiers, keyData, broadcast)
+    end,
+    OnChildAction = function(window, action, sender)
+        if sender then OnLockAction(window, action, sender) end
+    end,
+    DoUpdate = function(window) end,
+    DoDraw = function(window, renderer) end,
+})
 
 local function IsOpen(id)
     local object = quest.level.FindObjectById(id, false, false)
@@ -440,8 +573,9 @@ local GOALS = {
     L2 = function() return IsTaken("coin1") and IsTaken("coin2") and IsTaken("coin3") and IsOpen("gate") end,
 }
 
--- Once the level's goal is reached, the level window marks itself dead and
--- the level demo takes over again; the generator is told.
+-- Once the level's goal is reached, the level demo in the main state is
+-- told (it keeps the level's result and shows the level-done panel over the
+-- level window); the generator is told instead while it builds the hints.
 function quest.CheckDone()
     local goal = GOALS[tostring(quest.level.GetId())]
     if not goal or not goal() then return end
@@ -452,7 +586,7 @@ function quest.CheckDone()
     if quest.done then return end
     quest.done = true
     log.LogString(levels.Info, "quest.lua: level " .. tostring(quest.level.GetId()) .. " complete")
-    quest.window.AddFlags(G.CBaseWidget.FlagDead)
+    vorn.lua.CLua.GetLua("main").Run("levelDemo.Solved(" .. quest.hintsUsed .. ")")
 end
 
 local function MainScene(level)
@@ -484,6 +618,7 @@ function quest.StartLevel(window, level, text1, settings, text2, text3, flag)
     quest.taken = 0
     quest.done = false
     quest.hintsUsed = 0
+    quest.mark = nil
     quest.window, quest.level = window, level
     quest.stage = Widget(window, "stage", G.CImageWidget)
     quest.sceneWidget = Widget(window, "scene", hobe.CSceneWidget)
