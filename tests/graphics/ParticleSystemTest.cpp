@@ -755,5 +755,5 @@ TEST(ParticleDescriptions, DemoDescriptionsLoadIntoSystemsWithPools)
         ids.push_back(id);
         EXPECT_GT(pool, 0) << platform::WideToUtf8(id);
     }
-    EXPECT_EQ(ids, (std::vector<std::wstring>{L"motes", L"halo", L"sparks", L"embers"}));
+    EXPECT_EQ(ids, (std::vector<std::wstring>{L"motes", L"halo", L"hint_mark", L"sparks", L"embers"}));
 }
