@@ -274,6 +274,7 @@ int main()
     }
 
     PrintRatio("Save / TiXmlDocument::SaveFile", Median(saved), Median(tinySaved), 1.2);
-    ProfilesCase(app.Folder());
+    // The profile manager and its options take the process's application for the game's, which this one is not.
+    bench::WithoutApplication([&] { ProfilesCase(app.Folder()); });
     return 0;
 }
