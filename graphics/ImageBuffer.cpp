@@ -1,5 +1,6 @@
 #include "graphics/ImageBuffer.h"
 
+#include <cstring>
 #include <new>
 
 namespace vorn::misc::imagelib {
@@ -20,6 +21,24 @@ bool ImageBuffer::Allocate(int width, int height)
     }
     Width = width;
     Height = height;
+    return true;
+}
+
+uint8_t* ImageBuffer::Place(int width, int height, size_t& stride)
+{
+    if (!Allocate(width, height)) return nullptr;
+    stride = static_cast<size_t>(width) * 4;
+    return reinterpret_cast<uint8_t*>(Pixels.get());
+}
+
+bool ImageBuffer::CopyTo(CRowTarget& target) const
+{
+    size_t stride = 0;
+    uint8_t* rows = Pixels ? target.Open(Width, Height, stride) : nullptr;
+    if (!rows) return false;
+    for (int y = 0; y < Height; ++y)
+        std::memcpy(rows + static_cast<size_t>(y) * stride, Pixels.get() + static_cast<size_t>(y) * Width,
+                    static_cast<size_t>(Width) * 4);
     return true;
 }
 

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "graphics/RowTarget.h"
 #include "graphics/Surface.h"
 
 namespace vorn::misc::imagelib {
 
-struct ImageBuffer {
+struct ImageBuffer final : CRowTarget {
     // Larger sides come from broken or hostile headers, never from game art.
     static constexpr int kMaxSide = 16384;
 
@@ -26,9 +27,17 @@ struct ImageBuffer {
     void Empty();
     // 0 x 0 without pixels.
     void Clear();
+    // Opens the target at this size and copies the rows into it; false when
+    // the target refuses them.
+    bool CopyTo(CRowTarget& target) const;
 
     // Number of pixels the block holds.
     size_t Capacity = 0;
+
+protected:
+    // A decoder writes the buffer's rows, packed; a failed decode clears it.
+    uint8_t* Place(int width, int height, size_t& stride) override;
+    void Drop() override { Clear(); }
 };
 
 }  // namespace vorn::misc::imagelib

@@ -11,11 +11,11 @@ bool CImageDecoder::GetSizeFromFile(const std::wstring& path, int& width, int& h
     return GetSizeFromMemory(file.GetData(), file.GetSize(), width, height);
 }
 
-bool CImageDecoder::DecodeFromFile(const std::wstring& path, ImageBuffer& image)
+bool CImageDecoder::DecodeFromFile(const std::wstring& path, CRowTarget& target)
 {
     CMappedFile file;
     if (!file.Open(path)) return false;
-    return DecodeFromMemory(file.GetData(), file.GetSize(), image);
+    return DecodeFromMemory(file.GetData(), file.GetSize(), target);
 }
 
 }  // namespace vorn::misc::imagelib

@@ -81,6 +81,11 @@ bool MayHoldImage(const std::wstring& folder, const std::wstring& name)
     return false;
 }
 
+bool MayHaveMask(const ImagePath& parts)
+{
+    return MayHoldImage(parts.folder, L"_" + parts.name) || MayHoldImage(parts.folder, parts.name + L"_");
+}
+
 void ApplyMask(ImageBuffer& image, const ImageBuffer& mask)
 {
     const size_t count = static_cast<size_t>(image.Width) * static_cast<size_t>(image.Height);
@@ -108,6 +113,17 @@ bool LoadImageFile(const std::wstring& path, ImageBuffer& image, bool alphaMask)
         return true;
     if (mask.Width == image.Width && mask.Height == image.Height) ApplyMask(image, mask);
     return true;
+}
+
+bool LoadImageInto(const std::wstring& path, CRowTarget& target)
+{
+    const ImagePath parts = Split(path);
+    if (MayHaveMask(parts)) {
+        ImageBuffer image;
+        return LoadImageFile(path, image, true) && image.CopyTo(target);
+    }
+    const std::wstring file = parts.File();
+    return WithDecoder(parts.extension, [&](CImageDecoder& decoder) { return decoder.DecodeFromFile(file, target); });
 }
 
 bool GetImageSize(const std::wstring& path, int& width, int& height)

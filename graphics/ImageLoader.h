@@ -12,6 +12,9 @@ namespace vorn::misc::imagelib {
 // With alphaMask, a mask of the image's exact size gives every pixel its alpha
 // from the mask's blue channel; the result is the image's own success.
 bool LoadImageFile(const std::wstring& path, ImageBuffer& image, bool alphaMask);
+// The same with the alpha mask, into any target: a picture without a mask is
+// decoded straight into it, one with a mask goes through a buffer.
+bool LoadImageInto(const std::wstring& path, CRowTarget& target);
 // The size alone; fails for GIF and TGA files, which must be decoded for it.
 bool GetImageSize(const std::wstring& path, int& width, int& height);
 

@@ -83,9 +83,9 @@ void LimitScans(j_common_ptr cinfo)
         std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
 }
 
-// Reads the header and, with an image, the pixels; false on any libjpeg error.
+// Reads the header and, with a target, the pixels; false on any libjpeg error.
 bool ReadJpeg(jpeg_decompress_struct* cinfo, ErrorManager* errors, MemorySource* source, jpeg_progress_mgr* progress,
-              ImageBuffer* image, int* width, int* height)
+              CRowTarget* target, int* width, int* height)
 {
     cinfo->err = jpeg_std_error(&errors->base);
     errors->base.error_exit = ErrorExit;
@@ -105,7 +105,7 @@ bool ReadJpeg(jpeg_decompress_struct* cinfo, ErrorManager* errors, MemorySource*
     *width = static_cast<int>(cinfo->image_width);
     *height = static_cast<int>(cinfo->image_height);
     if (*width > ImageBuffer::kMaxSide || *height > ImageBuffer::kMaxSide) return false;
-    if (!image) return true;
+    if (!target) return true;
 
     if (cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK) return false;
 #ifdef JCS_EXTENSIONS
@@ -117,13 +117,14 @@ bool ReadJpeg(jpeg_decompress_struct* cinfo, ErrorManager* errors, MemorySource*
     cinfo->out_color_space = JCS_RGB;
     constexpr int kComponents = 3;
 #endif
-    if (!image->Allocate(*width, *height)) return false;
+    size_t stride = 0;
+    uint8_t* const pixels = target->Open(*width, *height, stride);
+    if (!pixels) return false;
     jpeg_start_decompress(cinfo);
     if (cinfo->output_components != kComponents || cinfo->output_width != cinfo->image_width ||
         cinfo->output_height != cinfo->image_height)
         return false;
 
-    const JDIMENSION w = cinfo->output_width;
 #ifdef JCS_EXTENSIONS
     // As many rows a call as the decoder produces at once.
     JSAMPROW rows[4];
@@ -132,18 +133,19 @@ bool ReadJpeg(jpeg_decompress_struct* cinfo, ErrorManager* errors, MemorySource*
         const JDIMENSION y = cinfo->output_scanline;
         const JDIMENSION count = std::min<JDIMENSION>(static_cast<JDIMENSION>(batch), cinfo->output_height - y);
         for (JDIMENSION i = 0; i < count; ++i)
-            rows[i] = reinterpret_cast<JSAMPROW>(image->Pixels.get() + static_cast<size_t>(y + i) * w);
+            rows[i] = pixels + static_cast<size_t>(y + i) * stride;
         if (jpeg_read_scanlines(cinfo, rows, count) == 0) return false;
     }
 #else
+    const JDIMENSION w = cinfo->output_width;
     JSAMPARRAY row = (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, w * 3, 1);
     while (cinfo->output_scanline < cinfo->output_height) {
         const JDIMENSION y = cinfo->output_scanline;
         if (jpeg_read_scanlines(cinfo, row, 1) != 1) return false;
-        uint32_t* target = image->Pixels.get() + static_cast<size_t>(y) * w;
+        auto* out = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(y) * stride);
         const JSAMPLE* rgb = row[0];
         for (JDIMENSION x = 0; x < w; ++x, rgb += 3)
-            target[x] = 0xFF000000u | (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | uint32_t(rgb[2]);
+            out[x] = 0xFF000000u | (uint32_t(rgb[0]) << 16) | (uint32_t(rgb[1]) << 8) | uint32_t(rgb[2]);
     }
 #endif
     jpeg_finish_decompress(cinfo);
@@ -171,7 +173,7 @@ bool CJPEGDecoder::Skip(size_t count)
     return true;
 }
 
-bool CJPEGDecoder::Run(ImageBuffer* image, int& width, int& height)
+bool CJPEGDecoder::Run(CRowTarget* target, int& width, int& height)
 {
     jpeg_decompress_struct cinfo{};
     ErrorManager errors{};
@@ -179,10 +181,10 @@ bool CJPEGDecoder::Run(ImageBuffer* image, int& width, int& height)
     source.decoder = this;
     jpeg_progress_mgr progress{};
     int w = 0, h = 0;
-    const bool ok = ReadJpeg(&cinfo, &errors, &source, &progress, image, &w, &h);
+    const bool ok = ReadJpeg(&cinfo, &errors, &source, &progress, target, &w, &h);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) {
-        if (image) image->Clear();
+        if (target) target->Abandon();
         return false;
     }
     width = w;
@@ -198,13 +200,13 @@ bool CJPEGDecoder::GetSizeFromMemory(const uint8_t* data, size_t size, int& widt
     return Run(nullptr, width, height);
 }
 
-bool CJPEGDecoder::DecodeFromMemory(const uint8_t* data, size_t size, ImageBuffer& image)
+bool CJPEGDecoder::DecodeFromMemory(const uint8_t* data, size_t size, CRowTarget& target)
 {
     m_Data = data;
     m_Size = data ? size : 0;
     m_Position = 0;
     int width = 0, height = 0;
-    return Run(&image, width, height);
+    return Run(&target, width, height);
 }
 
 }  // namespace vorn::misc::imagelib

@@ -10,7 +10,7 @@ public:
     static constexpr size_t kChunkSize = 4096;
 
     bool GetSizeFromMemory(const uint8_t* data, size_t size, int& width, int& height) override;
-    bool DecodeFromMemory(const uint8_t* data, size_t size, ImageBuffer& image) override;
+    bool DecodeFromMemory(const uint8_t* data, size_t size, CRowTarget& target) override;
 
     // The source manager's next chunk of at most kChunkSize bytes; false at the end.
     bool NextChunk(const uint8_t*& chunk, size_t& count);
@@ -19,7 +19,7 @@ public:
     bool IsEmpty() const { return m_Size == 0; }
 
 private:
-    bool Run(ImageBuffer* image, int& width, int& height);
+    bool Run(CRowTarget* target, int& width, int& height);
 
     const uint8_t* m_Data = nullptr;
     size_t m_Size = 0;

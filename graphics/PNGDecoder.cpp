@@ -22,8 +22,8 @@ void ErrorCallback(png_structp png, png_const_charp)
 
 void WarningCallback(png_structp, png_const_charp) {}
 
-// Reads the header and, with an image, the pixels; false on any libpng error.
-bool ReadPng(png_structp png, png_infop info, ImageBuffer* image, int* width, int* height)
+// Reads the header and, with a target, the pixels; false on any libpng error.
+bool ReadPng(png_structp png, png_infop info, CRowTarget* target, int* width, int* height)
 {
     if (setjmp(png_jmpbuf(png))) return false;
 
@@ -34,7 +34,7 @@ bool ReadPng(png_structp png, png_infop info, ImageBuffer* image, int* width, in
     png_get_IHDR(png, info, &w, &h, &depth, &colorType, nullptr, nullptr, nullptr);
     *width = static_cast<int>(w);
     *height = static_cast<int>(h);
-    if (!image) return true;
+    if (!target) return true;
 
     png_set_expand(png);
     png_set_strip_16(png);
@@ -45,11 +45,11 @@ bool ReadPng(png_structp png, png_infop info, ImageBuffer* image, int* width, in
     const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != static_cast<size_t>(w) * 4) return false;
-    if (!image->Allocate(static_cast<int>(w), static_cast<int>(h))) return false;
-
-    auto* pixels = reinterpret_cast<png_bytep>(image->Pixels.get());
+    size_t stride = 0;
+    png_bytep pixels = target->Open(static_cast<int>(w), static_cast<int>(h), stride);
+    if (!pixels) return false;
     for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, pixels + static_cast<size_t>(y) * w * 4, nullptr);
+        for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, pixels + static_cast<size_t>(y) * stride, nullptr);
     png_read_end(png, nullptr);
     return true;
 }
@@ -64,7 +64,7 @@ bool CPNGDecoder::Read(uint8_t* target, size_t count)
     return true;
 }
 
-bool CPNGDecoder::Run(ImageBuffer* image, int& width, int& height)
+bool CPNGDecoder::Run(CRowTarget* target, int& width, int& height)
 {
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, ErrorCallback, WarningCallback);
     if (!png) return false;
@@ -74,9 +74,9 @@ bool CPNGDecoder::Run(ImageBuffer* image, int& width, int& height)
         return false;
     }
     png_set_read_fn(png, this, ReadCallback);
-    const bool ok = ReadPng(png, info, image, &width, &height);
+    const bool ok = ReadPng(png, info, target, &width, &height);
     png_destroy_read_struct(&png, &info, nullptr);
-    if (!ok && image) image->Clear();
+    if (!ok && target) target->Abandon();
     return ok;
 }
 
@@ -88,13 +88,13 @@ bool CPNGDecoder::GetSizeFromMemory(const uint8_t* data, size_t size, int& width
     return Run(nullptr, width, height);
 }
 
-bool CPNGDecoder::DecodeFromMemory(const uint8_t* data, size_t size, ImageBuffer& image)
+bool CPNGDecoder::DecodeFromMemory(const uint8_t* data, size_t size, CRowTarget& target)
 {
     m_Data = data;
     m_Size = data ? size : 0;
     m_Position = 0;
     int width = 0, height = 0;
-    return Run(&image, width, height);
+    return Run(&target, width, height);
 }
 
 }  // namespace vorn::misc::imagelib

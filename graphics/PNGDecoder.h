@@ -9,13 +9,13 @@ namespace vorn::misc::imagelib {
 class CPNGDecoder final : public CImageDecoder {
 public:
     bool GetSizeFromMemory(const uint8_t* data, size_t size, int& width, int& height) override;
-    bool DecodeFromMemory(const uint8_t* data, size_t size, ImageBuffer& image) override;
+    bool DecodeFromMemory(const uint8_t* data, size_t size, CRowTarget& target) override;
 
     // libpng's read callback: the next bytes of the memory block.
     bool Read(uint8_t* target, size_t count);
 
 private:
-    bool Run(ImageBuffer* image, int& width, int& height);
+    bool Run(CRowTarget* target, int& width, int& height);
 
     const uint8_t* m_Data = nullptr;
     size_t m_Size = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "core/ApplicationBase.h"
@@ -91,6 +92,68 @@ bool CopyImageToSurface(const misc::imagelib::ImageBuffer& image, CSurface& surf
     if (madeHere) surface.DropBuffer();
     return true;
 }
+
+// A new surface as a decoder's target: once the picture's size is known the
+// record and its device surface are made, and the decoder writes straight
+// into the device surface's memory, locked for writing; the mip levels are
+// made from it at the end. After a failed decode the record is the caller's
+// to discard: its pixels are not a picture.
+class NewSurfaceRows final : public misc::imagelib::CRowTarget {
+public:
+    explicit NewSurfaceRows(std::function<CSurface*(int, int)> make) : m_Make(std::move(make)) {}
+    ~NewSurfaceRows() { Unlock(); }
+    NewSurfaceRows(const NewSurfaceRows&) = delete;
+    NewSurfaceRows& operator=(const NewSurfaceRows&) = delete;
+
+    CSurface* Surface() const { return m_Surface; }
+
+    // Ends the writing of a whole picture: its mip levels, then the unlock.
+    bool Finish()
+    {
+        const bool whole = m_Locked && First();
+        if (whole) m_Surface->CommitMipLevels(reinterpret_cast<const uint32_t*>(First()), Stride() / 4);
+        Unlock();
+        return whole;
+    }
+
+protected:
+    uint8_t* Place(int width, int height, size_t& stride) override
+    {
+        graphics::CRenderer* renderer = Renderer();
+        // One picture a target.
+        if (m_Surface || width < 1 || height < 1 || !renderer) return nullptr;
+        m_Surface = m_Make(width, height);
+        // The renderer's lock covers the creation only; the pixels go in outside it.
+        if (!renderer->CreateSurface(*m_Surface, true)) return nullptr;
+        platform::gfx::SurfaceDesc desc;
+        const platform::gfx::DeviceSurfacePtr& device = m_Surface->GetCurrentDDSurface();
+        // The whole picture is written: what the new surface holds need not be kept, nor cleared.
+        if (!device || platform::gfx::Failed(device->Lock(desc, platform::gfx::DDLOCK_WAIT |
+                                                                    platform::gfx::DDLOCK_WRITEONLY |
+                                                                    platform::gfx::DDLOCK_DISCARDCONTENTS)))
+            return nullptr;
+        m_Locked = device;
+        if (desc.pixelFormat.rgbBitCount != 32 || !desc.surface || desc.width != uint32_t(width) ||
+            desc.height != uint32_t(height) || desc.pitch < width * 4 || desc.pitch % 4 != 0) {
+            Unlock();
+            return nullptr;
+        }
+        stride = size_t(desc.pitch);
+        return static_cast<uint8_t*>(desc.surface);
+    }
+    void Drop() override { Unlock(); }
+
+private:
+    void Unlock()
+    {
+        if (m_Locked) m_Locked->Unlock();
+        m_Locked.reset();
+    }
+
+    std::function<CSurface*(int, int)> m_Make;
+    CSurface* m_Surface = nullptr;
+    platform::gfx::DeviceSurfacePtr m_Locked;
+};
 
 // Whether two surface records stand for the same device surface: the very
 // same record, or two that hold one device surface. Records without one
@@ -320,6 +383,20 @@ CSurface* CResourceManager::AddSurface(int width, int height, int flags)
     return &m_Surfaces.emplace_back(width, height, graphics::PF_A8R8G8B8, flags);
 }
 
+void CResourceManager::DiscardSurface(CSurface* surface)
+{
+    std::list<CSurface> discarded;
+    {
+        std::lock_guard<std::mutex> registry(m_RegistryLock);
+        for (auto it = m_Surfaces.begin(); it != m_Surfaces.end(); ++it) {
+            if (&*it != surface) continue;
+            discarded.splice(discarded.end(), m_Surfaces, it);
+            break;
+        }
+    }
+    // The record and its device surface go here, outside the registry lock.
+}
+
 CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, bool loadOnDemand)
 {
     const std::wstring path = FullPath(file);
@@ -348,18 +425,13 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
         surface = AddSurface(width, height, flags);
         GetCoreLog().LogFormat(CLogClient::Trace, L"Load surface '%s' on demand, size %ix%i.", path, width, height);
     } else {
-        misc::imagelib::ImageBuffer& image = DecodeBuffer();
-        if (!misc::imagelib::LoadImageFile(source, image, true)) {
-            GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load surface '%s'", path);
-            return nullptr;
-        }
-        surface = AddSurface(image.Width, image.Height, flags);
-        // The renderer's lock covers the creation only; the pixels go in outside it.
-        graphics::CRenderer* renderer = Renderer();
-        const bool written = renderer && renderer->CreateSurface(*surface, true) && CopyImageToSurface(image, *surface);
-        ReleaseDecodeBuffer(image);
+        NewSurfaceRows rows([this, flags](int width, int height) { return AddSurface(width, height, flags); });
+        const bool written = misc::imagelib::LoadImageInto(source, rows) && rows.Finish();
+        surface = rows.Surface();
         if (!written) {
-            // The record stays in the list, unregistered, until it is collected.
+            // Half a picture is never registered: the record goes with its device surface.
+            rows.Abandon();
+            if (surface) DiscardSurface(surface);
             GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load surface '%s'", path);
             return nullptr;
         }

@@ -122,6 +122,8 @@ private:
     // are unregistered and the records freed.
     void DropSurfacesAddedAfter(std::list<graphics::CSurface>::iterator lastBefore);
     graphics::CSurface* AddSurface(int width, int height, int flags);
+    // Takes back a record just added, which nothing refers to nor registers.
+    void DiscardSurface(graphics::CSurface* surface);
     // A record added for a copy; the renderer gives it the source's format.
     graphics::CSurface* CopySurface(graphics::CSurface& source, int width, int height, bool resample);
     // The "sound" step of LoadResource: counted, and a malformed number logged.

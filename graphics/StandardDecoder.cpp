@@ -35,20 +35,26 @@ bool CStandardDecoder::GetSizeFromFile(const std::wstring&, int&, int&)
     return false;
 }
 
-bool CStandardDecoder::DecodeFromMemory(const uint8_t*, size_t, ImageBuffer&)
+bool CStandardDecoder::DecodeFromMemory(const uint8_t*, size_t, CRowTarget&)
 {
     return false;
 }
 
-bool CStandardDecoder::DecodeFromFile(const std::wstring& path, ImageBuffer& image)
+bool CStandardDecoder::DecodeFromFile(const std::wstring& path, CRowTarget& target)
 {
+    // The reader fills a buffer of its own: a buffer target is that buffer,
+    // any other gets the rows copied once the picture is whole.
+    auto* buffer = dynamic_cast<ImageBuffer*>(&target);
+    ImageBuffer own;
+    ImageBuffer& image = buffer ? *buffer : own;
     image.Clear();
     if (!EndsWithNoCase(path, L".gif") && !EndsWithNoCase(path, L".tga")) return false;
     std::vector<char> bytes;
     if (core::ReadInputFile(platform::NativePath(path), core::kMaxImageFileBytes, bytes, core::GetGraphicsLog()) !=
         platform::ReadStatus::Read)
         return false;
-    return ReadGif(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image);
+    if (!ReadGif(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image)) return false;
+    return buffer || image.CopyTo(target);
 }
 
 }  // namespace vorn::misc::imagelib

@@ -11,9 +11,9 @@ public:
     bool GetSizeFromMemory(const uint8_t* data, size_t size, int& width, int& height) override;
     bool GetSizeFromFile(const std::wstring& path, int& width, int& height) override;
     // The reader is chosen by the path's extension, which memory does not have.
-    bool DecodeFromMemory(const uint8_t* data, size_t size, ImageBuffer& image) override;
+    bool DecodeFromMemory(const uint8_t* data, size_t size, CRowTarget& target) override;
     // A missing file fails without a log line.
-    bool DecodeFromFile(const std::wstring& path, ImageBuffer& image) override;
+    bool DecodeFromFile(const std::wstring& path, CRowTarget& target) override;
 };
 
 }  // namespace vorn::misc::imagelib

@@ -210,7 +210,12 @@ void CSurface::CommitPixels(const uint32_t* pixels)
 {
     if (!m_DeviceSurface || !pixels) return;
     WritePixels(m_DeviceSurface, m_PixelFormat, pixels, m_Width, m_Height, size_t(m_Width) * 4);
-    if (m_MipLevels == 0) return;
+    CommitMipLevels(pixels, size_t(m_Width));
+}
+
+void CSurface::CommitMipLevels(const uint32_t* pixels, size_t stride)
+{
+    if (!m_DeviceSurface || !pixels || m_MipLevels == 0) return;
     Result failure = DD_OK;
     {
         std::lock_guard<std::mutex> lock(g_MipMutex);
@@ -219,7 +224,7 @@ void CSurface::CommitPixels(const uint32_t* pixels)
         const int firstSide = m_Width / 2;
         uint32_t* scratch = MipScratch(firstSide);
         const uint32_t* above = pixels;
-        size_t aboveStride = size_t(m_Width);
+        size_t aboveStride = stride;
         DeviceSurfacePtr current = m_DeviceSurface;
         int side = m_Width;
         for (int level = 1; level < m_MipLevels && side / 2 > 0; ++level) {

@@ -42,6 +42,9 @@ public:
     // Writes width x height pixels from outside the surface into the device
     // surface and its mip chain, as CommitBits writes the pixel copy.
     void CommitPixels(const uint32_t* pixels);
+    // Makes the mip levels below the device surface from its picture, rows
+    // stride words apart (the device surface's own memory, while locked, included).
+    void CommitMipLevels(const uint32_t* pixels, size_t stride);
     void LoadBuffer();
     void Invalidate() { m_DeviceSurface.reset(); }
     void Unload();

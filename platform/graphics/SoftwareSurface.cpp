@@ -20,7 +20,7 @@ SoftwareSurface::SoftwareSurface(std::shared_ptr<DeviceCore> core, Kind kind, ui
     m_Pitch = static_cast<int32_t>((width * BytesPerPixel(format) + 15) & ~15u);
     m_PixelBytes = static_cast<size_t>(m_Pitch) * height;
     // Left uninitialised: MakeReadable or a discarding lock comes first.
-    m_Pixels.reset(new uint8_t[m_PixelBytes]);
+    m_Pixels = PixelMemory(m_PixelBytes);
     // All zero: opaque only in a format without alpha.
     m_Opaque = !HasAlpha(format);
 }
@@ -28,7 +28,7 @@ SoftwareSurface::SoftwareSurface(std::shared_ptr<DeviceCore> core, Kind kind, ui
 void SoftwareSurface::MakeReadable()
 {
     if (!m_Blank || !m_Pixels) return;
-    std::memset(m_Pixels.get(), 0, m_PixelBytes);
+    if (!m_Pixels.CameZeroed()) std::memset(m_Pixels.get(), 0, m_PixelBytes);
     m_Blank = false;
     if (m_Kind == Kind::Texture) RefreshSamples();
 }

@@ -13,6 +13,7 @@
 #include "platform/graphics/DeviceCore.h"
 #include "platform/graphics/DeviceSurface.h"
 #include "platform/graphics/PixelFormats.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/graphics/Rasterizer.h"
 
 namespace platform::gfx {
@@ -67,7 +68,7 @@ private:
     const uint32_t m_MipMapCount;
     const uint64_t m_Generation;
     int32_t m_Pitch = 0;
-    std::unique_ptr<uint8_t[]> m_Pixels;
+    PixelMemory m_Pixels;
     size_t m_PixelBytes = 0;
     bool m_Blank = true;  // reads as zero, memory not cleared yet
     std::vector<uint32_t> m_Samples;

@@ -154,3 +154,97 @@ TEST(ResourceManagerSurface, LoaderThreadOutlastsADeviceLossWhileTheMainThreadDr
                         L"' was load without mipmaps first, asked to load with them next"),
               1);
 }
+
+namespace {
+
+// Rows of their own: a pixel shows which row and column it came from.
+std::vector<uint32_t> Gradient(int width, int height)
+{
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[size_t(y) * width + x] = 0xFF000000u | uint32_t(y * 4) << 16 | uint32_t(x * 4) << 8 | 0x40u;
+    return pixels;
+}
+
+std::vector<uint32_t> DevicePixels(const platform::gfx::DeviceSurfacePtr& device, int width, int height)
+{
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    graphics::ReadPixels(device, graphics::PF_A8R8G8B8, pixels.data(), width, height);
+    return pixels;
+}
+
+}  // namespace
+
+// The decoder writes straight into the new surface's rows, whose distance
+// differs from the picture's width; the mip levels come from those rows.
+TEST(ResourceManagerSurface, DecodedPictureLandsWholeInTheSurfaceAndItsMipLevels)
+{
+    ResourceApp app;
+    const std::vector<uint32_t> narrow = Gradient(5, 3), square = Gradient(64, 64);
+    app.Game().Write("images/narrow.png", test::EncodePngArgb(5, 3, narrow));
+    app.Game().Write("images/square.png", test::EncodePngArgb(64, 64, square));
+
+    CSurface* surface = app.Resources().LoadSurface(L"images/narrow.png", false, false);
+    ASSERT_NE(surface, nullptr);
+    EXPECT_EQ(DevicePixels(surface->GetDDSurface(), 5, 3), narrow);
+
+    CSurface* mipped = app.Resources().LoadSurface(L"images/square.png", true, false);
+    ASSERT_NE(mipped, nullptr);
+    ASSERT_EQ(mipped->GetMipLevels(), 4);
+    EXPECT_EQ(DevicePixels(mipped->GetDDSurface(), 64, 64), square);
+    platform::gfx::DeviceSurfacePtr level;
+    ASSERT_EQ(mipped->GetDDSurface()->GetAttachedSurface(
+                  platform::gfx::SurfaceCaps{platform::gfx::DDSCAPS_TEXTURE | platform::gfx::DDSCAPS_MIPMAP, 0}, level),
+              platform::gfx::DD_OK);
+    // Each pixel of level 1 the average of a 2x2 block: rows 2y and 2y + 1 average to 8y + 2.
+    const std::vector<uint32_t> half = DevicePixels(level, 32, 32);
+    EXPECT_EQ(half[size_t(5) * 32 + 7], 0xFF000000u | uint32_t(8 * 5 + 2) << 16 | uint32_t(8 * 7 + 2) << 8 | 0x40u);
+}
+
+// A picture that breaks part way through its rows (cut short, or damaged
+// data) has been written partly into a new surface: none of it stays
+// registered, the failure is said once, and the same path loads whole once the
+// file is mended. What was loaded before is untouched.
+TEST(ResourceManagerSurface, PictureThatBreaksPartWayLeavesNoSurfaceBehind)
+{
+    ResourceApp app;
+    const std::vector<uint32_t> pixels = Gradient(64, 64);
+    const std::string good = test::EncodePngArgb(64, 64, pixels);
+    app.Game().Write("images/kept.png", good);
+    CSurface* kept = app.Resources().LoadSurface(L"images/kept.png", false, false);
+    ASSERT_NE(kept, nullptr);
+
+    std::string damaged = good;
+    const size_t idat = damaged.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    for (size_t i = idat + 40; i < idat + 60; ++i) damaged[i] = char(damaged[i] ^ 0x5A);
+    const struct {
+        const char* name;
+        std::string file;
+    } cases[] = {
+        {"cut in the rows", good.substr(0, idat + (good.size() - idat) / 2)},
+        {"cut before the end", good.substr(0, good.size() - 16)},
+        {"damaged data", damaged},
+    };
+    for (const bool mipmaps : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (mipmaps ? ", mip levels" : ""));
+            app.Game().Write("images/a.png", c.file);
+            app.ClearLog();
+            EXPECT_EQ(app.Resources().LoadSurface(L"images/a.png", mipmaps, false), nullptr);
+            EXPECT_EQ(app.Resources().GetSurface(app.Full("images/a.png")), nullptr);
+            EXPECT_EQ(app.Count(L"core/30: Cannot load surface '" + app.Full("images/a.png") + L"'"), 1);
+            // A device change restores registered surfaces only: nothing comes back for the path.
+            app.Resources().InvalidateSurfaces();
+            app.Resources().RestoreLostSurfaces();
+            EXPECT_EQ(app.Resources().GetSurface(app.Full("images/a.png")), nullptr);
+            EXPECT_EQ(DevicePixels(kept->GetDDSurface(), 64, 64), pixels);
+        }
+        app.Game().Write("images/a.png", good);
+        CSurface* mended = app.Resources().LoadSurface(L"images/a.png", mipmaps, false);
+        ASSERT_NE(mended, nullptr);
+        EXPECT_EQ(DevicePixels(mended->GetDDSurface(), 64, 64), pixels);
+        app.Resources().RemoveSurface(mended);
+    }
+}

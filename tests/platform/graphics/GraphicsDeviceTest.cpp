@@ -601,4 +601,20 @@ TEST(GraphicsDevice, SurfacesReadAsZeroUntilWritten)
     ASSERT_EQ(device.CreateSurface(PlainDesc(9, 4), target), DD_OK);
     const std::vector<uint8_t> read = lockedBytes(target, DDLOCK_READONLY);
     EXPECT_EQ(read, std::vector<uint8_t>(9 * 4 * 4, 0));
+
+    // Surfaces big enough for memory of their own, which is never cleared:
+    // a texture and a drawing target read as zero, and a kept lock adds only what it writes.
+    for (const SurfaceDesc& big : {TextureDesc(1024, 768, SurfaceFormat::A8R8G8B8), PlainDesc(1100, 700)}) {
+        DeviceSurfacePtr surface;
+        ASSERT_EQ(device.CreateSurface(big, surface), DD_OK);
+        const std::vector<uint8_t> zero = lockedBytes(surface, DDLOCK_READONLY);
+        EXPECT_EQ(zero, std::vector<uint8_t>(size_t(big.width) * big.height * 4, 0));
+        SurfaceDesc desc;
+        ASSERT_EQ(surface->Lock(desc, DDLOCK_WAIT | DDLOCK_WRITEONLY), DD_OK);
+        static_cast<uint8_t*>(desc.surface)[size_t(desc.pitch) * (big.height - 1)] = 0x7E;
+        ASSERT_EQ(surface->Unlock(), DD_OK);
+        std::vector<uint8_t> expected(zero.size(), 0);
+        expected[size_t(big.width) * 4 * (big.height - 1)] = 0x7E;
+        EXPECT_EQ(lockedBytes(surface, DDLOCK_READONLY), expected);
+    }
 }

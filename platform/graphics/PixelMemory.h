@@ -1,0 +1,36 @@
+#pragma once
+// Memory for a surface's pixels, left uninitialised. A block of 2 MB or more
+// is mapped on its own, starting on a 2 MB boundary and marked for huge
+// pages: its memory then arrives in a few page faults instead of one for each
+// 4 KB page, which is most of what filling a new surface with a decoded
+// picture otherwise costs (a fault is dear in a virtual machine). Smaller
+// blocks come from the heap.
+#include <cstddef>
+#include <cstdint>
+
+namespace platform::gfx {
+
+class PixelMemory {
+public:
+    PixelMemory() = default;
+    // Throws std::bad_alloc when the memory cannot be had.
+    explicit PixelMemory(size_t bytes);
+    ~PixelMemory();
+    PixelMemory(PixelMemory&& other) noexcept { swap(other); }
+    PixelMemory& operator=(PixelMemory&& other) noexcept;
+    PixelMemory(const PixelMemory&) = delete;
+    PixelMemory& operator=(const PixelMemory&) = delete;
+
+    uint8_t* get() const { return m_Data; }
+    explicit operator bool() const { return m_Data != nullptr; }
+    // Whether the block came zero-filled (a mapping does), so that it reads
+    // as zero until first written without being cleared.
+    bool CameZeroed() const { return m_Mapped != 0; }
+    void swap(PixelMemory& other) noexcept;
+
+private:
+    uint8_t* m_Data = nullptr;
+    size_t m_Mapped = 0;  // the mapping's length; 0 for a heap block
+};
+
+}  // namespace platform::gfx
