@@ -1,8 +1,12 @@
 #pragma once
-// A presenter without a display: keeps a copy of the last frame shown.
+// A presenter without a display: keeps a copy of the last frame shown, in
+// memory taken once for the frame's size (a frame's worth of fresh memory at
+// every present would cost more than the copy).
+#include <cstddef>
 #include <mutex>
 
 #include "platform/graphics/Image.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/graphics/Presenter.h"
 
 namespace platform::gfx {
@@ -18,7 +22,10 @@ public:
 
 private:
     mutable std::mutex m_Mutex;
-    Image m_Frame;
+    PixelMemory m_Frame;
+    size_t m_FrameBytes = 0;
+    uint32_t m_Width = 0;
+    uint32_t m_Height = 0;
     uint32_t m_PresentCount = 0;
     bool m_Fullscreen = false;
 };
