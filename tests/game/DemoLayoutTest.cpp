@@ -520,7 +520,7 @@ TEST_F(DemoLayout, EveryWindowKeepsItsTextsInsideAndClearOfItsControls)
     EndDialog();
     Run("News.OpenFeedback(" + menu + ")");
 
-    // The editor on both tabs; on the Clip tab Save says what it did.
+    // The editor on both tabs; on the Clip tab Save says what it did, or why it did not.
     WaitFor(L"editor_dialog");
     Check("the editor's level tab", {L"editor_dialog"});
     SelectTab(L"editor_tabs", 1);
@@ -529,9 +529,17 @@ TEST_F(DemoLayout, EveryWindowKeepsItsTextsInsideAndClearOfItsControls)
         return true;
     });
     Frames(1);
-    Check("the editor's clip tab", {L"editor_dialog", L"editor_clip_panel"});
+    Check("the editor's clip tab, a clip saved", {L"editor_dialog", L"editor_clip_panel"});
+    // A clip that moves along paths is refused, and the line says why.
+    Then("a refused save", [] {
+        Lua("main", "EditorClip.Open('flight') EditorClip.Save()");
+        return true;
+    });
+    Frames(1);
+    Check("the editor's clip tab, a save refused", {L"editor_dialog", L"editor_clip_panel"});
     EndDialog();
     Run("Editor.Open(" + menu + ")");
+    EXPECT_EQ(fixture.CountContaining(L"editor_clip.lua: the clip \"flight\" moves along paths"), 1);
 
     // The font viewer's sample in each of the demo's fonts.
     WaitFor(L"font_viewer");
