@@ -377,6 +377,75 @@ TEST(HintSearch, TheHashedLookupWritesTheLinearSearchsFilesOnDrawnLevels)
     }
 }
 
+// Items 0..pairs-1 are taken with the empty hand and used on their targets
+// pairs..2*pairs-1; X (the last slot) has DoNotNeed and counts the uses
+// modulo 4, which keeps no situations apart. All targets used wins.
+HintFixture Pairs(unsigned pairs)
+{
+    HintFixture f{"pairs", std::vector<uint8_t>(2 * pairs + 1, 0), {{}}, {false}, nullptr};
+    for (unsigned i = 0; i < 2 * pairs; ++i) f.scenes[0].push_back(static_cast<uint16_t>(i));
+    f.flags.back() = 8;
+    f.rule = [pairs](NativeHintPlay& l, uint16_t clicked, uint16_t held) {
+        if (clicked < pairs) {
+            if (held == kNone) l.Take(clicked);
+            return;
+        }
+        if (held != clicked - pairs) return;
+        l.Drop(held);
+        l.flags[clicked] = 1;
+        l.flags.back() = static_cast<uint8_t>(8 | ((l.flags.back() + 1) & 3));
+        unsigned used = 0;
+        for (unsigned i = pairs; i < 2 * pairs; ++i) used += l.flags[i] == 1;
+        if (used == pairs) l.search->LevelComplete();
+    };
+    return f;
+}
+
+uint64_t Fnv(uint64_t h, const void* data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 0x100000001B3ull;
+    return h;
+}
+
+// What a run gives, the file, the clicks in their order and the log lines, in one number.
+uint64_t Digest(const Result& r)
+{
+    uint64_t h = Fnv(0xCBF29CE484222325ull, r.file.data(), r.file.size());
+    for (const std::string& click : r.clicks) h = Fnv(h, click.c_str(), click.size() + 1);
+    for (const std::string& line : r.log) h = Fnv(h, line.c_str(), line.size() + 1);
+    return Fnv(h, &r.outcome, sizeof r.outcome);
+}
+
+// The search's results on these levels were taken from a search known to be
+// right; the way it keeps its graph must not change a byte of them.
+TEST(HintSearch, KnownLevelsGiveTheSameFilesClicksAndLogs)
+{
+    struct Case {
+        HintFixture level;
+        unsigned cap;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {KeyAndDoor(), CHintSearch::kMaxNodes, 0x5e2994fab314b1f1ull},
+        {PopUp(), CHintSearch::kMaxNodes, 0xdf2b29d8e240a1c3ull},
+        {DoNotNeed(), CHintSearch::kMaxNodes, 0xf55beed4fe605059ull},
+        {Chain(), 4, 0x1786882701a73805ull},
+        {Pairs(3), CHintSearch::kMaxNodes, 0xd0f8ff5fbb59c642ull},
+        {Pairs(5), CHintSearch::kMaxNodes, 0x634c24505ee2c4a5ull},
+        {Pairs(5), 100, 0xf983b46c75500834ull},
+    };
+    for (const Case& c : cases) {
+        const uint64_t digest = Digest(Play(c.level, false, c.cap));
+        EXPECT_EQ(digest, c.digest) << c.level.name << " cap " << c.cap << std::hex << " digest 0x" << digest;
+    }
+    uint64_t drawn = 0xCBF29CE484222325ull;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        const uint64_t one = Digest(Play(Drawn(seed), false, 400));
+        drawn = Fnv(drawn, &one, sizeof one);
+    }
+    EXPECT_EQ(drawn, 0x8d2451d279449ecdull) << std::hex << "drawn digest 0x" << drawn;
+}
+
 TEST(HintSearch, ASecondRunStartsAfresh)
 {
     CHintSearch search;
