@@ -104,7 +104,7 @@ void CHintSearch::Unpack(const uint32_t* state, uint8_t* bytes) const
 // gets the next code, and the layout is widened when the codes outgrow it.
 void CHintSearch::Encode(const uint8_t* bytes)
 {
-    bool grown = false;
+    bool grown = false, wild = false;
     for (unsigned slot = 0; slot < m_Slots; ++slot) {
         const unsigned at = slot * 256;
         uint8_t code = m_Encode[at + bytes[slot]];
@@ -113,10 +113,24 @@ void CHintSearch::Encode(const uint8_t* bytes)
             m_Encode[at + bytes[slot]] = code;
             m_Decode[at + code] = bytes[slot];
             grown = grown || (m_Values[slot] > 1 && (code & (code - 1)) == 0);
+            if ((bytes[slot] & kDoNotNeed) && !m_SlotMayMatchAny[slot]) {
+                m_SlotMayMatchAny[slot] = 1;
+                wild = true;
+            }
         }
         m_Codes[slot] = code;
     }
-    if (grown) Relayout();
+    if (grown)
+        Relayout();
+    else if (wild)
+        FindMayMatchAny();
+}
+
+void CHintSearch::FindMayMatchAny()
+{
+    m_MayMatchAny.assign(m_Words, 0);
+    for (const Field& f : m_Fields)
+        if (m_SlotMayMatchAny[f.Slot]) m_MayMatchAny[f.Word] |= ((1u << f.Width) - 1) << f.Shift;
 }
 
 void CHintSearch::Pack(uint32_t* state) const
@@ -149,6 +163,7 @@ void CHintSearch::Relayout()
     m_Words = m_Fields.empty() ? 0 : word + 1;
     m_FieldWords.push_back(static_cast<uint32_t>(m_Fields.size()));
     m_Packed.assign(m_Words, 0);
+    FindMayMatchAny();
 
     std::vector<std::unique_ptr<uint32_t[]>> chunks;
     for (size_t c = 0; c < m_StateChunks.size(); ++c) {
@@ -212,24 +227,32 @@ void CHintSearch::Place(WildSet& set, std::vector<uint16_t>& table, uint32_t n) 
 // The candidate is m_Packed with m_Codes.
 uint32_t CHintSearch::FindLinear(uint8_t mask, bool complete) const
 {
-    for (unsigned n = 0; n < m_Count; ++n) {
-        const Node& node = NodeAt(n);
-        if (node.Complete || complete) {
-            if (node.Complete && complete) return n;
-            continue;
-        }
-        if (node.Mask != mask) continue;
-        const uint32_t* stored = State(n);
-        bool equal = true;
-        for (unsigned w = 0; w < m_Words && equal; ++w) {
-            if (stored[w] == m_Packed[w]) continue;
-            for (uint32_t i = m_FieldWords[w]; i < m_FieldWords[w + 1] && equal; ++i) {
-                const Field& f = m_Fields[i];
-                const unsigned code = (stored[w] >> f.Shift) & ((1u << f.Width) - 1);
-                equal = code == m_Codes[f.Slot] || (m_Decode[f.Slot * 256 + code] & kDoNotNeed);
+    for (unsigned first = 0; first < m_Count; first += kChunkNodes) {
+        const Node* nodes = m_NodeChunks[first / kChunkNodes].get();
+        const uint32_t* stored = m_StateChunks[first / kChunkNodes].get();
+        const unsigned count = std::min(kChunkNodes, m_Count - first);
+        for (unsigned i = 0; i < count; ++i, stored += m_Words) {
+            if (nodes[i].Complete || complete) {
+                if (nodes[i].Complete && complete) return first + i;
+                continue;
             }
+            if (nodes[i].Mask != mask) continue;
+            bool equal = true;
+            for (unsigned w = 0; w < m_Words && equal; ++w) {
+                const uint32_t differ = stored[w] ^ m_Packed[w];
+                if (differ == 0) continue;
+                if (differ & ~m_MayMatchAny[w]) {
+                    equal = false;
+                    break;
+                }
+                for (uint32_t f = m_FieldWords[w]; f < m_FieldWords[w + 1] && equal; ++f) {
+                    const Field& field = m_Fields[f];
+                    const unsigned code = (stored[w] >> field.Shift) & ((1u << field.Width) - 1);
+                    equal = code == m_Codes[field.Slot] || (m_Decode[field.Slot * 256 + code] & kDoNotNeed);
+                }
+            }
+            if (equal) return first + i;
         }
-        if (equal) return n;
     }
     return kNoNode;
 }
@@ -378,6 +401,7 @@ CHintSearch::Outcome CHintSearch::Run(IHintPlay& play, unsigned slotCount, unsig
     m_Encode.assign(size_t(slotCount) * 256, 0);
     m_Decode.assign(size_t(slotCount) * 256, 0);
     m_Values.assign(slotCount, 0);
+    m_SlotMayMatchAny.assign(slotCount, 0);
     m_Fields.clear();
     m_FieldWords.assign(1, 0);
     m_Words = 0;

@@ -105,6 +105,7 @@ private:
     void Encode(const uint8_t* bytes);
     void Pack(uint32_t* state) const;
     void Relayout();
+    void FindMayMatchAny();
     void SetMask(WildSet& set) const;
     void Store(unsigned n, uint8_t mask, bool complete);
     uint32_t Find(uint8_t mask, bool complete) const;
@@ -133,6 +134,9 @@ private:
     // Per slot the code of each byte value and the value of each code.
     std::vector<uint8_t> m_Encode, m_Decode;
     std::vector<uint16_t> m_Values;
+    // Per slot whether it has shown a DoNotNeed value; per word those slots' bits.
+    std::vector<uint8_t> m_SlotMayMatchAny;
+    std::vector<uint32_t> m_MayMatchAny;
     std::vector<Field> m_Fields;  // the slots of more than one value, in slot order
     std::vector<uint32_t> m_FieldWords;  // per word, its first field; then the field count
     unsigned m_Words = 0;

@@ -446,6 +446,57 @@ TEST(HintSearch, KnownLevelsGiveTheSameFilesClicksAndLogs)
     EXPECT_EQ(drawn, 0x8d2451d279449ecdull) << std::hex << "drawn digest 0x" << drawn;
 }
 
+// A click on C (0) steps slot 1 through the 128 values without DoNotNeed,
+// then to 8, which wins: 129 values, a code of 8 bits. Slot 2 never
+// changes. Each situation keeps its bytes whatever the codes' widths.
+TEST(HintSearch, ASlotOfManyValuesKeepsEachNodesBytes)
+{
+    std::vector<uint8_t> values;
+    for (unsigned v = 0; v < 256; ++v)
+        if (!(v & CHintSearch::kDoNotNeed)) values.push_back(static_cast<uint8_t>(v));
+    values.push_back(CHintSearch::kDoNotNeed);
+    const HintFixture counter{
+        "counter", {0, 0, 0x2A}, {{0}}, {false}, [values](NativeHintPlay& l, uint16_t, uint16_t held) {
+            if (held != kNone) return;
+            const size_t at = std::find(values.begin(), values.end(), l.flags[1]) - values.begin();
+            if (at + 1 == values.size()) return;
+            l.flags[1] = values[at + 1];
+            if (at + 2 == values.size()) l.search->LevelComplete();
+        }};
+    const Result r = Play(counter, false);
+    EXPECT_EQ(r.outcome, CHintSearch::Completable);
+    EXPECT_EQ(r.file, Play(counter, true).file);
+    const std::vector<FileNode> nodes = ReadNodes(r.file);
+    ASSERT_EQ(nodes.size(), values.size());
+    for (unsigned n = 0; n < nodes.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(nodes[n].state, (std::vector<uint8_t>{0, values[n], 0x2A}));
+        EXPECT_EQ(nodes[n].complete, n + 1 == nodes.size());
+        const std::vector<FileMove> next{{1, 0, kNone, static_cast<int>(n + 1), kNone}};
+        EXPECT_EQ(nodes[n].moves, n + 1 < nodes.size() ? next : std::vector<FileMove>());
+    }
+}
+
+// A script may report a taken slot the level does not have; the file keeps it.
+TEST(HintSearch, ATakenSlotPastTheLevelsCountIsWrittenAsReported)
+{
+    const HintFixture far{"far", {0, 0}, {{0, 1}}, {false}, [](NativeHintPlay& l, uint16_t clicked, uint16_t held) {
+                              if (held != kNone || l.flags[clicked]) return;
+                              l.flags[clicked] = 1;
+                              l.search->SetTaken(clicked == 0 ? 40000 : 1);
+                              if (l.flags[0] && l.flags[1]) l.search->LevelComplete();
+                          }};
+    const Result r = Play(far, false);
+    EXPECT_EQ(r.file, Play(far, true).file);
+    const std::vector<FileNode> nodes = ReadNodes(r.file);
+    // 0 -A-> 1 -B-> 2 (complete); 0 -B-> 3 -A-> 2: node 1's moves are kept
+    // before the far slot shows up.
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ(nodes[0].moves, (std::vector<FileMove>{{1, 0, kNone, 1, 40000}, {1, 1, kNone, 3, 1}}));
+    EXPECT_EQ(nodes[1].moves, (std::vector<FileMove>{{1, 1, kNone, 2, 1}}));
+    EXPECT_EQ(nodes[3].moves, (std::vector<FileMove>{{1, 0, kNone, 2, 40000}}));
+}
+
 TEST(HintSearch, ASecondRunStartsAfresh)
 {
     CHintSearch search;
