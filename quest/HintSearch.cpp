@@ -339,10 +339,11 @@ CHintSearch::Move CHintSearch::ReadMove(uint32_t m) const
     return move;
 }
 
-void CHintSearch::SetKind(uint32_t m, uint8_t kind)
+void CHintSearch::MarkShortest(uint32_t m)
 {
     uint8_t* r = m_MoveChunks[m / kChunkMoves].get() + size_t(m % kChunkMoves) * m_RecordBytes;
-    PutBits(r, m_TargetBits + 3 * m_SlotBits, kKindBits, kind);
+    const unsigned at = m_TargetBits + 3 * m_SlotBits;
+    PutBits(r, at, kKindBits, GetBits(r, at, kKindBits) | KindShortest);
 }
 
 void CHintSearch::AppendRecord(const Move& m)
@@ -483,6 +484,14 @@ CHintSearch::Outcome CHintSearch::Run(IHintPlay& play, unsigned slotCount, unsig
         }
     };
 
+    auto afterClick = [&](Frame& f) {
+        play.Restore(m_FrameBytes.data() + size_t(depth - 1) * slotCount);
+        m_Mask = NodeAt(f.Node).Mask;
+        m_MainBit = f.TurnMainBit;
+        ++f.Attempt;
+        f.At = Frame::NextClick;
+    };
+
     while (depth > 0 && !m_Overflow) {
         Frame& f = m_Stack[depth - 1];
         switch (f.At) {
@@ -545,15 +554,14 @@ CHintSearch::Outcome CHintSearch::Run(IHintPlay& play, unsigned slotCount, unsig
                 const uint32_t node = f.Node;
                 f.At = Frame::AfterClick;
                 const uint16_t held = play.Click(target, f.Attempt);
+                const size_t clickDepth = depth;
                 makeMove(node, target, held, false);
+                // Without a new node to explore first, the level goes back at once.
+                if (depth == clickDepth && !m_Overflow) afterClick(f);
                 break;
             }
             case Frame::AfterClick:
-                play.Restore(m_FrameBytes.data() + size_t(depth - 1) * slotCount);
-                m_Mask = NodeAt(f.Node).Mask;
-                m_MainBit = f.TurnMainBit;
-                ++f.Attempt;
-                f.At = Frame::NextClick;
+                afterClick(f);
                 break;
         }
     }
@@ -580,20 +588,21 @@ bool CHintSearch::ComputeDistances()
     for (unsigned n = 0; n < m_Count; ++n)
         if (NodeAt(n).Complete) complete = n;
     if (complete == kNoNode) return false;
-    // Each node's predecessors, one entry per move into it.
+    // Each move's target, and each node's predecessors, one entry per move into it.
+    std::vector<uint16_t> targets(m_MoveTotal);
+    for (uint32_t m = 0; m < m_MoveTotal; ++m)
+        targets[m] = static_cast<uint16_t>(
+            GetBits(m_MoveChunks[m / kChunkMoves].get() + size_t(m % kChunkMoves) * m_RecordBytes, 0, m_TargetBits));
     std::vector<uint32_t> firstPred(m_Count + 1, 0);
-    for (unsigned n = 0; n < m_Count; ++n) {
-        const Node& node = NodeAt(n);
-        for (uint32_t m = node.FirstMove; m < node.FirstMove + node.MoveCount; ++m) ++firstPred[ReadMove(m).Target + 1];
-    }
+    for (uint16_t target : targets) ++firstPred[target + 1];
     for (unsigned n = 0; n < m_Count; ++n) firstPred[n + 1] += firstPred[n];
-    std::vector<uint16_t> preds(firstPred[m_Count]);
+    std::vector<uint16_t> preds(m_MoveTotal);
     {
         std::vector<uint32_t> at(firstPred.begin(), firstPred.end() - 1);
         for (unsigned n = 0; n < m_Count; ++n) {
             const Node& node = NodeAt(n);
             for (uint32_t m = node.FirstMove; m < node.FirstMove + node.MoveCount; ++m)
-                preds[at[ReadMove(m).Target]++] = static_cast<uint16_t>(n);
+                preds[at[targets[m]]++] = static_cast<uint16_t>(n);
         }
     }
     std::vector<uint16_t> distance(m_Count, kNone);
@@ -616,11 +625,9 @@ bool CHintSearch::ComputeDistances()
         const Node& node = NodeAt(n);
         uint16_t best = kNone;
         for (uint32_t m = node.FirstMove; m < node.FirstMove + node.MoveCount; ++m)
-            best = std::min(best, distance[ReadMove(m).Target]);
-        for (uint32_t m = node.FirstMove; m < node.FirstMove + node.MoveCount; ++m) {
-            const Move move = ReadMove(m);
-            if (distance[move.Target] == best) SetKind(m, move.Kind | KindShortest);
-        }
+            best = std::min(best, distance[targets[m]]);
+        for (uint32_t m = node.FirstMove; m < node.FirstMove + node.MoveCount; ++m)
+            if (distance[targets[m]] == best) MarkShortest(m);
     }
     return true;
 }

@@ -117,7 +117,7 @@ private:
     void AppendRecord(const Move& m);
     void CommitMoves(uint32_t node, size_t from);
     Move ReadMove(uint32_t m) const;
-    void SetKind(uint32_t m, uint8_t kind);
+    void MarkShortest(uint32_t m);
     size_t MoveChunkBytes() const;
     bool ComputeDistances();
     void Log(const std::string& line) const;
