@@ -133,7 +133,7 @@ private:
     std::vector<std::unique_ptr<Node[]>> m_NodeChunks;
     // Per slot the code of each byte value and the value of each code.
     std::vector<uint8_t> m_Encode, m_Decode;
-    std::vector<uint16_t> m_Values;
+    std::vector<uint16_t> m_Values;  // per slot, the values it has shown
     // Per slot whether it has shown a DoNotNeed value; per word those slots' bits.
     std::vector<uint8_t> m_SlotMayMatchAny;
     std::vector<uint32_t> m_MayMatchAny;
