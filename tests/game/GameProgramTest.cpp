@@ -56,6 +56,18 @@ bool WaitForText(const std::string& file, const std::string& text, int timeoutMs
     return false;
 }
 
+// The same while the process runs: false as soon as it has ended (it is left to be waited for).
+bool WaitForTextWhileRunning(pid_t pid, const std::string& file, const std::string& text, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (vorn::test::ReadFileBytes(file).find(text) != std::string::npos) return true;
+        siginfo_t info{};
+        if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return false;
+        platform::SleepMs(20);
+    }
+    return false;
+}
+
 // The game program in a game folder of its own, its log going to a log
 // service of the test.
 class GameProgram : public ::testing::Test {
@@ -213,7 +225,7 @@ TEST_F(GameProgram, ValuesKeptAfterTheirObjectsAreGoneGiveOneErrorEachAndTheGame
     const std::string errors = m_Game.File("stderr.txt");
     const pid_t game = Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), errors);
     ASSERT_GT(game, 0);
-    const bool done = WaitForText(Log(), "lua INFO gone cases done", 60000);
+    const bool done = WaitForTextWhileRunning(game, Log(), "lua INFO gone cases done", 60000);
     ASSERT_EQ(kill(game, SIGTERM), 0);
     EXPECT_EQ(WaitExit(game, 20000), 0);
     ASSERT_TRUE(done) << vorn::test::ReadFileBytes(Log()) << vorn::test::ReadFileBytes(errors);

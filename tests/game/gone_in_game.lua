@@ -36,7 +36,7 @@ do
         path.AddAbsPoint(V(10, 0), V(10, 0), V(10, 0))
         point = path.GetPoint(1)
         path.DeletePoint(point)
-      end, function() return point.Pos end}
+      end, function() return point.Pos == V(10, 0) end}
     end},
     {'a path given to SetPath, then collected', function()
       local object, seen = A.CImageObject(), nil
