@@ -316,8 +316,8 @@ void DeclareTree(quillet::Namespace& gui)
         .Method("ClearFlag", &N::ClearFlag);
     nested.AddClass(std::move(node));
     // The selection's elements keep their nodes alive: their holder class
-    // has no name of its own.
-    nested.AddClass(quillet::DeclareIntrusivePtr<N>(""));
+    // has no Lua name of its own, only one that reports can show.
+    nested.AddClass(quillet::DeclareIntrusivePtr<N>("boost::intrusive_ptr<CNode>"));
     nested.Merge(quillet::DeclareDeque<T::SelectedNodesT>("SelectedNodesT"));
 
     quillet::Class<T> tree = MakeTreeClass();

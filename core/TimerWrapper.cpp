@@ -9,11 +9,12 @@ namespace vorn::core {
 
 CTimerWrapper::CTimerWrapper(CTimer* timer) : m_Timer(timer)
 {
-    if (m_Timer) m_Timer->SetOwned(true);
+    if (timer) timer->SetOwned(true);
 }
 
 CTimerWrapper::CTimerWrapper(const CTimerWrapper& other)
-    : CTimerWrapper(other.m_Timer ? other.m_Timer->GetManager()->CloneTimer(other.m_Timer, nullptr) : nullptr)
+    : CTimerWrapper(other.m_Timer.Get() ? other.m_Timer.Get()->GetManager()->CloneTimer(other.m_Timer.Get(), nullptr)
+                                        : nullptr)
 {
 }
 
@@ -26,7 +27,7 @@ CTimerWrapper& CTimerWrapper::operator=(const CTimerWrapper& other)
 
 CTimerWrapper::~CTimerWrapper()
 {
-    if (m_Timer) m_Timer->Destroy();
+    if (CTimer* timer = m_Timer.Get()) timer->Destroy();
 }
 
 }  // namespace vorn::core

@@ -102,7 +102,9 @@ void CFontViewerWindow::ShowSample()
     const int line = combo->GetSelectedLine();
     if (line < 0 || static_cast<size_t>(line) >= m_Fonts.size()) return;
 
-    gui::WidgetPtr label(new gui::CLabelWidget(m_Fonts[line].first.get(), edit->GetText(), L"label_text", 0, 0));
+    gui::LabelWidgetPtr label(new gui::CLabelWidget(m_Fonts[line].first.get(), edit->GetText(), L"label_text", 0, 0));
+    // The sample's box is its text's, so that the layout knows where it shows.
+    label->SetSize(label->GetPreferredSize().X, label->GetPreferredSize().Y);
     // The edit field may sit inside other widgets: its place in the window's
     // coordinates sums the offsets up to the window.
     misc::Vector<float> at = edit->GetOffset();
@@ -125,7 +127,10 @@ void CFontViewerWindow::OnChildAction(const std::wstring& action, gui::CWidget* 
     } else if (sender->GetId() == L"edit_text" && action == L"text_changed") {
         auto* label = dynamic_cast<gui::CLabelWidget*>(GetWidget(L"label_text", false).get());
         auto* edit = dynamic_cast<gui::CEditWidget*>(sender);
-        if (label && edit) label->SetText(edit->GetText());
+        if (label && edit) {
+            label->SetText(edit->GetText());
+            label->SetSize(label->GetPreferredSize().X, label->GetPreferredSize().Y);
+        }
     }
 }
 

@@ -19,9 +19,9 @@ bool ReportIfGone(CHost& host, const ObjectRecord& record, const char* what)
 {
     if (!IsGone(record)) return false;
     if (what && *what) {
-        host.Error("%s.%s: error - the object is gone.\n", record.cls->GetFullName().c_str(), what);
+        host.Error("%s.%s: error - the object is gone.", record.cls->GetFullName().c_str(), what);
     } else {
-        host.Error("%s: error - the object is gone.\n", record.cls->GetFullName().c_str());
+        host.Error("%s: error - the object is gone.", record.cls->GetFullName().c_str());
     }
     return true;
 }

@@ -483,6 +483,8 @@ function Profiles.OpenOn(menu)
     greeting.SetOffset(0, GREETING_Y)
     greeting.SetSize(menu.GetSize().X, GREETING_HEIGHT)
     greeting.SetJustifications(G.JustifyCenterH, G.JustifyCenterV)
+    -- A long name's "Well played" line goes on over two lines.
+    greeting.SetWordBreak(true)
     menu.AddWidget(greeting)
     for _, spec in ipairs(MENU_BUTTONS) do
         menu.AddWidget(MenuSupport.NewMenuButton(font, spec.id, spec.text, spec.x, MENU_BUTTONS_Y))

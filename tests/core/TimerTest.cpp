@@ -286,6 +286,24 @@ TEST_F(TimerTest, CopiedWrapperOwnsAnIndependentClone)
     EXPECT_EQ(emptyCopy.Get(), nullptr);
 }
 
+// Native code that destroys a timer with its parent (the owner of "main" at
+// the end of the game) leaves its wrapper empty: neither reading it, copying
+// it nor dropping it touches the freed timer.
+TEST_F(TimerTest, AWrapperOfATimerDestroyedWithItsParentIsEmpty)
+{
+    CTimer* parent = m_Manager.AttachTimer(L"native", nullptr);
+    CTimerWrapper wrapper(parent->AttachTimer(L"wrapped"));
+    ASSERT_NE(wrapper.Get(), nullptr);
+    parent->Destroy();
+    EXPECT_EQ(wrapper.Get(), nullptr);
+    const CTimerWrapper copy(wrapper);
+    EXPECT_EQ(copy.Get(), nullptr);
+    CTimerWrapper assigned(m_Manager.AttachTimer(L"assigned", nullptr));
+    assigned = wrapper;
+    EXPECT_EQ(assigned.Get(), nullptr);
+    EXPECT_EQ(m_Manager.GetTimer(L"assigned"), nullptr);
+}
+
 TEST_F(TimerTest, CloneKeepsFrameDeltaAndMayGoUnderItsSource)
 {
     CTimer* source = m_Manager.AttachTimer(L"", nullptr);

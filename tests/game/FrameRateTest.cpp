@@ -145,3 +145,24 @@ TEST(GameFrameRate, OverlayWaitsForItsFont)
     Frame(*game.app);
     EXPECT_GT(BrightBounds(Frame(*game.app), kOverlay).Width, 0);
 }
+
+// The overlay's font removed from the resources while it shows: the overlay
+// draws nothing with the freed font, and takes the font again once it is back.
+TEST(GameFrameRate, OverlayLetsItsRemovedFontGo)
+{
+    StartedGame game("debug=\"1\" show_fps=\"true\"", "");
+    ASSERT_TRUE(game.app->Init());
+    game.app->SetFrameRate(0);
+    core::CResourceManager& resources = *game.app->GetResourceManager();
+    ASSERT_GT(BrightBounds(Frame(*game.app), kOverlay).Width, 0);
+
+    resources.RemoveFont(L"white_font_16");
+    ASSERT_EQ(resources.GetFont(L"white_font_16"), nullptr);
+    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(BrightBounds(Frame(*game.app), kOverlay).Width, 0);
+
+    resources.LoadResources(
+        game.app->GetSettings().GetChild(L"Resources")->GetChildByAttribute(L"group", L"id", L"load", true));
+    ASSERT_NE(resources.GetFont(L"white_font_16"), nullptr);
+    Frame(*game.app);
+    EXPECT_GT(BrightBounds(Frame(*game.app), kOverlay).Width, 0);
+}

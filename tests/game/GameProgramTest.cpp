@@ -4,9 +4,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <csignal>
+#include <sstream>
 
 #include "platform/system/Clock.h"
 #include "platform/system/Path.h"
+#include "tests/game/DemoSupport.h"
 #include "tests/support/TempFolder.h"
 
 extern char** environ;
@@ -49,6 +51,18 @@ bool WaitForText(const std::string& file, const std::string& text, int timeoutMs
 {
     for (int waited = 0; waited < timeoutMs; waited += 20) {
         if (vorn::test::ReadFileBytes(file).find(text) != std::string::npos) return true;
+        platform::SleepMs(20);
+    }
+    return false;
+}
+
+// The same while the process runs: false as soon as it has ended (it is left to be waited for).
+bool WaitForTextWhileRunning(pid_t pid, const std::string& file, const std::string& text, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        if (vorn::test::ReadFileBytes(file).find(text) != std::string::npos) return true;
+        siginfo_t info{};
+        if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return false;
         platform::SleepMs(20);
     }
     return false;
@@ -167,6 +181,94 @@ TEST_F(GameProgram, SecondInstanceEndsAndTheFirstRunsOn)
     EXPECT_EQ(waitpid(first, nullptr, WNOHANG), 0);  // still running
     kill(first, SIGTERM);
     EXPECT_EQ(WaitExit(first, 20000), 0);
+}
+
+// Values a game maker's script keeps after their native objects are gone,
+// played by the demo game itself: tests/game/gone_in_game.lua follows the
+// demo's first script and runs its cases once the menu runs, each after a
+// line "gone case: <name>". Each use of a value whose object is gone gives
+// exactly one error naming the class, through the state's own error path; a
+// value that counts its object answers instead. The game goes on to the end
+// and closes with 0.
+TEST_F(GameProgram, ValuesKeptAfterTheirObjectsAreGoneGiveOneErrorEachAndTheGameGoesOn)
+{
+    struct Case {
+        const char* name;
+        const char* error;  // null: the value counts its object and answers
+    };
+    const Case cases[] = {
+        {"a key state after ClearKeyStates", "vorn.misc.anim.CClipObject.KeyState.Time: error - the object is gone."},
+        {"a path point after DeletePoint", "vorn.misc.anim.CPath.Point.Pos: error - the object is gone."},
+        {"a path given to SetPath, then collected", "vorn.misc.anim.CPathObject.IsClosed: error - the object is gone."},
+        {"a texture removed while an image draws it",
+         "vorn.graphics.CAnimatedTexture.GetWidth: error - the object is gone."},
+        {"a frame of a texture removed", "vorn.graphics.CTexture.GetRect: error - the object is gone."},
+        {"a font removed while a label and a text draw with it",
+         "vorn.graphics.CFont.GetStringWidth: error - the object is gone."},
+        {"a timer found again after Destroy", "vorn.core.CTimer.GetTime: error - the object is gone."},
+        {"a settings group removed from its parent", "vorn.core.CSettingsGroup.GetId: error - the object is gone."},
+        {"a borrow of a level state closed", "CLua: error - the state 'gone_level' is closed."},
+        {"a widget removed from its window", "vorn.gui.CBaseWidget.GetId: error - the object is gone."},
+        {"a window taken from the tree", "vorn.gui.CBaseWindow.GetId: error - the object is gone."},
+        {"a clip object of a clip loaded again", "vorn.misc.anim.CClipObject.GetPos: error - the object is gone."},
+        {"a scene object removed from its scene", nullptr},
+        {"a tree node removed from its tree", nullptr},
+        {"a selected tree node of a list cleared",
+         "vorn.gui.CTreeWidget.boost::intrusive_ptr<CNode>.get: error - the object is gone."},
+        {"a time line bar and key point removed", nullptr},
+        {"a hint reader's object list cleared", "hobe.CBaseSceneObjectPtrT.get: error - the object is gone."},
+    };
+    vorn::test::CopyDemo(m_Game);
+    m_Game.Write("scripts/main.lua", vorn::test::ReadFileBytes(m_Game.File("scripts/main.lua")) +
+                                         vorn::test::ReadFileBytes(VORN_SOURCE_DIR "/tests/game/gone_in_game.lua"));
+    // Each error also goes to standard error, with a sanitizer's report, if any.
+    const std::string errors = m_Game.File("stderr.txt");
+    const pid_t game = Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), errors);
+    ASSERT_GT(game, 0);
+    const bool done = WaitForTextWhileRunning(game, Log(), "lua INFO gone cases done", 60000);
+    ASSERT_EQ(kill(game, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(game, 20000), 0);
+    ASSERT_TRUE(done) << vorn::test::ReadFileBytes(Log()) << vorn::test::ReadFileBytes(errors);
+    EXPECT_EQ(vorn::test::ReadFileBytes(errors).find("Sanitizer"), std::string::npos) << vorn::test::ReadFileBytes(errors);
+    ASSERT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+
+    // The log's error lines and answers, by the case they follow.
+    struct Seen {
+        std::string name;
+        std::vector<std::string> errors;
+        bool answered = false;
+    };
+    std::vector<Seen> seen(1);  // the first holds what comes before the cases, the last what follows them
+    std::istringstream log(vorn::test::ReadFileBytes(Log()));
+    const std::string caseMark = "lua INFO gone case: ";
+    for (std::string line; std::getline(log, line);) {
+        if (const size_t at = line.find(caseMark); at != std::string::npos) {
+            seen.push_back({line.substr(at + caseMark.size()), {}, false});
+        } else if (line.find("lua INFO gone cases done") != std::string::npos) {
+            seen.push_back({"the end", {}, false});
+        } else if (line.find(" ERROR ") != std::string::npos) {
+            seen.back().errors.push_back(line);
+        } else if (line.find("lua INFO gone case answers: ") != std::string::npos) {
+            seen.back().answered = true;
+        }
+    }
+    ASSERT_EQ(seen.size(), std::size(cases) + 2);
+    for (const Seen* outside : {&seen.front(), &seen.back()})
+        EXPECT_TRUE(outside->errors.empty()) << outside->errors.front();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const Seen& s = seen[i + 1];
+        EXPECT_EQ(s.name, c.name);
+        std::string errors;
+        for (const std::string& e : s.errors) errors += e + "\n";
+        if (!c.error) {
+            EXPECT_TRUE(s.answered) << c.name;
+            EXPECT_TRUE(s.errors.empty()) << c.name << ": " << errors;
+            continue;
+        }
+        ASSERT_EQ(s.errors.size(), 1u) << c.name << ": " << errors;
+        EXPECT_NE(s.errors[0].find(std::string("lua ERROR ") + c.error), std::string::npos) << c.name << ": " << errors;
+    }
 }
 
 TEST(GameStartUp, FailureExitsNonZeroAndSaysWhyOnStandardError)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/app/FrameworkPieces.h"
+#include "gui/Cursor.h"
 #include "gui/GuiRoot.h"
 #include "gui/Window.h"
 #include "platform/window/WinTypes.h"
@@ -178,8 +179,14 @@ protected:
     int Frame(lua_State*)
     {
         Step(20);
+        // As the application runs a frame: the widgets, then the cursor, are
+        // updated, then drawn.
         app.GetGuiRoot().Update();
-        if (graphics::CRenderer* renderer = app.GetRenderer()) app.GetGuiRoot().Draw(*renderer);
+        CCursor::Instance().Update();
+        if (graphics::CRenderer* renderer = app.GetRenderer()) {
+            app.GetGuiRoot().Draw(*renderer);
+            CCursor::Instance().Draw(*renderer);
+        }
         return 0;
     }
     int Post(lua_State* L)

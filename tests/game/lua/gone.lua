@@ -58,13 +58,14 @@ local cases = {
     path.DeletePoint(point)
     return function() point.Pos = V(1, 1) end, path
   end},
-  {'a point from GetPoint after DeletePoint', 'vorn.misc.anim.CPath.Point.Pos', function()
+  {'a point from GetPoint after DeletePoint, its position compared', 'vorn.misc.anim.CPath.Point.Pos', function()
     local path = A.CPath()
     path.AddAbsPoint(V(0, 0), V(0, 0), V(0, 0))
     path.AddAbsPoint(V(10, 0), V(10, 0), V(10, 0))
     local point = path.GetPoint(1)
     path.DeletePoint(point)
-    return function() return point.Pos end, path
+    -- The position is read only by the comparison.
+    return function() return point.Pos == V(10, 0) end, path
   end},
   {'a path object given to SetPath, then collected', 'vorn.misc.anim.CPathObject.IsClosed', function()
     local object = A.CImageObject()

@@ -63,10 +63,9 @@ for _, case in ipairs(cases) do
   frames(2)
   if resource == 'f' then resources.RemoveFont(resource) else resources.RemoveTexture(resource) end
   collectgarbage()
-  -- The cursor takes its picture again when it changes.
-  cursor.SetCursor(G.CCursor.CursorPointer)
-  cursor.SetCursor(G.CCursor.CursorCustom)
+  -- A move shows the pointer; a custom cursor set after it is drawn again.
   __post('move', 10, 10)
+  if show == customCursor then cursor.SetCursor(G.CCursor.CursorCustom) end
   frames(2)
   local reports = __reports()
   if #reports > 0 then fail(name .. ': ' .. table.concat(reports, ' | ')) end
