@@ -585,6 +585,9 @@ function quest.CheckDone()
     end
     if quest.done then return end
     quest.done = true
+    -- The hint's line and mark are not left under the level-done panel.
+    if quest.hintText then quest.hintText.SetText("") end
+    if quest.mark then quest.mark.ends = 0 end
     log.LogString(levels.Info, "quest.lua: level " .. tostring(quest.level.GetId()) .. " complete")
     vorn.lua.CLua.GetLua("main").Run("levelDemo.Solved(" .. quest.hintsUsed .. ")")
 end
