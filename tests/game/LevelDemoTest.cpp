@@ -491,6 +491,8 @@ TEST_F(LevelDemo, TheHintButtonNamesTheNextObjectFromTheHintsFile)
     const misc::Vector<float> drawer = popup->GetAbsPos(true);
     Click({int(drawer.X + popup->GetInsets().Left + 120), int(drawer.Y + popup->GetInsets().Top + 60)});
     ASSERT_EQ(BoxCount(), 1u);
+    // A move leaves the line empty until Hint is asked again.
+    EXPECT_EQ(shown(), "");
     Click(Centre(*popup->GetChildWidgets().front()));
     ASSERT_EQ(Popup(), nullptr);
     Click(Centre(*button));
