@@ -9,6 +9,7 @@
 #include "core/SettingsGroup.h"
 #include "graphics/Image.h"
 #include "graphics/Renderer.h"
+#include "gui/BaseWindow.h"
 #include "gui/WidgetLoadPath.h"
 #include "quest/Cursor.h"
 #include "quest/Level.h"
@@ -108,9 +109,26 @@ void CSceneWidget::LeaveScene()
     if (hovered && level && level->GetFocusedObject() == hovered) level->UpdateFocusedObject(nullptr);
 }
 
+bool CSceneWidget::CoveredByChildWindow() const
+{
+    for (const vorn::gui::CBaseWidget* up = GetParentWidget(); up;) {
+        if (const auto* window = dynamic_cast<const vorn::gui::CBaseWindow*>(up)) return window->GetChildWindow() != nullptr;
+        const auto* inner = dynamic_cast<const vorn::gui::CWidget*>(up);
+        up = inner ? inner->GetParentWidget() : nullptr;
+    }
+    return false;
+}
+
 void CSceneWidget::RefreshFocus()
 {
     if (!m_PointerInside || !m_HasHovered) return;
+    // A window opened over the scene's own (a dialog, a mini-game) takes the
+    // pointer: the scene is left, and what it hovered is no longer named.
+    if (CoveredByChildWindow()) {
+        m_PointerInside = false;
+        LeaveScene();
+        return;
+    }
     const CScene::Ptr scene = m_Scene;
     const CLevel::Ptr level(scene ? scene->GetParentLevel() : nullptr);
     if (!level) return;

@@ -94,6 +94,7 @@ private:
     void Focus(CLevel& level, CBaseSceneObject* object);
     void LeaveScene();
     void RefreshFocus();
+    bool CoveredByChildWindow() const;
 
     CScene::Ptr m_Scene;
     vorn::misc::Vector<float> m_Origin;

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "controls/ComboBoxWidget.h"
+#include "controls/ListWidget.h"
 #include "controls/TimeLineWidget.h"
 #include "controls/TransformationWidget.h"
 #include "core/FileWatcher.h"
@@ -239,6 +241,34 @@ TEST_F(ClipEditorGame, TheScaleScrubsAndTheComboOpensAClip)
     Tick(2);
     EXPECT_EQ(Global("EditorClip.clip.id"), "demo_scene");
     EXPECT_EQ(timeLine->EnumAnimationBars(), 4u);
+}
+
+// The combo box's open list lies over Save: a click on a line there picks
+// the clip, and Save is not pressed.
+TEST_F(ClipEditorGame, TheOpenClipListLiesOverSave)
+{
+    auto* combo = dynamic_cast<gui::CComboBoxWidget*>(host->GetWidget(L"clip_combo", true).get());
+    const gui::WidgetPtr save = host->GetWidget(L"clip_save", true);
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(save, nullptr);
+    QueueDrag(Centre(*combo->GetButton()), Centre(*combo->GetButton()), 1);
+    Deliver();
+    ASSERT_TRUE(combo->IsListOpen());
+    // The first line of the list that Save covers.
+    const gui::CListWidget& list = *combo->GetList();
+    const float top = list.GetAbsPos(true).Y, height = list.GetLineHeight();
+    const float saveTop = save->GetAbsPos(true).Y;
+    ASSERT_GT(height, 0);
+    int line = int((saveTop - top) / height) + 1;
+    ASSERT_LT(float(line) * height, list.GetSize().Y);
+    ASSERT_LT(line, int(combo->EnumLines()));
+    const Point at = {Centre(*save).first, int(top + height * (float(line) + 0.5f))};
+    ASSERT_GT(at.second, int(saveTop));
+    QueueDrag(at, at, 1);
+    Deliver();
+    const std::string picked = "EditorClip.ids[" + std::to_string(line + 1) + "]";
+    EXPECT_EQ(Global("EditorClip.clip.id"), Global(picked.c_str()));
+    EXPECT_EQ(fixture.CountContaining(L"editor_clip.lua: saved "), 0);
 }
 
 // Save writes the clip into the data folder's "editor" folder; opened again

@@ -7,6 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "controls/ScrollWidget.h"
+#include "controls/TabWidget.h"
+#include "controls/TimeLineWidget.h"
 #include "core/FileWatcher.h"
 #include "core/app/SystemIntegration.h"
 #include "game/App.h"
@@ -283,4 +286,78 @@ TEST_F(EditorGame, TwoObjectsTurnAboutTheirCentreThroughTheGizmo)
         EXPECT_NEAR(after.x, pivotX + dx * std::cos(turn) - dy * std::sin(turn), 2.0);
         EXPECT_NEAR(after.y, pivotY + dx * std::sin(turn) + dy * std::cos(turn), 2.0);
     }
+}
+
+// The Clip tab inside the editor dialog as the menu opens it: the time line's
+// parts answer presses and drags, and none of them moves the dialog.
+TEST_F(EditorGame, TheClipTabsTimeLineAnswersTheMouseInsideTheDialog)
+{
+    using TimeLine = gui::CTimeLineWidget;
+    const auto queue = [this](platform::UINT message, platform::WPARAM wParam, Point point) {
+        Queue(message, wParam, point);
+    };
+    const auto centre = [](const gui::CBaseWidget& widget) {
+        const misc::Vector<float> pos = widget.GetAbsPos(true);
+        return Point{int(pos.X + widget.GetSize().X / 2), int(pos.Y + widget.GetSize().Y / 2)};
+    };
+    const auto dialog = [this] { return app.GetMainWindow()->GetChildWindow(); };
+    TimeLine* timeLine = nullptr;
+    misc::Vector<float> dialogAt;
+    int thumbFrame = -1, keyFrame = -1, scaleFrame = -1;
+    float scrolledRight = -1, scrolledBack = -1;
+    misc::Vector<float> afterThumb, afterKey;
+    RunEditor({
+        [&] {
+            auto* tabs = dynamic_cast<gui::CTabWidget*>(dialog()->GetWidget(L"editor_tabs", true).get());
+            ASSERT_NE(tabs, nullptr);
+            QueueClick(centre(*tabs->GetTabButton(1)));
+        },
+        [&] {
+            timeLine = dynamic_cast<TimeLine*>(dialog()->GetWidget(L"clip_time_line", true).get());
+            ASSERT_NE(timeLine, nullptr);
+            ASSERT_EQ(timeLine->GetCurrentFrame(), 0);
+            dialogAt = dialog()->GetAbsPos(true);
+            // The thumb stands at frame 0: dragged to the place of frame 30.
+            const Point thumb = centre(*timeLine->GetScaleBar()->GetThumb());
+            const int to = int(timeLine->GetScaleBar()->GetAbsPos(true).X + timeLine->GetPosByFrame(30));
+            Drag(queue, thumb, {to, thumb.second});
+        },
+        [&] {
+            thumbFrame = timeLine->GetCurrentFrame();
+            afterThumb = dialog()->GetAbsPos(true);
+            // The first object's third key, at frame 10, dragged two frames earlier.
+            TimeLine::CKeyPointWidget* key = timeLine->GetAnimationBars().GetContainer()->front().first->GetKeyPointByFrame(10);
+            ASSERT_NE(key, nullptr);
+            const Point at = centre(*key);
+            const int frameWidth = int(timeLine->GetPosByFrame(1) - timeLine->GetPosByFrame(0));
+            Drag(queue, at, {at.first - 2 * frameWidth, at.second});
+        },
+        [&] {
+            const TimeLine::Bars& bars = *timeLine->GetAnimationBars().GetContainer();
+            keyFrame = bars.front().first->GetKeyPointByFrame(8) ? 8 : -1;
+            afterKey = dialog()->GetAbsPos(true);
+            // The ruler pressed above frame 20.
+            const TimeLine::ScaleBarPtr& scale = timeLine->GetScaleBar();
+            const int x = int(scale->GetAbsPos(true).X + timeLine->GetPosByFrame(20));
+            QueueClick({x, int(scale->GetAbsPos(true).Y + scale->GetSize().Y / 2)});
+        },
+        [&] {
+            scaleFrame = timeLine->GetCurrentFrame();
+            QueueClick(centre(*timeLine->GetScroll(false)->GetBottomButton()));
+        },
+        [&] {
+            scrolledRight = timeLine->GetScrollValue(false);
+            QueueClick(centre(*timeLine->GetScroll(false)->GetTopButton()));
+        },
+        [&] { scrolledBack = timeLine->GetScrollValue(false); },
+    });
+    EXPECT_NEAR(thumbFrame, 30, 1);
+    EXPECT_EQ(afterThumb.X, dialogAt.X);
+    EXPECT_EQ(afterThumb.Y, dialogAt.Y);
+    EXPECT_EQ(keyFrame, 8);
+    EXPECT_EQ(afterKey.X, dialogAt.X);
+    EXPECT_EQ(afterKey.Y, dialogAt.Y);
+    EXPECT_EQ(scaleFrame, 20);
+    EXPECT_GT(scrolledRight, 0);
+    EXPECT_LT(scrolledBack, scrolledRight);
 }

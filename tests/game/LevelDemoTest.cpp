@@ -226,7 +226,8 @@ protected:
     }
 
     // The level-done panel over a solved level: its lines, then its button,
-    // which goes on.
+    // which goes on. Under it the level shows no hint line and no name at the
+    // cursor.
     void GoOnFromTheDonePanel(const std::wstring& hints, const std::wstring& button)
     {
         Frames(2);
@@ -234,6 +235,10 @@ protected:
         ASSERT_NE(panel, nullptr);
         ASSERT_EQ(panel->GetId(), L"level_done");
         ASSERT_NO_FATAL_FAILURE(WaitUntilEnabled(*panel));
+        auto* hintLine = dynamic_cast<gui::CLabelWidget*>(LevelWindow()->GetWidget(L"hint_text", true).get());
+        ASSERT_NE(hintLine, nullptr);
+        EXPECT_EQ(platform::WideToUtf8(hintLine->GetText()), "");
+        EXPECT_EQ(platform::WideToUtf8(hobe::CCursor::Instance().GetHintText()), "");
         const auto Text = [panel](const wchar_t* id) {
             auto* label = dynamic_cast<gui::CLabelWidget*>(panel->GetWidget(id, true).get());
             return label ? label->GetText() : std::wstring(L"-");
@@ -355,8 +360,15 @@ TEST_F(LevelDemo, TheFirstLevelPlaysToTheEndAndTheNextLevelFollows)
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: used the key on the door"), 1);
     EXPECT_EQ(BoxCount(), 3u);
 
-    // The chest opens its lock; three dials, turned to 3 1 4.
+    // Hint names the chest, the last thing left; the chest opens its lock,
+    // three dials, turned to 3 1 4.
+    const gui::WidgetPtr hint = LevelWindow()->GetWidget(L"hint", true);
+    ASSERT_NE(hint, nullptr);
+    Click(Centre(*hint));
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: hint: Try the Chest"), 1);
     Click(ScenePoint(200, 270));
+    // The lock over the level takes the pointer: the chest is no longer named.
+    EXPECT_EQ(platform::WideToUtf8(hobe::CCursor::Instance().GetHintText()), "");
     gui::CBaseWindow* lock = LevelWindow() ? LevelWindow()->GetChildWindow().get() : nullptr;
     ASSERT_NE(lock, nullptr);
     ASSERT_NO_FATAL_FAILURE(WaitUntilEnabled(*lock));
@@ -371,7 +383,7 @@ TEST_F(LevelDemo, TheFirstLevelPlaysToTheEndAndTheNextLevelFollows)
 
     // The level-done panel shows over the level; the next level waits for its button.
     EXPECT_EQ(fixture.Count(L"lua/10: level_demo.lua: level L1 done, next level L2"), 0);
-    ASSERT_NO_FATAL_FAILURE(GoOnFromTheDonePanel(L"0", L"Next level"));
+    ASSERT_NO_FATAL_FAILURE(GoOnFromTheDonePanel(L"1", L"Next level"));
     Frames(3);
     EXPECT_EQ(fixture.Count(L"lua/10: level_demo.lua: level L1 done, next level L2"), 1);
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: level L2 started"), 1);
@@ -479,6 +491,8 @@ TEST_F(LevelDemo, TheHintButtonNamesTheNextObjectFromTheHintsFile)
     const misc::Vector<float> drawer = popup->GetAbsPos(true);
     Click({int(drawer.X + popup->GetInsets().Left + 120), int(drawer.Y + popup->GetInsets().Top + 60)});
     ASSERT_EQ(BoxCount(), 1u);
+    // A move leaves the line empty until Hint is asked again.
+    EXPECT_EQ(shown(), "");
     Click(Centre(*popup->GetChildWidgets().front()));
     ASSERT_EQ(Popup(), nullptr);
     Click(Centre(*button));

@@ -5,6 +5,7 @@
 
 #include "core/Settings.h"
 #include "gui/BaseWidget.h"
+#include "gui/BaseWindow.h"
 #include "quest/Area.h"
 #include "quest/Cursor.h"
 #include "quest/AreaPoint.h"
@@ -245,6 +246,36 @@ TEST_F(SceneWidgetTest, TheFocusGoesWhenThePointerLeavesTheSceneOrTheObjectGoes)
     level->UpdateFocusedObject(g1.get());
     widget->Update();
     EXPECT_EQ(level->GetFocusedObject(), g1.get());
+    EXPECT_EQ(Errors(), "");
+}
+
+// A window opened over the scene's window (a dialog, the level-done panel)
+// takes the pointer: the object the scene hovered is no longer named, even
+// where an update would find it under the pointer again.
+TEST_F(SceneWidgetTest, AWindowOpenedOverTheScenesWindowEndsTheHover)
+{
+    a->SetHint(L"Coin");
+    const gui::BaseWindowPtr window(new gui::CBaseWindow(L"level"));
+    window->AddWidget(widget);
+    widget->OnMouseMove(Vector<int>(50, 50), 0, false);
+    widget->OnMouseMove(Vector<int>(50, 50), 0, true);
+    ASSERT_EQ(level->GetFocusedObject(), a.get());
+    widget->Update();
+    EXPECT_EQ(hobe::CCursor::Instance().GetHintText(), L"Coin");
+
+    window->AddChildWindow(new gui::CBaseWindow(L"panel"));
+    widget->Update();
+    EXPECT_EQ(level->GetFocusedObject(), nullptr);
+    EXPECT_EQ(hobe::CCursor::Instance().GetHintText(), L"");
+    widget->Update();
+    EXPECT_EQ(level->GetFocusedObject(), nullptr);
+
+    // Back over the scene once the window has gone, the next move names it again.
+    window->RemoveChildWindow();
+    widget->OnMouseMove(Vector<int>(50, 50), 0, false);
+    widget->OnMouseMove(Vector<int>(50, 50), 0, true);
+    EXPECT_EQ(hobe::CCursor::Instance().GetHintText(), L"Coin");
+    window->RemoveAllWidgets();
     EXPECT_EQ(Errors(), "");
 }
 

@@ -577,6 +577,8 @@ local GOALS = {
 -- told (it keeps the level's result and shows the level-done panel over the
 -- level window); the generator is told instead while it builds the hints.
 function quest.CheckDone()
+    -- Each move leaves the hint's line empty: what it named may be done with.
+    if quest.hintText and not quest.generator then quest.hintText.SetText("") end
     local goal = GOALS[tostring(quest.level.GetId())]
     if not goal or not goal() then return end
     if quest.generator then
@@ -585,6 +587,8 @@ function quest.CheckDone()
     end
     if quest.done then return end
     quest.done = true
+    -- The hint's mark is not left under the level-done panel.
+    if quest.mark then quest.mark.ends = 0 end
     log.LogString(levels.Info, "quest.lua: level " .. tostring(quest.level.GetId()) .. " complete")
     vorn.lua.CLua.GetLua("main").Run("levelDemo.Solved(" .. quest.hintsUsed .. ")")
 end
