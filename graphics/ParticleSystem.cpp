@@ -32,10 +32,10 @@ enum Channel { ChannelRed = 0, ChannelGreen = 1, ChannelAlpha = 2, ChannelBlue =
 // this many, with a log line.
 constexpr size_t kMaxPoolSize = 65536;
 
-// The most one system fills in a frame, in windows' worth of pixels: a smoke
-// or a snow covering the window sixteen times over in one frame is already
-// more than a frame's time allows. The particles past it wait for the next
-// frame, with a log line.
+// The most one system fills in a frame, in windows' worth of pixels: about
+// what the software device still blends within a frame, and more than any
+// smoke or snow covers. The particles past it are not drawn that frame, with
+// one log line for the system.
 constexpr double kMaxFillWindows = 16;
 
 core::CTimer* NewTimer()
@@ -686,6 +686,8 @@ void CParticleSystem::Render(CRenderer* renderer) const
         if (p.Size < 0) continue;
         const float w = m_TexRect[2] * p.ScaleX * p.Size;
         const float h = m_TexRect[3] * p.ScaleY * p.Size;
+        // A quad of no size, or of sizes that are not numbers, draws nothing.
+        if (!(std::fabs(w) > 0 && std::fabs(h) > 0)) continue;
         const misc::Rect<float> quad(p.X - w / 2, p.Y - h / 2, w, h);
         Color color(misc::TruncateToInt(p.Red), misc::TruncateToInt(p.Green), misc::TruncateToInt(p.Blue),
                     misc::TruncateToInt(p.Alpha));
@@ -694,7 +696,9 @@ void CParticleSystem::Render(CRenderer* renderer) const
         const misc::Matrix<float> rotation(p.Rotation[0], p.Rotation[1], p.Rotation[2], p.Rotation[3], p.Rotation[4],
                                            p.Rotation[5], p.Rotation[6], p.Rotation[7], p.Rotation[8]);
         renderer->ApplyMatrix(misc::MatrixTranslation(-p.X, -p.Y) * rotation * misc::MatrixTranslation(p.X, p.Y));
-        filled += renderer->CoveredPixels(quad);
+        const double covered = renderer->CoveredPixels(quad);
+        if (covered == 0) continue;
+        filled += covered;
         if (filled > budget) {
             if (!m_FillLimitLogged)
                 core::GetGraphicsLog().LogFormat(

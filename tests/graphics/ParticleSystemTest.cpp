@@ -722,7 +722,7 @@ TEST(ParticleSystemRender, AFrameFillsTheWindowAtMostSixteenTimesOverWithOneLine
         const char* name;
         std::string attributes;
         size_t live;
-        size_t quads;  // drawn in a frame
+        size_t quads;         // drawn in a frame
         const wchar_t* line;  // on the first frame only
     } cases[] = {
         {"a full pool of quads larger than any window",
@@ -741,6 +741,9 @@ TEST(ParticleSystemRender, AFrameFillsTheWindowAtMostSixteenTimesOverWithOneLine
          "id=\"mist\" emission=\"120\" max_life_particles=\"120\" size=\"8 8 8 0 0\" " +
              Flags(CParticleSystem::ParticleFlagBurst),
          120, 120, nullptr},
+        {"quads of no size reach no device",
+         "id=\"dust\" emission=\"65536\" max_life_particles=\"65536\" " + Flags(CParticleSystem::ParticleFlagBurst),
+         65536, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -748,10 +751,11 @@ TEST(ParticleSystemRender, AFrameFillsTheWindowAtMostSixteenTimesOverWithOneLine
         Descriptions descriptions;
         CParticleSystem system;
         // The 8 x 4 dot at size 8 is 64 x 32 about the window's centre: an eighth of 128 x 128.
-        system.Load(descriptions.Make("tex_id=\"dot\" life_time_min=\"1000\" life_time_max=\"1000\" pos=\"64 64\" "
-                                      "start_color=\"#255 255 255 255\" mid_color=\"#255 255 255 255\" "
-                                      "end_color=\"#255 255 255 255\" " +
-                                      c.attributes));
+        system.Load(
+            descriptions.Make("tex_id=\"dot\" life_time_min=\"1000\" life_time_max=\"1000\" pos=\"64 64\" "
+                              "start_color=\"#255 255 255 255\" mid_color=\"#255 255 255 255\" "
+                              "end_color=\"#255 255 255 255\" " +
+                              c.attributes));
         system.SetLocation(64, 64);
         system.DropOldPos();
         system.Emit(0);
