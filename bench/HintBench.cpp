@@ -179,7 +179,8 @@ Figures Floor(unsigned pairs)
                 level.Restore(bytes);
                 level.Click(target, attempt);
                 level.Capture(reinterpret_cast<uint8_t*>(&state[0]));
-                if (seen->insert(state).second) queue.push_back(state);
+                // A click that changed nothing is known without a lookup.
+                if (state != from && seen->insert(state).second) queue.push_back(state);
             }
         }
     }

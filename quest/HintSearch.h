@@ -10,14 +10,19 @@
 namespace hobe {
 
 // The hint generator's search: plays a level depth first through an
-// IHintPlay, keeps every distinct situation as a node (state bytes in one
-// flat arena, moves and predecessors in index arrays), then marks the moves
+// IHintPlay, keeps every distinct situation as a node, then marks the moves
 // that lie on a shortest way to completion and writes the hints file's bytes.
+//
+// The graph is kept small: a slot's byte is stored as a code among the
+// values that slot has shown, in as few bits as they need (a slot that never
+// changes takes none), the packed states in chunks of 32-bit words; a node's
+// moves are bit-packed records, contiguous once its exploration is over;
+// predecessors are derived only while the distances are computed.
 //
 // A situation is looked up as the first equal node from node 0, where a byte
 // of the stored node with ObjectFlagDoNotNeed matches any value and all
 // complete nodes are one. The index keeps one hash table per set of such
-// wildcard slots, keyed by the open-scene mask and the bytes outside the
+// wildcard slots, keyed by the open-scene mask and the codes outside the
 // set, each key giving the smallest node; a lookup takes the minimum over
 // the sets. The linear lookup scans the nodes instead and gives the same
 // graph, for comparison.
@@ -30,15 +35,6 @@ public:
 
     enum Outcome { Completable, NotCompletable, TooManyMoves };
     enum MoveKind { KindShortest = 1, KindMinigame = 2 };
-
-    struct Move {
-        uint32_t Next;
-        uint16_t Clicked;
-        uint16_t Held;
-        uint16_t Target;
-        uint16_t Taken;
-        uint8_t Kind;
-    };
 
     explicit CHintSearch(unsigned maxNodes = kMaxNodes);
     ~CHintSearch();
@@ -72,58 +68,95 @@ public:
     unsigned GetNodeCount() const { return m_Count; }
     unsigned GetSlotCount() const { return m_Slots; }
     bool PoolFilled() const { return m_PoolFull; }
-    // The bytes held for moves and predecessors, for measurements.
-    size_t GetMoveBytes() const { return m_Moves.capacity() * sizeof(Move) + m_Preds.capacity() * sizeof(Pred); }
+    // The bytes the graph holds for its moves, for measurements.
+    size_t GetMoveBytes() const { return m_MoveChunks.size() * MoveChunkBytes(); }
     // The hints file: counts, then every node with its moves.
     void WriteFile(std::vector<uint8_t>& out) const;
-
-    // For the tests: node n's bytes, mask, completion and moves in order.
-    const uint8_t* NodeBytes(unsigned n) const;
-    uint8_t NodeMask(unsigned n) const { return m_Nodes[n].Mask; }
-    bool NodeComplete(unsigned n) const { return m_Nodes[n].Complete != 0; }
-    std::vector<Move> NodeMoves(unsigned n) const;
 
 private:
     struct Node {
         uint32_t FirstMove;
-        uint32_t FirstPred;
         uint16_t MoveCount;
         uint8_t Mask;
         uint8_t Complete;
     };
-    struct Pred {
-        uint32_t Next;
-        uint32_t Node;
+    struct Move {
+        uint16_t Clicked;
+        uint16_t Held;
+        uint16_t Target;
+        uint16_t Taken;
+        uint8_t Kind;
+    };
+    // Where a slot's code lies in a packed state.
+    struct Field {
+        uint16_t Slot;
+        uint16_t Word;
+        uint8_t Shift;
+        uint8_t Width;
     };
     struct WildSet;
     struct Frame;
 
-    uint8_t* Bytes(unsigned n);
-    void EnsureArena(unsigned n);
-    uint32_t Find(unsigned candidate) const;
-    uint32_t FindLinear(unsigned candidate) const;
-    void Index(unsigned n);
-    // Returns the node to explore next, or kNoNode.
-    uint32_t MakeMove(uint32_t from, uint16_t clicked, uint16_t held, bool closing);
+    Node& NodeAt(unsigned n) { return m_NodeChunks[n / kChunkNodes][n % kChunkNodes]; }
+    const Node& NodeAt(unsigned n) const { return m_NodeChunks[n / kChunkNodes][n % kChunkNodes]; }
+    const uint32_t* State(unsigned n) const;
+    uint32_t* State(unsigned n);
+    void Unpack(const uint32_t* state, uint8_t* bytes) const;
+    void Encode(const uint8_t* bytes);
+    void Pack(uint32_t* state) const;
+    void Relayout();
+    void FindMayMatchAny();
+    void SetMask(WildSet& set) const;
+    void Store(unsigned n, uint8_t mask, bool complete);
+    uint32_t Find(uint8_t mask, bool complete) const;
+    uint32_t FindLinear(uint8_t mask, bool complete) const;
+    uint64_t KeyHash(const uint32_t* state, const WildSet& set, uint8_t mask) const;
+    void Place(WildSet& set, std::vector<uint16_t>& table, uint32_t n) const;
+    void Index(unsigned n, const uint8_t* bytes);
     void AddMove(uint32_t from, uint32_t to, uint16_t clicked, uint16_t held, uint16_t taken, uint8_t kind);
-    void Explore(IHintPlay& play);
+    void AppendRecord(const Move& m);
+    void CommitMoves(uint32_t node, size_t from);
+    Move ReadMove(uint32_t m) const;
+    void MarkShortest(uint32_t m);
+    size_t MoveChunkBytes() const;
     bool ComputeDistances();
     void Log(const std::string& line) const;
     std::string Name(uint16_t slot) const;
+
+    static constexpr unsigned kChunkNodes = 4096;
+    static constexpr unsigned kChunkMoves = 8192;
 
     unsigned m_MaxNodes;
     unsigned m_Slots = 0;
     unsigned m_Scenes = 0;
     unsigned m_Count = 0;
-    std::vector<Node> m_Nodes;
-    std::vector<std::unique_ptr<uint8_t[]>> m_Arena;
-    unsigned m_ChunkNodes = 1;
-    std::vector<Move> m_Moves;
-    std::vector<Pred> m_Preds;
+    std::vector<std::unique_ptr<Node[]>> m_NodeChunks;
+    // Per slot the code of each byte value and the value of each code.
+    std::vector<uint8_t> m_Encode, m_Decode;
+    std::vector<uint16_t> m_Values;  // per slot, the values it has shown
+    // Per slot whether it has shown a DoNotNeed value; per word those slots' bits.
+    std::vector<uint8_t> m_SlotMayMatchAny;
+    std::vector<uint32_t> m_MayMatchAny;
+    std::vector<Field> m_Fields;  // the slots of more than one value, in slot order
+    std::vector<uint32_t> m_FieldWords;  // per word, its first field; then the field count
+    unsigned m_Words = 0;
+    std::vector<std::unique_ptr<uint32_t[]>> m_StateChunks;
+    // Move records: target, clicked, held, taken (slot + 1, 0 for none), kind.
+    std::vector<std::unique_ptr<uint8_t[]>> m_MoveChunks;
+    uint32_t m_MoveTotal = 0;
+    unsigned m_TargetBits = 0;
+    unsigned m_SlotBits = 0;
+    unsigned m_RecordBytes = 0;
     std::vector<std::unique_ptr<WildSet>> m_Sets;
     uint32_t m_FirstComplete;
-    mutable std::vector<uint8_t> m_Scratch;
+    // The search's scratch, freed when it ends.
+    std::vector<Move> m_Pending;
+    std::vector<uint8_t> m_FrameBytes;
     std::vector<Frame> m_Stack;
+    std::vector<uint8_t> m_Bytes;
+    std::vector<uint8_t> m_Codes;
+    std::vector<uint32_t> m_Packed;
+    std::vector<uint16_t> m_Wild;
     bool m_Linear = false;
     bool m_PoolFull = false;
     bool m_Overflow = false;

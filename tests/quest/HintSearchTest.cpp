@@ -377,6 +377,126 @@ TEST(HintSearch, TheHashedLookupWritesTheLinearSearchsFilesOnDrawnLevels)
     }
 }
 
+// Items 0..pairs-1 are taken with the empty hand and used on their targets
+// pairs..2*pairs-1; X (the last slot) has DoNotNeed and counts the uses
+// modulo 4, which keeps no situations apart. All targets used wins.
+HintFixture Pairs(unsigned pairs)
+{
+    HintFixture f{"pairs", std::vector<uint8_t>(2 * pairs + 1, 0), {{}}, {false}, nullptr};
+    for (unsigned i = 0; i < 2 * pairs; ++i) f.scenes[0].push_back(static_cast<uint16_t>(i));
+    f.flags.back() = 8;
+    f.rule = [pairs](NativeHintPlay& l, uint16_t clicked, uint16_t held) {
+        if (clicked < pairs) {
+            if (held == kNone) l.Take(clicked);
+            return;
+        }
+        if (held != clicked - pairs) return;
+        l.Drop(held);
+        l.flags[clicked] = 1;
+        l.flags.back() = static_cast<uint8_t>(8 | ((l.flags.back() + 1) & 3));
+        unsigned used = 0;
+        for (unsigned i = pairs; i < 2 * pairs; ++i) used += l.flags[i] == 1;
+        if (used == pairs) l.search->LevelComplete();
+    };
+    return f;
+}
+
+uint64_t Fnv(uint64_t h, const void* data, size_t size)
+{
+    for (size_t i = 0; i < size; ++i) h = (h ^ static_cast<const uint8_t*>(data)[i]) * 0x100000001B3ull;
+    return h;
+}
+
+// What a run gives, the file, the clicks in their order and the log lines, in one number.
+uint64_t Digest(const Result& r)
+{
+    uint64_t h = Fnv(0xCBF29CE484222325ull, r.file.data(), r.file.size());
+    for (const std::string& click : r.clicks) h = Fnv(h, click.c_str(), click.size() + 1);
+    for (const std::string& line : r.log) h = Fnv(h, line.c_str(), line.size() + 1);
+    return Fnv(h, &r.outcome, sizeof r.outcome);
+}
+
+// The search's results on these levels were taken from a search known to be
+// right; the way it keeps its graph must not change a byte of them.
+TEST(HintSearch, KnownLevelsGiveTheSameFilesClicksAndLogs)
+{
+    struct Case {
+        HintFixture level;
+        unsigned cap;
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {KeyAndDoor(), CHintSearch::kMaxNodes, 0x5e2994fab314b1f1ull},
+        {PopUp(), CHintSearch::kMaxNodes, 0xdf2b29d8e240a1c3ull},
+        {DoNotNeed(), CHintSearch::kMaxNodes, 0xf55beed4fe605059ull},
+        {Chain(), 4, 0x1786882701a73805ull},
+        {Pairs(3), CHintSearch::kMaxNodes, 0xd0f8ff5fbb59c642ull},
+        {Pairs(5), CHintSearch::kMaxNodes, 0x634c24505ee2c4a5ull},
+        {Pairs(5), 100, 0xf983b46c75500834ull},
+    };
+    for (const Case& c : cases) {
+        const uint64_t digest = Digest(Play(c.level, false, c.cap));
+        EXPECT_EQ(digest, c.digest) << c.level.name << " cap " << c.cap << std::hex << " digest 0x" << digest;
+    }
+    uint64_t drawn = 0xCBF29CE484222325ull;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        const uint64_t one = Digest(Play(Drawn(seed), false, 400));
+        drawn = Fnv(drawn, &one, sizeof one);
+    }
+    EXPECT_EQ(drawn, 0x8d2451d279449ecdull) << std::hex << "drawn digest 0x" << drawn;
+}
+
+// A click on C (0) steps slot 1 through the 128 values without DoNotNeed,
+// then to 8, which wins: 129 values, a code of 8 bits. Slot 2 never
+// changes. Each situation keeps its bytes whatever the codes' widths.
+TEST(HintSearch, ASlotOfManyValuesKeepsEachNodesBytes)
+{
+    std::vector<uint8_t> values;
+    for (unsigned v = 0; v < 256; ++v)
+        if (!(v & CHintSearch::kDoNotNeed)) values.push_back(static_cast<uint8_t>(v));
+    values.push_back(CHintSearch::kDoNotNeed);
+    const HintFixture counter{
+        "counter", {0, 0, 0x2A}, {{0}}, {false}, [values](NativeHintPlay& l, uint16_t, uint16_t held) {
+            if (held != kNone) return;
+            const size_t at = std::find(values.begin(), values.end(), l.flags[1]) - values.begin();
+            if (at + 1 == values.size()) return;
+            l.flags[1] = values[at + 1];
+            if (at + 2 == values.size()) l.search->LevelComplete();
+        }};
+    const Result r = Play(counter, false);
+    EXPECT_EQ(r.outcome, CHintSearch::Completable);
+    EXPECT_EQ(r.file, Play(counter, true).file);
+    const std::vector<FileNode> nodes = ReadNodes(r.file);
+    ASSERT_EQ(nodes.size(), values.size());
+    for (unsigned n = 0; n < nodes.size(); ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(nodes[n].state, (std::vector<uint8_t>{0, values[n], 0x2A}));
+        EXPECT_EQ(nodes[n].complete, n + 1 == nodes.size());
+        const std::vector<FileMove> next{{1, 0, kNone, static_cast<int>(n + 1), kNone}};
+        EXPECT_EQ(nodes[n].moves, n + 1 < nodes.size() ? next : std::vector<FileMove>());
+    }
+}
+
+// A script may report a taken slot the level does not have; the file keeps it.
+TEST(HintSearch, ATakenSlotPastTheLevelsCountIsWrittenAsReported)
+{
+    const HintFixture far{"far", {0, 0}, {{0, 1}}, {false}, [](NativeHintPlay& l, uint16_t clicked, uint16_t held) {
+                              if (held != kNone || l.flags[clicked]) return;
+                              l.flags[clicked] = 1;
+                              l.search->SetTaken(clicked == 0 ? 40000 : 1);
+                              if (l.flags[0] && l.flags[1]) l.search->LevelComplete();
+                          }};
+    const Result r = Play(far, false);
+    EXPECT_EQ(r.file, Play(far, true).file);
+    const std::vector<FileNode> nodes = ReadNodes(r.file);
+    // 0 -A-> 1 -B-> 2 (complete); 0 -B-> 3 -A-> 2: node 1's moves are kept
+    // before the far slot shows up.
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ(nodes[0].moves, (std::vector<FileMove>{{1, 0, kNone, 1, 40000}, {1, 1, kNone, 3, 1}}));
+    EXPECT_EQ(nodes[1].moves, (std::vector<FileMove>{{1, 1, kNone, 2, 1}}));
+    EXPECT_EQ(nodes[3].moves, (std::vector<FileMove>{{1, 0, kNone, 2, 40000}}));
+}
+
 TEST(HintSearch, ASecondRunStartsAfresh)
 {
     CHintSearch search;
