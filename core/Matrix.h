@@ -50,16 +50,14 @@ struct Matrix {
         return Map([k](T e) { return e / k; });
     }
 
+    // Written out: drawing multiplies a few matrices for every quad.
     Matrix operator*(const Matrix& o) const
     {
-        Matrix r;
-        for (int row = 0; row < 3; ++row) {
-            for (int col = 0; col < 3; ++col) {
-                r.Elem(row, col) =
-                    Elem(row, 0) * o.Elem(0, col) + Elem(row, 1) * o.Elem(1, col) + Elem(row, 2) * o.Elem(2, col);
-            }
-        }
-        return r;
+        return Matrix(m00 * o.m00 + m01 * o.m10 + m02 * o.m20, m00 * o.m01 + m01 * o.m11 + m02 * o.m21,
+                      m00 * o.m02 + m01 * o.m12 + m02 * o.m22, m10 * o.m00 + m11 * o.m10 + m12 * o.m20,
+                      m10 * o.m01 + m11 * o.m11 + m12 * o.m21, m10 * o.m02 + m11 * o.m12 + m12 * o.m22,
+                      m20 * o.m00 + m21 * o.m10 + m22 * o.m20, m20 * o.m01 + m21 * o.m11 + m22 * o.m21,
+                      m20 * o.m02 + m21 * o.m12 + m22 * o.m22);
     }
     Matrix& operator*=(const Matrix& o) { return *this = *this * o; }
 

@@ -72,6 +72,8 @@ void DecodeEntities(const char* value, size_t length, std::string& out)
 int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback onElement,
             XmlAttributeCallback onAttribute)
 {
+    // No bytes may come as no buffer at all, which memchr must not be given.
+    if (count == 0) return XmlNoDeclaration;
     const char* const end = bytes + count;
     const char* gt = static_cast<const char*>(std::memchr(bytes, '>', count));
     if (!gt) return XmlNoDeclaration;

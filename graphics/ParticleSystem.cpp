@@ -32,6 +32,12 @@ enum Channel { ChannelRed = 0, ChannelGreen = 1, ChannelAlpha = 2, ChannelBlue =
 // this many, with a log line.
 constexpr size_t kMaxPoolSize = 65536;
 
+// The most one system fills in a frame, in windows' worth of pixels: about
+// what the software device still blends within a frame, and more than any
+// smoke or snow covers. The particles past it are not drawn that frame, with
+// one log line for the system.
+constexpr double kMaxFillWindows = 16;
+
 core::CTimer* NewTimer()
 {
     core::CApplicationBase* app = core::GetApplication();
@@ -205,6 +211,7 @@ CParticleSystem& CParticleSystem::operator=(const CParticleSystem& other)
     m_ScaleX = other.m_ScaleX;
     m_ScaleY = other.m_ScaleY;
     m_EmitterType = other.m_EmitterType;
+    m_FillLimitLogged = other.m_FillLimitLogged;
     if (old) old->Destroy();
     return *this;
 }
@@ -672,11 +679,16 @@ void CParticleSystem::Render(CRenderer* renderer) const
     CRenderer::StateGuard outer(*renderer);
     renderer->SetBlendMode((m_Flags & ParticleFlagAdditive) ? CRenderer::BlendAdditive : CRenderer::BlendNormal);
     const float time = m_Timer->GetTime();
-    for (unsigned i = m_Count; i-- > 0;) {
+    const double budget = kMaxFillWindows * double(renderer->GetWidth()) * double(renderer->GetHeight());
+    double filled = 0;
+    for (unsigned i = m_Count; texture && i-- > 0;) {
         const Particle& p = m_Pool[i];
         if (p.Size < 0) continue;
         const float w = m_TexRect[2] * p.ScaleX * p.Size;
         const float h = m_TexRect[3] * p.ScaleY * p.Size;
+        // A quad of no size, or of sizes that are not numbers, draws nothing.
+        if (!(std::fabs(w) > 0 && std::fabs(h) > 0)) continue;
+        const misc::Rect<float> quad(p.X - w / 2, p.Y - h / 2, w, h);
         Color color(misc::TruncateToInt(p.Red), misc::TruncateToInt(p.Green), misc::TruncateToInt(p.Blue),
                     misc::TruncateToInt(p.Alpha));
         color.Clamp();
@@ -684,9 +696,20 @@ void CParticleSystem::Render(CRenderer* renderer) const
         const misc::Matrix<float> rotation(p.Rotation[0], p.Rotation[1], p.Rotation[2], p.Rotation[3], p.Rotation[4],
                                            p.Rotation[5], p.Rotation[6], p.Rotation[7], p.Rotation[8]);
         renderer->ApplyMatrix(misc::MatrixTranslation(-p.X, -p.Y) * rotation * misc::MatrixTranslation(p.X, p.Y));
-        if (texture)
-            renderer->RenderTexture(texture->GetTexture(p.TextureTime + time),
-                                    misc::Rect<float>(p.X - w / 2, p.Y - h / 2, w, h), misc::Rect<int>(), color);
+        const double covered = renderer->CoveredPixels(quad);
+        if (covered == 0) continue;
+        filled += covered;
+        if (filled > budget) {
+            if (!m_FillLimitLogged)
+                core::GetGraphicsLog().LogFormat(
+                    core::CLogClient::Warning,
+                    L"Particle system \"%s\": its particles would fill the window more than %s times over in one "
+                    L"frame; %u of them are not drawn",
+                    m_DescriptionId.GetString(), misc::NumberText(kMaxFillWindows), i + 1);
+            m_FillLimitLogged = true;
+            break;
+        }
+        renderer->RenderTexture(texture->GetTexture(p.TextureTime + time), quad, misc::Rect<int>(), color);
     }
     if (m_Flags & ParticleFlagShowEmitter) {
         CRenderer::StateGuard emitter(*renderer);

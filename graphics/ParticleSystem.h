@@ -170,6 +170,7 @@ private:
     float m_AngleShift = 0;
     float m_ScaleX = 1, m_ScaleY = 1;
     int m_EmitterType = EmitterRectangle;
+    mutable bool m_FillLimitLogged = false;  // only the first frame past the fill limit is logged
 };
 
 }  // namespace vorn::graphics

@@ -1,5 +1,6 @@
 #include "graphics/Renderer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/ApplicationBase.h"
@@ -489,10 +490,36 @@ void CRenderer::SetClipPoly(const misc::Poly<4>& poly)
     m_States.SetClip(points);
 }
 
+misc::Matrix<float> CRenderer::WindowTransform() const
+{
+    return m_States.GetTransform() * misc::MatrixScale(m_Scale.X, m_Scale.Y) *
+           misc::MatrixTranslation(m_Offset.X, m_Offset.Y);
+}
+
+double CRenderer::CoveredPixels(const misc::Rect<float>& d) const
+{
+    const misc::Matrix<float> t = WindowTransform();
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    const double xs[2] = {d.X, double(d.X) + d.Width}, ys[2] = {d.Y, double(d.Y) + d.Height};
+    for (int corner = 0; corner < 4; ++corner) {
+        const double cx = xs[corner & 1], cy = ys[corner >> 1];
+        const double x = cx * t.m00 + cy * t.m10 + t.m20;
+        const double y = cx * t.m01 + cy * t.m11 + t.m21;
+        // A corner that is not a number draws nothing.
+        if (std::isnan(x) || std::isnan(y)) return 0;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    const double width = std::min(right, double(m_Width)) - std::max(left, 0.0);
+    const double height = std::min(bottom, double(m_Height)) - std::max(top, 0.0);
+    return width > 0 && height > 0 ? width * height : 0;
+}
+
 void CRenderer::TransformAndClip(std::vector<Vertex>& vertices)
 {
-    const misc::Matrix<float> t = m_States.GetTransform() * misc::MatrixScale(m_Scale.X, m_Scale.Y) *
-                                  misc::MatrixTranslation(m_Offset.X, m_Offset.Y);
+    const misc::Matrix<float> t = WindowTransform();
     for (Vertex& v : vertices) {
         const float x = v.x * t.m00 + v.y * t.m10 + t.m20;
         const float y = v.x * t.m01 + v.y * t.m11 + t.m21;

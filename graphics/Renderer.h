@@ -120,6 +120,9 @@ public:
     // Maps vertices through the transform and the letterbox, then clips
     // triangle lists against the clip polygon; count is updated.
     void TransformAndClip(std::vector<Vertex>& vertices);
+    // The window pixels the bounding box of a destination covers under the
+    // current transform, clipped to the window: the most drawing it can fill.
+    double CoveredPixels(const misc::Rect<float>& destination) const;
 
     // Keeps the state stack balanced when a drawing routine is left early.
     class StateGuard {
@@ -155,6 +158,8 @@ private:
     bool TestCooperativeLevel();
     bool CreateDirectDraw();
     uint32_t Modulated(const Color& color, bool& visible) const;
+    // The current transform followed by the letterbox mapping onto the window.
+    misc::Matrix<float> WindowTransform() const;
     void Submit(uint32_t type, std::vector<Vertex>& vertices);
     // Transforms and clips one quad of a tile into a slot of the tile workspace.
     void AddTileQuad(size_t slot, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,

@@ -164,8 +164,8 @@ TEST_F(GameProgram, ACloseSignalDuringALongStartUpEndsTheGameWithZero)
     ASSERT_TRUE(WaitForText(Log(), "lua INFO Init of the test game", 20000)) << vorn::test::ReadFileBytes(Log());
     ASSERT_EQ(kill(game, SIGTERM), 0);
     EXPECT_EQ(WaitExit(game, 20000), 0);
-    EXPECT_TRUE(WaitForText(Log(), "core WARNING Close request unanswered for 1000 ms: the game ends without its close hook",
-                            5000))
+    EXPECT_TRUE(WaitForText(
+        Log(), "core WARNING Close request unanswered for 1000 ms: the game ends without its close hook", 5000))
         << vorn::test::ReadFileBytes(Log());
 }
 
@@ -299,4 +299,321 @@ TEST(GameStartUp, FailureExitsNonZeroAndSaysWhyOnStandardError)
         unsetenv("XDG_RUNTIME_DIR");
         unsetenv("XDG_DATA_HOME");
     }
+}
+
+namespace {
+
+// What the cases below add to the demo's first script: a table of no hooks
+// for a Lua widget, and once the menu runs (after "Run") script calls with
+// numbers no call can take, a window of widgets with numbers no layout can
+// take, and clips with a particle description asking too much, a chain of
+// clips each holding the next and a clip file cut short; each frame of the
+// menu draws far off the screen, a box of too many pieces and the clips. A
+// call the binding refuses reports its error and returns; each call then
+// says "case NAME: done" (or the error it raised).
+const char* const kCaseScript = R"lua(
+NoHooks = {}
+Cases = {}
+local caseLog = vorn.lua.GetLog()
+local function Case(name, call)
+    local ok, err = pcall(call)
+    caseLog.LogString(vorn.core.CLogClient.Info, "case " .. name .. ": " .. (ok and "done" or tostring(err)))
+end
+
+local demoRun = Run
+function Run()
+    demoRun()
+    local g, m, C = vorn.graphics, vorn.misc, vorn.misc.anim.CClip
+    local audio = vorn.core.g_Application.GetAudioManager()
+    Case("Color(0/0)", function() return g.Color(0/0) end)
+    Case("Color(1e20)", function() return g.Color(1e20) end)
+    Case("SetGlobalVolume(nan)", function() audio.SetGlobalVolume(0/0) end)
+    Case("Play(nan)", function() Cases.sound = audio.Play("click", 0/0, 0/0, -2, -2, 0/0) end)
+    Case("SetVolume(nan)", function() audio.SetVolume(Cases.sound, 0/0, 0, 0) end)
+    Case("Play(x_volume)", function() assert(audio.Play("x_volume", -2, -2, -2, -2, -2) == 0, "it plays") end)
+    Case("clips", function()
+        Cases.clips = {}
+        for _, id in ipairs({ "issue_particles", "chain0", "cut_clip" }) do
+            local clip = C()
+            clip.Load(id)
+            clip.Play()
+            table.insert(Cases.clips, clip)
+        end
+    end)
+    Cases.frames = 0
+end
+
+-- Once the menu has drawn a frame, the widgets move from their holder
+-- window onto it; the menu's update does not update its widgets, so this
+-- one updates them.
+local demoUpdate = menu.DoUpdate
+menu.DoUpdate = function(window)
+    demoUpdate(window)
+    if not Cases.frames or Cases.frames == 0 then return end
+    if not Cases.widgets then
+        Case("window", function()
+            local holder = MenuSupport.LoadWindow("issue_cases", "main.lua")
+            Cases.widgets = holder.GetWidget("issue_widgets", false)
+            holder.RemoveAllWidgets()
+            window.AddWidget(Cases.widgets)
+            local timeLine = __cast(Cases.widgets.GetWidget("issue_time_line", true).get(), vorn.gui.CTimeLineWidget)
+            timeLine.SetScrollValue(false, 3e38)
+        end)
+    end
+    Cases.widgets.Update()
+end
+
+local demoDraw = menu.DoDraw
+menu.DoDraw = function(window, renderer)
+    demoDraw(window, renderer)
+    if not Cases.frames then return end
+    local g, m = vorn.graphics, vorn.misc
+    local resources = vorn.core.g_Application.GetResourceManager()
+    local white = g.Color(255, 255, 255, 255)
+    renderer.PushState()
+    renderer.ApplyMatrix(m.MatrixInvert(renderer.GetMatrix()))
+    local first = Cases.frames == 0
+    local function Draw(name, call)
+        if first then Case(name, call) else call() end
+    end
+    Draw("sprite at x=1e10", function()
+        local sprite = g.CImage("gui_button")
+        sprite.SetFlags(g.CImage.FlagIntDest)
+        sprite.SetRect(m.FloatRect(1e10, 10, 100, 40))
+        sprite.Draw(renderer)
+    end)
+    Draw("RenderString at x=1e10", function()
+        renderer.RenderString(resources.GetFont("white_font_16"), "far", 1e10, 10, -1, -1, 0, white, g.Color(0))
+    end)
+    Draw("RenderTextureBox 3x3 into 20000x20000", function()
+        renderer.RenderTextureBox(resources.GetTexture("gui_button").GetTexture(0), m.FloatRect(0, 0, 20000, 20000),
+                                  m.IntRect(0, 0, 3, 3), white)
+    end)
+    Draw("clips drawn", function()
+        for _, clip in ipairs(Cases.clips) do
+            clip.Update()
+            clip.Draw(renderer)
+        end
+    end)
+    renderer.PopState()
+    Cases.frames = Cases.frames + 1
+    if Cases.frames == 10 then caseLog.LogString(vorn.core.CLogClient.Info, "cases: 10 frames drawn") end
+end
+)lua";
+
+// The window of widgets "kCaseScript" loads, and the edit's template.
+const char* const kCaseWindow = R"(
+  <window id="issue_cases" x="0" y="0" width="736" height="400" moveable="false">
+   <image_widget id="issue_widgets" x="0" y="0" width="736" height="400" abs_pos="true">
+    <table_widget id="issue_table" table_template="records" width="300" height="40">
+      <rows><row><cell width="30" height="20" flex="2147483647"/><cell width="30" height="20" flex="2147483647"/></row></rows>
+    </table_widget>
+    <edit_widget id="issue_edit" edit_template="issue_insets" text="far" width="150" height="30" />
+    <vbox flex="-1"><label_widget id="issue_label" label_template="text" text="flex" width="50" height="20" /></vbox>
+    <lua_widget id="issue_hookless" lua="main" lua_overload_table="NoHooks" width="10" height="10" />
+    <time_line_widget id="issue_time_line" x="0" y="100" width="736" height="150" abs_pos="true"
+                      frames_per_second="25" length="2147483647" step_line="0.0001" font="white_font_16"
+                      keypoint_image="editor_key_point" anim_image_normal="gui_bar_frame"
+                      anim_image_assigned="gui_bar_fill" anim_bar_image="gui_scroll_track"
+                      back_image="gui_list_back" scale_bar_image="gui_scroll_track" thumb_image="gui_slider_knob">
+      <button_widget id="button_close" button_template="combo_button" abs_pos="true" />
+      <image_widget id="panel_labels" abs_pos="true" x="0" y="0" width="100" height="10" />
+      <image_widget id="panel_main" abs_pos="true" x="100" y="0" width="10" height="10">
+        <image_widget id="panel_scale" abs_pos="true" x="0" y="0" width="10" height="30" />
+        <image_widget id="panel_animations" abs_pos="true" x="0" y="0" width="10" height="10" />
+        <image_widget id="panel_animation_bar" abs_pos="true" x="0" y="0" width="10" height="24" />
+      </image_widget>
+    </time_line_widget>
+   </image_widget>
+  </window>
+</GUI>)";
+const char* const kCaseTemplate = R"(
+  <edit_template id="issue_insets" font="edit_font_16" back_image="gui_list_back"><insets left="3e9"/></edit_template>
+</GUITemplates>)";
+
+// The demo program in a game folder of its own.
+class DemoProgram : public GameProgram {
+protected:
+    void SetUp() override
+    {
+        GameProgram::SetUp();
+        vorn::test::CopyDemo(m_Game);
+    }
+    void Replace(const std::string& file, const std::string& from, const std::string& to)
+    {
+        std::string text = vorn::test::ReadFileBytes(m_Game.File(file));
+        const size_t at = text.rfind(from);
+        ASSERT_NE(at, std::string::npos) << file << ": " << from;
+        text.replace(at, from.size(), to);
+        m_Game.Write(file, text);
+    }
+    // The first part of a file, cut inside an element.
+    void WriteCut(const std::string& file, const std::string& text, const std::string& before)
+    {
+        const size_t at = text.find(before);
+        ASSERT_NE(at, std::string::npos) << file << ": " << before;
+        m_Game.Write(file, text.substr(0, at));
+    }
+    // Starts the game with its standard error in a file, waits for the
+    // line, closes it by SIGTERM and says its exit status.
+    int RunUntil(const std::string& line, int timeoutMs)
+    {
+        const pid_t game =
+            Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), m_Game.File("stderr.txt"));
+        EXPECT_GT(game, 0);
+        if (game <= 0) return -1;
+        EXPECT_TRUE(WaitForText(Log(), line, timeoutMs)) << vorn::test::ReadFileBytes(Log());
+        kill(game, SIGTERM);
+        const int status = WaitExit(game, 30000);
+        EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000));
+        return status;
+    }
+    std::string Errors() const { return vorn::test::ReadFileBytes(m_Game.File("stderr.txt")); }
+};
+
+}  // namespace
+
+TEST_F(DemoProgram, EveryBadNumberOrCutFileGivesItsLineAndTheGameGoesOnAndEndsWithZero)
+{
+    Replace("game.xml", "debug=\"1\"", "debug=\"-1\"");
+    Replace("game.xml", "version=\"100\"", "version=\"-1\"");
+    Replace("properties/sounds.xml", "</Sounds>",
+            "<sound id=\"nan_volume\" file=\"sounds/click.wav\" max_concurrent_sound_play=\"1\" volume=\"nan\"/>\n"
+            "<sound id=\"x_volume\" file=\"sounds/click.wav\" max_concurrent_sound_play=\"1\" volume=\"x\"/>\n"
+            "</Sounds>");
+    Replace("properties/resources.xml", "</Resources>",
+            "<group id=\"issue\">\n"
+            "<image id=\"huge_grid\" file=\"images/particle.png\" cols=\"4294967296\" rows=\"4294967296\"/>\n"
+            "</group>\n</Resources>");
+    // A font whose glyph rectangles and advances reach the ends of the int
+    // range, and one whose file is cut short.
+    const std::string font = vorn::test::ReadFileBytes(m_Game.File("fonts/white_font_16.xml"));
+    std::string extreme = font;
+    const std::string glyph = "<Char Code=\"!\" Rect=\"2 1 7 19\" Width=\"6\" />";
+    ASSERT_NE(extreme.find(glyph), std::string::npos);
+    extreme.replace(extreme.find(glyph), glyph.size(),
+                    "<Char Code=\"!\" Rect=\"-2147483648 0 2147483647 2147483647\" Width=\"2147483647\" />");
+    m_Game.Write("fonts/extreme.xml", extreme);
+    WriteCut("fonts/cut.xml", font, "Rect=\"2 1 7 19\"");
+    Replace("properties/fonts.xml", "</Fonts>",
+            "<font id=\"extreme_font\" file=\"fonts/extreme.xml\" image=\"white_font_16_glyphs\" />\n"
+            "<font id=\"cut_font\" file=\"fonts/cut.xml\" image=\"white_font_16_glyphs\" />\n</Fonts>");
+    // Particles: a description asking for 16,777,216 particles as large as
+    // any window, and a particle file cut short.
+    m_Game.Write("properties/particles/issue.xml",
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Particles>\n"
+                 "<particle id=\"blizzard\" tex_id=\"particle\" emission=\"16777216\" life_time_min=\"2000\" "
+                 "life_time_max=\"2000\" max_life_particles=\"16777216\" size=\"1e30 1e30 1e30 0 0\" flags=\"2048\"/>\n"
+                 "</Particles>\n");
+    WriteCut("properties/particles/cut.xml",
+             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Particles>\n<particle id=\"snow\" emission=\"5\" "
+             "life_time_max=\"1000\"/>\n<particle id=\"rain\" emission=\"5\"/>\n</Particles>\n",
+             "emission=\"5\"/>");
+    // Clips: the particles, a chain of clips each holding the next, a clip file cut short.
+    const int kChain = 100;
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    m_Game.Write("clips/issue_particles.xml",
+                 declaration +
+                     "<Clip id=\"issue_particles\" w=\"100\" h=\"100\"><particle id=\"storm\" vis=\"true\" p=\"50 50\" "
+                     "py=\"-25 -25 25 -25 25 25 -25 25\" c=\"#255 255 255 255\" p_id=\"blizzard\"/></Clip>");
+    for (int i = 0; i < kChain; ++i) {
+        const std::string id = "chain" + std::to_string(i);
+        const std::string inner =
+            i + 1 < kChain ? "<clip vis=\"true\" clip_id=\"chain" + std::to_string(i + 1) + "\"/>" : "";
+        m_Game.Write("clips/" + id + ".xml",
+                     declaration + "<Clip id=\"" + id + "\" w=\"4\" h=\"4\">" + inner + "</Clip>");
+    }
+    m_Game.Write("clips/cut_clip.xml", declaration +
+                                           "<Clip id=\"cut_clip\" w=\"10\" h=\"20\"><image id=\"knob\" vis=\"true\" "
+                                           "a=\"1\"/><image id=\"latch\" vis=\"tr");
+    Replace("properties/gui.xml", "</GUI>", kCaseWindow);
+    Replace("properties/guitemplates.xml", "</GUITemplates>", kCaseTemplate);
+    m_Game.Write("scripts/main.lua", vorn::test::ReadFileBytes(m_Game.File("scripts/main.lua")) + kCaseScript);
+
+    EXPECT_EQ(RunUntil("lua INFO cases: 10 frames drawn", 120000), 0);
+    const std::string log = vorn::test::ReadFileBytes(Log());
+    const auto count = [&log](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    const char* const lines[] = {
+        // game.xml
+        "core WARNING settings: \"debug\" = \"-1\" is below 0; 0 is used",
+        "core WARNING settings: \"version\" = \"-1\" is below 0; 0 is used",
+        // files cut short
+        "core ERROR CSettings::LoadXml: file properties/particles/cut.xml is cut short (it ends inside an element); "
+        "what comes before is loaded",
+        "core ERROR CSettings::LoadXml: file clips/cut_clip.xml is cut short (it ends inside an element); what comes "
+        "before is loaded",
+        "core ERROR CSettings::LoadXml: file fonts/cut.xml is cut short (it ends inside an element); what comes "
+        "before is loaded",
+        // sounds.xml, resources.xml and the font
+        "core WARNING SetVolume of sound \"nan_volume\": the volume is not a number; ignored",
+        "core ERROR Sound \"x_volume\" skipped: a number of it is malformed",
+        "lua INFO case Play(x_volume): done",
+        "graphics ERROR Image 'huge_grid' cannot be cut into 4294967296 x 4294967296 frames; shown as one picture",
+        "core WARNING font \"extreme_font\" (fonts/extreme.xml), Char: \"Width\" = \"2147483647\" is above 16384; "
+        "16384 is used",
+        // script calls
+        "lua ERROR vorn.graphics.Color: the packed colour nan is not a number.",
+        "lua ERROR vorn.graphics.Color: the packed colour 1e+20 is above 4294967295.",
+        "core WARNING SetGlobalVolume of sound \"*\": the volume is not a number; ignored",
+        "core WARNING Play of sound \"click\": the balance is not a number; ignored",
+        "core WARNING Play of sound \"click\": the volume is not a number; ignored",
+        "core WARNING Play of sound \"click\": the speed is not a number; ignored",
+        "core WARNING SetVolume of sound \"#",
+        "lua INFO case sprite at x=1e10: done",
+        "lua INFO case RenderString at x=1e10: done",
+        "graphics ERROR RenderTextureBox: a 3x3 source box into 20000x20000 would take 400040001 pieces (at most "
+        "65536); not drawn",
+        // particles and clips
+        "graphics WARNING Particle system \"blizzard\": a pool of 16777216 particles asked; it holds 65536, the most "
+        "one system may have",
+        "graphics WARNING Particle system \"blizzard\": its particles would fill the window more than 16 times over "
+        "in one frame",
+        "misc ERROR Clip \"chain64\" nests deeper than 64 clips (inside \"chain63\"); it stays empty",
+        // widgets
+        "core WARNING insets: \"left\" = \"3e9\" is above 16777216; 16777216 is used",
+        "core WARNING vbox: \"flex\" = \"-1\" is below 0; 0 is used",
+        "lua ERROR CallLuaFunction: error - can't find function NoHooks.DoUpdate.",
+        "lua ERROR CallLuaFunction: error - can't find function NoHooks.DoDraw.",
+    };
+    for (const char* line : lines) EXPECT_EQ(count(line), 1u) << line;
+    if (HasFailure()) ADD_FAILURE() << log;
+    const std::string errors = Errors();
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+}
+
+TEST_F(DemoProgram, WithTheImageCacheOnTheFontsPicturesLoadAndTheMenuDrawsItsTexts)
+{
+    // debug="2" turns the image cache on, which mirrors the image folders but not the fonts'.
+    Replace("game.xml", "debug=\"1\"", "debug=\"2\"");
+    // Once the menu runs, each font and the picture its glyphs are cut from are looked up.
+    m_Game.Write("scripts/main.lua", vorn::test::ReadFileBytes(m_Game.File("scripts/main.lua")) + R"lua(
+local demoRun = Run
+function Run()
+    demoRun()
+    local resources = vorn.core.g_Application.GetResourceManager()
+    for _, id in ipairs({ "white_font_16", "heading_font_32", "edit_font_16" }) do
+        local picture = resources.GetTexture(id .. "_glyphs")
+        local rect = picture and picture.GetTexture(0).GetRect()
+        local shown = rect and rect.Width > 0 and rect.Height > 0
+        vorn.lua.GetLog().LogString(vorn.core.CLogClient.Info, id .. ": " .. (resources.GetFont(id) and "a font" or "no font") ..
+                                    (shown and " and its picture" or " without its picture"))
+    end
+end
+)lua");
+    EXPECT_EQ(RunUntil("lua INFO the menu draws its first frame", 60000), 0);
+    const std::string log = vorn::test::ReadFileBytes(Log());
+    for (const char* line :
+         {"lua INFO white_font_16: a font and its picture", "lua INFO heading_font_32: a font and its picture",
+          "lua INFO edit_font_16: a font and its picture"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    // No warning or error names a font's file.
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" ERROR ") != std::string::npos || line.find(" WARNING ") != std::string::npos)
+            EXPECT_EQ(line.find("fonts/"), std::string::npos) << line;
 }

@@ -687,6 +687,101 @@ TEST(ParticleSystemRender, ParticleRotatesAboutItsCentre)
     EXPECT_NEAR(y1, 48, 0.01f);
 }
 
+// The pixels of the app's window the drawn quads cover, clipped to it.
+double FilledPixels(ParticleApp& app)
+{
+    double filled = 0;
+    for (const RecordingDevice::Record& draw : app.Recorder().RecordsOf(RecordingDevice::Call::DrawPrimitive)) {
+        const auto& v = draw.vertices;
+        for (size_t i = 0; i + 5 < v.size(); i += 6) {
+            float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+            for (size_t k = i; k < i + 6; ++k) {
+                x0 = std::min(x0, v[k].x + 0.5f);
+                y0 = std::min(y0, v[k].y + 0.5f);
+                x1 = std::max(x1, v[k].x + 0.5f);
+                y1 = std::max(y1, v[k].y + 0.5f);
+            }
+            filled += double(std::max(0.0f, std::min(x1, 128.0f) - std::max(x0, 0.0f))) *
+                      double(std::max(0.0f, std::min(y1, 128.0f) - std::max(y0, 0.0f)));
+        }
+    }
+    return filled;
+}
+
+size_t QuadsDrawn(ParticleApp& app)
+{
+    size_t quads = 0;
+    for (const RecordingDevice::Record& draw : app.Recorder().RecordsOf(RecordingDevice::Call::DrawPrimitive))
+        quads += draw.vertices.size() / 6;
+    return quads;
+}
+
+TEST(ParticleSystemRender, AFrameFillsTheWindowAtMostSixteenTimesOverWithOneLine)
+{
+    const struct Case {
+        const char* name;
+        std::string attributes;
+        size_t live;
+        size_t quads;         // drawn in a frame
+        const wchar_t* line;  // on the first frame only
+    } cases[] = {
+        {"a full pool of quads larger than any window",
+         "id=\"blizzard\" emission=\"16777216\" max_life_particles=\"16777216\" size=\"1e30 1e30 1e30 0 0\" " +
+             Flags(CParticleSystem::ParticleFlagBurst),
+         65536, 16,
+         L"graphics/20: Particle system \"blizzard\": its particles would fill the window more than 16 times over "
+         L"in one frame; 65520 of them are not drawn"},
+        {"quads of an eighth of the window, 25 windows' worth",
+         "id=\"fog\" emission=\"200\" max_life_particles=\"200\" size=\"8 8 8 0 0\" " +
+             Flags(CParticleSystem::ParticleFlagBurst),
+         200, 128,
+         L"graphics/20: Particle system \"fog\": its particles would fill the window more than 16 times over in "
+         L"one frame; 72 of them are not drawn"},
+        {"quads of an eighth of the window, 15 windows' worth",
+         "id=\"mist\" emission=\"120\" max_life_particles=\"120\" size=\"8 8 8 0 0\" " +
+             Flags(CParticleSystem::ParticleFlagBurst),
+         120, 120, nullptr},
+        {"quads of no size reach no device",
+         "id=\"dust\" emission=\"65536\" max_life_particles=\"65536\" " + Flags(CParticleSystem::ParticleFlagBurst),
+         65536, 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleApp app;
+        Descriptions descriptions;
+        CParticleSystem system;
+        // The 8 x 4 dot at size 8 is 64 x 32 about the window's centre: an eighth of 128 x 128.
+        system.Load(
+            descriptions.Make("tex_id=\"dot\" life_time_min=\"1000\" life_time_max=\"1000\" pos=\"64 64\" "
+                              "start_color=\"#255 255 255 255\" mid_color=\"#255 255 255 255\" "
+                              "end_color=\"#255 255 255 255\" " +
+                              c.attributes));
+        system.SetLocation(64, 64);
+        system.DropOldPos();
+        system.Emit(0);
+        ASSERT_EQ(size_t(system.GetLifeParticlesCount()), c.live);
+        for (int frame = 0; frame < 2; ++frame) {
+            app.Recorder().ClearRecords();
+            app.ClearLog();
+            ASSERT_TRUE(app.Renderer().BeginScene());
+            system.Render(&app.Renderer());
+            app.Renderer().EndScene();
+            EXPECT_LE(FilledPixels(app), 16 * 128.0 * 128.0);
+            EXPECT_EQ(QuadsDrawn(app), c.quads);
+            std::vector<std::wstring> lines = app.Log();
+            lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                       [](const std::wstring& line) {
+                                           return line.find(L"fill the window") == std::wstring::npos;
+                                       }),
+                        lines.end());
+            // Said once, on the first frame past the limit.
+            std::vector<std::wstring> expected;
+            if (c.line && frame == 0) expected.push_back(c.line);
+            EXPECT_EQ(lines, expected);
+        }
+    }
+}
+
 TEST(ParticleSystem, CopyRunsOnItsOwnTimer)
 {
     ParticleApp app;
