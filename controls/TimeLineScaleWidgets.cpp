@@ -114,11 +114,17 @@ ScaleDrawer::~CScaleDrawerWidget() = default;
 
 int ScaleDrawer::LabelEvery(int framesPerSecond, float stepLine, int labelWidth)
 {
-    // Integer divisors of at least 1: below one pixel per frame every second
-    // would divide by zero.
-    const int64_t pixelsPerSecond = std::max<int64_t>(1, misc::TruncateToInt(double(framesPerSecond) * stepLine));
-    const int64_t every = int64_t(std::max(1, framesPerSecond)) * (labelWidth / pixelsPerSecond + 1);
-    return int(std::min<int64_t>(every, INT_MAX));
+    // A whole number of seconds wider than a label. Below a pixel a second
+    // the seconds are counted on the fractional width, or the labels would
+    // fall on top of each other.
+    const int64_t fps = std::max(1, framesPerSecond);
+    const double fractional = double(framesPerSecond) * stepLine;
+    double seconds;
+    if (fractional > 0 && fractional < 1)
+        seconds = std::floor(double(labelWidth) / fractional) + 1;
+    else
+        seconds = double(labelWidth / std::max<int64_t>(1, misc::TruncateToInt(fractional)) + 1);
+    return int(std::min(double(fps) * seconds, double(INT_MAX)));
 }
 
 std::wstring ScaleDrawer::TimeLabel(double seconds)

@@ -429,7 +429,10 @@ TEST_F(TimeLineTest, LabelsComeEveryWholeNumberOfSecondsThatLeavesRoom)
     using Drawer = CTimeLineWidget::CScaleDrawerWidget;
     EXPECT_EQ(Drawer::LabelEvery(25, 4, 30), 25);
     EXPECT_EQ(Drawer::LabelEvery(25, 1, 30), 50);
-    EXPECT_EQ(Drawer::LabelEvery(25, 0.01f, 30), 775);
+    // A quarter pixel a second: 121 seconds are the first wider than 30 pixels.
+    EXPECT_EQ(Drawer::LabelEvery(25, 0.01f, 30), 3025);
+    EXPECT_EQ(Drawer::LabelEvery(1, 0.25f, 30), 121);
+    EXPECT_EQ(Drawer::LabelEvery(25, 1e-9f, 30), INT_MAX);
     EXPECT_EQ(Drawer::LabelEvery(1, 0.5f, 0), 1);
     EXPECT_EQ(Drawer::TimeLabel(65.4), L"01:05");
     EXPECT_EQ(Drawer::TimeLabel(600), L"10:00");
