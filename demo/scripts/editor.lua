@@ -394,6 +394,10 @@ function Editor.Load()
             widget.SetSize(view.GetSize().X, view.GetSize().Y)
         end
     end
+    -- A swinging clip or a large object stays inside the view; the gizmo's
+    -- handles may reach past its edge.
+    local sceneView = dialog.GetWidget("editor_scene", true).get()
+    if sceneView then sceneView.AddFlags(G.CBaseWidget.FlagClipDraw) end
     if Editor.gizmo then Editor.gizmo.SetTransformFlags(GIZMO_FLAGS) end
     Editor.quest = hobe.CQuest()
     Editor.quest.Load()

@@ -127,6 +127,9 @@ local function FillTimeLine()
         end
     end
     timeLine.SetCurrentFrame(0, false)
+    -- A clip opens at its start, whatever the last one was scrolled to.
+    timeLine.SetScrollValue(false, 0)
+    timeLine.SetScrollValue(true, 0)
 end
 
 -- Loads the objects of a clip element (the library's or a saved file's).

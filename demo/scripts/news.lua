@@ -79,6 +79,9 @@ local function ShowDownload()
     end
     local bar = Control(news.window, "news_progress", G.CProgressBarWidget)
     if bar then bar.SetValue(news.client.GetProgress()) end
+    -- Abort only while there is a download to abort.
+    local abort = Control(news.window, "news_abort", G.CButtonWidget)
+    if abort then abort.DisableButton(state ~= 0 and state ~= 2 and state ~= 3) end
     if state ~= news.logged and state ~= 0 and state ~= 2 and state ~= 3 then
         news.logged = state
         log.LogString(levels.Info, "news.lua: download ended with state " .. state)

@@ -335,6 +335,13 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
         case SDL_WINDOWEVENT_FOCUS_GAINED: PostMessage(window, WM_ACTIVATEAPP, 1, 0); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: PostMessage(window, WM_ACTIVATEAPP, 0, 0); break;
         case SDL_WINDOWEVENT_EXPOSED: PostPaintMessage(window); break;
+        // A window that moved, or was hidden and shown again (a new size),
+        // may have left the pointer elsewhere without a leave, on its title
+        // bar say, and SDL may see no move when the pointer comes back: the
+        // next press looks where the pointer really is.
+        case SDL_WINDOWEVENT_HIDDEN:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_LEAVE:
             if (g_PointerWindow == window) g_PointerWindow = nullptr;
             break;

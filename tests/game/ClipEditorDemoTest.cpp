@@ -8,6 +8,7 @@
 
 #include "controls/ComboBoxWidget.h"
 #include "controls/ListWidget.h"
+#include "controls/ScrollWidget.h"
 #include "controls/TimeLineWidget.h"
 #include "controls/TransformationWidget.h"
 #include "core/FileWatcher.h"
@@ -343,6 +344,33 @@ TEST_F(ClipEditorGame, ASpanClickTogglesInterpolationAndCloseCallsTheEditor)
     QueueDrag(Centre(*close), Centre(*close), 1);
     Deliver();
     EXPECT_EQ(Global("clipEditorClosed"), "yes");
+}
+
+// A clip opens at the start of the time line, however far the time line was
+// scrolled for the clip before.
+TEST_F(ClipEditorGame, AClipOpensAtTheStartOfTheTimeLine)
+{
+    ASSERT_NE(KeyPoint(0), nullptr);
+    const int startX = Centre(*KeyPoint(0)).first;
+    const auto& scroll = timeLine->GetScroll(false);
+    ASSERT_NE(scroll, nullptr);
+    const Point right = Centre(*scroll->GetBottomButton());
+    for (int i = 0; i < 3; ++i) QueueDrag(right, right, 1);
+    Deliver();
+    ASSERT_GT(timeLine->GetScrollValue(false), 0);
+    ASSERT_LT(Centre(*KeyPoint(0)).first, startX);
+
+    ASSERT_TRUE(RunLua("for i, id in ipairs(EditorClip.ids) do"
+                       " if id == 'demo_scene' then EditorClip.combo.SelectLine(i - 1, true) end end"));
+    Tick(2);
+    ASSERT_EQ(Global("EditorClip.clip.id"), "demo_scene");
+    EXPECT_EQ(timeLine->GetScrollValue(false), 0);
+    // The caption's key of frame 0 stands where the lantern's stood unscrolled.
+    const TimeLine::CKeyPointWidget* first = nullptr;
+    for (const TimeLine::BarPair& bar : Bars())
+        if (!first) first = bar.first->GetKeyPointByFrame(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Centre(*first).first, startX);
 }
 
 }  // namespace

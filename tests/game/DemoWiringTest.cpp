@@ -14,6 +14,7 @@
 #include "game/Profile.h"
 #include "game/ProfileManager.h"
 #include "gui/BaseWindow.h"
+#include "gui/ButtonWidget.h"
 #include "gui/LabelWidget.h"
 #include "gui/Window.h"
 #include "net/BaseHTTPClient.h"
@@ -101,6 +102,8 @@ protected:
             if (label) shown = label->GetText();
             auto* text = dynamic_cast<gui::CLabelWidget*>(dialog->GetWidget(L"news_text", true).get());
             if (text) newsText = text->GetText();
+            auto* abort = dynamic_cast<gui::CButtonWidget*>(dialog->GetWidget(L"news_abort", true).get());
+            if (abort) newsAbortState = abort->GetButtonState();
             closing = true;
             QueueClick(Centre(*dialog->GetWidget(L"news_close", true)));
         };
@@ -112,8 +115,9 @@ protected:
 
     test::AppFixture fixture{""};
     WatchedApp app;
-    // The news as RunNews saw them in the dialog.
+    // The news and the state of Abort as RunNews saw them in the dialog.
     std::wstring newsText;
+    int newsAbortState = -1;
 };
 
 }  // namespace
@@ -192,6 +196,7 @@ TEST_F(DemoWiring, NewsDownloadsThePeersFileIntoTheDataFolder)
     EXPECT_EQ(test::ReadFileBytes(file), "Hello news");
     EXPECT_EQ(shown, L"The news, kept in the data folder as news.txt:");
     EXPECT_EQ(newsText, L"Hello news");
+    EXPECT_EQ(newsAbortState, gui::CButtonWidget::StateDisabled) << "Abort with nothing to abort";
     ASSERT_EQ(peer.GetRequests().size(), 1u);
     EXPECT_NE(peer.GetRequests()[0].find("/news.txt HTTP/1.1"), std::string::npos) << peer.GetRequests()[0];
 }
@@ -208,6 +213,7 @@ TEST_F(DemoWiring, NewsWithoutThePeerShowsTheFailure)
     ASSERT_TRUE(RunLua("News.url = 'http://127.0.0.1:" + std::to_string(port) + "/news.txt'"));
     EXPECT_EQ(RunNews(), L"No connection to the news server");
     EXPECT_EQ(newsText, L"");
+    EXPECT_EQ(newsAbortState, gui::CButtonWidget::StateDisabled);
     EXPECT_EQ(fixture.Count(L"lua/10: news.lua: download ended with state 1"), 1);
 }
 

@@ -361,3 +361,33 @@ TEST_F(EditorGame, TheClipTabsTimeLineAnswersTheMouseInsideTheDialog)
     EXPECT_GT(scrolledRight, 0);
     EXPECT_LT(scrolledBack, scrolledRight);
 }
+
+// The Level tab's view draws its scene inside its own box: the study's
+// lantern swings above the scene's top edge and must not reach the dialog.
+TEST_F(EditorGame, TheLevelViewDrawsItsSceneInsideItsBox)
+{
+    int outside = -1, inside = -1;
+    RunEditor({
+        [&] {
+            const gui::BaseWindowPtr dialog = app.GetMainWindow()->GetChildWindow();
+            ASSERT_NE(dialog, nullptr);
+            const gui::WidgetPtr view = dialog->GetWidget(L"editor_view", true);
+            ASSERT_NE(view, nullptr);
+            const misc::Vector<float> at = view->GetAbsPos(true), size = view->GetSize();
+            const misc::Vector<float> dialogAt = dialog->GetAbsPos(true), dialogSize = dialog->GetSize();
+            const platform::gfx::Image shown = test::Frame(app);
+            ASSERT_TRUE(Lua().Run("EditorTest.scene = Editor.scene Editor.scene = nil"));
+            const platform::gfx::Image empty = test::Frame(app);
+            ASSERT_TRUE(Lua().Run("Editor.scene = EditorTest.scene"));
+            outside = inside = 0;
+            for (int y = int(dialogAt.Y); y < int(dialogAt.Y + dialogSize.Y); ++y)
+                for (int x = int(dialogAt.X); x < int(dialogAt.X + dialogSize.X); ++x) {
+                    // The scene's frame line on its far edges lies on the box's edge.
+                    const bool inView = x >= at.X && x <= at.X + size.X && y >= at.Y && y <= at.Y + size.Y;
+                    if (shown.At(x, y) != empty.At(x, y)) ++(inView ? inside : outside);
+                }
+        },
+    });
+    EXPECT_GT(inside, 1000) << "the scene is not drawn in the view";
+    EXPECT_EQ(outside, 0);
+}

@@ -11,6 +11,29 @@ namespace {
 
 class SdlEvents : public vorn::test::WindowFixture {};
 
+SDL_Event LeftButton(uint32_t windowId, bool down, int x, int y)
+{
+    SDL_Event event{};
+    event.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    event.button.windowID = windowId;
+    event.button.button = SDL_BUTTON_LEFT;
+    event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.button.clicks = 1;
+    event.button.x = x;
+    event.button.y = y;
+    return event;
+}
+
+SDL_Event Motion(uint32_t windowId, int x, int y)
+{
+    SDL_Event event{};
+    event.motion.type = SDL_MOUSEMOTION;
+    event.motion.windowID = windowId;
+    event.motion.x = x;
+    event.motion.y = y;
+    return event;
+}
+
 struct KeyCase {
     const char* name;
     bool down;
@@ -204,17 +227,7 @@ TEST_F(SdlEvents, APressWithoutAMoveOverTheWindowGoesWhereThePointerIs)
         desktop = pointer;
         return true;
     });
-    const auto press = [&](uint32_t windowId, bool down, int x, int y) {
-        SDL_Event event{};
-        event.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.windowID = windowId;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = x;
-        event.button.y = y;
-        Push(event);
-    };
+    const auto press = [&](uint32_t windowId, bool down, int x, int y) { Push(LeftButton(windowId, down, x, y)); };
     const auto point = [](const Received& r) { return std::make_pair(GET_X_LPARAM(r.lParam), GET_Y_LPARAM(r.lParam)); };
     using Point = std::pair<int, int>;
 
@@ -232,12 +245,7 @@ TEST_F(SdlEvents, APressWithoutAMoveOverTheWindowGoesWhereThePointerIs)
         EXPECT_EQ(messages, id ? first : again);
     }
     // Once SDL reports the pointer over the window, its positions hold.
-    SDL_Event motion{};
-    motion.motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = SdlId(window);
-    motion.motion.x = 5;
-    motion.motion.y = 6;
-    Push(motion);
+    Push(Motion(SdlId(window), 5, 6));
     Take();
     press(SdlId(window), true, 5, 6);
     std::vector<Received> got = Take();
@@ -252,6 +260,30 @@ TEST_F(SdlEvents, APressWithoutAMoveOverTheWindowGoesWhereThePointerIs)
     EXPECT_EQ(point(got[0]), Point(5, 6));
     press(0, true, 5, 6);
     EXPECT_TRUE(Take().empty());
+    SetPointerQueryHook(nullptr);
+}
+
+// The window moved, or was hidden and shown again at a new size, while the
+// pointer rested on its title bar: SDL keeps the last position it saw, and
+// may see no move when the pointer comes back over the window.
+TEST_F(SdlEvents, APressAfterTheWindowMovedOrCameBackGoesWhereThePointerIs)
+{
+    // The pointer is back at client (30, 40) of the window at (100, 50).
+    const HWND window = Create();
+    SetPointerQueryHook([](POINT& desktop) { return (desktop = POINT{130, 90}), true; });
+    for (const Uint8 kind : {SDL_WINDOWEVENT_MOVED, SDL_WINDOWEVENT_HIDDEN, SDL_WINDOWEVENT_SHOWN}) {
+        Push(Motion(SdlId(window), 5, 6));
+        PushWindowEvent(window, kind);
+        Take();
+        Push(LeftButton(SdlId(window), true, 5, 6));
+        const std::vector<Received> got = Take();
+        ASSERT_EQ(got.size(), 2u) << int(kind);
+        EXPECT_EQ(got[0].message, WM_MOUSEMOVE) << int(kind);
+        EXPECT_EQ(got[1].message, WM_LBUTTONDOWN) << int(kind);
+        for (const Received& r : got) EXPECT_EQ(r.lParam, MAKELPARAM(30, 40)) << int(kind);
+        Push(LeftButton(SdlId(window), false, 5, 6));
+        Take();
+    }
     SetPointerQueryHook(nullptr);
 }
 
