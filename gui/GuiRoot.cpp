@@ -15,12 +15,15 @@ using gui::CBaseWidget;
 
 namespace {
 
+// The keys held when the message was made, not when it is handled: a frame
+// handles all the input that came since the last one, and a quick Ctrl+A
+// has let go of Ctrl by then.
 int KeyboardModifiers()
 {
     int modifiers = 0;
-    if (platform::GetAsyncKeyState(platform::VK_SHIFT) < 0) modifiers |= CBaseWidget::ShiftPressed;
-    if (platform::GetAsyncKeyState(platform::VK_CONTROL) < 0) modifiers |= CBaseWidget::ControlPressed;
-    if (platform::GetAsyncKeyState(platform::VK_MENU) < 0) modifiers |= CBaseWidget::AltPressed;
+    if (platform::GetKeyState(platform::VK_SHIFT) < 0) modifiers |= CBaseWidget::ShiftPressed;
+    if (platform::GetKeyState(platform::VK_CONTROL) < 0) modifiers |= CBaseWidget::ControlPressed;
+    if (platform::GetKeyState(platform::VK_MENU) < 0) modifiers |= CBaseWidget::AltPressed;
     return modifiers;
 }
 
@@ -29,7 +32,7 @@ int MouseModifiers(platform::WPARAM keys)
     int modifiers = 0;
     if (keys & platform::MK_SHIFT) modifiers |= CBaseWidget::ShiftPressed;
     if (keys & platform::MK_CONTROL) modifiers |= CBaseWidget::ControlPressed;
-    if (platform::GetAsyncKeyState(platform::VK_MENU) < 0) modifiers |= CBaseWidget::AltPressed;
+    if (platform::GetKeyState(platform::VK_MENU) < 0) modifiers |= CBaseWidget::AltPressed;
     return modifiers;
 }
 

@@ -50,17 +50,21 @@ protected:
         std::strncpy(event.text.text, utf8, sizeof event.text.text - 1);
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
-    void PushKey(SDL_Scancode code, SDL_Keycode sym)
+    // One press or release, the modifiers held at its moment in mod.
+    void PushKeyEvent(Uint32 type, SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE)
     {
-        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
-            SDL_Event event{};
-            event.type = type;
-            event.key.windowID = SDL_GetWindowID(platform::SdlWindowOf(window));
-            event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-            event.key.keysym.scancode = code;
-            event.key.keysym.sym = sym;
-            ASSERT_EQ(SDL_PushEvent(&event), 1);
-        }
+        SDL_Event event{};
+        event.type = type;
+        event.key.windowID = SDL_GetWindowID(platform::SdlWindowOf(window));
+        event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.key.keysym.scancode = code;
+        event.key.keysym.sym = sym;
+        event.key.keysym.mod = mod;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+    }
+    void PushKey(SDL_Scancode code, SDL_Keycode sym, Uint16 mod = KMOD_NONE)
+    {
+        for (Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) PushKeyEvent(type, code, sym, mod);
     }
 
     KeyWindowPtr main;
@@ -114,6 +118,29 @@ TEST_F(EditInput, UnicodeTextArrivesAsCodePoints)
     EXPECT_EQ(typed.size(), 5u);
     EXPECT_EQ(carets, (std::vector<int>{5, 4, 2, 3}));
     EXPECT_EQ(refused, expected + L"ez");
+}
+
+// Ctrl+A and Backspace typed quickly arrive in one frame, Ctrl up before the
+// frame handles them: each key still has the modifiers of its own moment, so
+// the text is selected and then deleted, not one letter of it.
+TEST_F(EditInput, AQuickCtrlAThenBackspaceDeletesTheWholeText)
+{
+    std::wstring typed, deleted;
+    script[2] = [&] { PushText("abc"); };
+    script[4] = [&] {
+        typed = edit->GetText();
+        PushKeyEvent(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, SDLK_LCTRL, KMOD_LCTRL);
+        PushKey(SDL_SCANCODE_A, SDLK_a, KMOD_LCTRL);
+        PushKeyEvent(SDL_KEYUP, SDL_SCANCODE_LCTRL, SDLK_LCTRL);
+        PushKey(SDL_SCANCODE_BACKSPACE, SDLK_BACKSPACE);
+    };
+    script[6] = [&] {
+        deleted = edit->GetText();
+        app.m_Integration.RequestQuit();
+    };
+    app.Run();
+    EXPECT_EQ(typed, L"abc");
+    EXPECT_EQ(deleted, L"");
 }
 
 }  // namespace
