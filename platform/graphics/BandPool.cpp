@@ -15,8 +15,10 @@ namespace {
 // More threads than this gain nothing on a frame.
 constexpr uint32_t kMostWorkers = 63;
 // How long the calling thread spins for the last bands before it sleeps:
-// about a band's time, more than waking it would cost.
+// about a band's time, more than waking it would cost. It yields its
+// processor now and then, in case the thread it waits for is queued there.
 constexpr std::chrono::microseconds kFinishSpin{500};
+constexpr uint32_t kSpinsBetweenYields = 64;
 
 double ThreadMilliseconds()
 {
@@ -144,11 +146,13 @@ void BandPool::AwaitFinished()
     const auto until = std::chrono::steady_clock::now() + kFinishSpin;
     for (uint32_t spins = 1; m_Unfinished.load(std::memory_order_acquire) != 0; ++spins) {
         Pause();
-        if (spins % 64 == 0 && std::chrono::steady_clock::now() > until) {
+        if (spins % kSpinsBetweenYields != 0) continue;
+        if (std::chrono::steady_clock::now() > until) {
             std::unique_lock<std::mutex> lock(m_Mutex);
             m_Finished.wait(lock, [&] { return m_Unfinished.load(std::memory_order_acquire) == 0; });
             return;
         }
+        std::this_thread::yield();
     }
 }
 
