@@ -44,8 +44,8 @@ public:
     // forgotten, else what is kept is drawn first.
     void Release(const SoftwareSurface& surface);
 
-    // The bands the last kept frame was drawn in and the threads that drew
-    // them (0 before any), and the worker threads started so far.
+    // The bands the last kept frame was drawn in and the threads they were
+    // handed to (0 before any), and the worker threads started so far.
     uint32_t LastBands() const { return m_LastBands; }
     uint32_t LastThreads() const { return m_LastThreads; }
     uint32_t WorkerCount() const { return m_Pool.WorkerCount(); }

@@ -38,7 +38,7 @@ public:
     // processor the process may use.
     void SetThreadLimit(uint32_t limit);
     // The bands the last frame kept for bands was drawn in and the threads
-    // that drew them (0: none was), and the worker threads started so far.
+    // they were handed to (0: none was), and the worker threads started so far.
     uint32_t LastBands() const;
     uint32_t LastThreads() const;
     uint32_t WorkerCount() const;

@@ -133,7 +133,7 @@ Image DrawEverything()
 }
 
 // A 1024 x 768 frame, big enough to be worth drawing in bands: the threads
-// that drew it.
+// its bands were handed to.
 uint32_t ThreadsOfABigFrame(SoftwareDevice& device)
 {
     DeviceSurfacePtr target;
