@@ -1,5 +1,8 @@
 #include "controls/LuaWidget.h"
 
+#include <cstring>
+#include <iterator>
+
 #include "core/SettingsGroup.h"
 #include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
@@ -7,6 +10,14 @@
 #include "script/Lua.h"
 
 namespace vorn::gui {
+namespace {
+
+// In the order of CLuaWidget::Hook.
+const char* const kHookNames[] = {"OnChildAction", "OnChar",       "OnKeyDown",     "OnKeyUp",
+                                  "OnMouseMove",   "OnMouseDown",  "OnMouseUp",     "OnDoubleClick",
+                                  "OnMouseWheel",  "DoDraw",       "DoUpdate"};
+
+}  // namespace
 
 CLuaWidget::CLuaWidget(const std::wstring& id, unsigned layer, int broadcastMask) : CWidget(id, layer, broadcastMask) {}
 
@@ -15,11 +26,18 @@ CLuaWidget::~CLuaWidget() = default;
 void CLuaWidget::SetLua(const std::wstring& name)
 {
     m_LuaName = lua::CLua::GetLua(name) ? name : std::wstring();
+    m_LuaNamesVersion = kNoVersion;
 }
 
 lua::CLua* CLuaWidget::GetLua() const
 {
-    return m_LuaName.empty() ? nullptr : lua::CLua::GetLua(m_LuaName);
+    if (m_LuaName.empty()) return nullptr;
+    const unsigned long long version = lua::CLua::GetNamesVersion();
+    if (version != m_LuaNamesVersion) {
+        m_Lua = lua::CLua::GetLua(m_LuaName);
+        m_LuaNamesVersion = version;
+    }
+    return m_Lua;
 }
 
 bool CLuaWidget::IsActive() const
@@ -36,7 +54,7 @@ void CLuaWidget::SetOverloadTable(const std::string& name)
 {
     const LuaWidgetPtr self = HoldSelf();
     m_OverloadTable = name;
-    m_MissingHooks.clear();
+    m_MissingHooks = 0;
     lua::CLua* lua = GetHookState();
     if (!lua) return;
     const std::string instance = lua->CallLuaFunction<std::string>(name + ".__CreateInstance");
@@ -51,26 +69,36 @@ LuaWidgetPtr CLuaWidget::HoldSelf()
 }
 
 template <class... A>
-bool CLuaWidget::CallHook(const char* name, const A&... args)
+bool CLuaWidget::CallHook(Hook hook, const A&... args)
 {
     lua::CLua* lua = GetHookState();
     if (!lua) return false;
-    const std::string function = m_OverloadTable + "." + name;
-    const auto missing = m_MissingHooks.find(name);
-    if (missing != m_MissingHooks.end()) {
+    static_assert(std::size(kHookNames) == HookDoUpdate + 1);
+    const char* name = kHookNames[hook];
+    std::string function;
+    function.reserve(m_OverloadTable.size() + 1 + std::strlen(name));
+    function.append(m_OverloadTable);
+    function.push_back('.');
+    function.append(name);
+    const unsigned bit = 1u << hook;
+    if (m_MissingHooks & bit) {
         if (!lua->HasFunction(function)) return false;
-        m_MissingHooks.erase(missing);
+        m_MissingHooks &= ~bit;
     }
-    const bool taken = lua->CallLuaFunction<bool>(function, static_cast<CLuaWidget*>(this), args...);
-    // The call may have given up the widget's state: look it up again.
-    if (!taken && (lua = GetHookState()) && !lua->HasFunction(function)) m_MissingHooks.insert(name);
-    return taken;
+    bool seen = false;
+    const bool taken = lua->CallLuaFunctionSeeing<bool>(function, seen, static_cast<CLuaWidget*>(this), args...);
+    if (taken) return true;
+    // The call may have given up the widget's state: look it up again. The
+    // function seen right after the call in the same state is still there.
+    lua::CLua* after = GetHookState();
+    if (after && !(seen && after == lua) && !after->HasFunction(function)) m_MissingHooks |= bit;
+    return false;
 }
 
 void CLuaWidget::OnChildAction(const std::wstring& action, CWidget* sender)
 {
     const LuaWidgetPtr self = HoldSelf();
-    if (CallHook("OnChildAction", action, sender)) return;
+    if (CallHook(HookOnChildAction, action, sender)) return;
     CWidget::OnChildAction(action, sender);
 }
 
@@ -78,56 +106,56 @@ bool CLuaWidget::OnChar(wchar_t character, int modifiers, int keyData, bool broa
 {
     const LuaWidgetPtr self = HoldSelf();
     const std::string text = misc::ToNarrowUtf8(std::wstring(1, character));
-    if (CallHook("OnChar", text, modifiers, keyData, broadcast)) return true;
+    if (CallHook(HookOnChar, text, modifiers, keyData, broadcast)) return true;
     return CWidget::OnChar(character, modifiers, keyData, broadcast);
 }
 
 bool CLuaWidget::OnKeyDown(int virtualKey, int modifiers, int keyData, bool broadcast)
 {
     const LuaWidgetPtr self = HoldSelf();
-    if (CallHook("OnKeyDown", virtualKey, modifiers, keyData, broadcast)) return true;
+    if (CallHook(HookOnKeyDown, virtualKey, modifiers, keyData, broadcast)) return true;
     return CWidget::OnKeyDown(virtualKey, modifiers, keyData, broadcast);
 }
 
 bool CLuaWidget::OnKeyUp(int virtualKey, int modifiers, int keyData, bool broadcast)
 {
     const LuaWidgetPtr self = HoldSelf();
-    if (CallHook("OnKeyUp", virtualKey, modifiers, keyData, broadcast)) return true;
+    if (CallHook(HookOnKeyUp, virtualKey, modifiers, keyData, broadcast)) return true;
     return CWidget::OnKeyUp(virtualKey, modifiers, keyData, broadcast);
 }
 
 bool CLuaWidget::OnMouseMove(const misc::Vector<int>& pos, int modifiers, bool broadcast)
 {
     const LuaWidgetPtr self = HoldSelf();
-    if (CallHook("OnMouseMove", pos, modifiers, broadcast)) return true;
+    if (CallHook(HookOnMouseMove, pos, modifiers, broadcast)) return true;
     return CWidget::OnMouseMove(pos, modifiers, broadcast);
 }
 
 bool CLuaWidget::OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
 {
     const LuaWidgetPtr self = HoldSelf();
-    if (CallHook("OnMouseDown", pos, button, modifiers, broadcast)) return true;
+    if (CallHook(HookOnMouseDown, pos, button, modifiers, broadcast)) return true;
     return CWidget::OnMouseDown(pos, button, modifiers, broadcast);
 }
 
 bool CLuaWidget::OnMouseUp(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast)
 {
     const LuaWidgetPtr self = HoldSelf();
-    if (CallHook("OnMouseUp", pos, button, modifiers, broadcast)) return true;
+    if (CallHook(HookOnMouseUp, pos, button, modifiers, broadcast)) return true;
     return CWidget::OnMouseUp(pos, button, modifiers, broadcast);
 }
 
 bool CLuaWidget::OnDoubleClick(const misc::Vector<int>& pos, int modifiers, bool broadcast)
 {
     const LuaWidgetPtr self = HoldSelf();
-    if (CallHook("OnDoubleClick", pos, modifiers, broadcast)) return true;
+    if (CallHook(HookOnDoubleClick, pos, modifiers, broadcast)) return true;
     return CWidget::OnDoubleClick(pos, modifiers, broadcast);
 }
 
 bool CLuaWidget::OnMouseWheel(const misc::Vector<int>& pos, int delta, int modifiers, bool broadcast)
 {
     const LuaWidgetPtr self = HoldSelf();
-    if (CallHook("OnMouseWheel", pos, delta, modifiers, broadcast)) return true;
+    if (CallHook(HookOnMouseWheel, pos, delta, modifiers, broadcast)) return true;
     return CWidget::OnMouseWheel(pos, delta, modifiers, broadcast);
 }
 
@@ -156,14 +184,14 @@ void CLuaWidget::Load(const core::CSettingsGroup& element, const core::CSettings
 void CLuaWidget::DoDraw(graphics::CRenderer& renderer)
 {
     const LuaWidgetPtr self = HoldSelf();
-    if (CallHook("DoDraw", &renderer)) return;
+    if (CallHook(HookDoDraw, &renderer)) return;
     CWidget::DoDraw(renderer);
 }
 
 void CLuaWidget::DoUpdate()
 {
     const LuaWidgetPtr self = HoldSelf();
-    if (CallHook("DoUpdate")) return;
+    if (CallHook(HookDoUpdate)) return;
     CWidget::DoUpdate();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 #include <boost/intrusive_ptr.hpp>
-#include <set>
 #include <string>
 
 #include "gui/Widget.h"
@@ -48,22 +47,40 @@ public:
     bool IsActive() const;
 
 private:
+    enum Hook {
+        HookOnChildAction,
+        HookOnChar,
+        HookOnKeyDown,
+        HookOnKeyUp,
+        HookOnMouseMove,
+        HookOnMouseDown,
+        HookOnMouseUp,
+        HookOnDoubleClick,
+        HookOnMouseWheel,
+        HookDoDraw,
+        HookDoUpdate,
+    };
+
     // The state when the table's functions apply, else null.
     lua::CLua* GetHookState() const;
-    // Calls "<table>.<name>" with the widget first; false when Lua did not
+    // Calls "<table>.<hook>" with the widget first; false when Lua did not
     // take the call. A function found missing is reported once: until it
     // appears, later calls only look for it.
     template <class... A>
-    bool CallHook(const char* name, const A&... args);
+    bool CallHook(Hook hook, const A&... args);
     // Keeps a held widget alive across a hook and its fallback: a hook may
     // drop the widget's last other owner.
     boost::intrusive_ptr<CLuaWidget> HoldSelf();
 
-    // Looked up at each call: a state destroyed since is never reached.
+    // Looked up again whenever the states' names changed: a state destroyed
+    // since is never reached.
     std::wstring m_LuaName;
+    mutable lua::CLua* m_Lua = nullptr;
+    mutable unsigned long long m_LuaNamesVersion = kNoVersion;
+    static constexpr unsigned long long kNoVersion = ~0ull;
     std::string m_OverloadTable;
-    // Hooks reported missing since the table was set.
-    std::set<std::string> m_MissingHooks;
+    // Bits of the hooks reported missing since the table was set.
+    unsigned m_MissingHooks = 0;
 };
 
 using LuaWidgetPtr = boost::intrusive_ptr<CLuaWidget>;

@@ -37,6 +37,12 @@ bool FramePacer::WaitForFrame(uint32_t timeoutMs)
     return m_Event.Wait(timeoutMs);
 }
 
+void FramePacer::Wake()
+{
+    // Harmless when not pacing: starting resets the event.
+    m_Event.Set();
+}
+
 // Runs at normal priority: the platform offers no cheap way to raise a thread's
 // priority without privileges, and a sleeping thread wakes in time anyway.
 void FramePacer::FramePacingThreadProc()

@@ -34,6 +34,9 @@ public:
     // True when a frame was signalled within the time-out; false at once when
     // pacing is off.
     bool WaitForFrame(uint32_t timeoutMs = platform::kInfinite);
+    // Lets the next wait for a frame end at once, from any thread: work that
+    // ended (a load) wants its frame now, not at the next tick.
+    void Wake();
 
 private:
     void FramePacingThreadProc();

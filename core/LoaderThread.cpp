@@ -59,14 +59,15 @@ CLoaderThread::~CLoaderThread()
     Join();
 }
 
-bool CLoaderThread::Start(StateWord& state, std::function<void()> doLoad)
+bool CLoaderThread::Start(StateWord& state, std::function<void()> doLoad, std::function<void()> ended)
 {
     if (m_Thread.joinable()) return false;
     m_Finished.Reset();
-    m_Thread = std::thread([this, &state, load = std::move(doLoad)] {
+    m_Thread = std::thread([this, &state, load = std::move(doLoad), ended = std::move(ended)] {
         platform::UseAllowedProcessors();
         LoaderThreadProc(state, load);
         m_Finished.Set();
+        if (ended) ended();
     });
     return true;
 }

@@ -33,7 +33,8 @@ public:
     CLoaderThread& operator=(const CLoaderThread&) = delete;
 
     // Starts LoaderThreadProc on a new thread; false when one is still known.
-    bool Start(StateWord& state, std::function<void()> doLoad);
+    // ended, if any, runs on that thread once the load has ended.
+    bool Start(StateWord& state, std::function<void()> doLoad, std::function<void()> ended = {});
     // True while a thread is known (running, or finished and not yet joined).
     bool IsKnown() const { return m_Thread.joinable(); }
     // Joins the thread when it ends within the time-out; true when joined.

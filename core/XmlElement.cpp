@@ -60,6 +60,14 @@ void CXmlElement::AttrText(const char* name, const std::wstring& value)
     m_Writer.Write("\" ");
 }
 
+void CXmlElement::AttrUtf8(const char* name, const std::string& value)
+{
+    m_Writer.Write(name);
+    m_Writer.Write("=\"");
+    m_Writer.WriteEscapedUtf8(value);
+    m_Writer.Write("\" ");
+}
+
 void CXmlElement::Flush()
 {
     if (m_Closed) return;

@@ -24,6 +24,8 @@ public:
     void Attr(const char* name, float value);
     // A wide text value, written escaped as UTF-8.
     void AttrText(const char* name, const std::wstring& value);
+    // A value that is already UTF-8, written escaped.
+    void AttrUtf8(const char* name, const std::string& value);
 
     void Flush();
 

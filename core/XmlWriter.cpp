@@ -9,17 +9,21 @@
 #include "core/SubSystemLogClient.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Path.h"
+#include "platform/system/Text.h"
 
 namespace vorn::misc {
 
 namespace {
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-}
+// Below this a float's digits are written without printf.
+constexpr double kExactFormatLimit = 1e15;
+}  // namespace
 
 CXmlWriter::CXmlWriter(bool declaration)
 {
     m_Chunks.reserve(16);
-    m_Chunks.push_back(std::make_unique<char[]>(kChunkSize));
+    // Filled before it is read: no zeroing first.
+    m_Chunks.push_back(std::unique_ptr<char[]>(new char[kChunkSize]));
     if (declaration) Write(kDeclaration);
 }
 
@@ -32,7 +36,7 @@ void CXmlWriter::Append(const char* text, size_t length)
         std::memcpy(m_Chunks.back().get() + m_Used, text, fits);
         text += fits;
         length -= fits;
-        m_Chunks.push_back(std::make_unique<char[]>(kChunkSize));
+        m_Chunks.push_back(std::unique_ptr<char[]>(new char[kChunkSize]));
         m_Used = 0;
     }
     std::memcpy(m_Chunks.back().get() + m_Used, text, length);
@@ -45,33 +49,41 @@ void CXmlWriter::Write(const char* text, long long length)
     Append(text, length < 0 ? std::strlen(text) : static_cast<size_t>(length));
 }
 
-void CXmlWriter::AppendEscapedUtf8(const std::string& utf8)
+void CXmlWriter::WriteEscapedUtf8(std::string_view utf8)
 {
-    std::string out;
-    out.reserve(utf8.size());
-    for (unsigned char c : utf8) {
+    static const char hex[] = "0123456789ABCDEF";
+    // Runs of bytes that need no escape go in whole.
+    size_t plain = 0;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        const char* entity;
+        char code[] = "&#x00;";
         if (c < 0x20) {
-            char code[8];
-            std::snprintf(code, sizeof code, "&#x%02X;", c);
-            out += code;
-        } else if (c == '"') out += "&quot;";
-        else if (c == '&') out += "&amp;";
-        else if (c == '\'') out += "&apos;";
-        else if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else out.push_back(static_cast<char>(c));
+            code[3] = hex[c >> 4];
+            code[4] = hex[c & 0xF];
+            entity = code;
+        } else if (c == '"') entity = "&quot;";
+        else if (c == '&') entity = "&amp;";
+        else if (c == '\'') entity = "&apos;";
+        else if (c == '<') entity = "&lt;";
+        else if (c == '>') entity = "&gt;";
+        else continue;
+        Append(utf8.data() + plain, i - plain);
+        Write(entity);
+        plain = i + 1;
     }
-    Append(out.data(), out.size());
+    Append(utf8.data() + plain, utf8.size() - plain);
 }
 
 void CXmlWriter::Write(const wchar_t* text)
 {
-    if (text) AppendEscapedUtf8(ToNarrowUtf8(text));
+    // Text holding a value that is no Unicode scalar is written as nothing.
+    if (text && platform::EncodeUtf8(text, m_Utf8)) WriteEscapedUtf8(m_Utf8);
 }
 
 void CXmlWriter::WriteEscaped(const std::string& text, unsigned codePage)
 {
-    AppendEscapedUtf8(ToUtf8(text, codePage));
+    WriteEscapedUtf8(ToUtf8(text, codePage));
 }
 
 std::string CXmlWriter::GetText() const
@@ -108,9 +120,27 @@ std::string XmlFormatFloat(float value)
     // The fraction, scaled to thousandths, decides between 3 decimals and none.
     const float whole = std::trunc(value);
     const float fraction = (value - whole) * 1000.0f;
+    const int decimals = fraction == 0.0f ? 0 : 3;
     char text[64];
-    std::snprintf(text, sizeof text, "%.*f", fraction == 0.0f ? 0 : 3, static_cast<double>(value));
-    return text;
+    if (!(std::fabs(value) < kExactFormatLimit)) {
+        std::snprintf(text, sizeof text, "%.*f", decimals, static_cast<double>(value));
+        return text;
+    }
+    // A float times 1000 is exact in a double (24 + 7 significant bits), so
+    // rounding it to an integer in the current mode, as printf rounds, gives
+    // the very digits printf writes.
+    const double exact = static_cast<double>(value);
+    auto digits = static_cast<unsigned long long>(std::fabs(std::nearbyint(decimals ? exact * 1000.0 : exact)));
+    char* const end = text + sizeof text;
+    char* p = end;
+    for (int i = 0; i < decimals; ++i, digits /= 10) *--p = static_cast<char>('0' + digits % 10);
+    if (decimals) *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + digits % 10);
+        digits /= 10;
+    } while (digits);
+    if (std::signbit(value)) *--p = '-';
+    return std::string(p, end);
 }
 
 std::string XmlFormatVector(const Vector<float>& value)

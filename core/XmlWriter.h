@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Poly.h"
@@ -25,6 +26,8 @@ public:
     void Write(const wchar_t* text);
     // Appends narrow text of a code page as UTF-8, escaped.
     void WriteEscaped(const std::string& text, unsigned codePage);
+    // Appends bytes that are already UTF-8, escaped.
+    void WriteEscapedUtf8(std::string_view utf8);
 
     // Writes everything to the file, replacing it only when the whole text
     // was written; a failure is logged on "misc" and reported.
@@ -34,10 +37,11 @@ public:
 
 private:
     void Append(const char* text, size_t length);
-    void AppendEscapedUtf8(const std::string& utf8);
 
     std::vector<std::unique_ptr<char[]>> m_Chunks;
     size_t m_Used = 0;  // bytes used in the last chunk
+    // The UTF-8 of the wide text being written.
+    std::string m_Utf8;
 };
 
 // The value formats of written files.

@@ -231,6 +231,7 @@ bool CRenderer::InitDDraw(bool keep)
     bool restore = false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
+        std::lock_guard<std::recursive_mutex> changing(m_DeviceLock);
         UpdateWindowInfo();
         m_DeviceLost = true;
         if (!keep && !CreateDirectDraw()) return false;
@@ -298,6 +299,7 @@ void CRenderer::ReleaseDDraw(bool keep)
     if (!keep && m_Application && m_Application->GetResourceManager())
         m_Application->GetResourceManager()->InvalidateSurfaces();
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
+    std::lock_guard<std::recursive_mutex> changing(m_DeviceLock);
     m_Device.reset();
     m_BackSurface.reset();
     m_Primary.reset();
@@ -368,7 +370,7 @@ void CRenderer::SetFocusLost(bool lost)
 
 bool CRenderer::CreateSurface(CSurface& surface, bool wait)
 {
-    std::unique_lock<std::recursive_mutex> lock(m_Lock);
+    std::unique_lock<std::recursive_mutex> lock(m_DeviceLock);
     const int side = surface.GetWidth();
     const bool mipmaps = (surface.GetFlags() & CSurface::FlagMipmaps) && side == surface.GetHeight() && side >= 32 &&
                          (side & (side - 1)) == 0;

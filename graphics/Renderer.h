@@ -186,8 +186,13 @@ private:
     platform::gfx::DeviceSurfacePtr m_Primary;
     platform::gfx::DeviceSurfacePtr m_BackSurface;
     std::unique_ptr<platform::gfx::Presenter> m_Presenter;
+    // Held through a scene, and while the device is made or released.
     std::recursive_mutex m_Lock;
     bool m_LockHeld = false;
+    // Held while the device is made or released, and by surface creation:
+    // the loader makes surfaces while a frame is drawn, never while the
+    // device changes. Taken after m_Lock where both are.
+    std::recursive_mutex m_DeviceLock;
     DeviceWrapper m_DeviceWrapper;
     // Workspaces of the draw path, kept between calls so drawing allocates
     // nothing once they have grown.

@@ -1,40 +1,94 @@
 #include "script/FindLuaFunction.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillet {
 namespace {
-constexpr size_t kMaxSegment = 255;
-}
 
-bool FindLuaFunction(lua_State* L, const char* name, int tableIndex)
+constexpr size_t kMaxSegment = 255;
+
+// The walk of FindLuaFunction, holding one table of the path at a time; with
+// keys, the keys it indexed with stay on the stack in order below the value,
+// and their count is kept there.
+bool Walk(lua_State* L, const char* name, int tableIndex, int* keys)
 {
     if (!name) return false;
     if (tableIndex < 0 && tableIndex > LUA_REGISTRYINDEX) tableIndex = lua_gettop(L) + tableIndex + 1;
-    const char* dot = std::strchr(name, '.');
-    if (!dot) {
-        lua_getfield(L, tableIndex, name);
-        if (!lua_isnil(L, -1)) return true;
-        lua_pop(L, 1);
+    const int top = lua_gettop(L);
+    int count = 0;
+    // Past the first key, the table indexed is the value found last, kept
+    // just below the key.
+    bool inner = false;
+    for (;;) {
+        const char* dot = std::strchr(name, '.');
+        const size_t length = dot ? std::min(static_cast<size_t>(dot - name), kMaxSegment) : std::strlen(name);
+        lua_pushlstring(L, name, length);
+        if (keys) {
+            lua_pushvalue(L, -1);
+            if (inner) lua_insert(L, -3);
+            ++count;
+        }
+        lua_gettable(L, inner ? -2 : tableIndex);
+        if (inner) lua_remove(L, -2);
+        if (!dot) break;
+        const int type = lua_type(L, -1);
+        if (type != LUA_TTABLE && type != LUA_TUSERDATA) {
+            lua_settop(L, top);
+            return false;
+        }
+        inner = true;
+        name = dot + 1;
+    }
+    if (lua_isnil(L, -1)) {
+        lua_settop(L, top);
         return false;
     }
-    size_t length = static_cast<size_t>(dot - name);
-    if (length > kMaxSegment) length = kMaxSegment;
-    lua_pushlstring(L, name, length);
-    lua_gettable(L, tableIndex);
-    const int type = lua_type(L, -1);
-    if (type != LUA_TTABLE && type != LUA_TUSERDATA) {
-        lua_pop(L, 1);
-        return false;
-    }
-    const bool found = FindLuaFunction(L, dot + 1, lua_gettop(L));
-    lua_remove(L, found ? -2 : -1);
-    return found;
+    if (keys) *keys = count;
+    return true;
+}
+
+}  // namespace
+
+bool FindLuaFunction(lua_State* L, const char* name, int tableIndex)
+{
+    return Walk(L, name, tableIndex, nullptr);
 }
 
 bool FindLuaFunction(lua_State* L, const std::string& name)
 {
     return FindLuaFunction(L, name.c_str(), LUA_GLOBALSINDEX);
+}
+
+bool FindLuaFunctionKeepingPath(lua_State* L, const char* name, int& keys)
+{
+    // A key for each part, the table being indexed, a key and its copy.
+    int parts = 1;
+    for (const char* c = name; c && *c; ++c) parts += *c == '.';
+    if (!lua_checkstack(L, parts + 3)) {
+        keys = 0;
+        return Walk(L, name, LUA_GLOBALSINDEX, nullptr);
+    }
+    return Walk(L, name, LUA_GLOBALSINDEX, &keys);
+}
+
+bool SeesLuaFunctionPath(lua_State* L, int firstKey, int count)
+{
+    if (count < 1) return false;
+    lua_pushvalue(L, firstKey);
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    for (int key = firstKey + 1; key < firstKey + count; ++key) {
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            return false;
+        }
+        lua_pushvalue(L, key);
+        lua_rawget(L, -2);
+        lua_replace(L, -2);
+    }
+    const bool seen = !lua_isnil(L, -1);
+    lua_pop(L, 1);
+    return seen;
 }
 
 }  // namespace quillet

@@ -11,4 +11,15 @@ namespace quillet {
 bool FindLuaFunction(lua_State* L, const char* name, int tableIndex);
 bool FindLuaFunction(lua_State* L, const std::string& name);
 
+// FindLuaFunction from the globals that, when it finds a value, leaves the
+// keys it indexed with below it, in order, and their count in keys (none when
+// the stack has no room for them).
+bool FindLuaFunctionKeepingPath(lua_State* L, const char* name, int& keys);
+// Walks those keys (count of them from firstKey) from the globals by raw
+// access, making nothing and running no script. True when every step gives a
+// value and the steps before the last give tables: FindLuaFunction from the
+// globals then finds a value without running a metamethod. False when that
+// is not seen so (FindLuaFunction alone can tell then).
+bool SeesLuaFunctionPath(lua_State* L, int firstKey, int count);
+
 }  // namespace quillet

@@ -31,6 +31,9 @@ std::unordered_map<std::wstring, CLua*>& Registry()
     return *registry;
 }
 
+// Changes whenever a name starts or stops leading to a state.
+unsigned long long g_RegistryVersion = 0;
+
 CLua::ErrorSink& Sink()
 {
     static CLua::ErrorSink sink;
@@ -78,6 +81,14 @@ int LookupFunction(lua_State* L)
     return 1;
 }
 
+// What LookupFunction gives, with the keys of the path below a value found.
+int LookupFunctionAndPath(lua_State* L)
+{
+    int keys = 0;
+    if (!quillet::FindLuaFunctionKeepingPath(L, lua_tostring(L, 1), keys)) lua_pushnil(L);
+    return keys + 1;
+}
+
 }  // namespace
 
 void CLua::SetErrorSink(ErrorSink sink)
@@ -97,9 +108,14 @@ CLua::CLua(const std::wstring& name, bool watchFiles) : CHost(OpenState()), m_Na
     if (lua_cpcall(L, &OpenLibraries, nullptr) != 0) ReportLuaError();
     lua_pushcfunction(L, &CollectGarbage);
     m_CollectorRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    // Made once: a lookup then allocates nothing before it runs protected.
+    lua_pushcfunction(L, &LookupFunction);
+    m_LookupRef = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushcfunction(L, &LookupFunctionAndPath);
+    m_LookupPathRef = luaL_ref(L, LUA_REGISTRYINDEX);
     m_LuaState = L;
     // The first state of a name keeps it.
-    if (!m_Name.empty()) Registry().emplace(m_Name, this);
+    if (!m_Name.empty() && Registry().emplace(m_Name, this).second) ++g_RegistryVersion;
 }
 
 CLua::~CLua()
@@ -114,7 +130,10 @@ void CLua::Close()
     m_Closing = true;
     if (!m_Name.empty()) {
         const auto entry = Registry().find(m_Name);
-        if (entry != Registry().end() && entry->second == this) Registry().erase(entry);
+        if (entry != Registry().end() && entry->second == this) {
+            Registry().erase(entry);
+            ++g_RegistryVersion;
+        }
     }
     // Closing collects every object the scripts own while the class records
     // exist, and the borrows this state's values held on others.
@@ -237,6 +256,11 @@ CLua* CLua::GetLua(const std::wstring& name)
     return entry == Registry().end() ? nullptr : entry->second;
 }
 
+unsigned long long CLua::GetNamesVersion()
+{
+    return g_RegistryVersion;
+}
+
 void CLua::ReportError(const std::string& text)
 {
     const std::string cut = text.size() > kMaxErrorLength ? text.substr(0, kMaxErrorLength) : text;
@@ -264,29 +288,48 @@ void CLua::ReportLuaError()
     Error("%s", text);
 }
 
-bool CLua::PushFunctionForCall(const std::string& name, int argumentCount)
+bool CLua::PushFunctionForCall(const std::string& name, int argumentCount, int* keys)
 {
     // Objects deleted while the state closes run no more scripts.
     lua_State* L = m_LuaState;
     if (!L) return false;
-    // Each argument takes one slot; pushing an object takes a few more for a moment.
+    // Each argument takes one slot; pushing an object takes a few more for a
+    // moment; walking a path again takes two.
     if (!lua_checkstack(L, argumentCount + 8)) {
         Error("CallLuaFunction: error - no stack space to call %s.", name);
         return false;
     }
+    const int top = lua_gettop(L);
     // The lookup runs protected: a metamethod on the path may raise an error.
-    lua_pushcfunction(L, &LookupFunction);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, keys ? m_LookupPathRef : m_LookupRef);
     lua_pushlstring(L, name.data(), name.size());
-    const int status = lua_pcall(L, 1, 1, 0);
+    const int status = lua_pcall(L, 1, keys ? LUA_MULTRET : 1, 0);
     if (status != 0) {
         ReportLuaError();
         CollectAfterMemoryError(status);
         return false;
     }
+    if (keys) {
+        *keys = lua_gettop(L) - top - 1;
+        if (!lua_checkstack(L, argumentCount + 8)) {
+            lua_settop(L, top);
+            Error("CallLuaFunction: error - no stack space to call %s.", name);
+            return false;
+        }
+    }
     if (!lua_isnil(L, -1)) return true;
-    lua_pop(L, 1);
+    lua_settop(L, top);
     Error("CallLuaFunction: error - can't find function %s.", name);
     return false;
+}
+
+void CLua::PopPath(int keys, bool* seenAfter)
+{
+    lua_State* L = m_LuaState;
+    if (keys == 0 || !L) return;
+    const int first = lua_gettop(L) - keys + 1;
+    if (seenAfter) *seenAfter = quillet::SeesLuaFunctionPath(L, first, keys);
+    lua_pop(L, keys);
 }
 
 bool CLua::HasFunction(const std::string& name)
@@ -294,7 +337,7 @@ bool CLua::HasFunction(const std::string& name)
     RunningScope running(*this);
     lua_State* L = m_LuaState;
     if (!L || !lua_checkstack(L, 2)) return false;
-    lua_pushcfunction(L, &LookupFunction);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_LookupRef);
     lua_pushlstring(L, name.data(), name.size());
     const bool found = lua_pcall(L, 1, 1, 0) == 0 && !lua_isnil(L, -1);
     lua_pop(L, 1);

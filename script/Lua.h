@@ -41,6 +41,9 @@ public:
 
     // The first living state of that name, or null.
     static CLua* GetLua(const std::wstring& name);
+    // Changes whenever a name starts or stops leading to a state: a GetLua
+    // result kept with it stays right while it is unchanged.
+    static unsigned long long GetNamesVersion();
     const std::wstring& GetId() const { return m_Name; }
 
     // Cuts the text after 65535 characters and hands it to the sink.
@@ -74,7 +77,18 @@ public:
     // Calls a script function by dotted name: CallLuaFunction<bool>("quest.OnClose").
     // Failures are reported and give the default result (false, 0, empty).
     template <class R = void, class... A>
-    R CallLuaFunction(const std::string& name, const A&... args);
+    R CallLuaFunction(const std::string& name, const A&... args)
+    {
+        return CallNamed<R>(name, nullptr, args...);
+    }
+    // The same call; seenAfter tells whether the name was seen leading to a
+    // value right after it without running a script (then HasFunction would
+    // say true). False means not seen so: HasFunction alone can tell.
+    template <class R = void, class... A>
+    R CallLuaFunctionSeeing(const std::string& name, bool& seenAfter, const A&... args)
+    {
+        return CallNamed<R>(name, &seenAfter, args...);
+    }
     // Whether a dotted name leads to a value a call could be made with;
     // nothing is reported (a lookup that raises an error gives false).
     bool HasFunction(const std::string& name);
@@ -102,9 +116,15 @@ private:
     // Closes or deletes a state its owner gave up, when nothing runs in it.
     void Settle();
 
+    template <class R, class... A>
+    R CallNamed(const std::string& name, bool* seenAfter, const A&... args);
     // Leaves the function of that name on top of the stack with room for its
-    // arguments; false (reported) when there is none or the state is closing.
-    bool PushFunctionForCall(const std::string& name, int argumentCount);
+    // arguments, and with keys, the keys of its path below it (their count
+    // there); false (reported, stack as it was) when there is none or the
+    // state is closing.
+    bool PushFunctionForCall(const std::string& name, int argumentCount, int* keys = nullptr);
+    // Pops the keys of a path; with seenAfter, first tells whether they still lead to a value.
+    void PopPath(int keys, bool* seenAfter);
     // Calls it in protected mode; false (reported, stack restored) after an error.
     bool CallProtected(int argumentCount, int resultCount);
     // After a memory error the garbage of the failed chunk can keep a state
@@ -115,6 +135,8 @@ private:
 
     lua_State* m_LuaState = nullptr;
     int m_CollectorRef = LUA_NOREF;
+    int m_LookupRef = LUA_NOREF;
+    int m_LookupPathRef = LUA_NOREF;
     std::wstring m_Name;
     bool m_WatchFiles;
     std::shared_ptr<misc::CFileWatcher> m_FileWatcher;
@@ -128,20 +150,31 @@ private:
 };
 
 template <class R, class... A>
-R CLua::CallLuaFunction(const std::string& name, const A&... args)
+R CLua::CallNamed(const std::string& name, bool* seenAfter, const A&... args)
 {
     RunningScope running(*this);
-    if (!PushFunctionForCall(name, static_cast<int>(sizeof...(A)))) return quillet::impl::DefaultResult<R>();
+    int keys = 0;
+    if (seenAfter) *seenAfter = false;
+    if (!PushFunctionForCall(name, static_cast<int>(sizeof...(A)), seenAfter ? &keys : nullptr))
+        return quillet::impl::DefaultResult<R>();
     (quillet::impl::PushArgument(*this, m_LuaState, args), ...);
     constexpr int kResults = std::is_void_v<R> ? 0 : 1;
-    if (!CallProtected(static_cast<int>(sizeof...(A)), kResults)) return quillet::impl::DefaultResult<R>();
+    if (!CallProtected(static_cast<int>(sizeof...(A)), kResults)) {
+        PopPath(keys, seenAfter);
+        return quillet::impl::DefaultResult<R>();
+    }
     if constexpr (!std::is_void_v<R>) {
         R result = quillet::impl::DefaultResult<R>();
         const bool converted = quillet::impl::ReadResult<R>(*this, m_LuaState, -1, result);
         lua_pop(m_LuaState, 1);
-        if (converted) return result;
-        Error("CallLuaFunction: return value can't be converted to desired type.");
-        return quillet::impl::DefaultResult<R>();
+        if (!converted) {
+            Error("CallLuaFunction: return value can't be converted to desired type.");
+            result = quillet::impl::DefaultResult<R>();
+        }
+        PopPath(keys, seenAfter);
+        return result;
+    } else {
+        PopPath(keys, seenAfter);
     }
 }
 

@@ -318,7 +318,8 @@ void CApplication::StartLoadThread()
     // thread has begun, so that the ended state of an earlier load is not
     // taken for this one's.
     for (int s = m_State.load(); s != AppStateShuttingDown && !m_State.compare_exchange_weak(s, AppStateLoading);) {}
-    m_Loader.Start(m_State, [this] { DoLoad(); });
+    // The main loop takes the loaded state at once, not at its next paced frame.
+    m_Loader.Start(m_State, [this] { DoLoad(); }, [] { FramePacer::Instance().Wake(); });
 }
 
 void CApplication::UpdateActivity()

@@ -54,31 +54,6 @@ bool DecodeUtf8(std::string_view in, std::wstring& out)
     return true;
 }
 
-bool EncodeUtf8(std::wstring_view in, std::string& out)
-{
-    out.clear();
-    out.reserve(in.size());
-    for (wchar_t wc : in) {
-        const auto c = static_cast<uint32_t>(wc);
-        if (!IsScalar(c)) return false;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return true;
-}
 
 std::string IconvName(unsigned codePage)
 {
@@ -130,6 +105,32 @@ bool Iconv(const char* to, const char* from, const char* data, size_t size, std:
 }
 
 }  // namespace
+
+bool EncodeUtf8(std::wstring_view in, std::string& out)
+{
+    out.clear();
+    out.reserve(in.size());
+    for (wchar_t wc : in) {
+        const auto c = static_cast<uint32_t>(wc);
+        if (!IsScalar(c)) return false;
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return true;
+}
 
 std::wstring MultiByteToWide(std::string_view text, unsigned codePage)
 {

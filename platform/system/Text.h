@@ -18,6 +18,9 @@ std::string WideToMultiByte(std::wstring_view text, unsigned codePage);
 
 std::wstring Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::wstring_view text);
+// The UTF-8 of the text into out (its memory kept for the next use); false
+// when the text holds a value that is no Unicode scalar.
+bool EncodeUtf8(std::wstring_view text, std::string& out);
 
 // UTF-16 is a boundary format only (wire formats, "unicode" files, WM_CHAR).
 std::u16string WideToUtf16(std::wstring_view text);

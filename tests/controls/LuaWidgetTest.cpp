@@ -238,6 +238,30 @@ TEST_F(LuaWidgetTest, AMissingFunctionIsReportedOnceUntilItAppearsAndANilResultA
     EXPECT_EQ(TakeErrors().size(), 3u);
 }
 
+// The hook gone after a call that Lua did not take counts as missing from
+// then on, without a report; one reached through a metatable stays called.
+TEST_F(LuaWidgetTest, AHookGoneAfterItsCallIsMissingWithoutAReport)
+{
+    Run("Leaving = {__CreateInstance = function() return '' end}"
+        " function Leaving.DoUpdate() calls = calls + 1 Leaving.DoUpdate = nil return false end"
+        " Through = setmetatable({__CreateInstance = function() return '' end},"
+        "   {__index = {DoUpdate = function() calls = calls + 1 return false end}})"
+        " calls = 0");
+    const LuaWidgetPtr leaving = Hooked("Leaving");
+    for (int i = 0; i < 3; ++i) leaving->DoUpdate();
+    EXPECT_EQ(Global("calls"), "1");
+    EXPECT_TRUE(TakeErrors().empty());
+    Run("calls = 0 function Leaving.DoUpdate() calls = calls + 1 return false end");
+    leaving->DoUpdate();
+    EXPECT_EQ(Global("calls"), "1");
+
+    const LuaWidgetPtr through = Hooked("Through");
+    Run("calls = 0");
+    for (int i = 0; i < 3; ++i) through->DoUpdate();
+    EXPECT_EQ(Global("calls"), "3");
+    EXPECT_TRUE(TakeErrors().empty());
+}
+
 TEST_F(LuaWidgetTest, LuaSeesTheWidgetThenTheSlotsArguments)
 {
     const LuaWidgetPtr widget = Hooked();

@@ -45,6 +45,16 @@ TEST(FramePacer, StartsOneThreadAndStopsByJoiningIt)
     EXPECT_EQ(pacer.GetInterval(), 0u);
 }
 
+TEST(FramePacer, WakeEndsTheWaitForAFrameAtOnce)
+{
+    FramePacer pacer;
+    pacer.SetFrameRate(1);
+    // The pacer's own frame is a second away.
+    pacer.Wake();
+    EXPECT_TRUE(pacer.WaitForFrame(0));
+    pacer.SetFrameRate(0);
+}
+
 TEST(FramePacer, ProcessPacerStartsOff)
 {
     EXPECT_EQ(&FramePacer::Instance(), &FramePacer::Instance());

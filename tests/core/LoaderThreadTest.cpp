@@ -93,6 +93,16 @@ TEST(Loader, SecondLoadAfterTheFirstEnded)
     EXPECT_EQ(state.load(), AppStateLoaded);
 }
 
+TEST(Loader, TheEndedHookRunsOnceTheLoadHasEnded)
+{
+    StateWord state{AppStateInitializing};
+    CLoaderThread loader;
+    int seen = -1;
+    ASSERT_TRUE(loader.Start(state, [] {}, [&] { seen = state.load(); }));
+    loader.Join();
+    EXPECT_EQ(seen, AppStateLoaded);
+}
+
 TEST(Loader, TopGroupsChangingDuringALoadAreLeftToTheNextOne)
 {
     CSettings root;

@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <cfenv>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "core/LogClient.h"
 #include "core/Settings.h"
@@ -62,11 +68,56 @@ TEST(XmlWriter, ValueFormats)
     for (const Case& c : cases) EXPECT_EQ(c.actual, c.expected);
 }
 
+// The digits of every float, in each rounding mode, are printf's: its
+// "%.3f", or "%.0f" when the fraction is 0 to the third decimal.
+TEST(XmlWriter, FloatsAreWrittenAsPrintfWritesThem)
+{
+    const auto printed = [](float value) {
+        const float fraction = (value - std::trunc(value)) * 1000.0f;
+        char text[64];
+        std::snprintf(text, sizeof text, "%.*f", fraction == 0.0f ? 0 : 3, static_cast<double>(value));
+        return std::string(text);
+    };
+    std::vector<float> values = {0.0005f,   0.0015f,  0.0025f,   -0.0005f, 1.0005f,  2.0015f, 0.4999f,
+                                 0.5f,      1.5f,     2.5f,      -2.5f,    -0.0001f, 8388607.5f, 16777215.0f,
+                                 1e14f,     -1e15f,   1e16f,     3.4e38f,  1e-40f,   -1e-45f, 123.4565f};
+    for (const float special : {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                                std::numeric_limits<float>::quiet_NaN()})
+        values.push_back(special);
+    // A spread over every exponent and sign: about 130,000 bit patterns.
+    for (uint64_t bits = 0; bits <= 0xFFFFFFFFu; bits += 32771) {
+        float value;
+        const auto pattern = static_cast<uint32_t>(bits);
+        std::memcpy(&value, &pattern, sizeof value);
+        values.push_back(value);
+    }
+    const int mode = std::fegetround();
+    for (const int rounding : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+        ASSERT_EQ(std::fesetround(rounding), 0);
+        int wrong = 0;
+        for (const float value : values)
+            if (XmlFormatFloat(value) != printed(value) && ++wrong <= 5)
+                ADD_FAILURE() << "rounding " << rounding << ": " << XmlFormatFloat(value) << " for " << printed(value);
+    }
+    std::fesetround(mode);
+}
+
 TEST(XmlWriter, EscapingAndRoundTripThroughTheReader)
 {
     CXmlWriter writer;
     writer.Write(L"&<>\"'\n");
     EXPECT_EQ(writer.GetText(), kDecl + "&amp;&lt;&gt;&quot;&apos;&#x0A;");
+    // A wide text holding a value that is no Unicode scalar is written as nothing.
+    writer.Write(std::wstring{L'a', wchar_t(0xD800), L'b'}.c_str());
+    EXPECT_EQ(writer.GetText(), kDecl + "&amp;&lt;&gt;&quot;&apos;&#x0A;");
+
+    // Bytes that are already UTF-8 are escaped alike, the others kept as they are.
+    CXmlWriter utf8(false);
+    {
+        CXmlElement e(utf8, "E");
+        e.AttrUtf8("s", "a\x01<\xc3\xa9>&\"'\x7f\x1f");
+    }
+    EXPECT_EQ(utf8.GetText(), "<E s=\"a&#x01;&lt;\xc3\xa9&gt;&amp;&quot;&apos;\x7f&#x1F;\" />\n");
 
     const std::wstring text =
         L"tab\there \"q\" & 'a' <b> \u00e9\u65e5" + std::wstring(1, wchar_t(0x1F600)) + L"\r\nend";

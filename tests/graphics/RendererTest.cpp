@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -560,4 +561,27 @@ TEST(Renderer, WaitingSurfaceCreationOutlastsADeviceLoss)
     EXPECT_EQ(later.GetMipLevels(), 4);
     EXPECT_EQ(later.GetDDSurface()->IsLost(), platform::gfx::DD_OK);
     EXPECT_GE(refusals.load(), 3);
+}
+
+// The loader makes surfaces while the main thread draws a frame: creation
+// does not wait for the scene to end.
+TEST(Renderer, SurfacesAreMadeWhileAFrameIsDrawn)
+{
+    Headless h;
+    ASSERT_TRUE(h.renderer.BeginScene());
+    graphics::CSurface surface(64, 64, graphics::PF_A8R8G8B8, graphics::CSurface::FlagMipmaps);
+    std::atomic<bool> created{false}, returned{false};
+    std::thread loader([&] {
+        created = h.renderer.CreateSurface(surface, true);
+        returned = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!returned.load() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_TRUE(returned.load()) << "surface creation waited for the scene";
+    EXPECT_TRUE(h.renderer.IsSceneOpen());
+    h.renderer.EndScene();
+    loader.join();
+    EXPECT_TRUE(created.load());
+    ASSERT_TRUE(surface.IsValid());
+    EXPECT_EQ(surface.GetMipLevels(), 4);
 }

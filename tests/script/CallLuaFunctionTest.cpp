@@ -140,6 +140,58 @@ TEST_F(CallLuaFunctionTest, FindLuaFunctionLeavesOnlyWhatItFound)
     lua_settop(L, 0);
 }
 
+// Whether the name still leads to a value right after a call, as told
+// without running a script: never "seen" where HasFunction would say no, and
+// not seen where only a metamethod could tell.
+TEST_F(CallLuaFunctionTest, ACallTellsWhetherItsNameWasSeenStillThere)
+{
+    Do("keep = {}"
+       " function keep.Stay() return false end"
+       " function keep.Leave() keep.Leave = nil return false end"
+       " function keep.Empty() keep = {} return false end"
+       " function keep.Fails() error('failed', 0) end"
+       " function Global() return false end"
+       " proxy = setmetatable({}, { __index = { Run = function() return false end } })");
+    struct Case {
+        const char* name;
+        bool seen, found;
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"keep.Stay", true, true, 0},   {"Global", true, true, 0},        {"keep.Fails", true, true, 1},
+        {"keep.Leave", false, false, 0}, {"keep.Empty", false, false, 0}, {"keep.Missing", false, false, 1},
+        {"proxy.Run", false, true, 0},
+    };
+    const int top = lua_gettop(State());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Errors.clear();
+        bool seen = !c.seen;
+        EXPECT_FALSE(Lua().CallLuaFunctionSeeing<bool>(c.name, seen));
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(Lua().HasFunction(c.name), c.found);
+        EXPECT_EQ(m_Errors.size(), c.errors);
+        EXPECT_EQ(lua_gettop(State()), top);
+    }
+}
+
+// A name of many parts is looked up, called and seen again within the stack
+// Lua gives a native function.
+TEST_F(CallLuaFunctionTest, ANameOfManyPartsIsFound)
+{
+    Do("deep = {} local t = deep for i = 1, 99 do t.n = {} t = t.n end function t.F() return 7 end");
+    std::string name = "deep";
+    for (int i = 0; i < 99; ++i) name += ".n";
+    name += ".F";
+    EXPECT_EQ(Lua().CallLuaFunction<int>(name), 7);
+    bool seen = false;
+    EXPECT_EQ(Lua().CallLuaFunctionSeeing<int>(name, seen), 7);
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(Lua().HasFunction(name));
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
+    EXPECT_EQ(lua_gettop(State()), 0);
+}
+
 class CallWithObjectsTest : public vorn::test::ScriptFixture {
 protected:
     void SetUp() override
