@@ -119,12 +119,20 @@ bool CSceneWidget::CoveredByChildWindow() const
     return false;
 }
 
+bool CSceneWidget::CoveredByChild() const
+{
+    for (const vorn::gui::WidgetPtr& child : GetChildWidgets())
+        if (!child->HasFlags(FlagHidden | FlagDisabled | FlagDead) && child->IsHit(m_Pointer)) return true;
+    return false;
+}
+
 void CSceneWidget::RefreshFocus()
 {
     if (!m_PointerInside || !m_HasHovered) return;
-    // A window opened over the scene's own (a dialog, a mini-game) takes the
-    // pointer: the scene is left, and what it hovered is no longer named.
-    if (CoveredByChildWindow()) {
+    // A window opened over the scene's own (a dialog, a mini-game), or a
+    // pop-up scene opened under the resting pointer, takes the pointer: the
+    // scene is left, and what it hovered is no longer named.
+    if (CoveredByChildWindow() || CoveredByChild()) {
         m_PointerInside = false;
         LeaveScene();
         return;

@@ -95,6 +95,8 @@ private:
     void LeaveScene();
     void RefreshFocus();
     bool CoveredByChildWindow() const;
+    // A shown child (a pop-up scene) lies under the pointer.
+    bool CoveredByChild() const;
 
     CScene::Ptr m_Scene;
     vorn::misc::Vector<float> m_Origin;

@@ -279,6 +279,51 @@ TEST_F(SceneWidgetTest, AWindowOpenedOverTheScenesWindowEndsTheHover)
     EXPECT_EQ(Errors(), "");
 }
 
+// A pop-up scene opened by a click over the object under the resting
+// pointer covers it: the object is no longer named, and the pop-up's own
+// objects are named once the pointer moves onto them.
+TEST_F(SceneWidgetTest, APopUpSceneOpenedUnderTheRestingPointerEndsTheHover)
+{
+    a->SetHint(L"Desk");
+    const hobe::CScene::Ptr inner(new hobe::CScene);
+    inner->SetId(L"drawer");
+    inner->SetSize(Vector<float>(80, 60));
+    const Obj::Ptr key(new BoxObject(L"K", 20, 20, 10, 10));
+    key->SetHint(L"Key");
+    inner->InsertObject(key, nullptr);
+    inner->UpdateTotalChildList();
+    level->InsertScene(inner, nullptr);
+    const auto hint = [] { return hobe::CCursor::Instance().GetHintText(); };
+    const auto moveTo = [&](int x, int y) {
+        widget->OnMouseMove(Vector<int>(x, y), 0, false);
+        widget->OnMouseMove(Vector<int>(x, y), 0, true);
+    };
+    moveTo(50, 50);
+    widget->Update();
+    ASSERT_EQ(hint(), L"Desk");
+
+    const CSceneWidget::Ptr popup(new CSceneWidget);
+    popup->SetScene(inner.get());
+    popup->SetOffset(30, 30);
+    widget->AddWidget(popup);
+    widget->Update();
+    EXPECT_EQ(level->GetFocusedObject(), nullptr);
+    EXPECT_EQ(hint(), L"");
+    widget->Update();
+    EXPECT_EQ(hint(), L"");
+
+    // The pop-up's key, at (50, 50) of the scene widget, once the pointer moves.
+    moveTo(52, 52);
+    widget->Update();
+    EXPECT_EQ(level->GetFocusedObject(), key.get());
+    EXPECT_EQ(hint(), L"Key");
+    // Off the pop-up, the scene's own objects are named again.
+    moveTo(150, 50);
+    EXPECT_EQ(level->GetFocusedObject(), g1.get());
+    widget->RemoveAllWidgets();
+    EXPECT_EQ(Errors(), "");
+}
+
 TEST_F(SceneWidgetTest, ASceneWithoutLevelTellsNobody)
 {
     level->RemoveScene(scene.get());
