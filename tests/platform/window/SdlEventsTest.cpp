@@ -9,7 +9,22 @@ using vorn::test::Received;
 
 namespace {
 
-class SdlEvents : public vorn::test::WindowFixture {};
+class SdlEvents : public vorn::test::WindowFixture {
+protected:
+    // A single left press or release that SDL places at (x, y) of the window of that id.
+    void PushLeftButton(uint32_t windowId, bool down, int x, int y)
+    {
+        SDL_Event event{};
+        event.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        event.button.windowID = windowId;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        Push(event);
+    }
+};
 
 struct KeyCase {
     const char* name;
@@ -204,17 +219,7 @@ TEST_F(SdlEvents, APressWithoutAMoveOverTheWindowGoesWhereThePointerIs)
         desktop = pointer;
         return true;
     });
-    const auto press = [&](uint32_t windowId, bool down, int x, int y) {
-        SDL_Event event{};
-        event.button.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        event.button.windowID = windowId;
-        event.button.button = SDL_BUTTON_LEFT;
-        event.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-        event.button.clicks = 1;
-        event.button.x = x;
-        event.button.y = y;
-        Push(event);
-    };
+    const auto press = [&](uint32_t windowId, bool down, int x, int y) { PushLeftButton(windowId, down, x, y); };
     const auto point = [](const Received& r) { return std::make_pair(GET_X_LPARAM(r.lParam), GET_Y_LPARAM(r.lParam)); };
     using Point = std::pair<int, int>;
 
@@ -252,6 +257,63 @@ TEST_F(SdlEvents, APressWithoutAMoveOverTheWindowGoesWhereThePointerIs)
     EXPECT_EQ(point(got[0]), Point(5, 6));
     press(0, true, 5, 6);
     EXPECT_TRUE(Take().empty());
+    SetPointerQueryHook(nullptr);
+}
+
+// SDL sends no motion when a window appears or moves under a resting pointer,
+// and keeps the position it saw before: the window gets a move to where the
+// pointer is, and presses go there until SDL reports a move again.
+TEST_F(SdlEvents, AWindowShownOrMovedUnderTheRestingPointerMeetsItThere)
+{
+    const HWND window = Create();
+    Take();
+    POINT pointer{130, 90};
+    SetPointerQueryHook([&](POINT& desktop) {
+        desktop = pointer;
+        return true;
+    });
+    const auto motion = [&](int x, int y) {
+        SDL_Event event{};
+        event.motion.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SdlId(window);
+        event.motion.x = x;
+        event.motion.y = y;
+        Push(event);
+    };
+    const auto press = [&](bool down, int x, int y) { PushLeftButton(SdlId(window), down, x, y); };
+    using Point = std::pair<int, int>;
+    const auto taken = [&] {
+        std::vector<std::pair<UINT, Point>> messages;
+        for (const Received& r : Take())
+            if (r.message >= WM_MOUSEMOVE && r.message <= WM_MBUTTONDBLCLK)
+                messages.push_back({r.message, Point(GET_X_LPARAM(r.lParam), GET_Y_LPARAM(r.lParam))});
+        return messages;
+    };
+    using Messages = std::vector<std::pair<UINT, Point>>;
+
+    // SDL saw the pointer at (5, 6) before the window was shown again.
+    motion(5, 6);
+    taken();
+    PushWindowEvent(window, SDL_WINDOWEVENT_SHOWN);
+    EXPECT_EQ(taken(), (Messages{{WM_MOUSEMOVE, {30, 40}}}));
+    press(true, 5, 6);
+    EXPECT_EQ(taken(), (Messages{{WM_LBUTTONDOWN, {30, 40}}}));
+    // Moved to (70, 30) under the pointer.
+    SDL_SetWindowPosition(SDL_GetWindowFromID(SdlId(window)), 70, 30);
+    PushWindowEvent(window, SDL_WINDOWEVENT_MOVED);
+    EXPECT_EQ(taken(), (Messages{{WM_MOUSEMOVE, {60, 60}}}));
+    press(false, 5, 6);
+    EXPECT_EQ(taken(), (Messages{{WM_LBUTTONUP, {60, 60}}}));
+    // Once SDL reports a move, its positions hold again.
+    motion(7, 8);
+    press(true, 7, 8);
+    EXPECT_EQ(taken(), (Messages{{WM_MOUSEMOVE, {7, 8}}, {WM_LBUTTONDOWN, {7, 8}}}));
+    press(false, 7, 8);
+    taken();
+    // A pointer off the client area (on the title bar) gets no move there.
+    pointer = POINT{75, 20};
+    PushWindowEvent(window, SDL_WINDOWEVENT_MOVED);
+    EXPECT_EQ(taken(), Messages{});
     SetPointerQueryHook(nullptr);
 }
 
