@@ -279,10 +279,11 @@ TEST_F(SceneWidgetTest, AWindowOpenedOverTheScenesWindowEndsTheHover)
     EXPECT_EQ(Errors(), "");
 }
 
-// A pop-up scene opened by a click over the object under the resting
-// pointer covers it: the object is no longer named, and the pop-up's own
-// objects are named once the pointer moves onto them.
-TEST_F(SceneWidgetTest, APopUpSceneOpenedUnderTheRestingPointerEndsTheHover)
+// A pop-up scene opened over the scene (a click on the desk opens its
+// drawer) takes the pointer as a window does: the object hovered is no longer
+// named, wherever the pop-up lies, until the pointer moves again; the pop-up's
+// own objects are named once the pointer moves onto them.
+TEST_F(SceneWidgetTest, APopUpSceneOpenedOverTheSceneEndsTheHoverUntilAMove)
 {
     a->SetHint(L"Desk");
     const hobe::CScene::Ptr inner(new hobe::CScene);
@@ -302,9 +303,10 @@ TEST_F(SceneWidgetTest, APopUpSceneOpenedUnderTheRestingPointerEndsTheHover)
     widget->Update();
     ASSERT_EQ(hint(), L"Desk");
 
+    // Beside the pointer, over (110, 10) - (190, 70).
     const CSceneWidget::Ptr popup(new CSceneWidget);
     popup->SetScene(inner.get());
-    popup->SetOffset(30, 30);
+    popup->SetOffset(110, 10);
     widget->AddWidget(popup);
     widget->Update();
     EXPECT_EQ(level->GetFocusedObject(), nullptr);
@@ -312,14 +314,19 @@ TEST_F(SceneWidgetTest, APopUpSceneOpenedUnderTheRestingPointerEndsTheHover)
     widget->Update();
     EXPECT_EQ(hint(), L"");
 
-    // The pop-up's key, at (50, 50) of the scene widget, once the pointer moves.
+    // A move names what it finds, and the name then stays while the pop-up does.
     moveTo(52, 52);
+    widget->Update();
+    EXPECT_EQ(hint(), L"Desk");
+    widget->Update();
+    EXPECT_EQ(hint(), L"Desk");
+    // The pop-up's key, at (130, 30) of the scene widget.
+    moveTo(130, 30);
     widget->Update();
     EXPECT_EQ(level->GetFocusedObject(), key.get());
     EXPECT_EQ(hint(), L"Key");
-    // Off the pop-up, the scene's own objects are named again.
-    moveTo(150, 50);
-    EXPECT_EQ(level->GetFocusedObject(), g1.get());
+    moveTo(100, 50);
+    EXPECT_EQ(level->GetFocusedObject(), b.get());
     widget->RemoveAllWidgets();
     EXPECT_EQ(Errors(), "");
 }
