@@ -288,6 +288,7 @@ public:
     }
 
     uint32_t LastBands() const { return m_Device.LastBands(); }
+    uint32_t LastThreads() const { return m_Device.LastThreads(); }
     BandPool::Times LastBandTimes() const { return m_Device.LastBandTimes(); }
 
 private:
@@ -427,10 +428,11 @@ struct Case {
     std::function<void()> draw;
     DeviceScene* scene;
     // Wall-clock, the calling thread's processor time, and the frame's
-    // longest path in processor time: the calling thread's, lengthened where
-    // a worker drew longer than it did.
+    // longest path in processor time: the calling thread's outside the
+    // bands, and the bands laid out on the frame's threads as an idle
+    // machine would draw them.
     std::vector<double> wall, cpu, path;
-    uint32_t bands = 0;
+    uint32_t bands = 0, threads = 0;
 };
 
 // Each allowed processor's busy share over a short while, from /proc/stat.
@@ -532,9 +534,9 @@ int main(int argc, char** argv)
             UseLeastBusy(count);
             ours->Draw();
             const bool same = ours->Capture().pixels == one.pixels;
-            std::printf("%-20s %u bands: %s pixels as one band\n", label, ours->LastBands(),
-                        same ? "the same" : "NOT the same");
-            failed = failed || !same || ours->LastBands() != count;
+            std::printf("%-20s %u bands on %u threads: %s pixels as one band\n", label, ours->LastBands(),
+                        ours->LastThreads(), same ? "the same" : "NOT the same");
+            failed = failed || !same || ours->LastThreads() != count;
         }
         sdl->Draw();
         const Difference difference = Compare(one, sdl->Capture());
@@ -578,7 +580,10 @@ int main(int argc, char** argv)
             c.wall.push_back(WallMilliseconds() - wall);
             c.path.push_back(c.cpu.back());
             // A frame on one processor is drawn at once, in one band.
-            if (c.scene) c.bands = c.processors > 1 ? c.scene->LastBands() : 1;
+            if (c.scene) {
+                c.bands = c.processors > 1 ? c.scene->LastBands() : 1;
+                c.threads = c.processors > 1 ? c.scene->LastThreads() : 1;
+            }
             if (c.scene && c.processors > 1) {
                 c.path.back() = c.scene->LastBandTimes().LongestPath(c.cpu.back());
             }
@@ -590,10 +595,11 @@ int main(int argc, char** argv)
         "\nmedians of %d rounds; load average %s before, %s after; each case on the n least busy of %u "
         "processors\n",
         rounds, loadBefore.c_str(), LoadAverage().c_str(), processors);
-    std::printf("%-30s %9s %11s %9s %6s\n", "case", "wall ms", "thread ms", "path ms", "bands");
+    std::printf("%-30s %9s %11s %9s %6s %8s\n", "case", "wall ms", "thread ms", "path ms", "bands", "threads");
     for (const Case& c : cases) {
         if (c.wall.empty()) continue;
-        std::printf("%-30s %9.2f %11.2f %9.2f %6u\n", c.name, Median(c.wall), Median(c.cpu), Median(c.path), c.bands);
+        std::printf("%-30s %9.2f %11.2f %9.2f %6u %8u\n", c.name, Median(c.wall), Median(c.cpu), Median(c.path),
+                    c.bands, c.threads);
     }
     // Each ratio is the median of the rounds' own ratios, a round's cases
     // having run close together; the best round shows the machine least busy.

@@ -1,6 +1,7 @@
 #include "platform/graphics/BandPool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
 #include <time.h>
@@ -13,6 +14,11 @@ namespace {
 
 // More threads than this gain nothing on a frame.
 constexpr uint32_t kMostWorkers = 63;
+// How long the calling thread spins for the last bands before it sleeps:
+// about a band's time, more than waking it would cost. It yields its
+// processor now and then, in case the thread it waits for is queued there.
+constexpr std::chrono::microseconds kFinishSpin{500};
+constexpr uint32_t kSpinsBetweenYields = 64;
 
 double ThreadMilliseconds()
 {
@@ -21,7 +27,27 @@ double ThreadMilliseconds()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+void Pause()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
 }  // namespace
+
+double BandPool::Times::LongestPath(double spent) const
+{
+    // Each thread takes the next band when it comes free, the caller band 0.
+    std::vector<double> free(std::max(threads, 1u), 0.0);
+    for (const double band : bands) {
+        const auto first = std::min_element(free.begin(), free.end());
+        *first += band;
+    }
+    return spent - caller - waited + *std::max_element(free.begin(), free.end());
+}
 
 BandPool::~BandPool()
 {
@@ -39,9 +65,9 @@ uint32_t BandPool::WorkerCount() const
     return static_cast<uint32_t>(m_Workers.size());
 }
 
-void BandPool::Run(uint32_t count, uint32_t threads, const std::function<void(uint32_t)>& work)
+uint32_t BandPool::Run(uint32_t count, uint32_t threads, const std::function<void(uint32_t)>& work)
 {
-    if (count == 0) return;
+    if (count == 0) return 0;
     uint64_t run = 0;
     uint32_t wanted = 0;
     {
@@ -54,22 +80,33 @@ void BandPool::Run(uint32_t count, uint32_t threads, const std::function<void(ui
                 break;  // fewer threads draw more bands each
             }
         }
+        wanted = std::min(wanted, static_cast<uint32_t>(m_Workers.size()));
         run = ++m_Run;
         m_Work = &work;
         m_Count = count;
-        m_Unfinished = count;
+        m_Wanted = wanted;
+        m_Joined = 0;
+        m_Times = Times();
+        m_Times.bands.assign(count, 0.0);
+        m_Times.threads = wanted + 1;
+        m_Unfinished.store(count, std::memory_order_relaxed);
         // The caller holds the first band from the start: a worker waking
         // on its processor must not leave it waiting with nothing to draw.
-        m_Next.store(run << 32 | 1);
-        m_Times = Times();
+        m_Next.store(run << 32 | 1, std::memory_order_release);
     }
-    // Only the workers the run wants wake: more would crowd its processors.
-    for (uint32_t i = 0; i < wanted; ++i) m_Started.notify_one();
+    // One worker wakes here and wakes the others: the calling thread starts
+    // drawing after a single wake-up.
+    if (wanted) m_Started.notify_one();
     const double spent = Drain(run, count, &work, true);
-    std::unique_lock<std::mutex> lock(m_Mutex);
-    m_Finished.wait(lock, [&] { return m_Unfinished == 0; });
+    const double waitStart = ThreadMilliseconds();
+    AwaitFinished();
+    const double waited = ThreadMilliseconds() - waitStart;
+    std::lock_guard<std::mutex> lock(m_Mutex);
     m_Work = nullptr;
+    m_Wanted = 0;
     m_Times.caller = spent;
+    m_Times.waited = waited;
+    return wanted + 1;
 }
 
 BandPool::Times BandPool::LastTimes() const
@@ -84,19 +121,38 @@ double BandPool::Drain(uint64_t run, uint32_t count, const std::function<void(ui
     for (bool first = holdsFirst;; first = false) {
         uint64_t next = run << 32;
         if (!first) {
-            next = m_Next.load();
+            next = m_Next.load(std::memory_order_acquire);
             do {
                 if ((next >> 32) != run || static_cast<uint32_t>(next) >= count) return spent;
-            } while (!m_Next.compare_exchange_weak(next, next + 1));
+            } while (!m_Next.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel));
         }
+        const auto band = static_cast<uint32_t>(next);
         const double start = ThreadMilliseconds();
-        (*work)(static_cast<uint32_t>(next));
-        const double band = ThreadMilliseconds() - start;
-        spent += band;
-        std::lock_guard<std::mutex> lock(m_Mutex);
-        // A band's time counts towards the run it belongs to.
-        if (m_Run == run) m_Times.longestBand = std::max(m_Times.longestBand, band);
-        if (--m_Unfinished == 0) m_Finished.notify_all();
+        (*work)(band);
+        const double time = ThreadMilliseconds() - start;
+        spent += time;
+        // Each band's slot is written by the one thread that drew it, before
+        // the count that the caller waits on falls.
+        m_Times.bands[band] = time;
+        if (m_Unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Finished.notify_all();
+        }
+    }
+}
+
+void BandPool::AwaitFinished()
+{
+    const auto until = std::chrono::steady_clock::now() + kFinishSpin;
+    for (uint32_t spins = 1; m_Unfinished.load(std::memory_order_acquire) != 0; ++spins) {
+        Pause();
+        if (spins % kSpinsBetweenYields != 0) continue;
+        if (std::chrono::steady_clock::now() > until) {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Finished.wait(lock, [&] { return m_Unfinished.load(std::memory_order_acquire) == 0; });
+            return;
+        }
+        std::this_thread::yield();
     }
 }
 
@@ -108,15 +164,19 @@ void BandPool::WorkerLoop()
         uint64_t run = 0;
         uint32_t count = 0;
         const std::function<void(uint32_t)>* work = nullptr;
+        uint32_t wakeOthers = 0;
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
-            m_Started.wait(lock, [&] { return m_Stop || m_Run != seen; });
+            // Only the workers the run wants join it: more would crowd its processors.
+            m_Started.wait(lock, [&] { return m_Stop || (m_Run != seen && m_Joined < m_Wanted); });
             if (m_Stop) return;
             seen = run = m_Run;
             count = m_Count;
             work = m_Work;
+            if (++m_Joined == 1) wakeOthers = m_Wanted - 1;
         }
-        if (work) Drain(run, count, work, false);
+        for (uint32_t i = 0; i < wakeOthers; ++i) m_Started.notify_one();
+        Drain(run, count, work, false);
     }
 }
 

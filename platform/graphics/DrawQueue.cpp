@@ -22,8 +22,39 @@ constexpr double kRowCost = 8;
 // rows unless one primitive alone spans more.
 constexpr size_t kPiecePrimitives = 64;
 constexpr double kPieceRows = 64;
+// A frame worth several threads is cut in more bands than threads, taken as
+// threads come free, so that a thread that starts late or is held up leaves
+// its share to the others: each thread's first band is 1 / kFirstShare of its
+// part of the frame, each later one that of what is left, down to 1 /
+// kLeastShare of its part. The last bands, which the others wait for, are
+// the shortest. A band holds at least kLeastBandRows rows, unless the
+// threads would then outnumber the bands.
+constexpr double kFirstShare = 2;
+constexpr double kLeastShare = 8;
+constexpr int32_t kLeastBandRows = 16;
 // Beyond this many kept vertices the frame is drawn, so that memory stays bounded.
 constexpr size_t kMostVertices = size_t(1) << 20;
+
+// Where each band but the last ends, as shares of the frame's cost.
+std::vector<double> EqualEnds(uint32_t bands)
+{
+    std::vector<double> ends;
+    for (uint32_t band = 1; band < bands; ++band) ends.push_back(double(band) / bands);
+    return ends;
+}
+
+std::vector<double> ShrinkingEnds(uint32_t threads)
+{
+    std::vector<double> ends;
+    const double least = 1 / (kLeastShare * threads);
+    for (double done = 0;;) {
+        const double share = std::max((1 - done) / (kFirstShare * threads), least);
+        // What is left after this band is a band of its own if not too small.
+        if (done + share + least / 2 >= 1) return ends;
+        done += share;
+        ends.push_back(done);
+    }
+}
 
 double Clamped(double v, double lo, double hi)
 {
@@ -185,20 +216,24 @@ void DrawQueue::AddDraw(bool lines, const RasterState& state, const SoftwareSurf
     closePiece(count - count % (lines ? 2 : 3));
 }
 
-std::vector<int32_t> DrawQueue::SplitRows(uint32_t bands) const
+std::vector<int32_t> DrawQueue::SplitRows(const std::vector<double>& ends, int32_t leastRows) const
 {
     std::vector<int32_t> bounds{0};
     if (!(m_Cost > 0)) {
-        for (uint32_t band = 1; band < bands; ++band) bounds.push_back(int32_t(int64_t(m_Height) * band / bands));
+        for (const double end : ends) bounds.push_back(static_cast<int32_t>(m_Height * end));
         bounds.push_back(m_Height);
         bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
         return bounds;
     }
     double perRow = 0, reached = 0;
-    for (int32_t row = 0; row < m_Height && bounds.size() < bands; ++row) {
+    size_t next = 0;
+    for (int32_t row = 0; row < m_Height && next < ends.size(); ++row) {
         perRow += m_CostSteps[row];
         reached += perRow;
-        if (reached >= m_Cost * double(bounds.size()) / bands) bounds.push_back(row + 1);
+        if (reached >= m_Cost * ends[next] && row + 1 - bounds.back() >= leastRows) {
+            bounds.push_back(row + 1);
+            ++next;
+        }
     }
     if (bounds.back() < m_Height) bounds.push_back(m_Height);
     return bounds;
@@ -228,13 +263,16 @@ void DrawQueue::Finish()
         for (uint32_t k = 0; k < kTextureStageCount; ++k)
             if (command.views[k] >= 0) command.state.stages[k].texture = &m_Views[command.views[k]];
     }
-    const bool forced = s_ForcedBands.load() != 0;
-    const uint32_t bands = forced || m_Cost >= kSmallFrame ? m_Threads : 1;
-    const std::vector<int32_t> bounds = SplitRows(bands);
+    std::vector<int32_t> bounds{0, m_Height};
+    if (s_ForcedBands.load() != 0) bounds = SplitRows(EqualEnds(m_Threads), 1);
+    else if (m_Cost >= kSmallFrame)
+        bounds = SplitRows(ShrinkingEnds(m_Threads), std::clamp(m_Height / int32_t(m_Threads), 1, kLeastBandRows));
     const RasterTarget target = m_Target->Target();
     const auto count = static_cast<uint32_t>(bounds.size() - 1);
     // One band is drawn on this thread alone, timed as the others are.
-    m_Pool.Run(count, m_Threads, [&](uint32_t band) { Replay(target, RowBand{bounds[band], bounds[band + 1]}); });
+    m_LastThreads = m_Pool.Run(count, m_Threads, [&](uint32_t band) {
+        Replay(target, RowBand{bounds[band], bounds[band + 1]});
+    });
     m_LastBands = count;
     Clear();
 }

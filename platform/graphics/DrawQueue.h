@@ -6,7 +6,8 @@
 // texture it reads must be complete: the end of the scene, a lock, a Blt or
 // Flip of the target, a draw into another target, a surface released. The
 // rows are split so that the bands cost about the same, by the area each
-// draw covers. Every call with the device core's mutex held.
+// draw covers, a few bands for each thread. Every call with the device
+// core's mutex held.
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -43,9 +44,10 @@ public:
     // forgotten, else what is kept is drawn first.
     void Release(const SoftwareSurface& surface);
 
-    // The bands the last kept frame was drawn in (0 before any), and the
-    // worker threads started so far.
+    // The bands the last kept frame was drawn in and the threads they were
+    // handed to (0 before any), and the worker threads started so far.
     uint32_t LastBands() const { return m_LastBands; }
+    uint32_t LastThreads() const { return m_LastThreads; }
     uint32_t WorkerCount() const { return m_Pool.WorkerCount(); }
     // Processor time of the last frame drawn on several threads (benchmarks).
     BandPool::Times LastBandTimes() const { return m_Pool.LastTimes(); }
@@ -67,8 +69,9 @@ private:
     void Keep(const SoftwareSurface* surface);
     // Spreads a cost evenly over the rows between two heights.
     void AddCost(double top, double bottom, double cost);
-    // Rows [bounds[i], bounds[i + 1]) for each band, of about equal cost.
-    std::vector<int32_t> SplitRows(uint32_t bands) const;
+    // Rows [bounds[i], bounds[i + 1]) for each band: band i ends where the
+    // cost reaches ends[i] of the frame's, and holds at least leastRows rows.
+    std::vector<int32_t> SplitRows(const std::vector<double>& ends, int32_t leastRows) const;
     void Replay(const RasterTarget& target, RowBand band) const;
     void Clear();
 
@@ -86,6 +89,7 @@ private:
     std::vector<double> m_CostSteps;  // per row, the change of cost from the row above
     double m_Cost = 0;
     uint32_t m_LastBands = 0;
+    uint32_t m_LastThreads = 0;
     BandPool m_Pool;
 };
 

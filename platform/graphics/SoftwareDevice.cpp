@@ -201,6 +201,12 @@ uint32_t SoftwareDevice::LastBands() const
     return m_Core->queue.LastBands();
 }
 
+uint32_t SoftwareDevice::LastThreads() const
+{
+    std::lock_guard<std::mutex> lock(m_Core->mutex);
+    return m_Core->queue.LastThreads();
+}
+
 uint32_t SoftwareDevice::WorkerCount() const
 {
     std::lock_guard<std::mutex> lock(m_Core->mutex);

@@ -37,12 +37,13 @@ public:
     // The most threads a frame is drawn on; 0 (the default): one per
     // processor the process may use.
     void SetThreadLimit(uint32_t limit);
-    // The bands the last frame kept for bands was drawn in (0: none was), and
-    // the worker threads started so far.
+    // The bands the last frame kept for bands was drawn in and the threads
+    // they were handed to (0: none was), and the worker threads started so far.
     uint32_t LastBands() const;
+    uint32_t LastThreads() const;
     uint32_t WorkerCount() const;
     // The processor time the last frame drawn on several threads took there:
-    // the drawing thread's bands and the longest of a worker's.
+    // the drawing thread's bands and each band's.
     BandPool::Times LastBandTimes() const;
 
 private:

@@ -132,8 +132,9 @@ Image DrawEverything()
     return scene.Capture();
 }
 
-// A 1024 x 768 frame: big enough to be worth drawing in bands.
-uint32_t BandsOfABigFrame(SoftwareDevice& device)
+// A 1024 x 768 frame, big enough to be worth drawing in bands: the threads
+// its bands were handed to.
+uint32_t ThreadsOfABigFrame(SoftwareDevice& device)
 {
     DeviceSurfacePtr target;
     Device3DPtr d3d;
@@ -145,7 +146,7 @@ uint32_t BandsOfABigFrame(SoftwareDevice& device)
     AddQuad(quad, 0, 0, 1024, 768, 0x80FF0000);
     EXPECT_EQ(d3d->DrawPrimitive(D3DPT_TRIANGLELIST, kTestVertexFormat, quad.data(), 6, 0), DD_OK);
     EXPECT_EQ(d3d->EndScene(), DD_OK);
-    return device.LastBands();
+    return device.LastThreads();
 }
 
 }  // namespace
@@ -173,7 +174,8 @@ TEST(DrawQueue, EveryBandCountIsUsed)
     for (const uint32_t count : {2u, 5u}) {
         ForcedBands bands(count);
         SoftwareDevice device({});
-        EXPECT_EQ(BandsOfABigFrame(device), count);
+        EXPECT_EQ(ThreadsOfABigFrame(device), count);
+        EXPECT_EQ(device.LastBands(), count);
         EXPECT_EQ(device.WorkerCount(), count - 1);
     }
 }
@@ -295,7 +297,8 @@ TEST(DrawQueue, LossAndReleasedTargetsForgetKeptDraws)
 }
 
 // One processor: every frame drawn at once on the calling thread, no worker
-// started; a limit below the processors is kept.
+// started; a limit below the processors is kept. A frame on several threads
+// is cut in more bands than threads, so that none waits on a late one.
 TEST(DrawQueue, ThreadsFollowTheProcessorsAndTheLimit)
 {
     const uint32_t processors = platform::AllowedProcessorCount();
@@ -303,18 +306,20 @@ TEST(DrawQueue, ThreadsFollowTheProcessorsAndTheLimit)
     EXPECT_EQ(platform::AllowedProcessorCount(), 1u);
     {
         SoftwareDevice device({});
-        EXPECT_EQ(BandsOfABigFrame(device), 0u);
+        EXPECT_EQ(ThreadsOfABigFrame(device), 0u);
         EXPECT_EQ(device.WorkerCount(), 0u);
     }
     ASSERT_TRUE(platform::LimitProcessors({}));
     EXPECT_EQ(platform::AllowedProcessorCount(), processors);
     if (processors < 2) GTEST_SKIP() << "one processor only";
     SoftwareDevice device({});
-    EXPECT_EQ(BandsOfABigFrame(device), processors);
+    EXPECT_EQ(ThreadsOfABigFrame(device), processors);
+    EXPECT_GE(device.LastBands(), processors);
     device.SetThreadLimit(1);
-    EXPECT_EQ(BandsOfABigFrame(device), processors);  // not kept: the last kept frame's count stays
+    EXPECT_EQ(ThreadsOfABigFrame(device), processors);  // not kept: the last kept frame's count stays
     device.SetThreadLimit(2);
-    EXPECT_EQ(BandsOfABigFrame(device), 2u);
+    EXPECT_EQ(ThreadsOfABigFrame(device), 2u);
+    EXPECT_GT(device.LastBands(), 2u);
 }
 
 // VORN_DRAW_THREADS caps the threads of the game's device; what is not a
@@ -327,7 +332,7 @@ TEST(DrawQueue, DrawThreadsSettingCapsTheBands)
     const std::string saved = before ? before : "";
     const struct {
         const char* value;
-        uint32_t bands;  // 0: drawn at once, not kept
+        uint32_t threads;  // 0: drawn at once, not kept
     } cases[] = {{"1", 0}, {"2", 2}, {"0", processors}, {"2x", processors}, {"-2", processors}, {"99999", processors}};
     for (const auto& c : cases) {
         setenv("VORN_DRAW_THREADS", c.value, 1);
@@ -335,7 +340,7 @@ TEST(DrawQueue, DrawThreadsSettingCapsTheBands)
         ASSERT_EQ(CreateGraphicsDevice(device), DD_OK);
         auto* software = dynamic_cast<SoftwareDevice*>(device.get());
         ASSERT_NE(software, nullptr);
-        EXPECT_EQ(BandsOfABigFrame(*software), c.bands) << '"' << c.value << '"';
+        EXPECT_EQ(ThreadsOfABigFrame(*software), c.threads) << '"' << c.value << '"';
     }
     if (before) setenv("VORN_DRAW_THREADS", saved.c_str(), 1);
     else unsetenv("VORN_DRAW_THREADS");

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics/BandPool.h"
+
+using namespace platform::gfx;
+
+namespace {
+
+// Who drew each band of a run.
+struct Drawn {
+    std::mutex mutex;
+    std::vector<std::thread::id> by;
+    explicit Drawn(uint32_t count) : by(count) {}
+    void Note(uint32_t band)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(by[band], std::thread::id()) << "band " << band << " drawn twice";
+        by[band] = std::this_thread::get_id();
+    }
+    std::set<std::thread::id> Threads() const { return {by.begin(), by.end()}; }
+};
+
+}  // namespace
+
+// Every band once, on no more threads than asked; a run asking for fewer
+// threads than the one before leaves the extra workers asleep.
+TEST(BandPool, DrawsEachBandOnceOnTheThreadsAsked)
+{
+    BandPool pool;
+    for (const uint32_t threads : {4u, 2u, 1u, 3u}) {
+        for (int run = 0; run < 20; ++run) {
+            Drawn drawn(40);
+            const auto work = [&](uint32_t band) {
+                drawn.Note(band);
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+            };
+            EXPECT_EQ(pool.Run(40, threads, work), threads);
+            EXPECT_EQ(drawn.Threads().count(std::thread::id()), 0u) << "a band was not drawn";
+            EXPECT_LE(drawn.Threads().size(), threads);
+            EXPECT_EQ(pool.LastTimes().bands.size(), 40u);
+        }
+    }
+    EXPECT_EQ(pool.WorkerCount(), 3u);
+    EXPECT_EQ(pool.Run(3, 8, [](uint32_t) {}), 3u);  // no more threads than bands
+    EXPECT_EQ(pool.WorkerCount(), 3u);
+}
+
+// A worker held up in its band leaves every other band to the calling
+// thread, which does not wait for it to take them.
+TEST(BandPool, HeldUpWorkerLeavesItsShareToTheOthers)
+{
+    BandPool pool;
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<uint32_t> byCaller{0};
+    const uint32_t count = 6;
+    pool.Run(count, 2, [&](uint32_t) {
+        if (std::this_thread::get_id() == caller) {
+            ++byCaller;
+            return;
+        }
+        // Held up until the caller has drawn the rest (or long past any wake-up).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (byCaller.load() < count - 1 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    EXPECT_GE(byCaller.load(), count - 1);
+}
+
+// The longest path lays the bands out on the run's threads as an idle machine
+// would: each thread takes the next band when it comes free.
+TEST(BandPool, LongestPathLaysTheBandsOutOnTheThreads)
+{
+    const struct {
+        std::vector<double> bands;
+        uint32_t threads;
+        double path;  // with 1 spent besides the bands, 0.5 of it waiting
+    } cases[] = {
+        {{4, 1, 1, 1, 1}, 2, 4},  // the others take turns while the first is drawn
+        {{1, 1, 1, 1, 4}, 2, 6},  // the last long band starts late
+        {{2, 2, 2}, 3, 2},        // one band each
+        {{2, 2, 2}, 1, 6},        // one thread draws them all
+        {{3, 1, 2, 2, 1}, 4, 3},
+    };
+    for (const auto& c : cases) {
+        BandPool::Times times;
+        times.bands = c.bands;
+        times.threads = c.threads;
+        times.waited = 0.5;
+        times.caller = 0;
+        for (const double band : c.bands) times.caller += band;  // as if the caller drew all
+        const double spent = times.caller + 1;
+        EXPECT_DOUBLE_EQ(times.LongestPath(spent), c.path + 0.5) << c.threads << " threads";
+    }
+}
