@@ -72,6 +72,16 @@ void CGuiRoot::Update()
     // The root may be replaced while it updates: keep it alive until it is done.
     const gui::BaseWindowPtr root = m_Root;
     if (!root->HasFlags(CBaseWidget::FlagDisabled)) root->Update();
+    RefreshPointer();
+}
+
+void CGuiRoot::RefreshPointer()
+{
+    if (!m_PointerKnown || !RootTakesInput()) return;
+    const gui::BaseWindowPtr top = GetTopWindow();
+    const bool takes = top && !top->HasFlags(CBaseWidget::FlagDisabled);
+    if (top.get() != m_PointerWindow || takes != m_PointerWindowTook)
+        MouseMove(m_PointerX, m_PointerY, m_PointerModifiers);
 }
 
 void CGuiRoot::Draw(graphics::CRenderer& renderer)
@@ -185,11 +195,18 @@ void CGuiRoot::MouseMove(int x, int y, int modifiers)
         platform::SetCursorPos(p.x, p.y);
         return;
     }
+    m_PointerKnown = true;
+    m_PointerX = x;
+    m_PointerY = y;
+    m_PointerModifiers = modifiers;
     gui::CCursor::Instance().MoveTo(GuiPoint(cx, cy));
     BothPasses(cx, cy, [&](CBaseWidget& root, const misc::Vector<int>& pos, bool broadcast) {
         root.OnMouseMove(pos, modifiers, broadcast);
     });
     gui::CCursor::Instance().Update();
+    const gui::BaseWindowPtr top = RootTakesInput() ? GetTopWindow() : nullptr;
+    m_PointerWindow = top.get();
+    m_PointerWindowTook = top && !top->HasFlags(CBaseWidget::FlagDisabled);
 }
 
 bool CGuiRoot::HandleMessage(platform::HWND window, platform::UINT message, platform::WPARAM wParam,

@@ -41,6 +41,11 @@ private:
     void Press();
     void Releasing();
     void MouseMove(int x, int y, int modifiers);
+    // Moves again to where the pointer rests when the window that takes the
+    // input changed since its last move (the root swapped, a dialog opened,
+    // closed or came to take input), so what lies under the pointer now gets
+    // the hover and chooses the cursor's shape.
+    void RefreshPointer();
     template <class Call>
     void BothPasses(int x, int y, const Call& call);
 
@@ -50,4 +55,12 @@ private:
     vorn::misc::Vector<float> m_Scale{1.0f, 1.0f};
     int m_CaptureCount = 0;
     wchar_t m_HighSurrogate = 0;  // first half of a pair awaiting its second
+    // The last move (client pixels) and the input window it met, compared by
+    // identity only: a window never seen again is never reached through it.
+    bool m_PointerKnown = false;
+    int m_PointerX = 0;
+    int m_PointerY = 0;
+    int m_PointerModifiers = 0;
+    const vorn::gui::CBaseWindow* m_PointerWindow = nullptr;
+    bool m_PointerWindowTook = false;
 };

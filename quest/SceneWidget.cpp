@@ -95,6 +95,7 @@ void CSceneWidget::Focus(CLevel& level, CBaseSceneObject* object)
 {
     m_HasHovered = object != nullptr;
     m_Hovered = object;
+    m_HoverChildStamp = GetChildListStamp();
     level.UpdateFocusedObject(object);
 }
 
@@ -119,12 +120,23 @@ bool CSceneWidget::CoveredByChildWindow() const
     return false;
 }
 
+bool CSceneWidget::PopUpOpenedSinceHover() const
+{
+    if (GetChildListStamp() == m_HoverChildStamp) return false;
+    for (const vorn::gui::WidgetPtr& child : GetChildWidgets()) {
+        const auto* popup = dynamic_cast<const CSceneWidget*>(child.get());
+        if (popup && !popup->IsDead() && !popup->HasFlags(FlagHidden | FlagDead)) return true;
+    }
+    return false;
+}
+
 void CSceneWidget::RefreshFocus()
 {
     if (!m_PointerInside || !m_HasHovered) return;
-    // A window opened over the scene's own (a dialog, a mini-game) takes the
-    // pointer: the scene is left, and what it hovered is no longer named.
-    if (CoveredByChildWindow()) {
+    // A window opened over the scene's own (a dialog, a mini-game), or a
+    // pop-up scene opened over the scene, takes the pointer: the scene is
+    // left, and what it hovered is no longer named until the pointer moves.
+    if (CoveredByChildWindow() || PopUpOpenedSinceHover()) {
         m_PointerInside = false;
         LeaveScene();
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include <boost/intrusive_ptr.hpp>
@@ -95,6 +96,8 @@ private:
     void LeaveScene();
     void RefreshFocus();
     bool CoveredByChildWindow() const;
+    // The child list changed since the focus was given, and a pop-up scene is open.
+    bool PopUpOpenedSinceHover() const;
 
     CScene::Ptr m_Scene;
     vorn::misc::Vector<float> m_Origin;
@@ -111,6 +114,7 @@ private:
     vorn::misc::Vector<int> m_Pointer;
     bool m_HasHovered = false;
     vorn::misc::CLifeLink<CBaseSceneObject> m_Hovered;
+    std::uint64_t m_HoverChildStamp = 0;
 };
 
 }  // namespace hobe

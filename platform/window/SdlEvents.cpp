@@ -241,6 +241,16 @@ bool ClientPixel(HWND window, POINT desktop, POINT& pixel)
            client.y < area.bottom;
 }
 
+// A move to the window pixel where the pointer was found, once per place.
+void PlacePointer(HWND window, POINT pixel)
+{
+    if (window == g_PlacedWindow && pixel.x == g_PlacedPixel.x && pixel.y == g_PlacedPixel.y) return;
+    g_PlacedWindow = window;
+    g_PlacedPixel = pixel;
+    const POINT client = MousePoint(window, pixel.x, pixel.y);
+    PostInputMessage(window, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y), g_State);
+}
+
 // A press SDL places by the last motion it saw. When the pointer has not
 // moved over the window since it appeared or came back (it rested on the
 // title bar, say), that position is stale, SDL may even name no window: the
@@ -265,11 +275,20 @@ void PlaceButton(HWND& window, int& x, int& y)
     window = found;
     x = pixel.x;
     y = pixel.y;
-    if (found == g_PlacedWindow && pixel.x == g_PlacedPixel.x && pixel.y == g_PlacedPixel.y) return;
-    g_PlacedWindow = found;
-    g_PlacedPixel = pixel;
-    const POINT client = MousePoint(window, x, y);
-    PostInputMessage(window, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y), g_State);
+    PlacePointer(found, pixel);
+}
+
+// A window that appears or moves under a resting pointer gets no motion from
+// SDL, and the position SDL keeps for it was taken where the window was
+// before: from now on presses are placed by the pointer itself (until SDL
+// reports a move again), and a move tells the window where the pointer is,
+// so what lies under it and the cursor's shape follow at once.
+void PointerUnderMovedWindow(HWND window)
+{
+    if (g_PointerWindow == window) g_PointerWindow = nullptr;
+    POINT desktop{};
+    POINT pixel{};
+    if (QueryPointer(desktop) && ClientPixel(window, desktop, pixel)) PlacePointer(window, pixel);
 }
 
 void TranslateButton(const SDL_MouseButtonEvent& event)
@@ -335,13 +354,11 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
         case SDL_WINDOWEVENT_FOCUS_GAINED: PostMessage(window, WM_ACTIVATEAPP, 1, 0); break;
         case SDL_WINDOWEVENT_FOCUS_LOST: PostMessage(window, WM_ACTIVATEAPP, 0, 0); break;
         case SDL_WINDOWEVENT_EXPOSED: PostPaintMessage(window); break;
-        // A window that moved, or was hidden and shown again (a new size),
-        // may have left the pointer elsewhere without a leave, on its title
-        // bar say, and SDL may see no move when the pointer comes back: the
-        // next press looks where the pointer really is.
-        case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_MOVED: PointerUnderMovedWindow(window); break;
+        // A hidden window may come back at a new size with the pointer
+        // elsewhere and no leave: the next press looks where it really is.
+        case SDL_WINDOWEVENT_HIDDEN:
         case SDL_WINDOWEVENT_LEAVE:
             if (g_PointerWindow == window) g_PointerWindow = nullptr;
             break;

@@ -208,6 +208,31 @@ TEST_F(MenuGame, PlayWithoutAPlayerAsksForOneAndCancelStartsNothing)
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
 
+// The hand of a dialog's button does not outlive the dialog: once Cancel has
+// closed it, the pointer resting there shows what the menu has under it.
+TEST_F(MenuGame, TheCursorFollowsWhatIsUnderTheRestingPointerOnceADialogCloses)
+{
+    Start();
+    const Point cancel = DialogPoint(L"new_player_dialog", L"cancel");
+    gui::CCursor& cursor = gui::CCursor::Instance();
+    int overCancel = -1;
+    RunMenuDialog(L"play", [&] {
+        Queue(platform::WM_MOUSEMOVE, 0, cancel);
+        Deliver();
+        overCancel = cursor.GetCursor();
+        QueueClick(cancel);
+    });
+    EXPECT_EQ(overCancel, gui::CCursor::CursorHand);
+    ASSERT_EQ(Menu()->GetChildWindow(), nullptr);
+    app.Tick();
+    const int resting = cursor.GetCursor();
+    Queue(platform::WM_MOUSEMOVE, 0, cancel);
+    Deliver();
+    EXPECT_EQ(resting, cursor.GetCursor());
+    EXPECT_NE(resting, gui::CCursor::CursorHand);
+    EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+}
+
 TEST_F(MenuGame, TheDialogCanBeDraggedAndItsButtonsFollow)
 {
     Start();

@@ -160,6 +160,69 @@ TEST(GuiRoot, MouseMovesSetTheCursorPositionAndKind)
 
 namespace {
 
+// A widget that asks for its cursor kind while the pointer moves over it.
+struct ShapeProbe : gui::CWidget {
+    explicit ShapeProbe(int kind) : CWidget(L"shape", 0, 0), kind(kind) { SetSize(100, 100); }
+    bool OnMouseMove(const misc::Vector<int>&, int, bool broadcast) override
+    {
+        if (broadcast) return false;
+        ++moves;
+        gui::CCursor::Instance().SetCursor(kind);
+        return true;
+    }
+    int kind;
+    int moves = 0;
+};
+
+}  // namespace
+
+// The pointer resting where a window appears or goes (the menu after the
+// loading screen, a dialog opening or closing, a dialog taking input once it
+// has grown in) meets what is under it then: its hover and cursor shape,
+// without waiting for the mouse to move; nothing is repeated while the
+// windows stay.
+TEST(GuiRoot, TheRestingPointerMeetsWhatAWindowChangeLeavesUnderIt)
+{
+    CGuiRoot root;
+    root.SetScreenArea(misc::Rect<float>(0, 0, 400, 300), misc::Vector<float>(1, 1));
+    gui::CCursor& cursor = gui::CCursor::Instance();
+    root.HandleMessage(nullptr, platform::WM_MOUSEMOVE, 0, Point(50, 50));
+    EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorPointer);
+
+    const gui::BaseWindowPtr menu(new gui::CBaseWindow(L"menu"));
+    const boost::intrusive_ptr<ShapeProbe> button(new ShapeProbe(gui::CCursor::CursorHand));
+    menu->AddWidget(button);
+    root.SetRootWidget(menu);
+    root.Update();
+    EXPECT_EQ(button->moves, 1);
+    EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorHand);
+    root.Update();
+    EXPECT_EQ(button->moves, 1);
+
+    const gui::BaseWindowPtr dialog(new gui::CBaseWindow(L"dialog"));
+    const boost::intrusive_ptr<ShapeProbe> edit(new ShapeProbe(gui::CCursor::CursorText));
+    dialog->AddWidget(edit);
+    dialog->AddFlags(gui::CBaseWidget::FlagDisabled);
+    menu->AddChildWindow(dialog);
+    root.Update();
+    EXPECT_EQ(edit->moves, 0);
+    EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorPointer);
+    dialog->RemFlags(gui::CBaseWidget::FlagDisabled);
+    root.Update();
+    EXPECT_EQ(edit->moves, 1);
+    EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorText);
+
+    menu->RemoveChildWindow();
+    root.Update();
+    EXPECT_EQ(button->moves, 2);
+    EXPECT_EQ(cursor.GetCursor(), gui::CCursor::CursorHand);
+    root.Update();
+    EXPECT_EQ(button->moves, 2);
+    menu->RemoveAllWidgets();
+}
+
+namespace {
+
 struct CharProbe : gui::CBaseWindow {
     CharProbe() : CBaseWindow(L"chars") {}
     bool OnChar(wchar_t character, int, int, bool) override

@@ -96,9 +96,10 @@ TEST_F(ModalLoop, TheParentGetsNothingWhileTheDialogRunsAlsoOutsideIt)
     script[8] = [&] { Click(10, 10); };
     script[10] = [&] { app.m_Integration.RequestQuit(); };
     app.Run();
-    // Once the dialog is gone the parent's content gets its input again.
-    EXPECT_EQ(main->events,
-              (std::vector<std::wstring>{L"down(10,10)h", L"down(10,10)b", L"up(10,10)h", L"up(10,10)b"}));
+    // Once the dialog is gone the parent's content meets the resting pointer
+    // and gets its input again.
+    EXPECT_EQ(main->events, (std::vector<std::wstring>{L"move(10,10)h", L"move(10,10)b", L"down(10,10)h",
+                                                       L"down(10,10)b", L"up(10,10)h", L"up(10,10)b"}));
 }
 
 TEST_F(ModalLoop, NestedDialogsReturnInnermostFirst)

@@ -279,6 +279,58 @@ TEST_F(SceneWidgetTest, AWindowOpenedOverTheScenesWindowEndsTheHover)
     EXPECT_EQ(Errors(), "");
 }
 
+// A pop-up scene opened over the scene (a click on the desk opens its
+// drawer) takes the pointer as a window does: the object hovered is no longer
+// named, wherever the pop-up lies, until the pointer moves again; the pop-up's
+// own objects are named once the pointer moves onto them.
+TEST_F(SceneWidgetTest, APopUpSceneOpenedOverTheSceneEndsTheHoverUntilAMove)
+{
+    a->SetHint(L"Desk");
+    const hobe::CScene::Ptr inner(new hobe::CScene);
+    inner->SetId(L"drawer");
+    inner->SetSize(Vector<float>(80, 60));
+    const Obj::Ptr key(new BoxObject(L"K", 20, 20, 10, 10));
+    key->SetHint(L"Key");
+    inner->InsertObject(key, nullptr);
+    inner->UpdateTotalChildList();
+    level->InsertScene(inner, nullptr);
+    const auto hint = [] { return hobe::CCursor::Instance().GetHintText(); };
+    const auto moveTo = [&](int x, int y) {
+        widget->OnMouseMove(Vector<int>(x, y), 0, false);
+        widget->OnMouseMove(Vector<int>(x, y), 0, true);
+    };
+    moveTo(50, 50);
+    widget->Update();
+    ASSERT_EQ(hint(), L"Desk");
+
+    // Beside the pointer, over (110, 10) - (190, 70).
+    const CSceneWidget::Ptr popup(new CSceneWidget);
+    popup->SetScene(inner.get());
+    popup->SetOffset(110, 10);
+    widget->AddWidget(popup);
+    widget->Update();
+    EXPECT_EQ(level->GetFocusedObject(), nullptr);
+    EXPECT_EQ(hint(), L"");
+    widget->Update();
+    EXPECT_EQ(hint(), L"");
+
+    // A move names what it finds, and the name then stays while the pop-up does.
+    moveTo(52, 52);
+    widget->Update();
+    EXPECT_EQ(hint(), L"Desk");
+    widget->Update();
+    EXPECT_EQ(hint(), L"Desk");
+    // The pop-up's key, at (130, 30) of the scene widget.
+    moveTo(130, 30);
+    widget->Update();
+    EXPECT_EQ(level->GetFocusedObject(), key.get());
+    EXPECT_EQ(hint(), L"Key");
+    moveTo(100, 50);
+    EXPECT_EQ(level->GetFocusedObject(), b.get());
+    widget->RemoveAllWidgets();
+    EXPECT_EQ(Errors(), "");
+}
+
 TEST_F(SceneWidgetTest, ASceneWithoutLevelTellsNobody)
 {
     level->RemoveScene(scene.get());

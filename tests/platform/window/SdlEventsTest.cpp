@@ -276,14 +276,64 @@ TEST_F(SdlEvents, APressAfterTheWindowMovedOrCameBackGoesWhereThePointerIs)
         PushWindowEvent(window, kind);
         Take();
         Push(LeftButton(SdlId(window), true, 5, 6));
+        // A window shown or moved has had its move to the pointer already.
         const std::vector<Received> got = Take();
-        ASSERT_EQ(got.size(), 2u) << int(kind);
-        EXPECT_EQ(got[0].message, WM_MOUSEMOVE) << int(kind);
-        EXPECT_EQ(got[1].message, WM_LBUTTONDOWN) << int(kind);
+        ASSERT_FALSE(got.empty()) << int(kind);
+        EXPECT_EQ(got.back().message, WM_LBUTTONDOWN) << int(kind);
         for (const Received& r : got) EXPECT_EQ(r.lParam, MAKELPARAM(30, 40)) << int(kind);
         Push(LeftButton(SdlId(window), false, 5, 6));
         Take();
     }
+    SetPointerQueryHook(nullptr);
+}
+
+// SDL sends no motion when a window appears or moves under a resting pointer,
+// and keeps the position it saw before: the window gets a move to where the
+// pointer is, and presses go there until SDL reports a move again.
+TEST_F(SdlEvents, AWindowShownOrMovedUnderTheRestingPointerMeetsItThere)
+{
+    const HWND window = Create();
+    Take();
+    POINT pointer{130, 90};
+    SetPointerQueryHook([&](POINT& desktop) {
+        desktop = pointer;
+        return true;
+    });
+    const auto motion = [&](int x, int y) { Push(Motion(SdlId(window), x, y)); };
+    const auto press = [&](bool down, int x, int y) { Push(LeftButton(SdlId(window), down, x, y)); };
+    using Point = std::pair<int, int>;
+    const auto taken = [&] {
+        std::vector<std::pair<UINT, Point>> messages;
+        for (const Received& r : Take())
+            if (r.message >= WM_MOUSEMOVE && r.message <= WM_MBUTTONDBLCLK)
+                messages.push_back({r.message, Point(GET_X_LPARAM(r.lParam), GET_Y_LPARAM(r.lParam))});
+        return messages;
+    };
+    using Messages = std::vector<std::pair<UINT, Point>>;
+
+    // SDL saw the pointer at (5, 6) before the window was shown again.
+    motion(5, 6);
+    taken();
+    PushWindowEvent(window, SDL_WINDOWEVENT_SHOWN);
+    EXPECT_EQ(taken(), (Messages{{WM_MOUSEMOVE, {30, 40}}}));
+    press(true, 5, 6);
+    EXPECT_EQ(taken(), (Messages{{WM_LBUTTONDOWN, {30, 40}}}));
+    // Moved to (70, 30) under the pointer.
+    SDL_SetWindowPosition(SDL_GetWindowFromID(SdlId(window)), 70, 30);
+    PushWindowEvent(window, SDL_WINDOWEVENT_MOVED);
+    EXPECT_EQ(taken(), (Messages{{WM_MOUSEMOVE, {60, 60}}}));
+    press(false, 5, 6);
+    EXPECT_EQ(taken(), (Messages{{WM_LBUTTONUP, {60, 60}}}));
+    // Once SDL reports a move, its positions hold again.
+    motion(7, 8);
+    press(true, 7, 8);
+    EXPECT_EQ(taken(), (Messages{{WM_MOUSEMOVE, {7, 8}}, {WM_LBUTTONDOWN, {7, 8}}}));
+    press(false, 7, 8);
+    taken();
+    // A pointer off the client area (on the title bar) gets no move there.
+    pointer = POINT{75, 20};
+    PushWindowEvent(window, SDL_WINDOWEVENT_MOVED);
+    EXPECT_EQ(taken(), Messages{});
     SetPointerQueryHook(nullptr);
 }
 
