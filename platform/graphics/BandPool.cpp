@@ -73,9 +73,15 @@ uint32_t BandPool::Run(uint32_t count, uint32_t threads, const std::function<voi
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         wanted = std::min({count, std::max(threads, 1u), kMostWorkers + 1}) - 1;
+        if (wanted) {
+            const uint32_t caller = CurrentProcessor();
+            m_Processors = AllowedProcessors();
+            m_Processors.erase(std::remove(m_Processors.begin(), m_Processors.end(), caller), m_Processors.end());
+        }
         while (m_Workers.size() < wanted) {
             try {
-                m_Workers.emplace_back([this] { WorkerLoop(); });
+                const auto index = static_cast<uint32_t>(m_Workers.size());
+                m_Workers.emplace_back([this, index] { WorkerLoop(index); });
             } catch (const std::system_error&) {
                 break;  // fewer threads draw more bands each
             }
@@ -156,15 +162,16 @@ void BandPool::AwaitFinished()
     }
 }
 
-void BandPool::WorkerLoop()
+void BandPool::WorkerLoop(uint32_t index)
 {
-    UseAllowedProcessors();
     uint64_t seen = 0;
     for (;;) {
         uint64_t run = 0;
         uint32_t count = 0;
         const std::function<void(uint32_t)>* work = nullptr;
         uint32_t wakeOthers = 0;
+        // None: the calling thread's processor is the only one, shared.
+        uint32_t processor = UINT32_MAX;
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
             // Only the workers the run wants join it: more would crowd its processors.
@@ -174,8 +181,12 @@ void BandPool::WorkerLoop()
             count = m_Count;
             work = m_Work;
             if (++m_Joined == 1) wakeOthers = m_Wanted - 1;
+            if (!m_Processors.empty()) processor = m_Processors[index % m_Processors.size()];
         }
         for (uint32_t i = 0; i < wakeOthers; ++i) m_Started.notify_one();
+        // Moves off the calling thread's processor now if it has just come
+        // there, and wakes on its own next time.
+        PinToProcessor(processor);
         Drain(run, count, work, false);
     }
 }

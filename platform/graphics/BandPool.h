@@ -1,7 +1,10 @@
 #pragma once
 // The threads that draw the bands of a frame: Run hands out bands to the
-// calling thread and to workers started on first need (each widened to the
-// processors the process may use), and returns when every band is drawn.
+// calling thread and to workers started on first need, and returns when
+// every band is drawn. Each worker keeps to a processor of its own, not the
+// calling thread's: left free, a woken thread is often put on the processor
+// of the thread that woke it, and the two take turns on it while the others
+// stay idle.
 // Bands are taken one at a time as threads come free, so a worker that wakes
 // late or is held up leaves its share to the others. Workers sleep between
 // frames and are joined when the pool goes.
@@ -45,7 +48,7 @@ public:
     Times LastTimes() const;
 
 private:
-    void WorkerLoop();
+    void WorkerLoop(uint32_t index);
     // Takes and draws bands of the given run until none is left, band 0
     // first when the caller holds it; the processor time spent on them.
     double Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work, bool holdsFirst);
@@ -57,6 +60,9 @@ private:
     std::condition_variable m_Started;
     std::condition_variable m_Finished;
     std::vector<std::thread> m_Workers;
+    // The processors the workers keep to, in turn: those the process may use
+    // but the one the calling thread last ran on.
+    std::vector<uint32_t> m_Processors;
     const std::function<void(uint32_t)>* m_Work = nullptr;
     uint32_t m_Count = 0;
     // Workers the run wants, and those that joined it so far.

@@ -52,6 +52,12 @@ void UseAllowedProcessors()
     if (g_Saved) sched_setaffinity(0, sizeof g_Allowed, &g_Allowed);
 }
 
+uint32_t CurrentProcessor()
+{
+    const int cpu = sched_getcpu();
+    return cpu < 0 ? 0 : static_cast<uint32_t>(cpu);
+}
+
 namespace {
 
 // The set the process may use.
@@ -66,6 +72,24 @@ cpu_set_t AllowedSet()
 }
 
 }  // namespace
+
+bool PinToProcessor(uint32_t processor)
+{
+    cpu_set_t wanted;
+    {
+        std::lock_guard<std::mutex> lock(g_Mutex);
+        if (!SaveLocked()) return false;
+        wanted = g_Allowed;
+    }
+    if (processor < CPU_SETSIZE && CPU_ISSET(processor, &wanted)) {
+        CPU_ZERO(&wanted);
+        CPU_SET(processor, &wanted);
+    }
+    cpu_set_t current;
+    CPU_ZERO(&current);
+    if (sched_getaffinity(0, sizeof current, &current) == 0 && CPU_EQUAL(&current, &wanted)) return true;
+    return sched_setaffinity(0, sizeof wanted, &wanted) == 0;
+}
 
 std::vector<uint32_t> AllowedProcessors()
 {

@@ -10,6 +10,12 @@ void PinToLowestProcessor();
 // Gives the calling thread the whole set the process had before pinning
 // (threads inherit their creator's set): engine threads call it first.
 void UseAllowedProcessors();
+// The processor the calling thread runs on just now.
+uint32_t CurrentProcessor();
+// Keeps the calling thread on this one processor, or gives it the whole set
+// the process may use when the processor is not of that set; does nothing
+// when the thread is kept there already. False when the set could not be changed.
+bool PinToProcessor(uint32_t processor);
 // The processors the process may use, in increasing order: the set it had
 // before pinning, else the calling thread's.
 std::vector<uint32_t> AllowedProcessors();

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "platform/graphics/BandPool.h"
+#include "platform/system/Threads.h"
 
 using namespace platform::gfx;
 
@@ -71,6 +74,41 @@ TEST(BandPool, HeldUpWorkerLeavesItsShareToTheOthers)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     });
     EXPECT_GE(byCaller.load(), count - 1);
+}
+
+// Each worker draws on a processor of its own, never the calling thread's,
+// so that no two threads of a run take turns on one processor while another
+// stays idle; the caller moving to another processor moves them off it.
+TEST(BandPool, WorkersKeepOffTheCallersProcessor)
+{
+    const std::vector<uint32_t> processors = platform::AllowedProcessors();
+    if (processors.size() < 2) GTEST_SKIP() << "needs 2 processors";
+    const auto threads = uint32_t(std::min<size_t>(processors.size(), 3));
+    // On a thread of its own, so that pinning it leaves the test's alone.
+    std::thread([&] {
+        BandPool pool;
+        for (const uint32_t callerProcessor : {processors[0], processors[1]}) {
+            ASSERT_TRUE(platform::PinToProcessor(callerProcessor));
+            for (int run = 0; run < 10; ++run) {
+                std::mutex mutex;
+                std::map<std::thread::id, std::set<uint32_t>> seen;
+                pool.Run(12, threads, [&](uint32_t) {
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
+                    while (std::chrono::steady_clock::now() < until) {
+                    }
+                    std::lock_guard<std::mutex> lock(mutex);
+                    seen[std::this_thread::get_id()].insert(platform::CurrentProcessor());
+                });
+                std::set<uint32_t> workers;
+                for (const auto& [thread, where] : seen) {
+                    if (thread == std::this_thread::get_id()) continue;
+                    ASSERT_EQ(where.size(), 1u) << "a worker moved during the run";
+                    EXPECT_NE(*where.begin(), callerProcessor) << "a worker on the caller's processor";
+                    EXPECT_TRUE(workers.insert(*where.begin()).second) << "two workers on one processor";
+                }
+            }
+        }
+    }).join();
 }
 
 // The longest path lays the bands out on the run's threads as an idle machine

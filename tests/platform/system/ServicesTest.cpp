@@ -119,6 +119,24 @@ TEST(Threads, LimitedProcessorsReachEveryThread)
     EXPECT_EQ(AllowedProcessors(), all);
 }
 
+// A thread pinned to one processor runs there; a processor not of the set
+// gives it the whole set back.
+TEST(Threads, PinnedThreadRunsOnItsProcessor)
+{
+    const std::vector<uint32_t> all = AllowedProcessors();
+    std::thread([&] {
+        ASSERT_TRUE(PinToProcessor(all.back()));
+        EXPECT_EQ(CurrentProcessor(), all.back());
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+        EXPECT_EQ(CPU_COUNT(&set), 1);
+        ASSERT_TRUE(PinToProcessor(uint32_t(CPU_SETSIZE)));
+        ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+        EXPECT_EQ(uint32_t(CPU_COUNT(&set)), all.size());
+    }).join();
+}
+
 TEST(SystemInfo, GuidsTimeAndNames)
 {
     std::set<std::string> seen;
