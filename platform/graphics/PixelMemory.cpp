@@ -2,8 +2,10 @@
 
 #include <sys/mman.h>
 
+#include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 namespace platform::gfx {
 
@@ -30,6 +32,62 @@ uint8_t* MapAligned(size_t length)
     return aligned;
 }
 
+// Blocks given back and kept, oldest first, at most kKeptBytes in all. Their
+// memory is marked free: the system takes it back when it runs short, and
+// what it leaves keeps its old bytes. Never destroyed, as surfaces may go
+// after the statics at exit.
+constexpr size_t kKeptBytes = size_t(32) << 20;
+
+struct KeptBlocks {
+    std::mutex mutex;
+    std::vector<std::pair<uint8_t*, size_t>> blocks;
+    size_t bytes = 0;
+};
+
+KeptBlocks& Kept()
+{
+    static KeptBlocks* const kept = new KeptBlocks;
+    return *kept;
+}
+
+uint8_t* TakeKept(size_t length)
+{
+    KeptBlocks& kept = Kept();
+    std::lock_guard<std::mutex> lock(kept.mutex);
+    for (auto block = kept.blocks.rbegin(); block != kept.blocks.rend(); ++block) {
+        if (block->second != length) continue;
+        uint8_t* const data = block->first;
+        kept.bytes -= length;
+        kept.blocks.erase(std::next(block).base());
+        return data;
+    }
+    return nullptr;
+}
+
+void GiveBack(uint8_t* data, size_t length)
+{
+    if (length > kKeptBytes) {
+        munmap(data, length);
+        return;
+    }
+#ifdef MADV_FREE
+    madvise(data, length, MADV_FREE);
+#endif
+    std::vector<std::pair<uint8_t*, size_t>> gone;
+    {
+        KeptBlocks& kept = Kept();
+        std::lock_guard<std::mutex> lock(kept.mutex);
+        kept.blocks.emplace_back(data, length);
+        kept.bytes += length;
+        while (kept.bytes > kKeptBytes) {
+            gone.push_back(kept.blocks.front());
+            kept.bytes -= kept.blocks.front().second;
+            kept.blocks.erase(kept.blocks.begin());
+        }
+    }
+    for (const auto& [block, size] : gone) munmap(block, size);
+}
+
 }  // namespace
 
 PixelMemory::PixelMemory(size_t bytes)
@@ -43,14 +101,18 @@ PixelMemory::PixelMemory(size_t bytes)
     // third to the block (a 1024 x 768 picture takes 4 MB for its 3 MB).
     const size_t whole = (bytes + kHugePage - 1) & ~(kHugePage - 1);
     const size_t length = (whole - bytes) * 3 <= bytes ? whole : (bytes + kPage - 1) & ~(kPage - 1);
-    m_Data = MapAligned(length);
-    if (!m_Data) throw std::bad_alloc();
+    m_Data = TakeKept(length);
+    if (!m_Data) {
+        m_Data = MapAligned(length);
+        if (!m_Data) throw std::bad_alloc();
+        m_Zeroed = true;
+    }
     m_Mapped = length;
 }
 
 PixelMemory::~PixelMemory()
 {
-    if (m_Mapped) munmap(m_Data, m_Mapped);
+    if (m_Mapped) GiveBack(m_Data, m_Mapped);
     else delete[] m_Data;
 }
 
@@ -65,6 +127,7 @@ void PixelMemory::swap(PixelMemory& other) noexcept
 {
     std::swap(m_Data, other.m_Data);
     std::swap(m_Mapped, other.m_Mapped);
+    std::swap(m_Zeroed, other.m_Zeroed);
 }
 
 }  // namespace platform::gfx

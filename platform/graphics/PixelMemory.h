@@ -3,8 +3,11 @@
 // is mapped on its own, starting on a 2 MB boundary and marked for huge
 // pages: its memory then arrives in a few page faults instead of one for each
 // 4 KB page, which is most of what filling a new surface with a decoded
-// picture otherwise costs (a fault is dear in a virtual machine). Smaller
-// blocks come from the heap.
+// picture otherwise costs (a fault is dear in a virtual machine). A mapped
+// block given back is kept a while for the next block of its length: a
+// level's pictures take the places of the last level's, and a kept block
+// spares the faults and the system's zero-filling too. Smaller blocks come
+// from the heap.
 #include <cstddef>
 #include <cstdint>
 
@@ -23,14 +26,15 @@ public:
 
     uint8_t* get() const { return m_Data; }
     explicit operator bool() const { return m_Data != nullptr; }
-    // Whether the block came zero-filled (a mapping does), so that it reads
-    // as zero until first written without being cleared.
-    bool CameZeroed() const { return m_Mapped != 0; }
+    // Whether the block came zero-filled (a fresh mapping does), so that it
+    // reads as zero until first written without being cleared.
+    bool CameZeroed() const { return m_Zeroed; }
     void swap(PixelMemory& other) noexcept;
 
 private:
     uint8_t* m_Data = nullptr;
     size_t m_Mapped = 0;  // the mapping's length; 0 for a heap block
+    bool m_Zeroed = false;
 };
 
 }  // namespace platform::gfx

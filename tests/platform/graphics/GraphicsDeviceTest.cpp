@@ -603,8 +603,11 @@ TEST(GraphicsDevice, SurfacesReadAsZeroUntilWritten)
     EXPECT_EQ(read, std::vector<uint8_t>(9 * 4 * 4, 0));
 
     // Surfaces big enough for memory of their own, which is never cleared:
-    // a texture and a drawing target read as zero, and a kept lock adds only what it writes.
-    for (const SurfaceDesc& big : {TextureDesc(1024, 768, SurfaceFormat::A8R8G8B8), PlainDesc(1100, 700)}) {
+    // a texture and a drawing target read as zero, and a kept lock adds only
+    // what it writes. The last one's memory is the first's, given back with
+    // the byte written.
+    for (const SurfaceDesc& big :
+         {TextureDesc(1024, 768, SurfaceFormat::A8R8G8B8), PlainDesc(1100, 700), PlainDesc(1024, 768)}) {
         DeviceSurfacePtr surface;
         ASSERT_EQ(device.CreateSurface(big, surface), DD_OK);
         const std::vector<uint8_t> zero = lockedBytes(surface, DDLOCK_READONLY);

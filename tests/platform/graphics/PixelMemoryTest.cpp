@@ -8,7 +8,8 @@
 using platform::gfx::PixelMemory;
 
 // Every byte of a block of any size is the caller's; a mapped block starts on
-// a huge-page boundary and reads as zero; moves and swaps carry the blocks.
+// a huge-page boundary and reads as zero when fresh; moves and swaps carry
+// the blocks.
 TEST(PixelMemory, BlocksOfEverySizeHoldTheirBytes)
 {
     constexpr size_t kHuge = size_t(2) << 20;
@@ -16,9 +17,9 @@ TEST(PixelMemory, BlocksOfEverySizeHoldTheirBytes)
         SCOPED_TRACE(bytes);
         PixelMemory memory(bytes);
         ASSERT_TRUE(memory);
-        EXPECT_EQ(memory.CameZeroed(), bytes >= kHuge);
+        if (bytes < kHuge) EXPECT_FALSE(memory.CameZeroed());
+        else EXPECT_EQ(reinterpret_cast<uintptr_t>(memory.get()) % kHuge, 0u);
         if (memory.CameZeroed()) {
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(memory.get()) % kHuge, 0u);
             size_t nonZero = 0;
             for (size_t i = 0; i < bytes; ++i) nonZero += memory.get()[i] != 0;
             EXPECT_EQ(nonZero, 0u);
@@ -35,4 +36,29 @@ TEST(PixelMemory, BlocksOfEverySizeHoldTheirBytes)
         other = PixelMemory(8);
         EXPECT_NE(other.get(), data);
     }
+}
+
+// A mapped block given back is handed out again for the next block of its
+// length, with its old bytes and said to be so; one larger than all that is
+// kept goes back to the system.
+TEST(PixelMemory, BlocksGivenBackServeTheNextOfTheirLength)
+{
+    constexpr size_t kHuge = size_t(2) << 20;
+    // A length no other test uses.
+    const size_t bytes = 7 * kHuge + 5;
+    PixelMemory first(bytes);
+    uint8_t* const data = first.get();
+    std::memset(data, 0x5A, bytes);
+    first = PixelMemory();
+    PixelMemory second(bytes);
+    EXPECT_EQ(second.get(), data);
+    EXPECT_FALSE(second.CameZeroed());
+    std::memset(second.get(), 0x3C, bytes);
+    PixelMemory third(bytes);
+    EXPECT_NE(third.get(), data);
+    EXPECT_TRUE(third.CameZeroed());
+
+    const size_t huge = 40 * kHuge;
+    { PixelMemory big(huge); }
+    EXPECT_TRUE(PixelMemory(huge).CameZeroed());
 }
