@@ -94,8 +94,7 @@ TEST(BandPool, WorkersKeepOffTheCallersProcessor)
                 std::map<std::thread::id, std::set<uint32_t>> seen;
                 pool.Run(12, threads, [&](uint32_t) {
                     const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(100);
-                    while (std::chrono::steady_clock::now() < until) {
-                    }
+                    while (std::chrono::steady_clock::now() < until) {}
                     std::lock_guard<std::mutex> lock(mutex);
                     seen[std::this_thread::get_id()].insert(platform::CurrentProcessor());
                 });

@@ -59,6 +59,7 @@ TEST(PixelMemory, BlocksGivenBackServeTheNextOfTheirLength)
     EXPECT_TRUE(third.CameZeroed());
 
     const size_t huge = 40 * kHuge;
-    { PixelMemory big(huge); }
+    PixelMemory big(huge);
+    big = PixelMemory();
     EXPECT_TRUE(PixelMemory(huge).CameZeroed());
 }
