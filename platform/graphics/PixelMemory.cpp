@@ -66,26 +66,26 @@ uint8_t* TakeKept(size_t length)
 
 void GiveBack(uint8_t* data, size_t length)
 {
-    if (length > kKeptBytes) {
-        munmap(data, length);
-        return;
-    }
+    if (length <= kKeptBytes) {
 #ifdef MADV_FREE
-    madvise(data, length, MADV_FREE);
+        madvise(data, length, MADV_FREE);
 #endif
-    std::vector<std::pair<uint8_t*, size_t>> gone;
-    {
         KeptBlocks& kept = Kept();
         std::lock_guard<std::mutex> lock(kept.mutex);
-        kept.blocks.emplace_back(data, length);
-        kept.bytes += length;
+        try {
+            kept.blocks.emplace_back(data, length);
+            kept.bytes += length;
+            data = nullptr;
+        } catch (const std::bad_alloc&) {
+            // Not kept: it goes back below.
+        }
         while (kept.bytes > kKeptBytes) {
-            gone.push_back(kept.blocks.front());
+            munmap(kept.blocks.front().first, kept.blocks.front().second);
             kept.bytes -= kept.blocks.front().second;
             kept.blocks.erase(kept.blocks.begin());
         }
     }
-    for (const auto& [block, size] : gone) munmap(block, size);
+    if (data) munmap(data, length);
 }
 
 }  // namespace
