@@ -15,7 +15,6 @@ Editor = {}
 
 -- The user types of the tree's nodes.
 local KIND_LEVEL, KIND_SCENE, KIND_GROUP, KIND_OBJECT = 1, 2, 3, 4
-local LEVEL_TAB = 0
 local GIZMO_FLAGS = G.CTransformationWidget.FlagCanResize + G.CTransformationWidget.FlagCanRotate
 local EDITOR_BUTTON = { id = "editor", text = "Editor", x = 198, y = -120 }
 
@@ -323,11 +322,6 @@ editorScene = {
 
 -- The dialog ------------------------------------------------------------------
 
-local function ShowLevelTab()
-    local tabs = Editor.dialog and Control(Editor.dialog, "editor_tabs", G.CTabWidget)
-    if tabs then tabs.SelectPanel(LEVEL_TAB) end
-end
-
 -- The overload table of "editor_dialog". The gizmo leaves the cursor hidden
 -- when the pointer leaves its handles: every move shows the pointer first.
 -- Escape closes the editor, as Close does.
@@ -410,10 +404,7 @@ function Editor.Load()
         FillTree(Editor.tree)
     end
     Editor.FitGizmo()
-    if EditorClip then
-        EditorClip.onClose = ShowLevelTab
-        if EditorClip.Build then EditorClip.Build(dialog.GetWidget("clip_panel", true).get(), dialog) end
-    end
+    if EditorClip and EditorClip.Build then EditorClip.Build(dialog.GetWidget("clip_panel", true).get(), dialog) end
     return dialog
 end
 

@@ -111,17 +111,26 @@ local function HideGizmo()
     EditorClip.editedKey = nil
 end
 
--- A bar per object and a key point per key state, in the keys' order.
+-- A bar per object and a key point per key state, in the keys' order. Keys
+-- closer than a frame would share one key point: each later one takes the
+-- next frame, so that every key has a key point of its own to pick. The
+-- frames shown are kept: a key's time changes only when its key point moves.
 local function FillTimeLine()
     local timeLine = EditorClip.timeLine
     timeLine.Clear()
+    EditorClip.frames = {}
     for index, object in ipairs(EditorClip.objects) do
         local bar = timeLine.AddAnimationBar(tostring(object.GetId()), index)
+        local frames = {}
+        EditorClip.frames[index] = frames
         if bar then
             local keys = object.GetKeyStates()
             while not keys.IsEnd() do
                 local key = keys.Get()
-                bar.InsertKeyPoint(timeLine.TimeToFrame(key.Time), key.Interpolate, 0)
+                local frame = timeLine.TimeToFrame(key.Time)
+                if #frames > 0 and frame <= frames[#frames] then frame = frames[#frames] + 1 end
+                bar.InsertKeyPoint(frame, key.Interpolate, 0)
+                frames[#frames + 1] = frame
                 keys.Next()
             end
         end
@@ -262,19 +271,26 @@ local function WriteEditedKey()
     ShowFrame()
 end
 
--- Each key takes the frame of its key point: a drag moves one key point, or
--- with Ctrl the later ones of every bar as well.
+-- A key whose key point moved takes the time of its new frame: a drag moves
+-- one key point, or with Ctrl the later ones of every bar as well.
 local function WriteKeyTimes()
     local timeLine = EditorClip.timeLine
     local bars = timeLine.GetAnimationBars()
     while not bars.IsEnd() do
         local bar = bars.Get().first.get()
         local object = EditorClip.objects[bar.GetUserData()]
+        local frames = EditorClip.frames[bar.GetUserData()]
         local points, keys = bar.GetKeyPoints(), object and object.GetKeyStates()
-        while keys and not points.IsEnd() and not keys.IsEnd() do
-            keys.Get().Time = timeLine.FrameToTime(points.Get().get().GetFrame())
+        local at = 1
+        while keys and frames and not points.IsEnd() and not keys.IsEnd() do
+            local frame = points.Get().get().GetFrame()
+            if frame ~= frames[at] then
+                keys.Get().Time = timeLine.FrameToTime(frame)
+                frames[at] = frame
+            end
             points.Next()
             keys.Next()
+            at = at + 1
         end
         bars.Next()
     end
@@ -322,7 +338,11 @@ function EditorClip.Build(panel, dialog)
     EditorClip.combo = Control(content, "clip_combo", G.CComboBoxWidget)
     EditorClip.gizmo = Control(content, "clip_gizmo", G.CTransformationWidget)
     EditorClip.timeLine = Control(content, "clip_time_line", G.CTimeLineWidget)
+    -- The time line's own close button has nothing to close here.
+    local close = EditorClip.timeLine.GetWidget("button_close", false).get()
+    if close then close.AddFlags(G.CBaseWidget.FlagHidden + G.CBaseWidget.FlagDisabled) end
     EditorClip.objects = {}
+    EditorClip.frames = {}
     EditorClip.clip = nil
     EditorClip.ids = {}
     EditorClip.combo.ClearLines()
@@ -360,8 +380,6 @@ local ACTIONS = {
         elseif action == "animation_selected" then
             HideGizmo()
             ToggleSpan()
-        elseif action == "timeline_close" then
-            if EditorClip.onClose then EditorClip.onClose() end
         end
     end,
 }

@@ -289,7 +289,8 @@ TEST_F(EditorGame, TwoObjectsTurnAboutTheirCentreThroughTheGizmo)
 }
 
 // The Clip tab inside the editor dialog as the menu opens it: the time line's
-// parts answer presses and drags, and none of them moves the dialog.
+// parts answer presses and drags, and none of them moves the dialog. Its
+// corner, where the time line's own close button would be, does nothing.
 TEST_F(EditorGame, TheClipTabsTimeLineAnswersTheMouseInsideTheDialog)
 {
     using TimeLine = gui::CTimeLineWidget;
@@ -302,13 +303,14 @@ TEST_F(EditorGame, TheClipTabsTimeLineAnswersTheMouseInsideTheDialog)
     };
     const auto dialog = [this] { return app.GetMainWindow()->GetChildWindow(); };
     TimeLine* timeLine = nullptr;
+    gui::CTabWidget* tabs = nullptr;
     misc::Vector<float> dialogAt;
-    int thumbFrame = -1, keyFrame = -1, scaleFrame = -1;
+    int thumbFrame = -1, keyFrame = -1, scaleFrame = -1, tabAfterCorner = -1;
     float scrolledRight = -1, scrolledBack = -1;
     misc::Vector<float> afterThumb, afterKey;
     RunEditor({
         [&] {
-            auto* tabs = dynamic_cast<gui::CTabWidget*>(dialog()->GetWidget(L"editor_tabs", true).get());
+            tabs = dynamic_cast<gui::CTabWidget*>(dialog()->GetWidget(L"editor_tabs", true).get());
             ASSERT_NE(tabs, nullptr);
             QueueClick(centre(*tabs->GetTabButton(1)));
         },
@@ -349,7 +351,11 @@ TEST_F(EditorGame, TheClipTabsTimeLineAnswersTheMouseInsideTheDialog)
             scrolledRight = timeLine->GetScrollValue(false);
             QueueClick(centre(*timeLine->GetScroll(false)->GetTopButton()));
         },
-        [&] { scrolledBack = timeLine->GetScrollValue(false); },
+        [&] {
+            scrolledBack = timeLine->GetScrollValue(false);
+            QueueClick(centre(*timeLine->GetWidget(L"button_close", false)));
+        },
+        [&] { tabAfterCorner = tabs->GetSelectedPanel(); },
     });
     EXPECT_NEAR(thumbFrame, 30, 1);
     EXPECT_EQ(afterThumb.X, dialogAt.X);
@@ -360,6 +366,7 @@ TEST_F(EditorGame, TheClipTabsTimeLineAnswersTheMouseInsideTheDialog)
     EXPECT_EQ(scaleFrame, 20);
     EXPECT_GT(scrolledRight, 0);
     EXPECT_LT(scrolledBack, scrolledRight);
+    EXPECT_EQ(tabAfterCorner, 1);
 }
 
 // The Level tab's view draws its scene inside its own box: the study's
