@@ -2,8 +2,12 @@
 -- Editor button that opens "editor_dialog" of properties/gui.xml. Its Level
 -- tab shows the quest of properties/quest.xml as a tree (levels, scenes,
 -- groups and objects) beside the selected scene drawn as the editor draws it,
--- with the gizmo over it; the selection follows both ways. The Clip tab is
--- filled by EditorClip (scripts/editor_clip.lua) when that is loaded.
+-- with the gizmo over it; the selection follows both ways. Its Save writes the
+-- quest as "quest.xml" into the data folder's "editor" folder, never into the
+-- game's own files; the editor opens that file again while it is there, and
+-- the line under the view says which quest is shown. Close (or Escape) asks
+-- first while an edit is not saved. The Clip tab is filled by EditorClip
+-- (scripts/editor_clip.lua) when that is loaded.
 local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
 local app = vorn.core.g_Application
@@ -150,6 +154,7 @@ end
 -- The gizmo's locations back into the objects: centre, turn and size of each outline.
 local function ReadGizmo()
     local gizmo, offset = Editor.gizmo, SceneOffset()
+    Editor.changed = true
     local location = m.Location()
     local found = gizmo.GetFirstTransformingLocation(location)
     for _, object in ipairs(Editor.transformed or {}) do
@@ -252,6 +257,7 @@ local function FollowMove(node, formerParent)
     if group then group.InsertChild(object, after) else scene.InsertObject(object, after) end
     if formerScene then formerScene.UpdateTotalChildList() end
     scene.UpdateTotalChildList()
+    Editor.changed = true
     log.LogString(levels.Info, "editor.lua: " .. Text(object) .. " moved")
 end
 
@@ -274,6 +280,7 @@ function Editor.OnTreeEvent(tree, event, node, second)
         else
             object.RaiseFlag(B.FlagInvisible)
         end
+        Editor.changed = true
         return true
     elseif event == T.EventTextDoubleClick then
         local object = Movable(node) and Item(node)
@@ -320,7 +327,99 @@ editorScene = {
     end,
 }
 
+-- Saving ----------------------------------------------------------------------
+
+-- The data folder's "editor" folder, which the game makes when "debug" is
+-- on; nil without a data folder. The Clip tab saves there too.
+function Editor.SaveFolder()
+    local data = tostring(app.GetAppDataFolder().c_str())
+    if data == "" then return nil end
+    return data .. "/editor"
+end
+
+local SAVE_NAME = "quest.xml"
+
+-- The line under Save.
+local function ShowState(text)
+    local state = Editor.dialog and Control(Editor.dialog, "editor_state", G.CLabelWidget)
+    if state then state.SetText(text) end
+end
+
+-- Logged, and said under Save.
+local function Refuse(text)
+    log.LogString(levels.Warning, "editor.lua: " .. text)
+    ShowState("Not saved: " .. text)
+    return nil
+end
+
+-- Every level through its own Save, as the quest file holds them; the path
+-- written, or nil.
+function Editor.Save()
+    local folder = Editor.SaveFolder()
+    if not Editor.quest then return Refuse("no quest is open") end
+    if not folder then return Refuse("the game has no data folder") end
+    local writer = m.CXmlWriter()
+    local root = m.CXmlElement(writer, "Quest")
+    local levelCursor = Editor.quest.GetLevels()
+    while not levelCursor.IsEnd() do
+        levelCursor.Get().Save(root, false)
+        levelCursor.Next()
+    end
+    root.Flush()
+    local path = folder .. "/" .. SAVE_NAME
+    if not writer.SaveToFile(path) then return Refuse("\"" .. path .. "\" cannot be written") end
+    Editor.changed = false
+    log.LogString(levels.Info, "editor.lua: saved " .. path)
+    ShowState("Saved as " .. SAVE_NAME .. " in the data folder's \"editor\" folder: " .. path)
+    return path
+end
+
+-- The quest saved by the editor when there is one, else the game's own, with
+-- the line that says which it is. A save that cannot be read is said and
+-- left as it is.
+local function LoadQuest()
+    local quest = hobe.CQuest()
+    local folder = Editor.SaveFolder()
+    local path = folder and folder .. "/" .. SAVE_NAME
+    local file = path and io.open(path, "rb")
+    if file then
+        file:close()
+        local settings = vorn.core.CSettings()
+        local element = settings.LoadXml(path) and settings.GetChildRef("level", true)
+        if element then
+            -- The first level and the elements after it, as the game reads its own file.
+            local previous = nil
+            while element do
+                local level = hobe.CLevel()
+                level.Load(element, false)
+                quest.InsertLevel(level, previous)
+                previous = level
+                element = element.GetNextSiblingRef()
+            end
+            log.LogString(levels.Info, "editor.lua: opened " .. path)
+            return quest, "Opened the quest saved as " .. path
+        end
+        log.LogString(levels.Warning, "editor.lua: \"" .. path .. "\" holds no level; the game's quest is shown")
+        quest.Load()
+        return quest, "The saved " .. path .. " holds no level: the game's quest is shown"
+    end
+    quest.Load()
+    return quest, ""
+end
+
 -- The dialog ------------------------------------------------------------------
+
+local function Unsaved()
+    return Editor.changed or (EditorClip ~= nil and EditorClip.changed == true)
+end
+
+-- Closes the editor; with an edit not saved, once the question is answered Yes.
+function Editor.Close(window)
+    if Unsaved() and not MenuSupport.Confirm(window, "Close the editor? The changes not saved are lost.") then
+        return
+    end
+    window.EndModal(0)
+end
 
 -- The overload table of "editor_dialog". The gizmo leaves the cursor hidden
 -- when the pointer leaves its handles: every move shows the pointer first.
@@ -336,8 +435,10 @@ editorDialog = {
             SelectionFromTree()
         elseif id == "editor_gizmo" and action == "changed" then
             ReadGizmo()
+        elseif id == "editor_save" and action == "pressed" then
+            Editor.Save()
         elseif id == "editor_close" and action == "pressed" then
-            window.EndModal(0)
+            Editor.Close(window)
         end
     end,
     OnChar = function(window, char, modifiers, keyData, broadcast)
@@ -345,7 +446,7 @@ editorDialog = {
     end,
     OnKeyDown = function(window, key, modifiers, keyData, broadcast)
         if key == KEY_ESCAPE then
-            window.EndModal(0)
+            Editor.Close(window)
             return true
         end
         return window.SuperOnKeyDown(key, modifiers, keyData, broadcast)
@@ -393,8 +494,10 @@ function Editor.Load()
     local sceneView = dialog.GetWidget("editor_scene", true).get()
     if sceneView then sceneView.AddFlags(G.CBaseWidget.FlagClipDraw) end
     if Editor.gizmo then Editor.gizmo.SetTransformFlags(GIZMO_FLAGS) end
-    Editor.quest = hobe.CQuest()
-    Editor.quest.Load()
+    local opened
+    Editor.quest, opened = LoadQuest()
+    Editor.changed = false
+    ShowState(opened)
     Editor.transformed = {}
     -- The first level's first scene shows until a selection picks another.
     local firstLevel = Editor.quest.GetLevels()

@@ -5,9 +5,9 @@
 -- element: the view draws them at the time line's frame, the gizmo and the
 -- time line edit their keys, and Save writes them as a clip file into the
 -- data folder's "editor" folder; the line under Save says what it did.
+-- EditorClip.changed tells the editor that the open clip has edits not saved.
 local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
-local app = vorn.core.g_Application
 local G, m, A = vorn.gui, vorn.misc, vorn.misc.anim
 
 EditorClip = EditorClip or {}
@@ -168,6 +168,7 @@ local function OpenElement(element)
         paths = paths,
     }
     EditorClip.objects = objects
+    EditorClip.changed = false
     HideGizmo()
     FillTimeLine()
     ShowFrame()
@@ -197,12 +198,6 @@ function EditorClip.OpenFile(path)
     return true
 end
 
-function EditorClip.SaveFolder()
-    local data = tostring(app.GetAppDataFolder().c_str())
-    if data == "" then return nil end
-    return data .. "/editor"
-end
-
 -- Logged, and said under Save.
 local function Refuse(text)
     log.LogString(levels.Warning, "editor_clip.lua: " .. text)
@@ -212,7 +207,8 @@ end
 
 -- The clip file's root by the script, its objects by their own Save.
 function EditorClip.Save()
-    local folder = EditorClip.SaveFolder()
+    -- The editor's folder, which scripts/editor.lua names.
+    local folder = Editor.SaveFolder()
     if not EditorClip.clip then return Refuse("no clip is open") end
     if not folder then return Refuse("the game has no data folder") end
     local clip = EditorClip.clip
@@ -232,6 +228,7 @@ function EditorClip.Save()
     ShowFrame()
     local path = folder .. "/" .. clip.id .. ".xml"
     if not writer.SaveToFile(path) then return Refuse("\"" .. path .. "\" cannot be written") end
+    EditorClip.changed = false
     log.LogString(levels.Info, "editor_clip.lua: saved " .. path)
     ShowState("Saved as " .. clip.id .. ".xml in the data folder's \"editor\" folder")
     return path
@@ -268,6 +265,7 @@ local function WriteEditedKey()
     state.Poly = read.Contour
     state.Angle = read.Angle
     key.State = state
+    EditorClip.changed = true
     ShowFrame()
 end
 
@@ -287,6 +285,7 @@ local function WriteKeyTimes()
             if frame ~= frames[at] then
                 keys.Get().Time = timeLine.FrameToTime(frame)
                 frames[at] = frame
+                EditorClip.changed = true
             end
             points.Next()
             keys.Next()
@@ -312,6 +311,7 @@ local function ToggleSpan()
             local interpolate = not left.IsInterpolate()
             left.SetInterpolate(interpolate)
             key.Interpolate = interpolate
+            EditorClip.changed = true
             ShowFrame()
             return
         end
@@ -343,6 +343,7 @@ function EditorClip.Build(panel, dialog)
     if close then close.AddFlags(G.CBaseWidget.FlagHidden + G.CBaseWidget.FlagDisabled) end
     EditorClip.objects = {}
     EditorClip.frames = {}
+    EditorClip.changed = false
     EditorClip.clip = nil
     EditorClip.ids = {}
     EditorClip.combo.ClearLines()

@@ -283,6 +283,7 @@ TEST_F(ClipEditorGame, SaveAndReloadGiveTheSameClip)
     QueueDrag(at, {at.first - 2 * frameWidth, at.second});
     Deliver();
     ASSERT_EQ(ThirdKey(), "400|80.000 14.000|0.000|true");
+    EXPECT_EQ(Global("tostring(EditorClip.changed)"), "true");
 
     const gui::WidgetPtr save = host->GetWidget(L"clip_save", true);
     ASSERT_NE(save, nullptr);
@@ -290,7 +291,7 @@ TEST_F(ClipEditorGame, SaveAndReloadGiveTheSameClip)
     Deliver();
     ASSERT_FALSE(app.GetAppDataFolder().empty());
     const std::string path = misc::ToNarrowUtf8(app.GetAppDataFolder()) + "/editor/lantern.xml";
-    EXPECT_EQ(Global("EditorClip.SaveFolder() .. '/lantern.xml'"), path);
+    EXPECT_EQ(Global("Editor.SaveFolder() .. '/lantern.xml'"), path);
     const std::string saved = ReadFile(path);
     ASSERT_FALSE(saved.empty());
     EXPECT_NE(saved.find("<Clip id=\"lantern\" x=\"0\" y=\"0\" w=\"160\" h=\"112\""), std::string::npos);
@@ -298,9 +299,10 @@ TEST_F(ClipEditorGame, SaveAndReloadGiveTheSameClip)
     // The glow keeps its key at 500 ms.
     EXPECT_GT(saved.find("<kp t=\"500\""), saved.find("<image id=\"glow\""));
     EXPECT_EQ(ReadFile(fixture.Game().File("clips/lantern.xml")).find("<kp t=\"400\""), std::string::npos);
+    EXPECT_EQ(Global("tostring(EditorClip.changed)"), "false");
 
-    ASSERT_TRUE(RunLua("assert(EditorClip.OpenFile(EditorClip.SaveFolder() .. '/lantern.xml'))"
-                       " os.remove(EditorClip.SaveFolder() .. '/lantern.xml')"
+    ASSERT_TRUE(RunLua("assert(EditorClip.OpenFile(Editor.SaveFolder() .. '/lantern.xml'))"
+                       " os.remove(Editor.SaveFolder() .. '/lantern.xml')"
                        " assert(EditorClip.Save())"));
     EXPECT_EQ(timeLine->EnumAnimationBars(), 2u);
     EXPECT_EQ(ThirdKey(), "400|80.000 14.000|0.000|true");
@@ -337,6 +339,7 @@ TEST_F(ClipEditorGame, ASpanClickTogglesInterpolation)
     Deliver();
     EXPECT_EQ(ThirdKey(), "500|80.000 14.000|0.000|false");
     EXPECT_FALSE(KeyPoint(10)->IsInterpolate());
+    EXPECT_EQ(Global("tostring(EditorClip.changed)"), "true");
 
     const gui::WidgetPtr close = timeLine->GetWidget(L"button_close", false);
     ASSERT_NE(close, nullptr);
@@ -379,12 +382,14 @@ TEST_F(ClipEditorGame, EveryKeyHasAKeyPointOfItsOwn)
         EXPECT_EQ(Global("tostring(EditorClip.editedKey and EditorClip.editedKey.index)"), std::to_string(i + 1));
         EXPECT_NEAR(gizmo->GetLocation().Pos.X, 80 + 10 * i, 1e-3) << "key " << i + 1;
     }
+    EXPECT_EQ(Global("tostring(EditorClip.changed)"), "false");
 
     const Point last = Centre(*bar->GetKeyPointByFrame(5));
     const int frameWidth = int(timeLine->GetPosByFrame(1) - timeLine->GetPosByFrame(0));
     QueueDrag(last, {last.first + 2 * frameWidth, last.second});
     Deliver();
     EXPECT_EQ(KeyTimes(), "0,20,60,350");
+    EXPECT_EQ(Global("tostring(EditorClip.changed)"), "true");
 }
 
 // A clip opens at the start of the time line, however far the time line was
