@@ -48,6 +48,24 @@ local function Text(item)
     return id ~= "" and id or "(no id)"
 end
 
+-- The icon of an object hidden in the editor (or in a hidden group) is faded
+-- (colours with four numbers take alpha first).
+local SHOWN_ICON, HIDDEN_ICON = g.Color(255, 255, 255, 255), g.Color(70, 255, 255, 255)
+
+local function ShowVisibility(node)
+    local kind = node.GetUserType()
+    if kind == KIND_GROUP or kind == KIND_OBJECT then
+        local object = Item(node)
+        local shown = object and not object.ReadFlag(B.FlagInvisible) and object.IsParentGroupVisible()
+        node.GetIcon().SetColor(shown and SHOWN_ICON or HIDDEN_ICON)
+    end
+    local child = node.GetFirstChild()
+    while child do
+        ShowVisibility(child)
+        child = child.GetNextSibling()
+    end
+end
+
 local function AddGroup(tree, icon, text, parent, kind, data)
     local node = parent and tree.AddNode(icon, text, parent, kind, data) or tree.AddNode(icon, text, kind, data)
     node.RaiseFlag(T.CNode.FlagGroup)
@@ -75,6 +93,7 @@ end
 local function FillTree(tree)
     tree.Clear()
     Editor.items = {}
+    Editor.sceneNodes = {}
     local quest = Editor.quest
     local levelCursor = quest.GetLevels()
     while not levelCursor.IsEnd() do
@@ -86,11 +105,13 @@ local function FillTree(tree)
             local sceneNode = AddGroup(tree, g.CImage("editor_icon_scene"), Text(scene), levelNode, KIND_SCENE,
                                        Remember(scene))
             sceneNode.RaiseFlag(T.CNode.FlagExpanded)
+            Editor.sceneNodes[#Editor.sceneNodes + 1] = sceneNode
             local objects = scene.GetObjects()
             while not objects.IsEnd() do
                 AddObject(tree, objects.Get(), sceneNode)
                 objects.Next()
             end
+            ShowVisibility(sceneNode)
             scenes.Next()
         end
         levelNode.RaiseFlag(T.CNode.FlagExpanded)
@@ -176,7 +197,8 @@ local function TreeRoot()
     return first and first.GetParent()
 end
 
--- The tree's selection into the model; the scene of the first selected node is shown.
+-- The tree's selection into the model; the scene of the first selected node
+-- (a scene or an object in it) is shown.
 local function SelectionFromTree()
     local root = TreeRoot()
     if not root then return end
@@ -187,11 +209,12 @@ local function SelectionFromTree()
     Editor.FitGizmo()
 end
 
--- The model's selection into the tree.
+-- The model's selection into the tree, where it takes the place of a selected scene.
 local function SelectionToTree()
     local root = TreeRoot()
     if not root then return end
     hobe.SincSelection(root, true)
+    for _, node in ipairs(Editor.sceneNodes or {}) do node.ClearFlag(T.CNode.FlagSelected) end
     Editor.tree.UpdateNodes()
     Editor.FitGizmo()
 end
@@ -280,6 +303,7 @@ function Editor.OnTreeEvent(tree, event, node, second)
         else
             object.RaiseFlag(B.FlagInvisible)
         end
+        ShowVisibility(node)
         Editor.changed = true
         return true
     elseif event == T.EventTextDoubleClick then
@@ -289,7 +313,7 @@ function Editor.OnTreeEvent(tree, event, node, second)
         if hint then hint.SetText(object.GetHint()) end
         return true
     elseif event == T.EventOnNodeSelection then
-        return Movable(node)
+        return Movable(node) or node.GetUserType() == KIND_SCENE
     end
     return true
 end

@@ -86,6 +86,16 @@ function EditorTest.Place(object)
     local pos, size = object.GetPos(), object.GetSize()
     return string.format('%.1f %.1f %.1f %.1f %.3f', pos.X, pos.Y, size.X, size.Y, object.GetAngle())
 end
+-- The first node of the tree, depth first, showing the text.
+function EditorTest.Node(text, node)
+    node = node or Editor.tree.GetFirstNode()
+    while node do
+        if tostring(node.GetText()) == text then return node end
+        local found = node.GetFirstChild() and EditorTest.Node(text, node.GetFirstChild())
+        if found then return found end
+        node = node.GetNextSibling()
+    end
+end
 function EditorTest.State()
     return __cast(Editor.dialog.GetWidget('editor_state', true).get(), vorn.gui.CLabelWidget).GetText()
 end
@@ -573,3 +583,66 @@ TEST_F(EditorGame, ADragInsideASmallObjectMovesIt)
     EXPECT_EQ(fromCentre, "90.0 230.0 24.0 24.0 0.000");
     EXPECT_EQ(fromBeside, "100.0 240.0 24.0 24.0 0.000");
 }
+
+// An object hidden with its icon shows a faded icon in the tree, and its
+// icon is as before once shown again. A click on a scene's node selects it
+// and shows that scene; a click in the view takes the selection over.
+TEST_F(EditorGame, TheTreeShowsWhatIsHiddenAndAClickedSceneIsShown)
+{
+    // The brightness of the icon of a row in a frame.
+    const auto icon = [this](const platform::gfx::Image& frame, const Point& at) {
+        long sum = 0;
+        for (int y = at.second - 6; y <= at.second + 6; ++y)
+            for (int x = at.first - 6; x <= at.first + 6; ++x) {
+                const uint32_t pixel = frame.At(x, y);
+                sum += long((pixel >> 16) & 0xFF) + long((pixel >> 8) & 0xFF) + long(pixel & 0xFF);
+            }
+        return sum;
+    };
+    // A click, the pointer then taken off the tree, so that frames show the rows alone.
+    const auto click = [this](Point at) {
+        QueueClick(at);
+        Queue(platform::WM_MOUSEMOVE, 0, {4, 760});
+    };
+    Point quill, candle;
+    long quillShown = 0, quillHidden = 0, quillShownAgain = 0, candleShown = 0, candleThen = 0;
+    std::string scene, sceneNode, afterViewClick;
+    RunEditor({
+        [&] { Queue(platform::WM_MOUSEMOVE, 0, {4, 760}); },
+        [&] {
+            quill = At("EditorTest.IconX('quill')", "EditorTest.RowY('quill')");
+            candle = At("EditorTest.IconX('candle')", "EditorTest.RowY('candle')");
+            const platform::gfx::Image frame = test::Frame(app);
+            quillShown = icon(frame, quill);
+            candleShown = icon(frame, candle);
+            click(quill);
+        },
+        [&] {
+            const platform::gfx::Image frame = test::Frame(app);
+            quillHidden = icon(frame, quill);
+            candleThen = icon(frame, candle);
+            click(quill);
+        },
+        [&] {
+            quillShownAgain = icon(test::Frame(app), quill);
+            QueueClick(At("EditorTest.RowX('drawer')", "EditorTest.RowY('drawer')"));
+        },
+        [&] {
+            scene = Text("Editor.scene.GetId()");
+            sceneNode = Text("EditorTest.Node('drawer').ReadFlag(vorn.gui.CTreeWidget.CNode.FlagSelected)");
+            // The drawer's floor (the scene lies at 120, 80), clear of the key on it.
+            QueueClick(At("EditorTest.ViewX(150)", "EditorTest.ViewY(110)"));
+        },
+        [&] {
+            afterViewClick = Text("tostring(EditorTest.Node('drawer').ReadFlag(vorn.gui.CTreeWidget.CNode.FlagSelected)) .. ' ' .. "
+                                  "tostring(EditorTest.In('L1', 'drawer', 'floor').ReadFlag(hobe.CBaseSceneObject.FlagSelected))");
+        },
+    });
+    EXPECT_LT(quillHidden * 2, quillShown) << "the hidden quill's icon is not faded";
+    EXPECT_EQ(quillShownAgain, quillShown);
+    EXPECT_EQ(candleThen, candleShown);
+    EXPECT_EQ(scene, "drawer");
+    EXPECT_EQ(sceneNode, "true");
+    EXPECT_EQ(afterViewClick, "false true");
+}
+
