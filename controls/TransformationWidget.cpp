@@ -191,8 +191,18 @@ constexpr int kResizeHitOrder[CTransformationWidget::kResizePoints] = {0, 2, 4, 
 
 }  // namespace
 
+bool CTransformationWidget::IsInMiddle(const Vector<float>& point) const
+{
+    // A contour without area has no middle.
+    const misc::Poly<4> poly = m_Location.GetPoly();
+    if (!(PolyArea(poly) >= 1)) return false;
+    const Vector<float> unit = misc::Poly4ConvertToLocalPos(poly, point);
+    return unit.X >= 0.25f && unit.X <= 0.75f && unit.Y >= 0.25f && unit.Y <= 0.75f;
+}
+
 bool CTransformationWidget::FindResizePoint(const Vector<float>& point, int& index) const
 {
+    if (IsInMiddle(point)) return false;
     for (int i : kResizeHitOrder) {
         if (IsHandleHit(*m_ResizePoints[i], point)) {
             index = i;
@@ -204,6 +214,7 @@ bool CTransformationWidget::FindResizePoint(const Vector<float>& point, int& ind
 
 bool CTransformationWidget::FindRotateArea(const Vector<float>& point, int& index) const
 {
+    if (IsInMiddle(point)) return false;
     for (int i = 0; i < kRotateAreas; ++i) {
         if (IsHandleHit(*m_RotateAreas[i], point)) {
             index = i;
@@ -211,6 +222,18 @@ bool CTransformationWidget::FindRotateArea(const Vector<float>& point, int& inde
         }
     }
     return false;
+}
+
+bool CTransformationWidget::IsPivotHit(const Vector<float>& point) const
+{
+    if (!IsHandleHit(*m_PivotPoint, point)) return false;
+    if (!IsInMiddle(point)) return true;
+    const misc::Poly<4> poly = m_Location.GetPoly();
+    const Vector<float> pivotSize = m_PivotPoint->GetSize();
+    // The middle's width and height: half the mean lengths of opposite edges.
+    const float width = (Length(poly.Point(1) - poly.Point(0)) + Length(poly.Point(2) - poly.Point(3))) / 4;
+    const float height = (Length(poly.Point(3) - poly.Point(0)) + Length(poly.Point(2) - poly.Point(1))) / 4;
+    return width >= 2 * pivotSize.X && height >= 2 * pivotSize.Y;
 }
 
 void CTransformationWidget::StartDrag(const Vector<float>& point, DragTypes type, int index)
@@ -230,7 +253,7 @@ bool CTransformationWidget::OnMouseDown(const Vector<int>& pos, int, int modifie
         StartDrag(point, DragResizePoint, index);
     } else if (FindRotateArea(point, index)) {
         StartDrag(point, DragRotatePoint, index);
-    } else if (IsHandleHit(*m_PivotPoint, point)) {
+    } else if (IsPivotHit(point)) {
         StartDrag(point, DragPivotPoint, 0);
     } else {
         return false;

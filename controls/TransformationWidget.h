@@ -17,7 +17,10 @@ namespace vorn::gui {
 // it about a pivot, the modifier keys choosing the mode. The transforming
 // locations follow every change, so a script can fit the gizmo around objects
 // and read their new places back. Its 13 handles are owned, placed, hit-tested
-// and drawn by the widget itself; they are not children.
+// and drawn by the widget itself; they are not children. No handle takes a
+// press in the middle of the contour (its inner half both ways), so that a
+// small object stays free to be dragged; the pivot point does only where that
+// middle is at least twice its size both ways, leaving room beside it.
 class CTransformationWidget : public CWidget {
 public:
     enum TransformFlags { FlagCanResize = 1, FlagCanRotate = 2, FlagCanDistort = 4, FlagMaintainRatio = 8 };
@@ -80,6 +83,8 @@ private:
     // The resize point or rotate area under the point, as a drag type and index.
     bool FindResizePoint(const misc::Vector<float>& point, int& index) const;
     bool FindRotateArea(const misc::Vector<float>& point, int& index) const;
+    bool IsPivotHit(const misc::Vector<float>& point) const;
+    bool IsInMiddle(const misc::Vector<float>& point) const;
 
     void MoveStep();
     void PivotStep();

@@ -2,8 +2,12 @@
 -- Editor button that opens "editor_dialog" of properties/gui.xml. Its Level
 -- tab shows the quest of properties/quest.xml as a tree (levels, scenes,
 -- groups and objects) beside the selected scene drawn as the editor draws it,
--- with the gizmo over it; the selection follows both ways. The Clip tab is
--- filled by EditorClip (scripts/editor_clip.lua) when that is loaded.
+-- with the gizmo over it; the selection follows both ways. Its Save writes the
+-- quest as "quest.xml" into the data folder's "editor" folder, never into the
+-- game's own files; the editor opens that file again while it is there, and
+-- the line under the view says which quest is shown. Close (or Escape) asks
+-- first while an edit is not saved. The Clip tab is filled by EditorClip
+-- (scripts/editor_clip.lua) when that is loaded.
 local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
 local app = vorn.core.g_Application
@@ -15,7 +19,6 @@ Editor = {}
 
 -- The user types of the tree's nodes.
 local KIND_LEVEL, KIND_SCENE, KIND_GROUP, KIND_OBJECT = 1, 2, 3, 4
-local LEVEL_TAB = 0
 local GIZMO_FLAGS = G.CTransformationWidget.FlagCanResize + G.CTransformationWidget.FlagCanRotate
 local EDITOR_BUTTON = { id = "editor", text = "Editor", x = 198, y = -120 }
 
@@ -45,6 +48,24 @@ local function Text(item)
     return id ~= "" and id or "(no id)"
 end
 
+-- The icon of an object hidden in the editor (or in a hidden group) is faded
+-- (colours with four numbers take alpha first).
+local SHOWN_ICON, HIDDEN_ICON = g.Color(255, 255, 255, 255), g.Color(70, 255, 255, 255)
+
+local function ShowVisibility(node)
+    local kind = node.GetUserType()
+    if kind == KIND_GROUP or kind == KIND_OBJECT then
+        local object = Item(node)
+        local shown = object and not object.ReadFlag(B.FlagInvisible) and object.IsParentGroupVisible()
+        node.GetIcon().SetColor(shown and SHOWN_ICON or HIDDEN_ICON)
+    end
+    local child = node.GetFirstChild()
+    while child do
+        ShowVisibility(child)
+        child = child.GetNextSibling()
+    end
+end
+
 local function AddGroup(tree, icon, text, parent, kind, data)
     local node = parent and tree.AddNode(icon, text, parent, kind, data) or tree.AddNode(icon, text, kind, data)
     node.RaiseFlag(T.CNode.FlagGroup)
@@ -72,6 +93,7 @@ end
 local function FillTree(tree)
     tree.Clear()
     Editor.items = {}
+    Editor.sceneNodes = {}
     local quest = Editor.quest
     local levelCursor = quest.GetLevels()
     while not levelCursor.IsEnd() do
@@ -83,11 +105,13 @@ local function FillTree(tree)
             local sceneNode = AddGroup(tree, g.CImage("editor_icon_scene"), Text(scene), levelNode, KIND_SCENE,
                                        Remember(scene))
             sceneNode.RaiseFlag(T.CNode.FlagExpanded)
+            Editor.sceneNodes[#Editor.sceneNodes + 1] = sceneNode
             local objects = scene.GetObjects()
             while not objects.IsEnd() do
                 AddObject(tree, objects.Get(), sceneNode)
                 objects.Next()
             end
+            ShowVisibility(sceneNode)
             scenes.Next()
         end
         levelNode.RaiseFlag(T.CNode.FlagExpanded)
@@ -151,6 +175,7 @@ end
 -- The gizmo's locations back into the objects: centre, turn and size of each outline.
 local function ReadGizmo()
     local gizmo, offset = Editor.gizmo, SceneOffset()
+    Editor.changed = true
     local location = m.Location()
     local found = gizmo.GetFirstTransformingLocation(location)
     for _, object in ipairs(Editor.transformed or {}) do
@@ -172,7 +197,8 @@ local function TreeRoot()
     return first and first.GetParent()
 end
 
--- The tree's selection into the model; the scene of the first selected node is shown.
+-- The tree's selection into the model; the scene of the first selected node
+-- (a scene or an object in it) is shown.
 local function SelectionFromTree()
     local root = TreeRoot()
     if not root then return end
@@ -183,11 +209,12 @@ local function SelectionFromTree()
     Editor.FitGizmo()
 end
 
--- The model's selection into the tree.
+-- The model's selection into the tree, where it takes the place of a selected scene.
 local function SelectionToTree()
     local root = TreeRoot()
     if not root then return end
     hobe.SincSelection(root, true)
+    for _, node in ipairs(Editor.sceneNodes or {}) do node.ClearFlag(T.CNode.FlagSelected) end
     Editor.tree.UpdateNodes()
     Editor.FitGizmo()
 end
@@ -253,6 +280,7 @@ local function FollowMove(node, formerParent)
     if group then group.InsertChild(object, after) else scene.InsertObject(object, after) end
     if formerScene then formerScene.UpdateTotalChildList() end
     scene.UpdateTotalChildList()
+    Editor.changed = true
     log.LogString(levels.Info, "editor.lua: " .. Text(object) .. " moved")
 end
 
@@ -275,6 +303,8 @@ function Editor.OnTreeEvent(tree, event, node, second)
         else
             object.RaiseFlag(B.FlagInvisible)
         end
+        ShowVisibility(node)
+        Editor.changed = true
         return true
     elseif event == T.EventTextDoubleClick then
         local object = Movable(node) and Item(node)
@@ -283,7 +313,7 @@ function Editor.OnTreeEvent(tree, event, node, second)
         if hint then hint.SetText(object.GetHint()) end
         return true
     elseif event == T.EventOnNodeSelection then
-        return Movable(node)
+        return Movable(node) or node.GetUserType() == KIND_SCENE
     end
     return true
 end
@@ -321,11 +351,98 @@ editorScene = {
     end,
 }
 
+-- Saving ----------------------------------------------------------------------
+
+-- The data folder's "editor" folder, which the game makes when "debug" is
+-- on; nil without a data folder. The Clip tab saves there too.
+function Editor.SaveFolder()
+    local data = tostring(app.GetAppDataFolder().c_str())
+    if data == "" then return nil end
+    return data .. "/editor"
+end
+
+local SAVE_NAME = "quest.xml"
+
+-- The line under Save.
+local function ShowState(text)
+    local state = Editor.dialog and Control(Editor.dialog, "editor_state", G.CLabelWidget)
+    if state then state.SetText(text) end
+end
+
+-- Logged, and said under Save.
+local function Refuse(text)
+    log.LogString(levels.Warning, "editor.lua: " .. text)
+    ShowState("Not saved: " .. text)
+    return nil
+end
+
+-- Every level through its own Save, as the quest file holds them; the path
+-- written, or nil.
+function Editor.Save()
+    local folder = Editor.SaveFolder()
+    if not Editor.quest then return Refuse("no quest is open") end
+    if not folder then return Refuse("the game has no data folder") end
+    local writer = m.CXmlWriter()
+    local root = m.CXmlElement(writer, "Quest")
+    local levelCursor = Editor.quest.GetLevels()
+    while not levelCursor.IsEnd() do
+        levelCursor.Get().Save(root, false)
+        levelCursor.Next()
+    end
+    root.Flush()
+    local path = folder .. "/" .. SAVE_NAME
+    if not writer.SaveToFile(path) then return Refuse("\"" .. path .. "\" cannot be written") end
+    Editor.changed = false
+    log.LogString(levels.Info, "editor.lua: saved " .. path)
+    ShowState("Saved as " .. SAVE_NAME .. " in the data folder's \"editor\" folder: " .. path)
+    return path
+end
+
+-- The quest saved by the editor when there is one, else the game's own, with
+-- the line that says which it is. A save that cannot be read is said and
+-- left as it is.
+local function LoadQuest()
+    local quest = hobe.CQuest()
+    local folder = Editor.SaveFolder()
+    local path = folder and folder .. "/" .. SAVE_NAME
+    local file = path and io.open(path, "rb")
+    if file then
+        file:close()
+        local settings = vorn.core.CSettings()
+        local element = settings.LoadXml(path) and settings.GetChildRef("level", true)
+        if element then
+            -- The first level and the elements after it, as the game reads its own file.
+            local previous = nil
+            while element do
+                local level = hobe.CLevel()
+                level.Load(element, false)
+                quest.InsertLevel(level, previous)
+                previous = level
+                element = element.GetNextSiblingRef()
+            end
+            log.LogString(levels.Info, "editor.lua: opened " .. path)
+            return quest, "Opened the quest saved as " .. path
+        end
+        log.LogString(levels.Warning, "editor.lua: \"" .. path .. "\" holds no level; the game's quest is shown")
+        quest.Load()
+        return quest, "The saved " .. path .. " holds no level: the game's quest is shown"
+    end
+    quest.Load()
+    return quest, ""
+end
+
 -- The dialog ------------------------------------------------------------------
 
-local function ShowLevelTab()
-    local tabs = Editor.dialog and Control(Editor.dialog, "editor_tabs", G.CTabWidget)
-    if tabs then tabs.SelectPanel(LEVEL_TAB) end
+local function Unsaved()
+    return Editor.changed or (EditorClip ~= nil and EditorClip.changed == true)
+end
+
+-- Closes the editor; with an edit not saved, once the question is answered Yes.
+function Editor.Close(window)
+    if Unsaved() and not MenuSupport.Confirm(window, "Close the editor? The changes not saved are lost.") then
+        return
+    end
+    window.EndModal(0)
 end
 
 -- The overload table of "editor_dialog". The gizmo leaves the cursor hidden
@@ -342,8 +459,10 @@ editorDialog = {
             SelectionFromTree()
         elseif id == "editor_gizmo" and action == "changed" then
             ReadGizmo()
+        elseif id == "editor_save" and action == "pressed" then
+            Editor.Save()
         elseif id == "editor_close" and action == "pressed" then
-            window.EndModal(0)
+            Editor.Close(window)
         end
     end,
     OnChar = function(window, char, modifiers, keyData, broadcast)
@@ -351,7 +470,7 @@ editorDialog = {
     end,
     OnKeyDown = function(window, key, modifiers, keyData, broadcast)
         if key == KEY_ESCAPE then
-            window.EndModal(0)
+            Editor.Close(window)
             return true
         end
         return window.SuperOnKeyDown(key, modifiers, keyData, broadcast)
@@ -399,8 +518,10 @@ function Editor.Load()
     local sceneView = dialog.GetWidget("editor_scene", true).get()
     if sceneView then sceneView.AddFlags(G.CBaseWidget.FlagClipDraw) end
     if Editor.gizmo then Editor.gizmo.SetTransformFlags(GIZMO_FLAGS) end
-    Editor.quest = hobe.CQuest()
-    Editor.quest.Load()
+    local opened
+    Editor.quest, opened = LoadQuest()
+    Editor.changed = false
+    ShowState(opened)
     Editor.transformed = {}
     -- The first level's first scene shows until a selection picks another.
     local firstLevel = Editor.quest.GetLevels()
@@ -410,10 +531,7 @@ function Editor.Load()
         FillTree(Editor.tree)
     end
     Editor.FitGizmo()
-    if EditorClip then
-        EditorClip.onClose = ShowLevelTab
-        if EditorClip.Build then EditorClip.Build(dialog.GetWidget("clip_panel", true).get(), dialog) end
-    end
+    if EditorClip and EditorClip.Build then EditorClip.Build(dialog.GetWidget("clip_panel", true).get(), dialog) end
     return dialog
 end
 

@@ -5,9 +5,9 @@
 -- element: the view draws them at the time line's frame, the gizmo and the
 -- time line edit their keys, and Save writes them as a clip file into the
 -- data folder's "editor" folder; the line under Save says what it did.
+-- EditorClip.changed tells the editor that the open clip has edits not saved.
 local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
-local app = vorn.core.g_Application
 local G, m, A = vorn.gui, vorn.misc, vorn.misc.anim
 
 EditorClip = EditorClip or {}
@@ -111,17 +111,26 @@ local function HideGizmo()
     EditorClip.editedKey = nil
 end
 
--- A bar per object and a key point per key state, in the keys' order.
+-- A bar per object and a key point per key state, in the keys' order. Keys
+-- closer than a frame would share one key point: each later one takes the
+-- next frame, so that every key has a key point of its own to pick. The
+-- frames shown are kept: a key's time changes only when its key point moves.
 local function FillTimeLine()
     local timeLine = EditorClip.timeLine
     timeLine.Clear()
+    EditorClip.frames = {}
     for index, object in ipairs(EditorClip.objects) do
         local bar = timeLine.AddAnimationBar(tostring(object.GetId()), index)
+        local frames = {}
+        EditorClip.frames[index] = frames
         if bar then
             local keys = object.GetKeyStates()
             while not keys.IsEnd() do
                 local key = keys.Get()
-                bar.InsertKeyPoint(timeLine.TimeToFrame(key.Time), key.Interpolate, 0)
+                local frame = timeLine.TimeToFrame(key.Time)
+                if #frames > 0 and frame <= frames[#frames] then frame = frames[#frames] + 1 end
+                bar.InsertKeyPoint(frame, key.Interpolate, 0)
+                frames[#frames + 1] = frame
                 keys.Next()
             end
         end
@@ -159,6 +168,7 @@ local function OpenElement(element)
         paths = paths,
     }
     EditorClip.objects = objects
+    EditorClip.changed = false
     HideGizmo()
     FillTimeLine()
     ShowFrame()
@@ -188,12 +198,6 @@ function EditorClip.OpenFile(path)
     return true
 end
 
-function EditorClip.SaveFolder()
-    local data = tostring(app.GetAppDataFolder().c_str())
-    if data == "" then return nil end
-    return data .. "/editor"
-end
-
 -- Logged, and said under Save.
 local function Refuse(text)
     log.LogString(levels.Warning, "editor_clip.lua: " .. text)
@@ -203,7 +207,8 @@ end
 
 -- The clip file's root by the script, its objects by their own Save.
 function EditorClip.Save()
-    local folder = EditorClip.SaveFolder()
+    -- The editor's folder, which scripts/editor.lua names.
+    local folder = Editor.SaveFolder()
     if not EditorClip.clip then return Refuse("no clip is open") end
     if not folder then return Refuse("the game has no data folder") end
     local clip = EditorClip.clip
@@ -223,6 +228,7 @@ function EditorClip.Save()
     ShowFrame()
     local path = folder .. "/" .. clip.id .. ".xml"
     if not writer.SaveToFile(path) then return Refuse("\"" .. path .. "\" cannot be written") end
+    EditorClip.changed = false
     log.LogString(levels.Info, "editor_clip.lua: saved " .. path)
     ShowState("Saved as " .. clip.id .. ".xml in the data folder's \"editor\" folder")
     return path
@@ -259,22 +265,31 @@ local function WriteEditedKey()
     state.Poly = read.Contour
     state.Angle = read.Angle
     key.State = state
+    EditorClip.changed = true
     ShowFrame()
 end
 
--- Each key takes the frame of its key point: a drag moves one key point, or
--- with Ctrl the later ones of every bar as well.
+-- A key whose key point moved takes the time of its new frame: a drag moves
+-- one key point, or with Ctrl the later ones of every bar as well.
 local function WriteKeyTimes()
     local timeLine = EditorClip.timeLine
     local bars = timeLine.GetAnimationBars()
     while not bars.IsEnd() do
         local bar = bars.Get().first.get()
         local object = EditorClip.objects[bar.GetUserData()]
+        local frames = EditorClip.frames[bar.GetUserData()]
         local points, keys = bar.GetKeyPoints(), object and object.GetKeyStates()
-        while keys and not points.IsEnd() and not keys.IsEnd() do
-            keys.Get().Time = timeLine.FrameToTime(points.Get().get().GetFrame())
+        local at = 1
+        while keys and frames and not points.IsEnd() and not keys.IsEnd() do
+            local frame = points.Get().get().GetFrame()
+            if frame ~= frames[at] then
+                keys.Get().Time = timeLine.FrameToTime(frame)
+                frames[at] = frame
+                EditorClip.changed = true
+            end
             points.Next()
             keys.Next()
+            at = at + 1
         end
         bars.Next()
     end
@@ -296,6 +311,7 @@ local function ToggleSpan()
             local interpolate = not left.IsInterpolate()
             left.SetInterpolate(interpolate)
             key.Interpolate = interpolate
+            EditorClip.changed = true
             ShowFrame()
             return
         end
@@ -322,7 +338,12 @@ function EditorClip.Build(panel, dialog)
     EditorClip.combo = Control(content, "clip_combo", G.CComboBoxWidget)
     EditorClip.gizmo = Control(content, "clip_gizmo", G.CTransformationWidget)
     EditorClip.timeLine = Control(content, "clip_time_line", G.CTimeLineWidget)
+    -- The time line's own close button has nothing to close here.
+    local close = EditorClip.timeLine.GetWidget("button_close", false).get()
+    if close then close.AddFlags(G.CBaseWidget.FlagHidden + G.CBaseWidget.FlagDisabled) end
     EditorClip.objects = {}
+    EditorClip.frames = {}
+    EditorClip.changed = false
     EditorClip.clip = nil
     EditorClip.ids = {}
     EditorClip.combo.ClearLines()
@@ -360,8 +381,6 @@ local ACTIONS = {
         elseif action == "animation_selected" then
             HideGizmo()
             ToggleSpan()
-        elseif action == "timeline_close" then
-            if EditorClip.onClose then EditorClip.onClose() end
         end
     end,
 }

@@ -207,6 +207,44 @@ TEST_F(TransformationWidgetTest, HandlesAreHitInTheirOrder)
     }
 }
 
+// The 8 x 8 points and the 16 x 16 rotate areas of a 16 x 16 square centred
+// on (100, 100) reach over all of it: its middle, (96, 96) to (104, 104), is
+// left to the press that moves it, and so is the pivot on it, which needs a
+// middle twice its size. Outside the middle the handles are hit as ever.
+TEST_F(TransformationWidgetTest, NoHandleTakesAPressInTheMiddleOfASmallContour)
+{
+    using G = CTransformationWidget;
+    struct Case {
+        const char* what;
+        Location location;
+        Vector<float> press;
+        G::DragTypes drag;
+    };
+    const Case cases[] = {
+        {"pivot in the middle", Box(100, 100, 16, 16, 0), {100, 100}, G::NoDrag},
+        {"rotate areas in the middle", Box(100, 100, 16, 16, 0), {103, 103}, G::NoDrag},
+        {"rotate areas at the middle's edge", Box(100, 100, 16, 16, 0), {97, 96}, G::NoDrag},
+        {"a turned square's middle", Box(100, 100, 16, 16, kPi / 4), {103, 100}, G::NoDrag},
+        {"corner outside the middle", Box(100, 100, 16, 16, 0), {93, 93}, G::DragResizePoint},
+        {"edge middle outside the middle", Box(100, 100, 16, 16, 0), {100, 93}, G::DragResizePoint},
+        {"rotate area outside the contour", Box(100, 100, 16, 16, 0), {86, 86}, G::DragRotatePoint},
+        {"pivot in a middle twice its size", Box(100, 100, 24, 24, 0), {100, 100}, G::DragPivotPoint},
+    };
+    for (const Case& c : cases) {
+        gizmo->SetLocation(c.location);
+        gizmo->PivotToCenter();
+        gizmo->SetTransformFlags(7);
+        // Hovering shows a handle's cursor just where a press takes it (the pivot has none).
+        MoveTo(c.press.X, c.press.Y, 0);
+        EXPECT_EQ(gizmo->GetCursorIndex() != G::CursorNoImage,
+                  c.drag == G::DragResizePoint || c.drag == G::DragRotatePoint)
+            << c.what;
+        Press(c.press.X, c.press.Y, 0);
+        EXPECT_EQ(gizmo->GetDragType(), c.drag) << c.what;
+        Release(c.press.X, c.press.Y, 0);
+    }
+}
+
 TEST_F(TransformationWidgetTest, BeginMovingTruncatesTheStartPoint)
 {
     gizmo->BeginMoving(Vector<float>(10.7f, -3.9f));

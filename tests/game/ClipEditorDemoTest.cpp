@@ -283,6 +283,7 @@ TEST_F(ClipEditorGame, SaveAndReloadGiveTheSameClip)
     QueueDrag(at, {at.first - 2 * frameWidth, at.second});
     Deliver();
     ASSERT_EQ(ThirdKey(), "400|80.000 14.000|0.000|true");
+    EXPECT_EQ(Global("tostring(EditorClip.changed)"), "true");
 
     const gui::WidgetPtr save = host->GetWidget(L"clip_save", true);
     ASSERT_NE(save, nullptr);
@@ -290,7 +291,7 @@ TEST_F(ClipEditorGame, SaveAndReloadGiveTheSameClip)
     Deliver();
     ASSERT_FALSE(app.GetAppDataFolder().empty());
     const std::string path = misc::ToNarrowUtf8(app.GetAppDataFolder()) + "/editor/lantern.xml";
-    EXPECT_EQ(Global("EditorClip.SaveFolder() .. '/lantern.xml'"), path);
+    EXPECT_EQ(Global("Editor.SaveFolder() .. '/lantern.xml'"), path);
     const std::string saved = ReadFile(path);
     ASSERT_FALSE(saved.empty());
     EXPECT_NE(saved.find("<Clip id=\"lantern\" x=\"0\" y=\"0\" w=\"160\" h=\"112\""), std::string::npos);
@@ -298,9 +299,10 @@ TEST_F(ClipEditorGame, SaveAndReloadGiveTheSameClip)
     // The glow keeps its key at 500 ms.
     EXPECT_GT(saved.find("<kp t=\"500\""), saved.find("<image id=\"glow\""));
     EXPECT_EQ(ReadFile(fixture.Game().File("clips/lantern.xml")).find("<kp t=\"400\""), std::string::npos);
+    EXPECT_EQ(Global("tostring(EditorClip.changed)"), "false");
 
-    ASSERT_TRUE(RunLua("assert(EditorClip.OpenFile(EditorClip.SaveFolder() .. '/lantern.xml'))"
-                       " os.remove(EditorClip.SaveFolder() .. '/lantern.xml')"
+    ASSERT_TRUE(RunLua("assert(EditorClip.OpenFile(Editor.SaveFolder() .. '/lantern.xml'))"
+                       " os.remove(Editor.SaveFolder() .. '/lantern.xml')"
                        " assert(EditorClip.Save())"));
     EXPECT_EQ(timeLine->EnumAnimationBars(), 2u);
     EXPECT_EQ(ThirdKey(), "400|80.000 14.000|0.000|true");
@@ -323,9 +325,9 @@ TEST_F(ClipEditorGame, AClipWithPathsIsNotSaved)
               "Not saved: the clip \"flight\" moves along paths, which are not saved");
 }
 
-// A click on a span switches its left key's interpolation; the time line's
-// close button hands over to the editor.
-TEST_F(ClipEditorGame, ASpanClickTogglesInterpolationAndCloseCallsTheEditor)
+// A click on a span switches its left key's interpolation. The time line's
+// own close button, which has nothing to close here, is not shown.
+TEST_F(ClipEditorGame, ASpanClickTogglesInterpolation)
 {
     const TimeLine::Bars& bars = Bars();
     ASSERT_FALSE(bars.empty());
@@ -337,13 +339,57 @@ TEST_F(ClipEditorGame, ASpanClickTogglesInterpolationAndCloseCallsTheEditor)
     Deliver();
     EXPECT_EQ(ThirdKey(), "500|80.000 14.000|0.000|false");
     EXPECT_FALSE(KeyPoint(10)->IsInterpolate());
+    EXPECT_EQ(Global("tostring(EditorClip.changed)"), "true");
 
-    ASSERT_TRUE(RunLua("clipEditorClosed = 'no' EditorClip.onClose = function() clipEditorClosed = 'yes' end"));
     const gui::WidgetPtr close = timeLine->GetWidget(L"button_close", false);
     ASSERT_NE(close, nullptr);
-    QueueDrag(Centre(*close), Centre(*close), 1);
+    EXPECT_TRUE(close->HasFlags(gui::CBaseWidget::FlagHidden));
+}
+
+// Every key has a key point of its own, side by side with its neighbours'
+// however close their times: keys 20 ms apart (less than a frame) take
+// frames of their own. A click on each picks its key; a key's time changes
+// only when its own key point moves.
+TEST_F(ClipEditorGame, EveryKeyHasAKeyPointOfItsOwn)
+{
+    const std::string path = misc::ToNarrowUtf8(app.GetAppDataFolder()) + "/editor/close_keys.xml";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Clip id=\"close_keys\" x=\"0\" y=\"0\" w=\"160\" h=\"112\">\n"
+               "<image id=\"box\" vis=\"true\" p=\"80 50\" py=\"-20 -20 20 -20 20 20 -20 20\" a=\"0\" c=\"#255 255 255 255\""
+               " add_b=\"false\" flip=\"0\" uflags=\"0\" at=\"0\" ad=\"0\" i_id=\"lantern\">\n";
+        const int times[] = {0, 20, 60, 250};
+        for (int i = 0; i < 4; ++i)
+            out << "<kp t=\"" << times[i] << "\" itpl=\"true\" p=\"" << 80 + 10 * i
+                << " 50\" py=\"-20 -20 20 -20 20 20 -20 20\" a=\"0\" c=\"#255 255 255 255\" fl=\"0\" />\n";
+        out << "</image>\n</Clip>\n";
+    }
+    ASSERT_TRUE(RunLua("assert(EditorClip.OpenFile('" + path + "'))"));
+    Tick(2);
+    ASSERT_EQ(timeLine->EnumAnimationBars(), 1u);
+    const TimeLine::AnimationBarPtr& bar = Bars().front().first;
+    ASSERT_EQ(bar->EnumKeyPoints(), 4u);
+    const int frames[] = {0, 1, 2, 5};
+    float right = -1e9f;
+    for (int i = 0; i < 4; ++i) {
+        TimeLine::CKeyPointWidget* point = bar->GetKeyPointByFrame(frames[i]);
+        ASSERT_NE(point, nullptr) << frames[i];
+        const float left = point->GetAbsPos(true).X;
+        EXPECT_GE(left, right) << "the key point of frame " << frames[i] << " covers the one before it";
+        right = left + point->GetSize().X;
+        QueueDrag(Centre(*point), Centre(*point), 1);
+        Deliver();
+        EXPECT_EQ(Global("tostring(EditorClip.editedKey and EditorClip.editedKey.index)"), std::to_string(i + 1));
+        EXPECT_NEAR(gizmo->GetLocation().Pos.X, 80 + 10 * i, 1e-3) << "key " << i + 1;
+    }
+    EXPECT_EQ(Global("tostring(EditorClip.changed)"), "false");
+
+    const Point last = Centre(*bar->GetKeyPointByFrame(5));
+    const int frameWidth = int(timeLine->GetPosByFrame(1) - timeLine->GetPosByFrame(0));
+    QueueDrag(last, {last.first + 2 * frameWidth, last.second});
     Deliver();
-    EXPECT_EQ(Global("clipEditorClosed"), "yes");
+    EXPECT_EQ(KeyTimes(), "0,20,60,350");
+    EXPECT_EQ(Global("tostring(EditorClip.changed)"), "true");
 }
 
 // A clip opens at the start of the time line, however far the time line was

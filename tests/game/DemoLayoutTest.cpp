@@ -520,9 +520,15 @@ TEST_F(DemoLayout, EveryWindowKeepsItsTextsInsideAndClearOfItsControls)
     EndDialog();
     Run("News.OpenFeedback(" + menu + ")");
 
-    // The editor on both tabs; on the Clip tab Save says what it did, or why it did not.
+    // The editor on both tabs; on each Save says what it did, or why it did not.
     WaitFor(L"editor_dialog");
     Check("the editor's level tab", {L"editor_dialog"});
+    Then("a quest saved", [] {
+        Lua("main", "Editor.Save()");
+        return true;
+    });
+    Frames(1);
+    Check("the editor's level tab, the quest saved", {L"editor_dialog"});
     SelectTab(L"editor_tabs", 1);
     Then("a save", [] {
         Lua("main", "EditorClip.Save()");

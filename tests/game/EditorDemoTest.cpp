@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "controls/TabWidget.h"
 #include "controls/TimeLineWidget.h"
 #include "core/FileWatcher.h"
+#include "core/StringConversion.h"
 #include "core/app/SystemIntegration.h"
 #include "game/App.h"
 #include "gui/Window.h"
@@ -68,7 +72,42 @@ function EditorTest.Order()
 end
 function EditorTest.ViewX(sceneX) return Editor.gizmo.GetAbsPos(true).X + sceneX end
 function EditorTest.ViewY(sceneY) return Editor.gizmo.GetAbsPos(true).Y + sceneY end
+-- An object of a scene of the open quest, a state of a group by its group's id and its own.
+function EditorTest.In(level, scene, id, state)
+    local object = Editor.quest.GetLevelById(level).GetSceneById(scene).IsContentObject(id)
+    if not state then return object end
+    local states = __cast(object, hobe.CSceneGroup).GetChilds()
+    while not states.IsEnd() do
+        if tostring(states.Get().GetId()) == state then return states.Get() end
+        states.Next()
+    end
+end
+function EditorTest.Place(object)
+    local pos, size = object.GetPos(), object.GetSize()
+    return string.format('%.1f %.1f %.1f %.1f %.3f', pos.X, pos.Y, size.X, size.Y, object.GetAngle())
+end
+-- The first node of the tree, depth first, showing the text.
+function EditorTest.Node(text, node)
+    node = node or Editor.tree.GetFirstNode()
+    while node do
+        if tostring(node.GetText()) == text then return node end
+        local found = node.GetFirstChild() and EditorTest.Node(text, node.GetFirstChild())
+        if found then return found end
+        node = node.GetNextSibling()
+    end
+end
+function EditorTest.State()
+    return __cast(Editor.dialog.GetWidget('editor_state', true).get(), vorn.gui.CLabelWidget).GetText()
+end
 )";
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 // The demo started headless with "debug" 1; the menu's Editor opens "editor_dialog".
 class EditorGame : public ::testing::Test {
@@ -117,15 +156,49 @@ protected:
         Queue(platform::WM_LBUTTONDOWN, platform::MK_LBUTTON, point);
         Queue(platform::WM_LBUTTONUP, 0, point);
     }
-    Point MenuPoint(const wchar_t* id) const
+    static Point Centre(const gui::CBaseWidget& widget)
     {
-        const gui::CBaseWidget& widget = *app.GetMainWindow()->GetWidget(id, true);
         const misc::Vector<float> pos = widget.GetAbsPos(true);
         return {int(pos.X + widget.GetSize().X / 2), int(pos.Y + widget.GetSize().Y / 2)};
     }
+    Point MenuPoint(const wchar_t* id) const { return Centre(*app.GetMainWindow()->GetWidget(id, true)); }
+    // The middle of a widget of the open editor.
+    Point EditorPoint(const wchar_t* id) const
+    {
+        const gui::WidgetPtr widget = app.GetMainWindow()->GetChildWindow()->GetWidget(id, true);
+        if (!widget) {
+            ADD_FAILURE() << "the editor has no \"" << misc::ToNarrowUtf8(id) << "\"";
+            return {0, 0};
+        }
+        return Centre(*widget);
+    }
+
+    // The editor's question whether to close with edits not saved, once it takes input.
+    gui::BaseWindowPtr Question() const
+    {
+        const gui::BaseWindowPtr editor = app.GetMainWindow()->GetChildWindow();
+        const gui::BaseWindowPtr question = editor ? editor->GetChildWindow() : nullptr;
+        if (!question || question->GetId() != L"confirm_dialog" || question->HasFlags(gui::CBaseWidget::FlagDisabled))
+            return nullptr;
+        return question;
+    }
+    // Answers the question when it is there (else the step runs again); each question once.
+    void Answer(bool yes)
+    {
+        const gui::BaseWindowPtr question = Question();
+        if (!question || question == answered) {
+            again = true;
+            return;
+        }
+        answered = question;
+        const gui::CBaseWidget& button = *question->GetWidget(yes ? L"confirm_yes" : L"confirm_no", true);
+        const misc::Vector<float> pos = button.GetAbsPos(true);
+        QueueClick({int(pos.X + button.GetSize().X / 2), int(pos.Y + button.GetSize().Y / 2)});
+    }
 
     // Opens the editor and runs the steps one at a time inside its modal loop,
-    // each once the input of the one before has been handled; the last closes it.
+    // each once the input of the one before has been handled (a step that sets
+    // "again" runs once more); the last closes it, answering Yes should it ask.
     void RunEditor(std::vector<std::function<void()>> steps)
     {
         size_t next = 0;
@@ -136,11 +209,15 @@ protected:
             if (++wait < 30) return;
             wait = 25;
             if (next < steps.size()) {
-                steps[next++]();
+                again = false;
+                steps[next]();
+                if (!again) ++next;
             } else if (next == steps.size()) {
                 ++next;
                 QueueClick(At("Editor.dialog.GetWidget('editor_close', true).get().GetAbsPos(true).X + 20",
                               "Editor.dialog.GetWidget('editor_close', true).get().GetAbsPos(true).Y + 20"));
+            } else if (Question()) {
+                Answer(true);
             }
         };
         QueueClick(MenuPoint(L"editor"));
@@ -158,6 +235,8 @@ protected:
     test::AppFixture fixture{""};
     std::optional<platform::ManualClock> clock;
     test::WatchedApp app;
+    bool again = false;
+    gui::BaseWindowPtr answered;
 };
 
 }  // namespace
@@ -289,7 +368,8 @@ TEST_F(EditorGame, TwoObjectsTurnAboutTheirCentreThroughTheGizmo)
 }
 
 // The Clip tab inside the editor dialog as the menu opens it: the time line's
-// parts answer presses and drags, and none of them moves the dialog.
+// parts answer presses and drags, and none of them moves the dialog. Its
+// corner, where the time line's own close button would be, does nothing.
 TEST_F(EditorGame, TheClipTabsTimeLineAnswersTheMouseInsideTheDialog)
 {
     using TimeLine = gui::CTimeLineWidget;
@@ -302,13 +382,14 @@ TEST_F(EditorGame, TheClipTabsTimeLineAnswersTheMouseInsideTheDialog)
     };
     const auto dialog = [this] { return app.GetMainWindow()->GetChildWindow(); };
     TimeLine* timeLine = nullptr;
+    gui::CTabWidget* tabs = nullptr;
     misc::Vector<float> dialogAt;
-    int thumbFrame = -1, keyFrame = -1, scaleFrame = -1;
+    int thumbFrame = -1, keyFrame = -1, scaleFrame = -1, tabAfterCorner = -1;
     float scrolledRight = -1, scrolledBack = -1;
     misc::Vector<float> afterThumb, afterKey;
     RunEditor({
         [&] {
-            auto* tabs = dynamic_cast<gui::CTabWidget*>(dialog()->GetWidget(L"editor_tabs", true).get());
+            tabs = dynamic_cast<gui::CTabWidget*>(dialog()->GetWidget(L"editor_tabs", true).get());
             ASSERT_NE(tabs, nullptr);
             QueueClick(centre(*tabs->GetTabButton(1)));
         },
@@ -349,7 +430,11 @@ TEST_F(EditorGame, TheClipTabsTimeLineAnswersTheMouseInsideTheDialog)
             scrolledRight = timeLine->GetScrollValue(false);
             QueueClick(centre(*timeLine->GetScroll(false)->GetTopButton()));
         },
-        [&] { scrolledBack = timeLine->GetScrollValue(false); },
+        [&] {
+            scrolledBack = timeLine->GetScrollValue(false);
+            QueueClick(centre(*timeLine->GetWidget(L"button_close", false)));
+        },
+        [&] { tabAfterCorner = tabs->GetSelectedPanel(); },
     });
     EXPECT_NEAR(thumbFrame, 30, 1);
     EXPECT_EQ(afterThumb.X, dialogAt.X);
@@ -360,6 +445,7 @@ TEST_F(EditorGame, TheClipTabsTimeLineAnswersTheMouseInsideTheDialog)
     EXPECT_EQ(scaleFrame, 20);
     EXPECT_GT(scrolledRight, 0);
     EXPECT_LT(scrolledBack, scrolledRight);
+    EXPECT_EQ(tabAfterCorner, 1);
 }
 
 // The Level tab's view draws its scene inside its own box: the study's
@@ -391,3 +477,172 @@ TEST_F(EditorGame, TheLevelViewDrawsItsSceneInsideItsBox)
     EXPECT_GT(inside, 1000) << "the scene is not drawn in the view";
     EXPECT_EQ(outside, 0);
 }
+
+
+// Save writes the quest into the data folder's "editor" folder and says
+// where; the game's own quest file stays as it is, and the editor opens the
+// save again: the moved candle and the shrunk door are where they were put,
+// and saved once more the file is the same. Once saved, Close asks nothing.
+TEST_F(EditorGame, ALevelSavedInTheEditorOpensAgainWithItsEdits)
+{
+    const auto queue = [this](platform::UINT message, platform::WPARAM wParam, Point point) {
+        Queue(message, wParam, point);
+    };
+    const std::string gameQuest = ReadFile(fixture.Game().File("properties/quest.xml"));
+    ASSERT_FALSE(gameQuest.empty());
+    const std::string candle = "EditorTest.Place(EditorTest.In('L1', 'study', 'candle'))";
+    const std::string door = "EditorTest.Place(EditorTest.In('L1', 'study', 'door', 'closed'))";
+    std::string candleMoved, doorShrunk, saved, candleOpened, doorOpened, opened;
+    RunEditor({
+        // The candle (24 x 56 at 70, 186) selected, then dragged by (40, -20) from below its pivot.
+        [&] { QueueClick(At("EditorTest.ViewX(70)", "EditorTest.ViewY(196)")); },
+        [&] { Drag(queue, At("EditorTest.ViewX(70)", "EditorTest.ViewY(196)"), At("EditorTest.ViewX(110)", "EditorTest.ViewY(176)")); },
+        // The door (96 x 176 at 400, 168): its lower right corner dragged in by (-24, -44).
+        [&] {
+            candleMoved = Text(candle);
+            QueueClick(At("EditorTest.ViewX(400)", "EditorTest.ViewY(168)"));
+        },
+        [&] { Drag(queue, At("EditorTest.ViewX(448)", "EditorTest.ViewY(256)"), At("EditorTest.ViewX(424)", "EditorTest.ViewY(212)")); },
+        [&] {
+            doorShrunk = Text(door);
+            QueueClick(EditorPoint(L"editor_save"));
+        },
+        [&] { saved = Text("EditorTest.State()"); },
+    });
+    EXPECT_EQ(candleMoved, "110.0 166.0 24.0 56.0 0.000");
+    EXPECT_EQ(doorShrunk, "388.0 146.0 72.0 132.0 0.000");
+    ASSERT_FALSE(app.GetAppDataFolder().empty());
+    const std::string path = misc::ToNarrowUtf8(app.GetAppDataFolder()) + "/editor/quest.xml";
+    EXPECT_EQ(saved, "Saved as quest.xml in the data folder's \"editor\" folder: " + path);
+    EXPECT_NE(ReadFile(path).find("id=\"candle\""), std::string::npos);
+    EXPECT_EQ(ReadFile(fixture.Game().File("properties/quest.xml")), gameQuest);
+    EXPECT_EQ(fixture.Count(L"lua/10: editor.lua: saved " + misc::FromUtf8(path)), 1);
+    EXPECT_EQ(fixture.CountContaining(L"menu_support.lua: asked"), 0);
+
+    const std::string first = ReadFile(path);
+    RunEditor({
+        [&] {
+            candleOpened = Text(candle);
+            doorOpened = Text(door);
+            opened = Text("EditorTest.State()");
+            ASSERT_TRUE(std::remove(path.c_str()) == 0);
+            QueueClick(EditorPoint(L"editor_save"));
+        },
+    });
+    EXPECT_EQ(ReadFile(path), first);
+    EXPECT_EQ(candleOpened, candleMoved);
+    EXPECT_EQ(doorOpened, doorShrunk);
+    EXPECT_EQ(opened, "Opened the quest saved as " + path);
+    EXPECT_EQ(ReadFile(fixture.Game().File("properties/quest.xml")), gameQuest);
+    EXPECT_EQ(fixture.CountContaining(L"menu_support.lua: asked"), 0);
+}
+
+// With an edit not saved, Close and Escape ask first; No keeps the editor
+// open, and once saved it closes without asking.
+TEST_F(EditorGame, CloseAndEscapeAskWhileAnEditIsNotSaved)
+{
+    double openAfterClose = -1, openAfterEscape = -1;
+    RunEditor({
+        [&] { QueueClick(At("EditorTest.IconX('quill')", "EditorTest.RowY('quill')")); },
+        [&] { QueueClick(EditorPoint(L"editor_close")); },
+        [&] { Answer(false); },
+        [&] {
+            openAfterClose = Number("Editor.dialog and 1 or 0");
+            Queue(platform::WM_KEYDOWN, platform::VK_ESCAPE, {0, 0});
+        },
+        [&] { Answer(false); },
+        [&] {
+            openAfterEscape = Number("Editor.dialog and 1 or 0");
+            QueueClick(EditorPoint(L"editor_save"));
+        },
+    });
+    EXPECT_EQ(openAfterClose, 1);
+    EXPECT_EQ(openAfterEscape, 1);
+    EXPECT_EQ(fixture.Count(L"lua/10: menu_support.lua: asked \"Close the editor? The changes not saved are lost.\": no"), 2);
+    EXPECT_EQ(fixture.CountContaining(L"menu_support.lua: asked"), 2);
+}
+
+// The handles leave the middle of a 24 x 24 coin free: a drag from its
+// middle moves it, from its centre (where the pivot is) as from beside it.
+TEST_F(EditorGame, ADragInsideASmallObjectMovesIt)
+{
+    const auto queue = [this](platform::UINT message, platform::WPARAM wParam, Point point) {
+        Queue(message, wParam, point);
+    };
+    const std::string coin = "EditorTest.Place(EditorTest.In('L2', 'vault', 'coin1'))";
+    std::string fromCentre, fromBeside;
+    RunEditor({
+        [&] { QueueClick(At("EditorTest.RowX('coin1')", "EditorTest.RowY('coin1')")); },
+        [&] { Drag(queue, At("EditorTest.ViewX(60)", "EditorTest.ViewY(250)"), At("EditorTest.ViewX(90)", "EditorTest.ViewY(230)")); },
+        [&] {
+            fromCentre = Text(coin);
+            Drag(queue, At("EditorTest.ViewX(94)", "EditorTest.ViewY(234)"), At("EditorTest.ViewX(104)", "EditorTest.ViewY(244)"));
+        },
+        [&] { fromBeside = Text(coin); },
+    });
+    EXPECT_EQ(fromCentre, "90.0 230.0 24.0 24.0 0.000");
+    EXPECT_EQ(fromBeside, "100.0 240.0 24.0 24.0 0.000");
+}
+
+// An object hidden with its icon shows a faded icon in the tree, and its
+// icon is as before once shown again. A click on a scene's node selects it
+// and shows that scene; a click in the view takes the selection over.
+TEST_F(EditorGame, TheTreeShowsWhatIsHiddenAndAClickedSceneIsShown)
+{
+    // The brightness of the icon of a row in a frame.
+    const auto icon = [this](const platform::gfx::Image& frame, const Point& at) {
+        long sum = 0;
+        for (int y = at.second - 6; y <= at.second + 6; ++y)
+            for (int x = at.first - 6; x <= at.first + 6; ++x) {
+                const uint32_t pixel = frame.At(x, y);
+                sum += long((pixel >> 16) & 0xFF) + long((pixel >> 8) & 0xFF) + long(pixel & 0xFF);
+            }
+        return sum;
+    };
+    // A click, the pointer then taken off the tree, so that frames show the rows alone.
+    const auto click = [this](Point at) {
+        QueueClick(at);
+        Queue(platform::WM_MOUSEMOVE, 0, {4, 760});
+    };
+    Point quill, candle;
+    long quillShown = 0, quillHidden = 0, quillShownAgain = 0, candleShown = 0, candleThen = 0;
+    std::string scene, sceneNode, afterViewClick;
+    RunEditor({
+        [&] { Queue(platform::WM_MOUSEMOVE, 0, {4, 760}); },
+        [&] {
+            quill = At("EditorTest.IconX('quill')", "EditorTest.RowY('quill')");
+            candle = At("EditorTest.IconX('candle')", "EditorTest.RowY('candle')");
+            const platform::gfx::Image frame = test::Frame(app);
+            quillShown = icon(frame, quill);
+            candleShown = icon(frame, candle);
+            click(quill);
+        },
+        [&] {
+            const platform::gfx::Image frame = test::Frame(app);
+            quillHidden = icon(frame, quill);
+            candleThen = icon(frame, candle);
+            click(quill);
+        },
+        [&] {
+            quillShownAgain = icon(test::Frame(app), quill);
+            QueueClick(At("EditorTest.RowX('drawer')", "EditorTest.RowY('drawer')"));
+        },
+        [&] {
+            scene = Text("Editor.scene.GetId()");
+            sceneNode = Text("EditorTest.Node('drawer').ReadFlag(vorn.gui.CTreeWidget.CNode.FlagSelected)");
+            // The drawer's floor (the scene lies at 120, 80), clear of the key on it.
+            QueueClick(At("EditorTest.ViewX(150)", "EditorTest.ViewY(110)"));
+        },
+        [&] {
+            afterViewClick = Text("tostring(EditorTest.Node('drawer').ReadFlag(vorn.gui.CTreeWidget.CNode.FlagSelected)) .. ' ' .. "
+                                  "tostring(EditorTest.In('L1', 'drawer', 'floor').ReadFlag(hobe.CBaseSceneObject.FlagSelected))");
+        },
+    });
+    EXPECT_LT(quillHidden * 2, quillShown) << "the hidden quill's icon is not faded";
+    EXPECT_EQ(quillShownAgain, quillShown);
+    EXPECT_EQ(candleThen, candleShown);
+    EXPECT_EQ(scene, "drawer");
+    EXPECT_EQ(sceneNode, "true");
+    EXPECT_EQ(afterViewClick, "false true");
+}
+
