@@ -210,6 +210,9 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // A lookup still under way when the transfer ends is left to finish on its
+    // own thread instead of being waited for, so that an abort returns at once.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errors);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed as a browser would, never from https down to http.

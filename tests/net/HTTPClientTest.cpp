@@ -8,9 +8,11 @@
 
 #include "core/InputLimits.h"
 #include "net/SocketHTTPClient.h"
+#include "net/WinHTTPClient.h"
 #include "platform/system/Event.h"
 #include "platform/system/Path.h"
 #include "platform/system/Text.h"
+#include "tests/net/HangingLookup.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tools/vorn-netpeer/PeerConnection.h"
@@ -20,6 +22,7 @@ namespace vorn::gui {
 namespace {
 
 using net::testing::FolderEntries;
+using net::testing::HangingLookup;
 using net::testing::LogCapture;
 using net::testing::WaitUntil;
 using net::testing::Wide;
@@ -390,6 +393,23 @@ TEST_F(HTTPClientTest, AbortWakesAWorkerWaitingOnALongTimeOut)
     // No worker: returns at once.
     client.Abort();
     EXPECT_EQ(C::StateCancelled, client.GetState());
+}
+
+TEST_F(HTTPClientTest, AbortDuringALookupThatHangsReturnsWithoutWaitingForIt)
+{
+    C::SetTimeout(30000);
+    for (const bool system : {false, true}) {
+        HangingLookup lookup;
+        boost::intrusive_ptr<C> client(system ? static_cast<C*>(new CWinHTTPClient(L"c", false))
+                                              : new CSocketHTTPClient(L"c", false));
+        client->Get(Wide(std::string("http://") + HangingLookup::kName + "/file.bin"), Wide(target), true);
+        ASSERT_TRUE(WaitUntil([&] { return lookup.Hanging() == 1; })) << system;
+        client->Abort();
+        EXPECT_EQ(1, lookup.Hanging()) << "Abort waited for the lookup; system library: " << system;
+        EXPECT_FALSE(client->IsRunning());
+        EXPECT_EQ(C::StateCancelled, client->GetState());
+        EXPECT_EQ("old", test::ReadFileBytes(target));
+    }
 }
 
 TEST_F(HTTPClientTest, ClientDroppedMidTransferStopsItsWorker)
