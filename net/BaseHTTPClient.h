@@ -31,6 +31,15 @@ bool ParseHTTPUrl(const std::wstring& url, HTTPTarget& target, std::string& refu
 // The reason logged when a download's file cannot take its body.
 inline constexpr char kUnwritableFileReason[] = "the file could not be written";
 
+class CHTTPReplyHeader;
+
+// Why a reply's body is not saved, or empty: a status other than 2xx, or a
+// length announced past the download limit.
+std::string ReplyRefusal(const CHTTPReplyHeader& header);
+// Why a body without a length stops once it holds this many bytes, or empty
+// while it is within the download limit.
+std::string UnannouncedBodyRefusal(uint64_t received);
+
 class CBaseHTTPClient : public CWidget {
 public:
     enum States {
@@ -69,6 +78,10 @@ public:
     // past it the request ends as failed, however its server trickles.
     static void SetDeadline(int milliseconds);
     static int GetDeadline();
+    // The most a download saves (64 MiB): a reply announcing more is refused
+    // before its body is read, and a body without a length stops there.
+    static void SetDownloadLimit(uint64_t bytes);
+    static uint64_t GetDownloadLimit();
 
 protected:
     void SetState(int state);

@@ -87,8 +87,8 @@ void CSocketHTTPClient::HTTPSend()
 
     CHTTPResponseReader reader(socket, [this] { return IsAborted(); });
     if (reader.ReadHeader() != CHTTPResponseReader::Done) return fail(StateTransferringFailed, reader.GetFailure());
-    if (reader.GetStatus() < 200 || reader.GetStatus() > 299)
-        return fail(StateTransferringFailed, "the server answered " + std::to_string(reader.GetStatus()));
+    const std::string refusal = ReplyRefusal(reader.GetHeader());
+    if (!refusal.empty()) return fail(StateTransferringFailed, refusal);
     platform::OutputFile file;
     if (!OpenTarget(file)) return fail(StateTransferringFailed, kUnwritableFileReason);
     const uint64_t length = reader.HasLength() ? reader.GetLength() : 0;

@@ -203,7 +203,7 @@ TEST_F(WinHTTPClientTest, RepliesEndInTheirStateWithTheirReason)
     };
     const int ok = C::StateTransferringSuccessful;
     const int failed = C::StateTransferringFailed;
-    const char* const noLength = "the answer has no length";
+    const char* const pastTheLimit = "the answer's length of 67108865 bytes passes the limit of 64 MiB";
     const char* const timedOut = "no data came within the time-out of 300 ms";
     const Case cases[] = {
         {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", ok, "hello", ""},
@@ -211,9 +211,13 @@ TEST_F(WinHTTPClientTest, RepliesEndInTheirStateWithTheirReason)
         {"redirect", "HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 0\r\n\r\n", ok, "moved here", ""},
         {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", failed, "old",
          "the server answered 404"},
-        {"to the close", "HTTP/1.0 200 OK\r\n\r\nall of it", failed, "old", noLength},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", failed, "old",
-         noLength},
+        {"to the close", "HTTP/1.0 200 OK\r\n\r\nall of it", ok, "all of it", ""},
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;x=y\r\nab\r\n3\r\ncde\r\n0\r\nX-T: 1\r\n\r\n",
+         ok, "abcde", ""},
+        {"cut chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", failed, "old", nullptr},
+        // Refused at once: the body would be waited for past the time-out.
+        {"length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\nxyz", failed, "old",
+         pastTheLimit, true},
         {"gzip content", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 1\r\n\r\nx", failed, "old",
          "a coded body"},
         {"conflicting lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nxy", failed, "old",
