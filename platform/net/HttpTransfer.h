@@ -20,6 +20,8 @@ struct HttpRequest {
     std::string noProxy;  // hosts reached without the proxy (comma-separated)
     // Connecting (with the secure handshake), and each wait for data afterwards.
     int timeoutMs = 10000;
+    // The longest reply header taken.
+    size_t maxHeaderBytes = 64 * 1024;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const WakeUp* wake = nullptr;
 };

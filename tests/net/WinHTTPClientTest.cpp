@@ -203,6 +203,7 @@ TEST_F(WinHTTPClientTest, RepliesEndInTheirStateWithTheirReason)
     };
     const int ok = C::StateTransferringSuccessful;
     const int failed = C::StateTransferringFailed;
+    const char* const tooLong = "a header longer than 64 KiB";
     const char* const pastTheLimit = "the answer's length of 67108865 bytes passes the limit of 64 MiB";
     const char* const timedOut = "no data came within the time-out of 300 ms";
     const Case cases[] = {
@@ -220,6 +221,10 @@ TEST_F(WinHTTPClientTest, RepliesEndInTheirStateWithTheirReason)
          pastTheLimit, true},
         {"gzip content", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 1\r\n\r\nx", failed, "old",
          "a coded body"},
+        {"70 KiB header", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(70 * 1024, 'h') + "\r\nContent-Length: 1\r\n\r\nx",
+         failed, "old", tooLong},
+        {"header line of 200 KiB", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 * 1024, 'h') + "\r\n\r\nx", failed,
+         "old", tooLong},
         {"conflicting lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nxy", failed, "old",
          nullptr},
         {"close in body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", failed, "old",
@@ -300,23 +305,28 @@ TEST_F(WinHTTPClientTest, PostSendsTheFormAsUtf8)
 TEST_F(WinHTTPClientTest, TricklingServerEndsAtTheDeadline)
 {
     // Each byte comes well within the time-out, so only the deadline ends the
-    // request before the server gives up after three seconds.
-    PeerServer server([](PeerConnection& connection) {
-        std::string request;
-        if (!connection.ReadRequest(request)) return;
-        const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
-        if (connection.Send(header)) connection.SendSlowly(std::string(150, 't'), 1, 20);
-    });
-    ASSERT_TRUE(server.Start());
-    C::SetDeadline(600);
-    LogCapture log;
-    CWinHTTPClient client(L"c", false);
-    client.Get(Wide(Url(server)), Wide(target), false);
-    EXPECT_EQ(C::StateTransferringFailed, client.GetState());
-    EXPECT_GT(client.GetProgress(), 0.0f);
-    EXPECT_EQ("HTTP transfer from 127.0.0.1 failed: the request ran past its deadline\n", log.Failures());
-    EXPECT_EQ("old", test::ReadFileBytes(target));
-    EXPECT_EQ(std::vector<std::string>{"target.bin"}, Entries());
+    // request before the server gives up after three seconds: in the body, and
+    // in a header whose first line takes longer than the time-out to arrive.
+    const std::string header = "HTTP/1.1 200 " + std::string(60, 'K') + "\r\nContent-Length: 100000\r\n\r\n";
+    for (const bool inHeader : {false, true}) {
+        PeerServer server([&](PeerConnection& connection) {
+            std::string request;
+            if (!connection.ReadRequest(request)) return;
+            if (inHeader) connection.SendSlowly(header + std::string(150 - header.size(), 't'), 1, 20);
+            else if (connection.Send(header)) connection.SendSlowly(std::string(150, 't'), 1, 20);
+        });
+        ASSERT_TRUE(server.Start());
+        C::SetDeadline(600);
+        LogCapture log;
+        CWinHTTPClient client(L"c", false);
+        client.Get(Wide(Url(server)), Wide(target), false);
+        EXPECT_EQ(C::StateTransferringFailed, client.GetState()) << inHeader;
+        EXPECT_EQ(!inHeader, client.GetProgress() > 0.0f) << inHeader;
+        EXPECT_EQ("HTTP transfer from 127.0.0.1 failed: the request ran past its deadline\n", log.Failures())
+            << inHeader;
+        EXPECT_EQ("old", test::ReadFileBytes(target));
+        EXPECT_EQ(std::vector<std::string>{"target.bin"}, Entries());
+    }
 }
 
 TEST_F(WinHTTPClientTest, AbortDuringTheBodyCancelsAndKeepsTheTarget)
