@@ -117,17 +117,19 @@ void CWinHTTPClient::HTTPSend()
         const bool named = platform::net::GetSystemProxy(m_Target.secure, proxy);
         log.LogFormat(10, "proxy_config.fAutoDetect: %i", 0);
         log.LogFormat(10, "proxy_config.lpszAutoConfigUrl: %s", "");
-        log.LogFormat(10, "proxy_config.lpszProxy: %s", proxy.shown);
+        log.LogFormat(10, "proxy_config.lpszProxy: %s", proxy.address);
         log.LogFormat(10, "proxy_config.lpszProxyBypass: %s", proxy.bypass);
         if (named) {
             log.LogString(10, "Manual settings used.");
             accessType = kNamedProxy;
             request.proxy = proxy.address;
+            request.proxyUser = proxy.user;
+            request.proxyPassword = proxy.password;
             request.noProxy = proxy.bypass;
         }
     }
     log.LogFormat(10, "proxy_info.dwAccessType: %ld", accessType);
-    log.LogFormat(10, "proxy_info.lpszProxy: %s", accessType == kNamedProxy ? proxy.shown : std::string());
+    log.LogFormat(10, "proxy_info.lpszProxy: %s", accessType == kNamedProxy ? proxy.address : std::string());
     log.LogFormat(10, "proxy_info.lpszProxyBypass: %s", accessType == kNamedProxy ? proxy.bypass : std::string());
 
     SetState(StateConnecting);

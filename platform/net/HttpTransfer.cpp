@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "platform/net/SocketErrors.h"
-#include "platform/net/SystemProxy.h"
 #include "platform/net/WakeUp.h"
 
 namespace platform::net {
@@ -194,21 +193,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
     return 0;
 }
 
-// Takes every piece of the credentials out of a text meant for the log.
-std::string WithoutSecrets(std::string text, const std::string& credentials)
-{
-    size_t from = 0;
-    while (from <= credentials.size()) {
-        const size_t colon = credentials.find(':', from);
-        const std::string piece = credentials.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
-        for (size_t at; !piece.empty() && (at = text.find(piece)) != std::string::npos;)
-            text.replace(at, piece.size(), "***");
-        if (colon == std::string::npos) break;
-        from = colon + 1;
-    }
-    return text;
-}
-
 int MillisecondsUntil(Clock::time_point when, Clock::time_point now)
 {
     if (when <= now) return 0;
@@ -289,6 +273,12 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
     }
     // An empty proxy turns off the library's own reading of the environment.
     curl_easy_setopt(e, CURLOPT_PROXY, request.proxy.c_str());
+    // Credentials go apart from the address, so that the library takes them as
+    // they are, whatever characters they hold.
+    if (!request.proxyUser.empty() || !request.proxyPassword.empty()) {
+        curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
+        curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
+    }
     curl_easy_setopt(e, CURLOPT_NOPROXY, request.noProxy.c_str());
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(request.timeoutMs, 1)));
@@ -380,7 +370,6 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
         }
     }
     curl_multi_remove_handle(multi.get(), e);
-    reason = WithoutSecrets(reason, Credentials(request.proxy));
     return outcome;
 }
 

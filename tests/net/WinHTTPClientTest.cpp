@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "net/Base64.h"
 #include "net/WinHTTPClient.h"
 #include "platform/net/HttpTransfer.h"
 #include "platform/system/Path.h"
@@ -213,12 +214,13 @@ TEST_F(WinHTTPClientTest, RepliesEndInTheirStateWithTheirReason)
         {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", failed, "old",
          "the server answered 404"},
         {"to the close", "HTTP/1.0 200 OK\r\n\r\nall of it", ok, "all of it", ""},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;x=y\r\nab\r\n3\r\ncde\r\n0\r\nX-T: 1\r\n\r\n",
-         ok, "abcde", ""},
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;x=y\r\nab\r\n3\r\ncde\r\n0\r\nX-T: 1\r\n\r\n", ok,
+         "abcde", ""},
         {"cut chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", failed, "old", nullptr},
         // Refused at once: the body would be waited for past the time-out.
-        {"length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\nxyz", failed, "old",
-         pastTheLimit, true},
+        {"length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\nxyz", failed, "old", pastTheLimit,
+         true},
         {"gzip content", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 1\r\n\r\nx", failed, "old",
          "a coded body"},
         {"70 KiB header", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(70 * 1024, 'h') + "\r\nContent-Length: 1\r\n\r\nx",
@@ -400,6 +402,52 @@ TEST_F(WinHTTPClientTest, UserProxyIsUsedOnlyWhenAskedForAndItsCredentialsAreNev
     EXPECT_TRUE(log.Contains("proxy_info.dwAccessType: 1"));
     EXPECT_TRUE(log.Contains("failed:"));
     EXPECT_FALSE(log.Contains("secret")) << log.Text();
+}
+
+TEST_F(WinHTTPClientTest, ProxyPasswordsHoldingAnyCharacterReachTheProxyAndNeverTheLog)
+{
+    PeerServer proxy(Replying("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy"));
+    ASSERT_TRUE(proxy.Start());
+    ScopedVariable upper("HTTP_PROXY", "");
+    ScopedVariable bypass("no_proxy", "");
+    ScopedVariable upperBypass("NO_PROXY", "");
+    struct Case {
+        const char* written;  // in the address
+        const char* password;
+    };
+    const Case cases[] = {
+        {"Zq/w", "Zq/w"}, {"Zq?w", "Zq?w"}, {"Zq#w", "Zq#w"}, {"Z@/q:w", "Z@/q:w"}, {"Zq%2Fw%25", "Zq/w%"},
+    };
+    for (const Case& c : cases) {
+        const std::string credentials = std::string("user:") + c.password;
+        LogCapture log;
+        {
+            ScopedVariable variable("http_proxy", std::string("http://user:") + c.written +
+                                                      "@127.0.0.1:" + std::to_string(proxy.GetPort()));
+            CWinHTTPClient client(L"c", true);
+            client.Get(L"http://unresolved.test/news.txt", Wide(target), false);
+            EXPECT_EQ(C::StateTransferringSuccessful, client.GetState()) << c.written;
+        }
+        {
+            // A proxy that is gone: the failure's reason names no credential either.
+            ScopedVariable gone("http_proxy", std::string("http://user:") + c.written + "@127.0.0.1:1");
+            CWinHTTPClient client(L"c", true);
+            client.Get(L"http://unresolved.test/", Wide(target), false);
+            EXPECT_EQ(C::StateConnectingFailed, client.GetState()) << c.written;
+        }
+        ASSERT_FALSE(proxy.GetRequests().empty()) << c.written;
+        const std::string request = proxy.GetRequests().back();
+        std::string encoded;
+        misc::CBase64().Encode(encoded, credentials.data(), credentials.size());
+        EXPECT_NE(std::string::npos, request.find("\r\nProxy-Authorization: Basic " + encoded + "\r\n"))
+            << c.written << "\n"
+            << request;
+        EXPECT_TRUE(log.Contains("proxy_config.lpszProxy: http://127.0.0.1:" + std::to_string(proxy.GetPort()) + "\n"))
+            << log.Text();
+        EXPECT_TRUE(log.Contains("failed:")) << log.Text();
+        for (const char* secret : {c.written, c.password, "Zq", "q:w"})
+            EXPECT_FALSE(log.Contains(secret)) << c.written << "\n" << log.Text();
+    }
 }
 
 }  // namespace
