@@ -2,13 +2,15 @@
 // connection, closed after them, while the mail client sends one short mail
 // and reads its replies (greeting, EHLO, MAIL, RCPT, DATA, the message and
 // QUIT) out of them. The mail ends failed or sent, never cancelled, and the
-// client never waits on a timer for more.
+// client never waits on a timer for more. A failed mail logs why.
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
 
+#include "core/LogClient.h"
 #include "net/SMTPClient.h"
 #include "tests/fuzz/support/LoopbackPeer.h"
 
@@ -24,6 +26,15 @@ constexpr size_t kMaxReplies = 256 * 1024;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static vorn::fuzz::LoopbackPeer peer;
+    static std::atomic<int> failures{0};
+    static const bool observed = [] {
+        vorn::core::CLogClient::Instance().SetObserver([](const std::wstring&, int level, const std::wstring&) {
+            if (level >= 30) ++failures;
+        });
+        return true;
+    }();
+    (void)observed;
+    failures = 0;
     if (size > kMaxReplies) size = kMaxReplies;
     CSMTPClient::SetPort(peer.GetPort());
     // Long enough that a client waiting on the timer shows as a hang.
@@ -38,5 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (state != CSMTPClient::StateConnectingFailed && state != CSMTPClient::StateTransferringFailed &&
         state != CSMTPClient::StateTransferringSuccessful)
         std::abort();
+    if (state != CSMTPClient::StateTransferringSuccessful && failures == 0) std::abort();
     return 0;
 }
