@@ -97,6 +97,12 @@ bool ParseHTTPUrl(const std::wstring& url, HTTPTarget& target, std::string& refu
     return true;
 }
 
+std::string UnwritableFileReason(const platform::OutputFile& file)
+{
+    const std::string& failure = file.GetFailure();
+    return failure.empty() ? std::string(kUnwritableFileReason) : kUnwritableFileReason + (": " + failure);
+}
+
 std::string ReplyRefusal(const CHTTPReplyHeader& header)
 {
     if (header.GetStatus() < 200 || header.GetStatus() > 299)
@@ -167,15 +173,22 @@ bool CBaseHTTPClient::OpenTarget(platform::OutputFile& file) const
     const std::string path = platform::NativePath(m_File);
     if (!platform::ParentFolder(path).empty()) platform::MakeFolders(platform::ParentFolder(path));
     if (file.OpenReplacing(path)) return true;
-    core::GetCoreLog().LogString(30, L"HTTP download: cannot write the file " + m_File);
+    LogUnwritable(file);
     return false;
 }
 
 bool CBaseHTTPClient::CloseTarget(platform::OutputFile& file) const
 {
     if (file.Close()) return true;
-    core::GetCoreLog().LogString(30, L"HTTP download: cannot write the file " + m_File);
+    LogUnwritable(file);
     return false;
+}
+
+void CBaseHTTPClient::LogUnwritable(const platform::OutputFile& file) const
+{
+    const std::string& failure = file.GetFailure();
+    core::GetCoreLog().LogString(30, L"HTTP download: cannot write the file " + m_File +
+                                         (failure.empty() ? L"" : L": " + platform::Utf8ToWide(failure)));
 }
 
 void CBaseHTTPClient::Get(const std::wstring& url, const std::wstring& file, bool async)

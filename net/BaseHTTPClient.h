@@ -28,8 +28,10 @@ struct HTTPTarget {
 // With allowSecure an https address is taken (port 443 unless given).
 bool ParseHTTPUrl(const std::wstring& url, HTTPTarget& target, std::string& refusal, bool allowSecure = false);
 
-// The reason logged when a download's file cannot take its body.
+// The reason logged when a download's file cannot take its body, and the
+// same with the system's words for what failed.
 inline constexpr char kUnwritableFileReason[] = "the file could not be written";
+std::string UnwritableFileReason(const platform::OutputFile& file);
 
 class CHTTPReplyHeader;
 
@@ -107,6 +109,7 @@ protected:
     std::wstring m_File;
 
 private:
+    void LogUnwritable(const platform::OutputFile& file) const;
     void Request(const std::wstring& url, const std::wstring& data, const std::wstring& file, bool async);
 
     std::atomic<int> m_State{StateConnecting};

@@ -90,7 +90,7 @@ void CSocketHTTPClient::HTTPSend()
     const std::string refusal = ReplyRefusal(reader.GetHeader());
     if (!refusal.empty()) return fail(StateTransferringFailed, refusal);
     platform::OutputFile file;
-    if (!OpenTarget(file)) return fail(StateTransferringFailed, kUnwritableFileReason);
+    if (!OpenTarget(file)) return fail(StateTransferringFailed, UnwritableFileReason(file));
     const uint64_t length = reader.HasLength() ? reader.GetLength() : 0;
     const CHTTPResponseReader::Result result =
         reader.ReadBody([&file](const char* bytes, size_t count) { return file.Write(bytes, count); },
@@ -98,10 +98,11 @@ void CSocketHTTPClient::HTTPSend()
                             if (length > 0) SetProgress(static_cast<float>(double(received) / double(length)));
                         });
     if (result != CHTTPResponseReader::Done) {
+        const std::string reason = file.GetFailure().empty() ? reader.GetFailure() : UnwritableFileReason(file);
         file.Discard();
-        return fail(StateTransferringFailed, reader.GetFailure());
+        return fail(StateTransferringFailed, reason);
     }
-    if (!CloseTarget(file)) return fail(StateTransferringFailed, kUnwritableFileReason);
+    if (!CloseTarget(file)) return fail(StateTransferringFailed, UnwritableFileReason(file));
     SetProgress(1.0f);
     SetState(StateTransferringSuccessful);
 }

@@ -34,7 +34,7 @@ public:
     {
         CHTTPReplyHeader reply;
         refusal = reply.Parse(header) ? ReplyRefusal(reply) : reply.GetRefusal();
-        if (refusal.empty() && !m_Client.OpenTarget(m_File)) refusal = kUnwritableFileReason;
+        if (refusal.empty() && !m_Client.OpenTarget(m_File)) refusal = UnwritableFileReason(m_File);
         if (!refusal.empty()) return false;
         m_HasLength = reply.HasLength();
         m_Length = reply.GetLength();
@@ -46,7 +46,7 @@ public:
     {
         if (!m_HasLength) refusal = UnannouncedBodyRefusal(m_Received + count);
         else if (count > m_Length - m_Received) refusal = "a body longer than its length";
-        if (refusal.empty() && !m_File.Write(bytes, count)) refusal = kUnwritableFileReason;
+        if (refusal.empty() && !m_File.Write(bytes, count)) refusal = UnwritableFileReason(m_File);
         if (!refusal.empty()) return false;
         m_Received += count;
         if (m_HasLength)
@@ -58,7 +58,7 @@ public:
     bool Finish(std::string& reason)
     {
         if (!m_Open || (m_HasLength && m_Received != m_Length)) reason = "the body ended short of its length";
-        else if (!m_Client.CloseTarget(m_File)) reason = kUnwritableFileReason;
+        else if (!m_Client.CloseTarget(m_File)) reason = UnwritableFileReason(m_File);
         return reason.empty();
     }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -271,19 +274,48 @@ TEST_F(HTTPClientTest, ResponsesEndInTheirStateLogTheirReasonAndLeaveNoTemporary
     }
 }
 
-TEST_F(HTTPClientTest, UnwritableTargetFails)
+TEST_F(HTTPClientTest, UnwritableTargetFailsWithTheSystemsReason)
 {
-    PeerServer server([](PeerConnection& connection) {
+    const std::string body(256 * 1024, 'b');
+    PeerServer server([&body](PeerConnection& connection) {
         std::string request;
-        if (connection.ReadRequest(request)) connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        if (connection.ReadRequest(request))
+            connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     });
     ASSERT_TRUE(server.Start());
     folder.Write("plain", "a file, not a folder");
-    LogCapture log;
-    CSocketHTTPClient client(L"c", false);
-    client.Get(Wide(Url(server)), Wide(folder.File("plain/target.bin")), false);
-    EXPECT_EQ(C::StateTransferringFailed, client.GetState());
-    EXPECT_TRUE(log.Contains("HTTP download: cannot write the file")) << log.Text();
+    const std::string beneathAFile = folder.File("plain/target.bin");
+    for (const bool system : {false, true}) {
+        boost::intrusive_ptr<C> client(system ? static_cast<C*>(new CWinHTTPClient(L"c", false))
+                                              : new CSocketHTTPClient(L"c", false));
+        {
+            LogCapture log;
+            client->Get(Wide(Url(server)), Wide(beneathAFile), false);
+            EXPECT_EQ(C::StateTransferringFailed, client->GetState());
+            EXPECT_EQ("HTTP download: cannot write the file " + beneathAFile +
+                          ": Not a directory\nHTTP transfer from 127.0.0.1 failed: the file could not be written: "
+                          "Not a directory\n",
+                      log.Failures())
+                << system;
+        }
+        // The file-size limit stands in for a full disk.
+        LogCapture log;
+        rlimit old;
+        ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+        client->Get(Wide(Url(server)), Wide(target), false);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(C::StateTransferringFailed, client->GetState());
+        EXPECT_EQ("HTTP transfer from 127.0.0.1 failed: the file could not be written: File too large\n",
+                  log.Failures())
+            << system;
+        EXPECT_EQ("old", test::ReadFileBytes(target));
+        EXPECT_EQ((std::vector<std::string>{"plain", "target.bin"}), Entries());
+    }
 }
 
 TEST_F(HTTPClientTest, TricklingServerEndsAtTheDeadline)
