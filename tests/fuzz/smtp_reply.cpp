@@ -3,15 +3,14 @@
 // and reads its replies (greeting, EHLO, MAIL, RCPT, DATA, the message and
 // QUIT) out of them. The mail ends failed or sent, never cancelled, and the
 // client never waits on a timer for more. A failed mail logs why.
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <thread>
 
-#include "core/LogClient.h"
 #include "net/SMTPClient.h"
+#include "tests/fuzz/support/FailureCount.h"
 #include "tests/fuzz/support/LoopbackPeer.h"
 
 using vorn::gui::CSMTPClient;
@@ -26,20 +25,12 @@ constexpr size_t kMaxReplies = 256 * 1024;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static vorn::fuzz::LoopbackPeer peer;
-    static std::atomic<int> failures{0};
-    static const bool observed = [] {
-        vorn::core::CLogClient::Instance().SetObserver([](const std::wstring&, int level, const std::wstring&) {
-            if (level >= 30) ++failures;
-        });
-        return true;
-    }();
-    (void)observed;
-    failures = 0;
     if (size > kMaxReplies) size = kMaxReplies;
     CSMTPClient::SetPort(peer.GetPort());
     // Long enough that a client waiting on the timer shows as a hang.
     CSMTPClient::SetTimeout(60000);
 
+    const vorn::fuzz::FailureCount failures;
     CSMTPClient client(L"mail");
     client.Send(L"127.0.0.1", L"player@example.com", L"Tester <tester@example.com>", L"Saves", L"Hello", L"");
     peer.Answer(data, size);
@@ -49,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (state != CSMTPClient::StateConnectingFailed && state != CSMTPClient::StateTransferringFailed &&
         state != CSMTPClient::StateTransferringSuccessful)
         std::abort();
-    if (state != CSMTPClient::StateTransferringSuccessful && failures == 0) std::abort();
+    if (state != CSMTPClient::StateTransferringSuccessful && failures.Get() == 0) std::abort();
     return 0;
 }
