@@ -15,8 +15,9 @@
 // - a mail's attachment, sent base64-encoded from memory: 32 MiB, as much
 //   as mail servers commonly accept;
 // - "log.ini", a few lines of settings: 1 MiB;
-// - an HTTP download whose server gives no length: as large as the largest
-//   file the engine reads whole.
+// - an HTTP download: as large as the largest file the engine reads whole;
+//   a reply that announces more is refused before its body is read, and a
+//   body without a length stops there.
 // Past its limit a file gets one warning naming it and its size, and is
 // treated as one that cannot be read.
 #include <cstdint>
@@ -37,7 +38,7 @@ constexpr uint64_t kMaxImageFileBytes = 256 * kMebibyte;
 constexpr uint64_t kMaxSoundFileBytes = 256 * kMebibyte;
 constexpr uint64_t kMaxAttachmentBytes = 32 * kMebibyte;
 constexpr uint64_t kMaxIniFileBytes = 1 * kMebibyte;
-constexpr uint64_t kMaxHTTPBodyWithoutLength = 64 * kMebibyte;
+constexpr uint64_t kMaxHTTPDownloadBytes = 64 * kMebibyte;
 
 // Reads a whole file (a native path) of at most limit bytes into out. A
 // larger one is not read: one warning on the channel names it, its size and

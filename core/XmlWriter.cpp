@@ -100,8 +100,10 @@ bool CXmlWriter::SaveToFile(const std::wstring& path) const
     std::vector<std::string_view> parts;
     for (size_t i = 0; i < m_Chunks.size(); ++i)
         parts.emplace_back(m_Chunks[i].get(), i + 1 == m_Chunks.size() ? m_Used : kChunkSize);
-    if (platform::WriteFileReplacing(platform::NativePath(path), parts)) return true;
-    core::GetMiscLog().LogFormat(core::CLogClient::Warning, L"Cannot open file to save (\"%s\")", path);
+    std::string error;
+    if (platform::WriteFileReplacing(platform::NativePath(path), parts, error)) return true;
+    core::GetMiscLog().LogFormat(core::CLogClient::Warning, L"Cannot open file to save (\"%s\"): %s", path,
+                                 platform::Utf8ToWide(error));
     return false;
 }
 

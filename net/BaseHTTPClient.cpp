@@ -4,7 +4,9 @@
 #include <cwctype>
 #include <utility>
 
+#include "core/InputLimits.h"
 #include "core/SubSystemLogClient.h"
+#include "net/HTTPReplyHeader.h"
 #include "platform/system/Folders.h"
 #include "platform/system/OutputFile.h"
 #include "platform/system/Path.h"
@@ -15,6 +17,7 @@ namespace {
 
 std::atomic<int> g_Timeout{10000};
 std::atomic<int> g_Deadline{5 * 60 * 1000};
+std::atomic<uint64_t> g_DownloadLimit{core::kMaxHTTPDownloadBytes};
 
 bool IsHostCharacter(wchar_t c)
 {
@@ -32,6 +35,12 @@ bool EqualsIgnoringCase(const std::wstring& text, const wchar_t* lower)
     for (; lower[i]; ++i)
         if (i >= text.size() || static_cast<wchar_t>(std::towlower(text[i])) != lower[i]) return false;
     return i == text.size();
+}
+
+std::string LimitText(uint64_t bytes)
+{
+    return bytes % core::kMebibyte == 0 ? std::to_string(bytes / core::kMebibyte) + " MiB"
+                                        : std::to_string(bytes) + " bytes";
 }
 
 }  // namespace
@@ -88,6 +97,28 @@ bool ParseHTTPUrl(const std::wstring& url, HTTPTarget& target, std::string& refu
     return true;
 }
 
+std::string UnwritableFileReason(const platform::OutputFile& file)
+{
+    const std::string& failure = file.GetFailure();
+    return failure.empty() ? std::string(kUnwritableFileReason) : kUnwritableFileReason + (": " + failure);
+}
+
+std::string ReplyRefusal(const CHTTPReplyHeader& header)
+{
+    if (header.GetStatus() < 200 || header.GetStatus() > 299)
+        return "the server answered " + std::to_string(header.GetStatus());
+    if (header.HasLength() && header.GetLength() > g_DownloadLimit)
+        return "the answer's length of " + std::to_string(header.GetLength()) + " bytes passes the limit of " +
+               LimitText(g_DownloadLimit);
+    return std::string();
+}
+
+std::string UnannouncedBodyRefusal(uint64_t received)
+{
+    if (received <= g_DownloadLimit) return std::string();
+    return "a body without a length passed the limit of " + LimitText(g_DownloadLimit);
+}
+
 CBaseHTTPClient::CBaseHTTPClient(const std::wstring& id, bool useProxy) : CWidget(id, 0, 0), m_UseProxy(useProxy) {}
 
 CBaseHTTPClient::~CBaseHTTPClient()
@@ -121,6 +152,16 @@ int CBaseHTTPClient::GetDeadline()
     return g_Deadline;
 }
 
+void CBaseHTTPClient::SetDownloadLimit(uint64_t bytes)
+{
+    g_DownloadLimit = bytes;
+}
+
+uint64_t CBaseHTTPClient::GetDownloadLimit()
+{
+    return g_DownloadLimit;
+}
+
 void CBaseHTTPClient::LogFailure(const std::string& reason) const
 {
     core::GetCoreLog().LogString(
@@ -132,15 +173,22 @@ bool CBaseHTTPClient::OpenTarget(platform::OutputFile& file) const
     const std::string path = platform::NativePath(m_File);
     if (!platform::ParentFolder(path).empty()) platform::MakeFolders(platform::ParentFolder(path));
     if (file.OpenReplacing(path)) return true;
-    core::GetCoreLog().LogString(30, L"HTTP download: cannot write the file " + m_File);
+    LogUnwritable(file);
     return false;
 }
 
 bool CBaseHTTPClient::CloseTarget(platform::OutputFile& file) const
 {
     if (file.Close()) return true;
-    core::GetCoreLog().LogString(30, L"HTTP download: cannot write the file " + m_File);
+    LogUnwritable(file);
     return false;
+}
+
+void CBaseHTTPClient::LogUnwritable(const platform::OutputFile& file) const
+{
+    const std::string& failure = file.GetFailure();
+    core::GetCoreLog().LogString(30, L"HTTP download: cannot write the file " + m_File +
+                                         (failure.empty() ? L"" : L": " + platform::Utf8ToWide(failure)));
 }
 
 void CBaseHTTPClient::Get(const std::wstring& url, const std::wstring& file, bool async)

@@ -28,8 +28,19 @@ struct HTTPTarget {
 // With allowSecure an https address is taken (port 443 unless given).
 bool ParseHTTPUrl(const std::wstring& url, HTTPTarget& target, std::string& refusal, bool allowSecure = false);
 
-// The reason logged when a download's file cannot take its body.
+// The reason logged when a download's file cannot take its body, and the
+// same with the system's words for what failed.
 inline constexpr char kUnwritableFileReason[] = "the file could not be written";
+std::string UnwritableFileReason(const platform::OutputFile& file);
+
+class CHTTPReplyHeader;
+
+// Why a reply's body is not saved, or empty: a status other than 2xx, or a
+// length announced past the download limit.
+std::string ReplyRefusal(const CHTTPReplyHeader& header);
+// Why a body without a length stops once it holds this many bytes, or empty
+// while it is within the download limit.
+std::string UnannouncedBodyRefusal(uint64_t received);
 
 class CBaseHTTPClient : public CWidget {
 public:
@@ -69,6 +80,10 @@ public:
     // past it the request ends as failed, however its server trickles.
     static void SetDeadline(int milliseconds);
     static int GetDeadline();
+    // The most a download saves (64 MiB): a reply announcing more is refused
+    // before its body is read, and a body without a length stops there.
+    static void SetDownloadLimit(uint64_t bytes);
+    static uint64_t GetDownloadLimit();
 
 protected:
     void SetState(int state);
@@ -94,6 +109,7 @@ protected:
     std::wstring m_File;
 
 private:
+    void LogUnwritable(const platform::OutputFile& file) const;
     void Request(const std::wstring& url, const std::wstring& data, const std::wstring& file, bool async);
 
     std::atomic<int> m_State{StateConnecting};

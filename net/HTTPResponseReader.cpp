@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/InputLimits.h"
 #include "net/BaseHTTPClient.h"
 #include "net/Socket.h"
 #include "platform/net/SocketErrors.h"
@@ -108,9 +107,8 @@ CHTTPResponseReader::Result CHTTPResponseReader::ReadExactly(uint64_t count, con
 
 CHTTPResponseReader::Result CHTTPResponseReader::CountUnannounced(uint64_t received)
 {
-    if (received <= core::kMaxHTTPBodyWithoutLength) return Done;
-    return Fail("a body without a length passed the limit of " +
-                std::to_string(core::kMaxHTTPBodyWithoutLength >> 20) + " MiB");
+    const std::string refusal = UnannouncedBodyRefusal(received);
+    return refusal.empty() ? Done : Fail(refusal);
 }
 
 CHTTPResponseReader::Result CHTTPResponseReader::ReadBody(const Sink& sink, const Progress& progress)

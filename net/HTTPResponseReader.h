@@ -37,6 +37,7 @@ public:
     bool HasLength() const { return m_Header.HasLength(); }
     uint64_t GetLength() const { return m_Header.GetLength(); }
     bool IsChunked() const { return m_Header.IsChunked(); }
+    const CHTTPReplyHeader& GetHeader() const { return m_Header; }
 
     static constexpr size_t kMaxHeader = 64 * 1024;
 

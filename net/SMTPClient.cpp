@@ -18,9 +18,11 @@ namespace vorn::gui {
 namespace {
 
 std::atomic<int> g_Timeout{10000};
+std::atomic<int> g_Deadline{5 * 60 * 1000};
 std::atomic<int> g_Port{25};
 
 const char kBoundary[] = "----------DA160DF1380FFA3";
+const char kDeadlineReason[] = "the mail ran past its deadline";
 constexpr size_t kPiece = 1024;
 constexpr size_t kMaxReply = 64 * 1024;
 // Servers refuse longer lines; the text and the file are wrapped at this.
@@ -74,6 +76,13 @@ std::string Printable(const std::string& reply)
     return text;
 }
 
+// Whether a failed wait ended on the mail's deadline rather than on its own time-out.
+bool CutByDeadline(const misc::CSocket& socket, int error)
+{
+    return socket.WasCutByDeadline() &&
+           (error == platform::net::ErrorWouldBlock || error == platform::net::ErrorTimedOut);
+}
+
 std::string AttachmentName(const std::wstring& path)
 {
     const size_t slash = path.find_last_of(L"/\\");
@@ -102,6 +111,16 @@ void CSMTPClient::SetTimeout(int milliseconds)
 int CSMTPClient::GetTimeout()
 {
     return g_Timeout;
+}
+
+void CSMTPClient::SetDeadline(int milliseconds)
+{
+    g_Deadline = milliseconds;
+}
+
+int CSMTPClient::GetDeadline()
+{
+    return g_Deadline;
 }
 
 void CSMTPClient::SetPort(int port)
@@ -179,6 +198,7 @@ void CSMTPClient::Send(const std::wstring& server, const std::wstring& to, const
     m_Text = text;
     m_Attachment = attachment;
     m_Running = true;
+    m_DeadlineTime = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_Deadline.load());
     SetState(StateConnecting);
     m_Worker = std::thread([this] {
         Dialogue();
@@ -233,10 +253,26 @@ bool CSMTPClient::ReadAttachment(Attachment& attachment)
     return true;
 }
 
+void CSMTPClient::LogFailure(const std::string& reason) const
+{
+    core::GetCoreLog().LogString(30, L"Mail to " + m_Server + L" failed: " + platform::Utf8ToWide(reason));
+}
+
+bool CSMTPClient::SendBytes(misc::CSocket& socket, const char* bytes, size_t count)
+{
+    socket.Send(bytes, static_cast<int>(count));
+    const int error = platform::net::GetLastSocketError();
+    if (error == platform::net::NoSocketError) return true;
+    // An abort's wake-up is no fault of the connection.
+    if (m_Abort) return false;
+    LogFailure(CutByDeadline(socket, error) ? kDeadlineReason
+                                            : platform::WideToUtf8(platform::net::SocketErrorText(error)));
+    return false;
+}
+
 bool CSMTPClient::SendLine(misc::CSocket& socket, const std::string& line)
 {
-    socket.Send(line.data(), static_cast<int>(line.size()));
-    return platform::net::GetLastSocketError() == platform::net::NoSocketError;
+    return SendBytes(socket, line.data(), line.size());
 }
 
 bool CSMTPClient::ReadReply(misc::CSocket& socket, const char* expected)
@@ -260,12 +296,18 @@ bool CSMTPClient::ReadReply(misc::CSocket& socket, const char* expected)
             continue;
         }
         if (reply.size() + m_Pending.size() > kMaxReply) break;
+        // A server that keeps sending never lets a wait time out.
+        if (IsPastDeadline()) {
+            LogFailure(kDeadlineReason);
+            return false;
+        }
         char buffer[4096];
         const int received = socket.Receive(buffer, sizeof buffer);
         const int error = platform::net::GetLastSocketError();
         if (error != platform::net::NoSocketError) {
-            // An abort's wake-up is no fault of the connection.
-            if (!m_Abort) core::GetCoreLog().LogString(30, platform::net::SocketErrorText(error));
+            if (m_Abort) return false;
+            if (CutByDeadline(socket, error)) LogFailure(kDeadlineReason);
+            else core::GetCoreLog().LogString(30, platform::net::SocketErrorText(error));
             return false;
         }
         m_Pending.append(buffer, static_cast<size_t>(received));
@@ -279,6 +321,7 @@ void CSMTPClient::Dialogue()
     misc::CSocket socket;
     socket.SetTimeout(g_Timeout);
     socket.SetWakeUp(&m_Wake);
+    socket.SetDeadline(m_DeadlineTime);
     m_Pending.clear();
     SetState(StateConnecting);
     // Ends the dialogue with the failure's state, or cancelled when aborted.
@@ -286,7 +329,10 @@ void CSMTPClient::Dialogue()
 
     Attachment attachment;
     if (!m_Attachment.empty() && !ReadAttachment(attachment)) return end(StateConnectingFailed);
-    if (!socket.Connect(m_Server, g_Port)) return end(StateConnectingFailed);
+    if (!socket.Connect(m_Server, g_Port)) {
+        if (CutByDeadline(socket, platform::net::GetLastSocketError()) && !m_Abort) LogFailure(kDeadlineReason);
+        return end(StateConnectingFailed);
+    }
     if (!ReadReply(socket, "220") || m_Abort) return end(StateConnectingFailed);
     if (!SendLine(socket, "EHLO " + platform::WideToUtf8(m_Server) + "\r\n") || !ReadReply(socket, "250") || m_Abort)
         return end(StateConnectingFailed);
@@ -303,9 +349,9 @@ void CSMTPClient::Dialogue()
                                              m_Attachment.empty() ? nullptr : &attachment);
     for (size_t sent = 0; sent < message.size();) {
         const size_t piece = std::min(kPiece, message.size() - sent);
-        socket.Send(message.data() + sent, static_cast<int>(piece));
+        const bool went = SendBytes(socket, message.data() + sent, piece);
         if (m_Abort) return end(StateCancelled);
-        if (platform::net::GetLastSocketError() != platform::net::NoSocketError) return end(StateTransferringFailed);
+        if (!went) return end(StateTransferringFailed);
         sent += piece;
         m_Progress = static_cast<float>(double(sent) / double(message.size()));
         m_Changed = true;

@@ -3,6 +3,7 @@
 // server in the background, with the HTTP clients' states, progress and
 // "changed" event. No login, no encryption; the envelope sender is empty.
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +50,10 @@ public:
     // Every socket wait of every mail (10 s), and the server's port (25).
     static void SetTimeout(int milliseconds);
     static int GetTimeout();
+    // How long one mail may take as a whole, waits and all (5 minutes): past
+    // it the mail ends as failed, however its server trickles.
+    static void SetDeadline(int milliseconds);
+    static int GetDeadline();
     static void SetPort(int port);
     static int GetPort();
 
@@ -64,9 +69,14 @@ public:
 private:
     void Dialogue();
     // Reads one reply (its lines up to the last "NNN "); false when it fails
-    // or its code is not the expected one (any code when empty).
+    // or its code is not the expected one (any code when empty). Each failure
+    // is logged.
     bool ReadReply(misc::CSocket& socket, const char* expected);
+    // Sends the bytes; false, with the reason logged, when not all went.
+    bool SendBytes(misc::CSocket& socket, const char* bytes, size_t count);
     bool SendLine(misc::CSocket& socket, const std::string& line);
+    bool IsPastDeadline() const { return std::chrono::steady_clock::now() >= m_DeadlineTime; }
+    void LogFailure(const std::string& reason) const;
     void SetState(int state);
     bool ReadAttachment(Attachment& attachment);
 
@@ -79,6 +89,7 @@ private:
     std::atomic<bool> m_Pause{false};
     std::atomic<bool> m_Changed{false};
     platform::net::WakeUp m_Wake;
+    std::chrono::steady_clock::time_point m_DeadlineTime;
     std::thread m_Worker;
 };
 

@@ -21,11 +21,19 @@ CSocket::~CSocket()
     Close();
 }
 
+void CSocket::LogFailure(const char* step)
+{
+    // The code as it has always been logged, and what it means.
+    const int error = net::GetLastSocketError();
+    core::GetCoreLog().LogString(30, std::string(step) + ": failed. Error: " + std::to_string(error) + ". " +
+                                         platform::WideToUtf8(net::SocketErrorText(error)));
+}
+
 bool CSocket::Init()
 {
     if (m_Started) return true;
     if (!net::StartSocketLayer(1, 1)) {
-        core::GetCoreLog().LogFormat(30, "WSAStartup: failed. Error: %d", net::GetLastSocketError());
+        LogFailure("WSAStartup");
         return false;
     }
     m_Started = true;
@@ -58,19 +66,19 @@ bool CSocket::Connect(const std::wstring& host, int port)
     if (!Init()) return false;
     m_Socket = net::OpenTcpSocket();
     if (m_Socket == net::kNoSocket) {
-        core::GetCoreLog().LogFormat(30, "Socket creation: failed. Error: %d", net::GetLastSocketError());
+        LogFailure("Socket creation");
         return false;
     }
     const std::wstring& name = m_UseProxy ? m_ProxyHost : m_Host;
     const int target = m_UseProxy ? m_ProxyPort : m_Port;
     uint32_t address = 0;
     if (!net::LookupHost(platform::WideToUtf8(name), address, WaitLimit(), m_Wake)) {
-        core::GetCoreLog().LogFormat(30, "Resolving host name: failed. Error: %d", net::GetLastSocketError());
+        LogFailure("Resolving host name");
         CloseSocket();
         return false;
     }
     if (!net::ConnectTcp(m_Socket, address, target, WaitLimit(), m_Wake)) {
-        core::GetCoreLog().LogFormat(30, "Connection to server: failed. Error: %d", net::GetLastSocketError());
+        LogFailure("Connection to server");
         CloseSocket();
         return false;
     }

@@ -42,6 +42,8 @@ public:
 
 private:
     void CloseSocket();
+    // Logs the step's failure with the socket error code and its text.
+    static void LogFailure(const char* step);
     // The time-out, or less when the deadline comes first.
     int WaitLimit();
 

@@ -87,10 +87,10 @@ void CSocketHTTPClient::HTTPSend()
 
     CHTTPResponseReader reader(socket, [this] { return IsAborted(); });
     if (reader.ReadHeader() != CHTTPResponseReader::Done) return fail(StateTransferringFailed, reader.GetFailure());
-    if (reader.GetStatus() < 200 || reader.GetStatus() > 299)
-        return fail(StateTransferringFailed, "the server answered " + std::to_string(reader.GetStatus()));
+    const std::string refusal = ReplyRefusal(reader.GetHeader());
+    if (!refusal.empty()) return fail(StateTransferringFailed, refusal);
     platform::OutputFile file;
-    if (!OpenTarget(file)) return fail(StateTransferringFailed, kUnwritableFileReason);
+    if (!OpenTarget(file)) return fail(StateTransferringFailed, UnwritableFileReason(file));
     const uint64_t length = reader.HasLength() ? reader.GetLength() : 0;
     const CHTTPResponseReader::Result result =
         reader.ReadBody([&file](const char* bytes, size_t count) { return file.Write(bytes, count); },
@@ -98,10 +98,11 @@ void CSocketHTTPClient::HTTPSend()
                             if (length > 0) SetProgress(static_cast<float>(double(received) / double(length)));
                         });
     if (result != CHTTPResponseReader::Done) {
+        const std::string reason = file.GetFailure().empty() ? reader.GetFailure() : UnwritableFileReason(file);
         file.Discard();
-        return fail(StateTransferringFailed, reader.GetFailure());
+        return fail(StateTransferringFailed, reason);
     }
-    if (!CloseTarget(file)) return fail(StateTransferringFailed, kUnwritableFileReason);
+    if (!CloseTarget(file)) return fail(StateTransferringFailed, UnwritableFileReason(file));
     SetProgress(1.0f);
     SetState(StateTransferringSuccessful);
 }

@@ -33,12 +33,10 @@ public:
     bool OnHeader(const std::string& header, std::string& refusal) override
     {
         CHTTPReplyHeader reply;
-        if (!reply.Parse(header)) refusal = reply.GetRefusal();
-        else if (reply.GetStatus() < 200 || reply.GetStatus() > 299)
-            refusal = "the server answered " + std::to_string(reply.GetStatus());
-        else if (!reply.HasLength()) refusal = "the answer has no length";
-        else if (!m_Client.OpenTarget(m_File)) refusal = kUnwritableFileReason;
+        refusal = reply.Parse(header) ? ReplyRefusal(reply) : reply.GetRefusal();
+        if (refusal.empty() && !m_Client.OpenTarget(m_File)) refusal = UnwritableFileReason(m_File);
         if (!refusal.empty()) return false;
+        m_HasLength = reply.HasLength();
         m_Length = reply.GetLength();
         m_Open = true;
         return true;
@@ -46,19 +44,21 @@ public:
 
     bool OnBody(const char* bytes, size_t count, std::string& refusal) override
     {
-        if (count > m_Length - m_Received) refusal = "a body longer than its length";
-        else if (!m_File.Write(bytes, count)) refusal = kUnwritableFileReason;
+        if (!m_HasLength) refusal = UnannouncedBodyRefusal(m_Received + count);
+        else if (count > m_Length - m_Received) refusal = "a body longer than its length";
+        if (refusal.empty() && !m_File.Write(bytes, count)) refusal = UnwritableFileReason(m_File);
         if (!refusal.empty()) return false;
         m_Received += count;
-        m_Client.SetProgress(m_Length > 0 ? static_cast<float>(double(m_Received) / double(m_Length)) : 1.0f);
+        if (m_HasLength)
+            m_Client.SetProgress(m_Length > 0 ? static_cast<float>(double(m_Received) / double(m_Length)) : 1.0f);
         return true;
     }
 
     // Puts the file in its target's place once the whole body arrived.
     bool Finish(std::string& reason)
     {
-        if (!m_Open || m_Received != m_Length) reason = "the body ended short of its length";
-        else if (!m_Client.CloseTarget(m_File)) reason = kUnwritableFileReason;
+        if (!m_Open || (m_HasLength && m_Received != m_Length)) reason = "the body ended short of its length";
+        else if (!m_Client.CloseTarget(m_File)) reason = UnwritableFileReason(m_File);
         return reason.empty();
     }
 
@@ -68,6 +68,7 @@ private:
     CWinHTTPClient& m_Client;
     platform::OutputFile m_File;
     bool m_Open = false;
+    bool m_HasLength = false;
     uint64_t m_Length = 0;
     uint64_t m_Received = 0;
 };
@@ -116,17 +117,19 @@ void CWinHTTPClient::HTTPSend()
         const bool named = platform::net::GetSystemProxy(m_Target.secure, proxy);
         log.LogFormat(10, "proxy_config.fAutoDetect: %i", 0);
         log.LogFormat(10, "proxy_config.lpszAutoConfigUrl: %s", "");
-        log.LogFormat(10, "proxy_config.lpszProxy: %s", proxy.shown);
+        log.LogFormat(10, "proxy_config.lpszProxy: %s", proxy.address);
         log.LogFormat(10, "proxy_config.lpszProxyBypass: %s", proxy.bypass);
         if (named) {
             log.LogString(10, "Manual settings used.");
             accessType = kNamedProxy;
             request.proxy = proxy.address;
+            request.proxyUser = proxy.user;
+            request.proxyPassword = proxy.password;
             request.noProxy = proxy.bypass;
         }
     }
     log.LogFormat(10, "proxy_info.dwAccessType: %ld", accessType);
-    log.LogFormat(10, "proxy_info.lpszProxy: %s", accessType == kNamedProxy ? proxy.shown : std::string());
+    log.LogFormat(10, "proxy_info.lpszProxy: %s", accessType == kNamedProxy ? proxy.address : std::string());
     log.LogFormat(10, "proxy_info.lpszProxyBypass: %s", accessType == kNamedProxy ? proxy.bypass : std::string());
 
     SetState(StateConnecting);

@@ -2,7 +2,8 @@
 // The HTTP client that drives the system's HTTP library (libcurl, reached
 // through the platform layer): http and https, certificates verified against
 // the system's store, the user's proxy when asked for. Only a reply with a
-// 2xx status and a length is saved; the body streams into a temporary file
+// 2xx status is saved, its body framed by a length, by chunks or by the
+// close, within the download limit; the body streams into a temporary file
 // beside the target, which takes the target's place once all of it arrived.
 #include "net/BaseHTTPClient.h"
 

@@ -1,15 +1,20 @@
 #include "platform/net/HttpTransfer.h"
 
 #include <curl/curl.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstddef>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/net/SocketErrors.h"
-#include "platform/net/SystemProxy.h"
 #include "platform/net/WakeUp.h"
 
 namespace platform::net {
@@ -35,14 +40,56 @@ void StartLibrary()
 struct Transfer {
     CURL* easy = nullptr;
     HttpTransferSink* sink = nullptr;
+    size_t maxHeader = 0;
     std::string block;  // the header block being read
     bool connected = false;
+    bool headerDone = false;  // the final reply's header went to the sink
     bool refused = false;
     std::string refusal;
     Clock::time_point lastActivity;
     curl_off_t downloaded = 0;
     curl_off_t uploaded = 0;
+    // The connections' sockets, and the bytes they received so far (those
+    // already closed included): any byte counts as activity, also one of a
+    // header line or a chunk the library has not handed on yet.
+    std::vector<curl_socket_t> sockets;
+    uint64_t closedBytes = 0;
+    uint64_t receivedBytes = 0;
 };
+
+uint64_t BytesReceivedBy(curl_socket_t socket)
+{
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 ||
+        length < offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+        return 0;
+    return info.tcpi_bytes_received;
+}
+
+uint64_t BytesReceived(const Transfer& transfer)
+{
+    uint64_t total = transfer.closedBytes;
+    for (curl_socket_t socket : transfer.sockets) total += BytesReceivedBy(socket);
+    return total;
+}
+
+int OnSocketMade(void* user, curl_socket_t socket, curlsocktype)
+{
+    static_cast<Transfer*>(user)->sockets.push_back(socket);
+    return CURL_SOCKOPT_OK;
+}
+
+int OnSocketClosing(void* user, curl_socket_t socket)
+{
+    Transfer& transfer = *static_cast<Transfer*>(user);
+    const auto known = std::find(transfer.sockets.begin(), transfer.sockets.end(), socket);
+    if (known != transfer.sockets.end()) {
+        transfer.closedBytes += BytesReceivedBy(socket);
+        transfer.sockets.erase(known);
+    }
+    return close(socket);
+}
 
 void MarkConnected(Transfer& transfer)
 {
@@ -56,6 +103,11 @@ int OnRequestReady(void* user, char*, char*, int, int)
 {
     MarkConnected(*static_cast<Transfer*>(user));
     return CURL_PREREQFUNC_OK;
+}
+
+std::string HeaderTooLongReason(size_t limit)
+{
+    return "a header longer than " + std::to_string(limit / 1024) + " KiB";
 }
 
 bool HasField(const std::string& block, const char* lowerName)
@@ -98,6 +150,11 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
     const size_t bytes = size * count;
     MarkConnected(transfer);
     transfer.block.append(data, bytes);
+    if (transfer.block.size() > transfer.maxHeader) {
+        transfer.refusal = HeaderTooLongReason(transfer.maxHeader);
+        transfer.refused = true;
+        return 0;
+    }
     const bool blank = (bytes == 2 && data[0] == '\r' && data[1] == '\n') || (bytes == 1 && data[0] == '\n');
     if (!blank) return bytes;
     std::string block;
@@ -109,6 +166,7 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
         transfer.refused = true;
         return 0;
     }
+    transfer.headerDone = true;
     return bytes;
 }
 
@@ -133,21 +191,6 @@ int OnProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
         transfer.lastActivity = Clock::now();
     }
     return 0;
-}
-
-// Takes every piece of the credentials out of a text meant for the log.
-std::string WithoutSecrets(std::string text, const std::string& credentials)
-{
-    size_t from = 0;
-    while (from <= credentials.size()) {
-        const size_t colon = credentials.find(':', from);
-        const std::string piece = credentials.substr(from, colon == std::string::npos ? std::string::npos : colon - from);
-        for (size_t at; !piece.empty() && (at = text.find(piece)) != std::string::npos;)
-            text.replace(at, piece.size(), "***");
-        if (colon == std::string::npos) break;
-        from = colon + 1;
-    }
-    return text;
 }
 
 int MillisecondsUntil(Clock::time_point when, Clock::time_point now)
@@ -188,6 +231,8 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
         reason = "the system's HTTP library did not start";
         return HttpOutcome::Failed;
     }
+    // Outlives the handles: closing their connections still reports to it.
+    Transfer transfer;
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
     std::unique_ptr<curl_slist, ListDeleter> fields(curl_slist_append(nullptr, "Expect:"));
@@ -195,9 +240,9 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
         reason = "the system's HTTP library is out of memory";
         return HttpOutcome::Failed;
     }
-    Transfer transfer;
     transfer.easy = easy.get();
     transfer.sink = &sink;
+    transfer.maxHeader = request.maxHeaderBytes;
     transfer.lastActivity = Clock::now();
     char errors[CURL_ERROR_SIZE] = "";
     std::string trustFile;
@@ -210,6 +255,9 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
     CURL* e = easy.get();
     curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // A lookup still under way when the transfer ends is left to finish on its
+    // own thread instead of being waited for, so that an abort returns at once.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errors);
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed as a browser would, never from https down to http.
@@ -225,6 +273,12 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
     }
     // An empty proxy turns off the library's own reading of the environment.
     curl_easy_setopt(e, CURLOPT_PROXY, request.proxy.c_str());
+    // Credentials go apart from the address, so that the library takes them as
+    // they are, whatever characters they hold.
+    if (!request.proxyUser.empty() || !request.proxyPassword.empty()) {
+        curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
+        curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
+    }
     curl_easy_setopt(e, CURLOPT_NOPROXY, request.noProxy.c_str());
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(request.timeoutMs, 1)));
@@ -244,6 +298,10 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &OnSocketMade);
+    curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &transfer);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &OnSocketClosing);
+    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &transfer);
 
     if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) {
         reason = "the system's HTTP library refused the request";
@@ -264,6 +322,11 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
             break;
         }
         const Clock::time_point now = Clock::now();
+        const uint64_t received = BytesReceived(transfer);
+        if (received != transfer.receivedBytes) {
+            transfer.receivedBytes = received;
+            transfer.lastActivity = now;
+        }
         if (now >= request.deadline) {
             reason = DeadlineReason();
             outcome = HttpOutcome::Failed;
@@ -294,13 +357,19 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
         if (transfer.refused) {
             reason = transfer.refusal;
             outcome = HttpOutcome::Failed;
+        } else if (result == CURLE_OUT_OF_MEMORY && !transfer.headerDone &&
+                   BytesReceived(transfer) > request.maxHeaderBytes) {
+            // The library keeps a header line in a buffer of its own, which
+            // holds more than the longest header taken; that buffer running
+            // full is what its "out of memory" means here.
+            reason = HeaderTooLongReason(request.maxHeaderBytes);
+            outcome = HttpOutcome::Failed;
         } else if (result != CURLE_OK) {
             reason = errors[0] ? errors : curl_easy_strerror(result);
             outcome = HttpOutcome::Failed;
         }
     }
     curl_multi_remove_handle(multi.get(), e);
-    reason = WithoutSecrets(reason, Credentials(request.proxy));
     return outcome;
 }
 

@@ -15,11 +15,15 @@ class WakeUp;
 struct HttpRequest {
     std::string url;  // absolute, http:// or https://, encoded
     bool post = false;
-    std::string body;     // sent with a POST as a form
-    std::string proxy;    // the proxy's address, credentials included; empty for none
+    std::string body;   // sent with a POST as a form
+    std::string proxy;  // the proxy's address, without credentials; empty for none
+    std::string proxyUser;
+    std::string proxyPassword;
     std::string noProxy;  // hosts reached without the proxy (comma-separated)
     // Connecting (with the secure handshake), and each wait for data afterwards.
     int timeoutMs = 10000;
+    // The longest reply header taken.
+    size_t maxHeaderBytes = 64 * 1024;
     std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     const WakeUp* wake = nullptr;
 };
@@ -39,8 +43,7 @@ public:
 
 enum class HttpOutcome { Done, Failed, Cancelled };
 
-// On failure the reason says why in a short English text that never holds
-// the proxy's credentials.
+// On failure the reason says why in a short English text.
 HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, std::string& reason);
 
 // Whether the library started (once per process), able to speak https.

@@ -7,18 +7,21 @@
 namespace platform::net {
 
 struct SystemProxy {
-    std::string address;  // as given, credentials included: never logged
-    std::string shown;    // the address without credentials, for the log
-    std::string bypass;   // hosts reached directly
+    std::string address;  // without credentials: what the log may show
+    // The credentials the address carried, percent-encoding undone: never logged.
+    std::string user;
+    std::string password;
+    std::string bypass;  // hosts reached directly
 };
 
 // The proxy for an http or an https address (an https address falls back on
 // the http proxy); false when none is named.
 bool GetSystemProxy(bool secure, SystemProxy& proxy);
 
-// The user name and password before an address's host ("user:password"), if any.
-std::string Credentials(const std::string& address);
-// The address with any user name and password before its host taken out.
-std::string WithoutCredentials(const std::string& address);
+// Splits the credentials off a proxy's address. Since a password may hold any
+// character, "/", "?" and "#" included, everything between the scheme and the
+// last "@" is taken for the user name and the password (split at the first
+// ":"); a proxy's address has no path worth keeping that could hold an "@".
+void SplitProxyAddress(const std::string& written, std::string& address, std::string& user, std::string& password);
 
 }  // namespace platform::net

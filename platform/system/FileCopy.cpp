@@ -89,11 +89,7 @@ bool CopyFileKeepingTime(const std::string& from, const std::string& to, std::st
     const bool read = ReadAll(fd, static_cast<size_t>(st.st_size), bytes, error);
     close(fd);
     if (!read) return false;
-    errno = 0;
-    if (!WriteFileReplacing(to, {std::string_view(bytes.data(), bytes.size())})) {
-        error = errno ? ErrorText(errno) : "The copy could not be written";
-        return false;
-    }
+    if (!WriteFileReplacing(to, {std::string_view(bytes.data(), bytes.size())}, error)) return false;
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (utimensat(AT_FDCWD, to.c_str(), times, 0) != 0) {
         error = ErrorText(errno);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 
 namespace platform {
 
@@ -164,6 +165,16 @@ bool WriteFileReplacing(const std::string& path, const std::vector<std::string_v
     if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) unlink(temporary.c_str());
     return ok;
+}
+
+bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts, std::string& error)
+{
+    // The failing step leaves its code; what follows it (the close and the
+    // removal of the temporary file) succeeds and leaves it alone.
+    errno = 0;
+    if (WriteFileReplacing(path, parts)) return true;
+    error = errno ? std::generic_category().message(errno) : "The file could not be written";
+    return false;
 }
 
 bool RemoveTree(const std::string& path)

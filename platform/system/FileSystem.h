@@ -77,5 +77,7 @@ bool RemoveTree(const std::string& path);
 // the target is either the old file or the whole new one, never a truncated
 // mix. An existing target keeps its permission bits; a new file gets 0600.
 bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts);
+// The same; when it fails, error says why in the system's words.
+bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts, std::string& error);
 
 }  // namespace platform

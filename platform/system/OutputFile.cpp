@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 namespace platform {
 
@@ -14,16 +15,25 @@ OutputFile::~OutputFile()
     if (m_Active) Discard();
 }
 
+bool OutputFile::Fail(int error)
+{
+    m_Failed = true;
+    if (m_Failure.empty()) m_Failure = std::generic_category().message(error);
+    return false;
+}
+
 bool OutputFile::Open(const std::string& path, bool append)
 {
     if (m_Active) Discard();
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     const int fd = path.empty() ? -1 : open(path.c_str(), flags, 0600);
-    if (fd < 0) return false;
+    m_Failure.clear();
+    if (fd < 0) return Fail(path.empty() ? ENOENT : errno);
     struct stat st;
     if (fstat(fd, &st) != 0) {
+        const int error = errno;
         close(fd);
-        return false;
+        return Fail(error);
     }
     m_Path = path;
     m_Target.clear();
@@ -42,7 +52,8 @@ bool OutputFile::OpenReplacing(const std::string& path)
     if (path.empty() || path.back() == '/') return false;
     std::string temporary = path + ".XXXXXX";
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return false;
+    m_Failure.clear();
+    if (fd < 0) return Fail(errno);
     m_Path = temporary;
     m_Target = path;
     m_Fd = fd;
@@ -64,10 +75,7 @@ bool OutputFile::Write(const void* data, size_t size)
     while (size > 0) {
         const ssize_t n = write(m_Fd, bytes, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            m_Failed = true;
-            return false;
-        }
+        if (n <= 0) return Fail(n < 0 ? errno : EIO);
         bytes += n;
         size -= static_cast<size_t>(n);
     }
@@ -84,14 +92,14 @@ bool OutputFile::Close()
     if (!m_Active) return false;
     if (!m_Target.empty() && m_Fd >= 0 && !m_Failed) {
         struct stat st;
-        if (stat(m_Target.c_str(), &st) == 0 && fchmod(m_Fd, st.st_mode & 07777) != 0) m_Failed = true;
+        if (stat(m_Target.c_str(), &st) == 0 && fchmod(m_Fd, st.st_mode & 07777) != 0) Fail(errno);
         // The new contents reach the disk before the name points at them.
-        if (fsync(m_Fd) != 0) m_Failed = true;
+        if (fsync(m_Fd) != 0) Fail(errno);
     }
     // On Linux a close interrupted by a signal has still released the descriptor.
-    if (m_Fd >= 0 && close(m_Fd) != 0 && errno != EINTR) m_Failed = true;
+    if (m_Fd >= 0 && close(m_Fd) != 0 && errno != EINTR) Fail(errno);
     m_Fd = -1;
-    if (!m_Failed && !m_Target.empty() && rename(m_Path.c_str(), m_Target.c_str()) != 0) m_Failed = true;
+    if (!m_Failed && !m_Target.empty() && rename(m_Path.c_str(), m_Target.c_str()) != 0) Fail(errno);
     if (m_Failed) {
         Discard();
         return false;

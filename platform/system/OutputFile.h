@@ -45,12 +45,20 @@ public:
     // pipe written to stays as it is.
     void Discard();
 
+    // Why the file failed (its opening, a write, the close or taking its
+    // target's place), in the system's words; empty while nothing failed.
+    const std::string& GetFailure() const { return m_Failure; }
+
 private:
+    // Marks the file failed, keeping the system's reason for the first failure; false.
+    bool Fail(int error);
+
     std::string m_Path;    // the file written to
     std::string m_Target;  // the file it replaces on Close; empty when not replacing
     int m_Fd = -1;
     bool m_Active = false;
     bool m_Failed = false;
+    std::string m_Failure;
     bool m_Regular = false;
     bool m_Append = false;
     int64_t m_OldSize = 0;

@@ -167,7 +167,8 @@ TEST(XmlWriter, SavingNeverLeavesAPartialFile)
     });
     const std::wstring missing = platform::Utf8ToWide(tmp.File("no/such/folder/x.xml"));
     EXPECT_FALSE(writer.SaveToFile(missing));
-    EXPECT_EQ(warnings, std::vector<std::wstring>{L"misc: Cannot open file to save (\"" + missing + L"\")"});
+    EXPECT_EQ(warnings, std::vector<std::wstring>{L"misc: Cannot open file to save (\"" + missing +
+                                                  L"\"): No such file or directory"});
     vorn::core::CLogClient::Instance().SetObserver(nullptr);
 
     // A save that fails half-way (the file-size limit stands in for a full

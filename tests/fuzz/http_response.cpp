@@ -7,7 +7,8 @@
 //   standing as its proxy (so no name is looked up and nothing leaves the
 //   machine, whatever a redirect names; each further connection gets the same
 //   bytes). It judges the reply and saves it or not: the request ends failed
-//   or saved, never cancelled, and leaves no file but its target behind.
+//   (and logs why) or saved, never cancelled, and leaves no file but its
+//   target behind.
 #include <stdlib.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "net/HTTPResponseReader.h"
 #include "net/Socket.h"
 #include "net/WinHTTPClient.h"
+#include "tests/fuzz/support/FailureCount.h"
 #include "tests/fuzz/support/LoopbackPeer.h"
 
 using vorn::gui::CBaseHTTPClient;
@@ -84,6 +86,7 @@ void FetchWithTheSystemLibraryClient(vorn::fuzz::LoopbackPeer& peer, const uint8
     CBaseHTTPClient::SetTimeout(60000);
     const std::filesystem::path target = Folder() / "target.bin";
     {
+        const vorn::fuzz::FailureCount failures;
         vorn::gui::CWinHTTPClient client(L"fuzz", true);
         client.Get(L"http://fuzz.test/reply", target.wstring(), true);
         do {
@@ -95,6 +98,7 @@ void FetchWithTheSystemLibraryClient(vorn::fuzz::LoopbackPeer& peer, const uint8
         if (state != CBaseHTTPClient::StateConnectingFailed && state != CBaseHTTPClient::StateTransferringFailed &&
             state != CBaseHTTPClient::StateTransferringSuccessful)
             std::abort();
+        if (state != CBaseHTTPClient::StateTransferringSuccessful && failures.Get() == 0) std::abort();
     }
     for (const auto& entry : std::filesystem::directory_iterator(Folder()))
         if (entry.path() != target) std::abort();

@@ -2,7 +2,7 @@
 // connection, closed after them, while the mail client sends one short mail
 // and reads its replies (greeting, EHLO, MAIL, RCPT, DATA, the message and
 // QUIT) out of them. The mail ends failed or sent, never cancelled, and the
-// client never waits on a timer for more.
+// client never waits on a timer for more. A failed mail logs why.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "net/SMTPClient.h"
+#include "tests/fuzz/support/FailureCount.h"
 #include "tests/fuzz/support/LoopbackPeer.h"
 
 using vorn::gui::CSMTPClient;
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Long enough that a client waiting on the timer shows as a hang.
     CSMTPClient::SetTimeout(60000);
 
+    const vorn::fuzz::FailureCount failures;
     CSMTPClient client(L"mail");
     client.Send(L"127.0.0.1", L"player@example.com", L"Tester <tester@example.com>", L"Saves", L"Hello", L"");
     peer.Answer(data, size);
@@ -38,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (state != CSMTPClient::StateConnectingFailed && state != CSMTPClient::StateTransferringFailed &&
         state != CSMTPClient::StateTransferringSuccessful)
         std::abort();
+    if (state != CSMTPClient::StateTransferringSuccessful && failures.Get() == 0) std::abort();
     return 0;
 }

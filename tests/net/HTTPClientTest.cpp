@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/InputLimits.h"
 #include "net/SocketHTTPClient.h"
+#include "net/WinHTTPClient.h"
 #include "platform/system/Event.h"
 #include "platform/system/Path.h"
 #include "platform/system/Text.h"
+#include "tests/net/HangingLookup.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tools/vorn-netpeer/PeerConnection.h"
@@ -20,6 +25,7 @@ namespace vorn::gui {
 namespace {
 
 using net::testing::FolderEntries;
+using net::testing::HangingLookup;
 using net::testing::LogCapture;
 using net::testing::WaitUntil;
 using net::testing::Wide;
@@ -37,6 +43,7 @@ protected:
     {
         C::SetTimeout(10000);
         C::SetDeadline(5 * 60 * 1000);
+        C::SetDownloadLimit(core::kMaxHTTPDownloadBytes);
     }
 
     std::string Url(const PeerServer& server, const std::string& path = "/file.bin") const
@@ -209,6 +216,8 @@ TEST_F(HTTPClientTest, ResponsesEndInTheirStateLogTheirReasonAndLeaveNoTemporary
         {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", failed, "old",
          "the server answered 404"},
         {"server error", "HTTP/1.1 500 Oops\r\n\r\ntrace", failed, "old", "the server answered 500"},
+        {"length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\nxyz", failed, "old",
+         "the answer's length of 67108865 bytes passes the limit of 64 MiB", 0, true},
         {"close in header", "HTTP/1.1 200 OK\r\nContent-Le", failed, "old", closedInHeader},
         {"close in body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", failed, "old", closedInBody},
         {"cut chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", failed, "old",
@@ -265,19 +274,48 @@ TEST_F(HTTPClientTest, ResponsesEndInTheirStateLogTheirReasonAndLeaveNoTemporary
     }
 }
 
-TEST_F(HTTPClientTest, UnwritableTargetFails)
+TEST_F(HTTPClientTest, UnwritableTargetFailsWithTheSystemsReason)
 {
-    PeerServer server([](PeerConnection& connection) {
+    const std::string body(256 * 1024, 'b');
+    PeerServer server([&body](PeerConnection& connection) {
         std::string request;
-        if (connection.ReadRequest(request)) connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        if (connection.ReadRequest(request))
+            connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
     });
     ASSERT_TRUE(server.Start());
     folder.Write("plain", "a file, not a folder");
-    LogCapture log;
-    CSocketHTTPClient client(L"c", false);
-    client.Get(Wide(Url(server)), Wide(folder.File("plain/target.bin")), false);
-    EXPECT_EQ(C::StateTransferringFailed, client.GetState());
-    EXPECT_TRUE(log.Contains("HTTP download: cannot write the file")) << log.Text();
+    const std::string beneathAFile = folder.File("plain/target.bin");
+    for (const bool system : {false, true}) {
+        boost::intrusive_ptr<C> client(system ? static_cast<C*>(new CWinHTTPClient(L"c", false))
+                                              : new CSocketHTTPClient(L"c", false));
+        {
+            LogCapture log;
+            client->Get(Wide(Url(server)), Wide(beneathAFile), false);
+            EXPECT_EQ(C::StateTransferringFailed, client->GetState());
+            EXPECT_EQ("HTTP download: cannot write the file " + beneathAFile +
+                          ": Not a directory\nHTTP transfer from 127.0.0.1 failed: the file could not be written: "
+                          "Not a directory\n",
+                      log.Failures())
+                << system;
+        }
+        // The file-size limit stands in for a full disk.
+        LogCapture log;
+        rlimit old;
+        ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = old;
+        small.rlim_cur = 64 * 1024;
+        ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+        client->Get(Wide(Url(server)), Wide(target), false);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(C::StateTransferringFailed, client->GetState());
+        EXPECT_EQ("HTTP transfer from 127.0.0.1 failed: the file could not be written: File too large\n",
+                  log.Failures())
+            << system;
+        EXPECT_EQ("old", test::ReadFileBytes(target));
+        EXPECT_EQ((std::vector<std::string>{"plain", "target.bin"}), Entries());
+    }
 }
 
 TEST_F(HTTPClientTest, TricklingServerEndsAtTheDeadline)
@@ -302,30 +340,47 @@ TEST_F(HTTPClientTest, TricklingServerEndsAtTheDeadline)
     EXPECT_EQ(std::vector<std::string>{"target.bin"}, Entries());
 }
 
-TEST_F(HTTPClientTest, BodyWithoutALengthStopsAtTheDownloadLimit)
+TEST_F(HTTPClientTest, BodyWithoutALengthIsTakenUpToTheDownloadLimitByBothClients)
 {
-    const char* const headers[] = {"HTTP/1.0 200 OK\r\n\r\n", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"};
-    const std::string piece(1 << 20, 'p');
-    for (const char* header : headers) {
-        const bool chunked = std::string(header).find("chunked") != std::string::npos;
-        // One MiB past the limit, in pieces of one MiB.
+    const std::string piece(64 * 1024, 'p');
+    C::SetDownloadLimit(1 << 20);
+    C::SetTimeout(5000);
+    // Chunked or ended by the close; exactly the limit, or a piece past it.
+    for (int run = 0; run < 8; ++run) {
+        const bool system = run & 1;
+        const bool chunked = run & 2;
+        const bool past = run & 4;
+        const std::string name = std::string(system ? "system library" : "socket") + (chunked ? ", chunked" : "") +
+                                 (past ? ", past the limit" : "");
         PeerServer server([&](PeerConnection& connection) {
             std::string request;
-            if (!connection.ReadRequest(request) || !connection.Send(header)) return;
-            for (uint64_t sent = 0; sent <= core::kMaxHTTPBodyWithoutLength; sent += piece.size())
-                if (!connection.Send(chunked ? "100000\r\n" + piece + "\r\n" : piece)) return;
+            if (!connection.ReadRequest(request)) return;
+            if (!connection.Send(chunked ? "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                                         : "HTTP/1.0 200 OK\r\n\r\n"))
+                return;
+            for (uint64_t sent = 0; sent < C::GetDownloadLimit() + (past ? 1 : 0); sent += piece.size())
+                if (!connection.Send(chunked ? "10000\r\n" + piece + "\r\n" : piece)) return;
             if (chunked) connection.Send("0\r\n\r\n");
         });
         ASSERT_TRUE(server.Start());
-        C::SetTimeout(5000);
         LogCapture log;
-        CSocketHTTPClient client(L"c", false);
-        client.Get(Wide(Url(server)), Wide(target), false);
-        EXPECT_EQ(C::StateTransferringFailed, client.GetState()) << header;
-        EXPECT_EQ("HTTP transfer from 127.0.0.1 failed: a body without a length passed the limit of 64 MiB\n",
-                  log.Text());
-        EXPECT_EQ("old", test::ReadFileBytes(target));
-        EXPECT_EQ(std::vector<std::string>{"target.bin"}, Entries());
+        boost::intrusive_ptr<C> client(system ? static_cast<C*>(new CWinHTTPClient(L"c", false))
+                                              : new CSocketHTTPClient(L"c", false));
+        client->Get(Wide(Url(server)), Wide(target), false);
+        if (past) {
+            EXPECT_EQ(C::StateTransferringFailed, client->GetState()) << name;
+            EXPECT_EQ("HTTP transfer from 127.0.0.1 failed: a body without a length passed the limit of 1 MiB\n",
+                      log.Failures())
+                << name;
+            EXPECT_EQ("old", test::ReadFileBytes(target)) << name;
+        } else {
+            EXPECT_EQ(C::StateTransferringSuccessful, client->GetState()) << name;
+            EXPECT_EQ("", log.Failures()) << name;
+            EXPECT_EQ(size_t(1) << 20, test::ReadFileBytes(target).size()) << name;
+            EXPECT_EQ(1.0f, client->GetProgress()) << name;
+            folder.Write("target.bin", "old");
+        }
+        EXPECT_EQ(std::vector<std::string>{"target.bin"}, Entries()) << name;
     }
 }
 
@@ -390,6 +445,23 @@ TEST_F(HTTPClientTest, AbortWakesAWorkerWaitingOnALongTimeOut)
     // No worker: returns at once.
     client.Abort();
     EXPECT_EQ(C::StateCancelled, client.GetState());
+}
+
+TEST_F(HTTPClientTest, AbortDuringALookupThatHangsReturnsWithoutWaitingForIt)
+{
+    C::SetTimeout(30000);
+    for (const bool system : {false, true}) {
+        HangingLookup lookup;
+        boost::intrusive_ptr<C> client(system ? static_cast<C*>(new CWinHTTPClient(L"c", false))
+                                              : new CSocketHTTPClient(L"c", false));
+        client->Get(Wide(std::string("http://") + HangingLookup::kName + "/file.bin"), Wide(target), true);
+        ASSERT_TRUE(WaitUntil([&] { return lookup.Hanging() == 1; })) << system;
+        client->Abort();
+        EXPECT_EQ(1, lookup.Hanging()) << "Abort waited for the lookup; system library: " << system;
+        EXPECT_FALSE(client->IsRunning());
+        EXPECT_EQ(C::StateCancelled, client->GetState());
+        EXPECT_EQ("old", test::ReadFileBytes(target));
+    }
 }
 
 TEST_F(HTTPClientTest, ClientDroppedMidTransferStopsItsWorker)

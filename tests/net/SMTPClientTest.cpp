@@ -40,6 +40,7 @@ protected:
     ~SMTPClientTest() override
     {
         S::SetTimeout(10000);
+        S::SetDeadline(5 * 60 * 1000);
         S::SetPort(25);
     }
 
@@ -224,8 +225,76 @@ TEST_F(SMTPClientTest, ScriptedServersEndTheMailInTheirStates)
     S::SetTimeout(300);
     for (const Case& c : cases) {
         ScriptedServer server(c.script);
+        LogCapture log;
         S client(L"mail");
         EXPECT_EQ(c.state, Mail(client, L"")) << c.name;
+        EXPECT_EQ(c.state == S::StateTransferringSuccessful, log.Failures().empty()) << c.name << "\n" << log.Text();
+    }
+}
+
+TEST_F(SMTPClientTest, RefusedConnectionIsLoggedWithTheSystemsReason)
+{
+    {
+        PeerServer gone([](PeerConnection&) {});
+        ASSERT_TRUE(gone.Start());
+        S::SetPort(gone.GetPort());
+    }
+    LogCapture log;
+    S client(L"mail");
+    EXPECT_EQ(S::StateConnectingFailed, Mail(client, L""));
+    EXPECT_EQ("Connection to server: failed. Error: 10061. The connection was refused by the remote host.\n",
+              log.Failures());
+}
+
+// The server's part of a dialogue that goes well up to its go-ahead for the message.
+bool UpToTheGoAhead(PeerConnection& connection)
+{
+    std::string line;
+    if (!connection.Send("220 peer\r\n") || !connection.ReadLine(line) || !connection.Send("250 peer\r\n"))
+        return false;
+    for (const char* reply : {"250 ok\r\n", "250 ok\r\n", "354 go ahead\r\n"})
+        if (!connection.ReadLine(line) || !connection.Send(reply)) return false;
+    return true;
+}
+
+TEST_F(SMTPClientTest, ConnectionResetWhileTheMessageIsSentEndsWithItsReason)
+{
+    // The server closes the connection right after its go-ahead: the client
+    // still reads the go-ahead, and the first piece of the message it sends
+    // then comes back as a reset.
+    PeerServer server([](PeerConnection& connection) {
+        if (UpToTheGoAhead(connection)) connection.Close();
+    });
+    ASSERT_TRUE(server.Start());
+    S::SetPort(server.GetPort());
+    LogCapture log;
+    S client(L"mail");
+    EXPECT_EQ(S::StateTransferringFailed,
+              Mail(client, L"", L"player@example.com", L"Saves", std::wstring(100000, L'y')));
+    EXPECT_LT(client.GetProgress(), 1.0f);
+    EXPECT_EQ("Mail to 127.0.0.1 failed: The connection was reset by the remote host.\n", log.Failures());
+}
+
+TEST_F(SMTPClientTest, TricklingServerEndsTheMailAtTheDeadline)
+{
+    // Each byte comes well within the time-out; only the deadline ends the mail,
+    // in the greeting or in the reply to the message.
+    const std::string endless(2000, 'x');
+    for (const bool inGreeting : {true, false}) {
+        PeerServer server([&](PeerConnection& connection) {
+            std::string message;
+            if (inGreeting) connection.SendSlowly("220-" + endless, 1, 20);
+            else if (UpToTheGoAhead(connection) && connection.ReadUntil("\r\n.\r\n", message))
+                connection.SendSlowly("250-" + endless, 1, 20);
+        });
+        ASSERT_TRUE(server.Start());
+        S::SetPort(server.GetPort());
+        S::SetTimeout(300);
+        S::SetDeadline(600);
+        LogCapture log;
+        S client(L"mail");
+        EXPECT_EQ(inGreeting ? S::StateConnectingFailed : S::StateTransferringFailed, Mail(client, L""));
+        EXPECT_EQ("Mail to 127.0.0.1 failed: the mail ran past its deadline\n", log.Failures()) << inGreeting;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "net/Base64.h"
 #include "net/WinHTTPClient.h"
 #include "platform/net/HttpTransfer.h"
 #include "platform/system/Path.h"
@@ -203,7 +204,8 @@ TEST_F(WinHTTPClientTest, RepliesEndInTheirStateWithTheirReason)
     };
     const int ok = C::StateTransferringSuccessful;
     const int failed = C::StateTransferringFailed;
-    const char* const noLength = "the answer has no length";
+    const char* const tooLong = "a header longer than 64 KiB";
+    const char* const pastTheLimit = "the answer's length of 67108865 bytes passes the limit of 64 MiB";
     const char* const timedOut = "no data came within the time-out of 300 ms";
     const Case cases[] = {
         {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", ok, "hello", ""},
@@ -211,11 +213,20 @@ TEST_F(WinHTTPClientTest, RepliesEndInTheirStateWithTheirReason)
         {"redirect", "HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 0\r\n\r\n", ok, "moved here", ""},
         {"not found", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\ngone", failed, "old",
          "the server answered 404"},
-        {"to the close", "HTTP/1.0 200 OK\r\n\r\nall of it", failed, "old", noLength},
-        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nab\r\n0\r\n\r\n", failed, "old",
-         noLength},
+        {"to the close", "HTTP/1.0 200 OK\r\n\r\nall of it", ok, "all of it", ""},
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;x=y\r\nab\r\n3\r\ncde\r\n0\r\nX-T: 1\r\n\r\n", ok,
+         "abcde", ""},
+        {"cut chunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", failed, "old", nullptr},
+        // Refused at once: the body would be waited for past the time-out.
+        {"length past the limit", "HTTP/1.1 200 OK\r\nContent-Length: 67108865\r\n\r\nxyz", failed, "old", pastTheLimit,
+         true},
         {"gzip content", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 1\r\n\r\nx", failed, "old",
          "a coded body"},
+        {"70 KiB header", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(70 * 1024, 'h') + "\r\nContent-Length: 1\r\n\r\nx",
+         failed, "old", tooLong},
+        {"header line of 200 KiB", "HTTP/1.1 200 OK\r\nX-Big: " + std::string(200 * 1024, 'h') + "\r\n\r\nx", failed,
+         "old", tooLong},
         {"conflicting lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nxy", failed, "old",
          nullptr},
         {"close in body", "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nhello", failed, "old",
@@ -296,23 +307,28 @@ TEST_F(WinHTTPClientTest, PostSendsTheFormAsUtf8)
 TEST_F(WinHTTPClientTest, TricklingServerEndsAtTheDeadline)
 {
     // Each byte comes well within the time-out, so only the deadline ends the
-    // request before the server gives up after three seconds.
-    PeerServer server([](PeerConnection& connection) {
-        std::string request;
-        if (!connection.ReadRequest(request)) return;
-        const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n";
-        if (connection.Send(header)) connection.SendSlowly(std::string(150, 't'), 1, 20);
-    });
-    ASSERT_TRUE(server.Start());
-    C::SetDeadline(600);
-    LogCapture log;
-    CWinHTTPClient client(L"c", false);
-    client.Get(Wide(Url(server)), Wide(target), false);
-    EXPECT_EQ(C::StateTransferringFailed, client.GetState());
-    EXPECT_GT(client.GetProgress(), 0.0f);
-    EXPECT_EQ("HTTP transfer from 127.0.0.1 failed: the request ran past its deadline\n", log.Failures());
-    EXPECT_EQ("old", test::ReadFileBytes(target));
-    EXPECT_EQ(std::vector<std::string>{"target.bin"}, Entries());
+    // request before the server gives up after three seconds: in the body, and
+    // in a header whose first line takes longer than the time-out to arrive.
+    const std::string header = "HTTP/1.1 200 " + std::string(60, 'K') + "\r\nContent-Length: 100000\r\n\r\n";
+    for (const bool inHeader : {false, true}) {
+        PeerServer server([&](PeerConnection& connection) {
+            std::string request;
+            if (!connection.ReadRequest(request)) return;
+            if (inHeader) connection.SendSlowly(header + std::string(150 - header.size(), 't'), 1, 20);
+            else if (connection.Send(header)) connection.SendSlowly(std::string(150, 't'), 1, 20);
+        });
+        ASSERT_TRUE(server.Start());
+        C::SetDeadline(600);
+        LogCapture log;
+        CWinHTTPClient client(L"c", false);
+        client.Get(Wide(Url(server)), Wide(target), false);
+        EXPECT_EQ(C::StateTransferringFailed, client.GetState()) << inHeader;
+        EXPECT_EQ(!inHeader, client.GetProgress() > 0.0f) << inHeader;
+        EXPECT_EQ("HTTP transfer from 127.0.0.1 failed: the request ran past its deadline\n", log.Failures())
+            << inHeader;
+        EXPECT_EQ("old", test::ReadFileBytes(target));
+        EXPECT_EQ(std::vector<std::string>{"target.bin"}, Entries());
+    }
 }
 
 TEST_F(WinHTTPClientTest, AbortDuringTheBodyCancelsAndKeepsTheTarget)
@@ -386,6 +402,52 @@ TEST_F(WinHTTPClientTest, UserProxyIsUsedOnlyWhenAskedForAndItsCredentialsAreNev
     EXPECT_TRUE(log.Contains("proxy_info.dwAccessType: 1"));
     EXPECT_TRUE(log.Contains("failed:"));
     EXPECT_FALSE(log.Contains("secret")) << log.Text();
+}
+
+TEST_F(WinHTTPClientTest, ProxyPasswordsHoldingAnyCharacterReachTheProxyAndNeverTheLog)
+{
+    PeerServer proxy(Replying("HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nvia proxy"));
+    ASSERT_TRUE(proxy.Start());
+    ScopedVariable upper("HTTP_PROXY", "");
+    ScopedVariable bypass("no_proxy", "");
+    ScopedVariable upperBypass("NO_PROXY", "");
+    struct Case {
+        const char* written;  // in the address
+        const char* password;
+    };
+    const Case cases[] = {
+        {"Zq/w", "Zq/w"}, {"Zq?w", "Zq?w"}, {"Zq#w", "Zq#w"}, {"Z@/q:w", "Z@/q:w"}, {"Zq%2Fw%25", "Zq/w%"},
+    };
+    for (const Case& c : cases) {
+        const std::string credentials = std::string("user:") + c.password;
+        LogCapture log;
+        {
+            ScopedVariable variable("http_proxy", std::string("http://user:") + c.written +
+                                                      "@127.0.0.1:" + std::to_string(proxy.GetPort()));
+            CWinHTTPClient client(L"c", true);
+            client.Get(L"http://unresolved.test/news.txt", Wide(target), false);
+            EXPECT_EQ(C::StateTransferringSuccessful, client.GetState()) << c.written;
+        }
+        {
+            // A proxy that is gone: the failure's reason names no credential either.
+            ScopedVariable gone("http_proxy", std::string("http://user:") + c.written + "@127.0.0.1:1");
+            CWinHTTPClient client(L"c", true);
+            client.Get(L"http://unresolved.test/", Wide(target), false);
+            EXPECT_EQ(C::StateConnectingFailed, client.GetState()) << c.written;
+        }
+        ASSERT_FALSE(proxy.GetRequests().empty()) << c.written;
+        const std::string request = proxy.GetRequests().back();
+        std::string encoded;
+        misc::CBase64().Encode(encoded, credentials.data(), credentials.size());
+        EXPECT_NE(std::string::npos, request.find("\r\nProxy-Authorization: Basic " + encoded + "\r\n"))
+            << c.written << "\n"
+            << request;
+        EXPECT_TRUE(log.Contains("proxy_config.lpszProxy: http://127.0.0.1:" + std::to_string(proxy.GetPort()) + "\n"))
+            << log.Text();
+        EXPECT_TRUE(log.Contains("failed:")) << log.Text();
+        for (const char* secret : {c.written, c.password, "Zq", "q:w"})
+            EXPECT_FALSE(log.Contains(secret)) << c.written << "\n" << log.Text();
+    }
 }
 
 }  // namespace

@@ -589,7 +589,7 @@ TEST_F(QuestFileTest, AFailedSaveKeepsTheOldFileWhole)
     EXPECT_FALSE(saved);
     EXPECT_EQ(vorn::test::ReadFileBytes(path), DataFile("quest.xml"));
     EXPECT_EQ(LogOf(L"misc"), std::vector<std::wstring>{L"misc/20: Cannot open file to save (\"" +
-                                                        platform::Utf8ToWide(path) + L"\")"});
+                                                        platform::Utf8ToWide(path) + L"\"): File too large"});
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::directory_iterator(app.Game().File("properties")))
         left.push_back(entry.path().filename().string());
