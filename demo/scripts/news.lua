@@ -114,6 +114,8 @@ function OnNewsDialogAction(window, action, sender)
     end
 end
 
+newsDialog = MenuSupport.DialogTable("news_close", "OnNewsDialogAction")
+
 -- Feedback ------------------------------------------------------------------
 
 local function ShowMail()
@@ -167,6 +169,8 @@ function OnFeedbackDialogAction(window, action, sender)
         window.EndModal(0)
     end
 end
+
+feedbackDialog = MenuSupport.DialogTable("feedback_close", "OnFeedbackDialogAction")
 
 -- The menu ------------------------------------------------------------------
 

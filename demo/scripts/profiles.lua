@@ -136,6 +136,8 @@ function OnPlayersDialogAction(dialog, action, sender)
     end
 end
 
+playersDialog = MenuSupport.DialogTable("close", "OnPlayersDialogAction")
+
 -- The "New player" dialog: OK is enabled while the typed name can make a
 -- player; the line under the edit says why it cannot. OK ends it with 1,
 -- Cancel with 0.
@@ -159,6 +161,8 @@ function OnNewPlayerDialogAction(dialog, action, sender)
         dialog.EndModal(0)
     end
 end
+
+newPlayerDialog = MenuSupport.DialogTable("cancel", "OnNewPlayerDialogAction")
 
 -- Progress ----------------------------------------------------------------
 
@@ -354,6 +358,8 @@ end
 function OnRecordsDialogAction(dialog, action, sender)
     if tostring(action) == "pressed" and tostring(sender.GetId()) == "close" then dialog.EndModal(0) end
 end
+
+recordsDialog = MenuSupport.DialogTable("close", "OnRecordsDialogAction")
 
 -- Options -----------------------------------------------------------------
 
