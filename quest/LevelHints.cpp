@@ -5,7 +5,6 @@
 #include "core/InputLimits.h"
 #include "core/StringConversion.h"
 #include "platform/system/FileSystem.h"
-#include "platform/system/Random.h"
 #include "quest/HintsFolder.h"
 #include "quest/Level.h"
 #include "quest/ObjectsBox.h"
@@ -177,14 +176,11 @@ std::wstring CLevelHints::GetHintObject() const
     std::vector<uint8_t> state;
     CaptureState(state, false);
     const uint8_t mask = CurrentMask(true);
-    for (int n = FindNode(state, mask, 0); n >= 0; n = FindNode(state, mask, size_t(n) + 1)) {
-        std::vector<const Move*> shortest;
+    // Of moves tied on a shortest way, the first in the file: asked again in
+    // the same situation, the hint names the same object.
+    for (int n = FindNode(state, mask, 0); n >= 0; n = FindNode(state, mask, size_t(n) + 1))
         for (const Move& move : m_Nodes[n].Moves)
-            if (move.Kind & kShortest) shortest.push_back(&move);
-        if (shortest.empty()) continue;
-        const Move* chosen = shortest[static_cast<size_t>(platform::Rand()) % shortest.size()];
-        return m_Slots.GetId(chosen->Clicked);
-    }
+            if (move.Kind & kShortest) return m_Slots.GetId(move.Clicked);
     for (auto scenes = m_Level->GetScenes(); !scenes.IsEnd(); scenes.Next()) {
         auto fits = [](const CBaseSceneObject* object) {
             return object->ReadObjectFlag(kAlwaysTake) && !object->ReadObjectFlag(CBaseSceneObject::ObjectFlagRemoved);

@@ -61,7 +61,7 @@ public:
     ~CLevelHints() override;
 
     bool IsLoaded() const { return m_Loaded; }
-    // Empty when there is no hint.
+    // Empty when there is no hint. The same situation always gets the same answer.
     std::wstring GetHintObject() const;
     void GetPossibleTakeObjects(Objects& list) const;
     // Five lists, indexed by the action constants.

@@ -20,7 +20,7 @@ Editor = {}
 -- The user types of the tree's nodes.
 local KIND_LEVEL, KIND_SCENE, KIND_GROUP, KIND_OBJECT = 1, 2, 3, 4
 local GIZMO_FLAGS = G.CTransformationWidget.FlagCanResize + G.CTransformationWidget.FlagCanRotate
-local EDITOR_BUTTON = { id = "editor", text = "Editor", x = 198, y = -120 }
+local EDITOR_BUTTON = { id = "editor", text = "Editor", x = 182, y = -120 }
 
 local function Control(window, id, class)
     local widget = window.GetWidget(id, true).get()

@@ -4,10 +4,11 @@
 -- scripts/game_engine/quest.lua. The window runs as the menu's child window,
 -- over the whole screen; the menu's update starts a requested level once
 -- nothing is open over the menu. A level solved counts for the player at
--- once and shows the panel "level_done" over the level: its time, hints and
--- points. Once the level's window has ended (the panel's button, or Menu or
--- Escape in the level), a solved level is followed by the next one; after
--- the last, or a level left unsolved, the menu is back.
+-- once and, once its last move has been seen, shows the panel "level_done"
+-- over the level: its time, hints and points. Once the level's window has
+-- ended (the panel's button, Return or Escape, or Menu or Escape in the
+-- level), a solved level is followed by the next one; after the last, or a
+-- level left unsolved, the menu is back.
 local log = vorn.lua.GetLog()
 local levels = vorn.core.CLogClient
 local app = vorn.core.g_Application
@@ -17,6 +18,10 @@ local LEVELS = { "L1", "L2" }
 levelDemo = { requested = nil }
 
 local KEY_ESCAPE = 27
+
+local function Now()
+    return app.GetTimeManager().GetTimer("main").GetTime()
+end
 
 -- The level after that one, or nil after the last.
 local function NextLevel(id)
@@ -73,7 +78,7 @@ local function Start(menu, id)
     menu.AddChildWindow(window)
     levelDemo.quest, levelDemo.level, levelDemo.window, levelDemo.levelId = quest, level, window, id
     levelDemo.solved, levelDemo.donePanel = nil, nil
-    levelDemo.startedAt = app.GetTimeManager().GetTimer("main").GetTime()
+    levelDemo.startedAt = Now()
     local started = hobe.StartLevel(lua, window, level, "", app.GetSettings(), "", "", "", false)
     log.LogString(levels.Info, "level_demo.lua: level " .. id .. " started with " .. started)
     if started ~= 1 then window.AddFlags(vorn.gui.CBaseWidget.FlagDead) end
@@ -89,17 +94,31 @@ function levelDemo.Score(seconds)
     return FULL_SCORE - math.max(0, math.floor(seconds) - TIME_ALLOWANCE)
 end
 
+-- A moment for the finished level to be seen at rest before the panel comes.
+local DONE_PAUSE = 300
+
 -- quest.lua's CheckDone: the level's goal is reached with that many hints
--- used. The result counts for the player at once (the profile, the save
--- file, the records after the last level); the level-done panel shows it
--- at the next update.
-function levelDemo.Solved(hints)
+-- used, the last move's effect still running for that many milliseconds.
+-- The result counts for the player at once (the profile, the save file, the
+-- records after the last level); the level-done panel shows it once that
+-- effect has ended and the level has been seen a moment.
+function levelDemo.Solved(hints, settling)
     local id = levelDemo.levelId
     if not levelDemo.window or levelDemo.solved or not id then return end
     hints = math.max(0, math.floor(tonumber(hints) or 0))
-    local seconds = (app.GetTimeManager().GetTimer("main").GetTime() - (levelDemo.startedAt or 0)) / 1000
+    local seconds = (Now() - (levelDemo.startedAt or 0)) / 1000
     local points = Profiles.LevelFinished(id, levelDemo.Score(seconds), hints)
-    levelDemo.solved = { id = id, seconds = math.floor(seconds), hints = hints, points = points or 0 }
+    levelDemo.solved = { id = id, seconds = math.floor(seconds), hints = hints, points = points or 0,
+                         showAt = Now() + math.max(0, tonumber(settling) or 0) + DONE_PAUSE }
+end
+
+-- quest.lua's Leave of a level with something done in it: the player is
+-- asked first, and a Yes leaves it.
+function levelDemo.AskToLeave()
+    if not levelDemo.window or levelDemo.solved then return end
+    if MenuSupport.Confirm(levelDemo.window, "Leave this level? What you did in it is lost.") then
+        LevelLua().Run("quest.LeaveNow()")
+    end
 end
 
 local function SetLabel(window, id, text)
@@ -170,7 +189,8 @@ function levelDemo.Update(menu)
     if levelDemo.window then
         if not child then
             End()
-        elseif levelDemo.solved and not levelDemo.donePanel and not levelDemo.window.GetChildWindow().get() then
+        elseif levelDemo.solved and not levelDemo.donePanel and not levelDemo.window.GetChildWindow().get() and
+               Now() >= levelDemo.solved.showAt then
             ShowDonePanel()
         end
         return

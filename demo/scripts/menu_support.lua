@@ -65,6 +65,25 @@ end
 
 MenuSupport.KEY_ESCAPE = 27
 
+-- The overload table of a dialog whose actions go to the function named and
+-- which Escape ends as a press of its button of that id (its Cancel or Close)
+-- ends it.
+function MenuSupport.DialogTable(cancelId, onAction)
+    return MenuSupport.OverloadTable({
+        OnKeyDown = function(window, key, modifiers, keyData, broadcast)
+            if key ~= MenuSupport.KEY_ESCAPE then return window.SuperOnKeyDown(key, modifiers, keyData, broadcast) end
+            local button = window.GetWidget(cancelId, true).get()
+            if button then
+                __cast(button, vorn.gui.CButtonWidget).OnButtonPressed()
+            else
+                log.LogString(levels.Warning, "menu_support.lua: the window \"" .. tostring(window.GetId()) ..
+                                              "\" has no button \"" .. cancelId .. "\" for Escape")
+            end
+            return true
+        end,
+    }, onAction)
+end
+
 -- The question of "confirm_dialog" over the window, in the middle of the
 -- screen; true when it was answered Yes.
 function MenuSupport.Confirm(parent, question)

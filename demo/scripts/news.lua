@@ -23,7 +23,7 @@ local DOWNLOAD_STATES = {
     [2] = "Connected",
     [3] = "Downloading...",
     [4] = "The download failed",
-    [5] = "The news, kept in the data folder as %s:",
+    [5] = "The news, kept in %s:",
     [6] = "Aborted",
 }
 
@@ -55,6 +55,15 @@ local function NewsFile()
     return tostring(app.GetAppDataFolder().c_str()) .. "/" .. News.fileName
 end
 
+-- A file's path as the player reads it: in the home folder, from "~".
+local function PathShown(path)
+    local home = os.getenv("HOME")
+    if home and home ~= "" and home ~= "/" and path:sub(1, #home + 1) == home .. "/" then
+        return "~" .. path:sub(#home + 1)
+    end
+    return path
+end
+
 -- News ----------------------------------------------------------------------
 
 -- The news shown in the dialog: the file's first lines, as many as its box holds.
@@ -72,7 +81,7 @@ local function ShowDownload()
     if not news then return end
     local state = news.client.GetState()
     local text = DOWNLOAD_STATES[state] or ""
-    SetLabel(news.window, "news_state", text:format(News.fileName))
+    SetLabel(news.window, "news_state", text:format(PathShown(news.file)))
     if state == 5 and not news.shown then
         news.shown = true
         ShowNewsText()
@@ -113,6 +122,8 @@ function OnNewsDialogAction(window, action, sender)
         window.EndModal(0)
     end
 end
+
+newsDialog = MenuSupport.DialogTable("news_close", "OnNewsDialogAction")
 
 -- Feedback ------------------------------------------------------------------
 
@@ -168,9 +179,11 @@ function OnFeedbackDialogAction(window, action, sender)
     end
 end
 
+feedbackDialog = MenuSupport.DialogTable("feedback_close", "OnFeedbackDialogAction")
+
 -- The menu ------------------------------------------------------------------
 
-local MENU_BUTTONS = { { id = "news", text = "News", x = -138 }, { id = "feedback", text = "Feedback", x = 30 } }
+local MENU_BUTTONS = { { id = "news", text = "News", x = -154 }, { id = "feedback", text = "Feedback", x = 14 } }
 local MENU_BUTTONS_Y = -120
 
 -- The menu's actions of these buttons; true when the id was one of them.

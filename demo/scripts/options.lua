@@ -241,3 +241,5 @@ function OnOptionsDialogAction(window, action, sender)
     local handler = ACTIONS[tostring(sender.GetId())]
     if handler then handler(sender, tostring(action)) end
 end
+
+optionsDialog = MenuSupport.DialogTable("options_cancel", "OnOptionsDialogAction")

@@ -136,6 +136,8 @@ function OnPlayersDialogAction(dialog, action, sender)
     end
 end
 
+playersDialog = MenuSupport.DialogTable("close", "OnPlayersDialogAction")
+
 -- The "New player" dialog: OK is enabled while the typed name can make a
 -- player; the line under the edit says why it cannot. OK ends it with 1,
 -- Cancel with 0.
@@ -159,6 +161,8 @@ function OnNewPlayerDialogAction(dialog, action, sender)
         dialog.EndModal(0)
     end
 end
+
+newPlayerDialog = MenuSupport.DialogTable("cancel", "OnNewPlayerDialogAction")
 
 -- Progress ----------------------------------------------------------------
 
@@ -337,12 +341,14 @@ end
 
 -- Fills the records dialog's table from the records and marks the last
 -- entry added, if any: places count from 1, as the table's rows under its
--- title do.
+-- title do. A place no game has reached (a placeholder of the table, which
+-- scores nothing) shows only its number.
 local function ShowRecords(dialog)
     local entries = Profiles.RecordEntries()
     for place = 1, RECORD_ROWS do
         local entry = entries[place]
-        SetLabel(dialog, "record_place_" .. place, entry and (place .. ".") or "")
+        SetLabel(dialog, "record_place_" .. place, place .. ".")
+        if entry and entry.score <= 0 then entry = nil end
         SetLabel(dialog, "record_name_" .. place, entry and entry.name or "")
         SetLabel(dialog, "record_score_" .. place, entry and tostring(entry.score) or "")
     end
@@ -354,6 +360,8 @@ end
 function OnRecordsDialogAction(dialog, action, sender)
     if tostring(action) == "pressed" and tostring(sender.GetId()) == "close" then dialog.EndModal(0) end
 end
+
+recordsDialog = MenuSupport.DialogTable("close", "OnRecordsDialogAction")
 
 -- Options -----------------------------------------------------------------
 
@@ -421,9 +429,11 @@ function Profiles.AskNewPlayer()
 end
 
 -- The menu's greeting, Continue, Players and Records, in the look of the
--- "wooden" template, above the menu (offsets count from the menu's).
-local MENU_BUTTONS = { { id = "continue", text = "Continue", x = 362 }, { id = "players", text = "Players", x = 530 },
-                       { id = "records", text = "Records", x = 698 } }
+-- "wooden" template, above the menu (offsets count from the menu's). They
+-- end the screen's top row of buttons (News, Feedback and the debug Editor
+-- come first): 168 apart, 12 from either edge of the screen.
+local MENU_BUTTONS = { { id = "continue", text = "Continue", x = 350 }, { id = "players", text = "Players", x = 518 },
+                       { id = "records", text = "Records", x = 686 } }
 local MENU_BUTTONS_Y = -120
 local GREETING_Y, GREETING_HEIGHT = -56, 40
 

@@ -9,6 +9,7 @@
 
 #include "controls/EditWidget.h"
 #include "controls/TableWidget.h"
+#include "core/ApplicationState.h"
 #include "core/FileWatcher.h"
 #include "core/Settings.h"
 #include "game/App.h"
@@ -345,6 +346,56 @@ TEST_F(DemoFlow, TheLastLevelsScoreEntersTheRecordsWhichShowItMarkedAndTheGreeti
     EXPECT_EQ(name, L"Tester");
     EXPECT_EQ(score, std::to_wstring(500 * levels));
     EXPECT_TRUE(NothingOverTheMenu());
+}
+
+// Escape ends each dialog of the menu as its Cancel or Close does (Options
+// puts the options back), and Return closes the records.
+TEST_F(DemoFlow, EscapeEndsEachDialogAsItsCancelDoesAndReturnClosesTheRecords)
+{
+    Start();
+    // The dialogs grow in and shrink away in a few frames.
+    app->onFrame = [this] { m_Clock->Advance(125); };
+    ASSERT_TRUE(RunLua("assert(Profiles.NewPlayer('Tester'))"));
+    const struct {
+        const char* how;
+        const wchar_t* button;
+        const wchar_t* dialog;
+        platform::WPARAM key;
+    } cases[] = {
+        {"Players, Escape", L"players", L"players_dialog", platform::VK_ESCAPE},
+        {"Records, Escape", L"records", L"records_dialog", platform::VK_ESCAPE},
+        {"Records, Return", L"records", L"records_dialog", platform::VK_RETURN},
+        {"Options, Escape", L"options", L"options_dialog", platform::VK_ESCAPE},
+        {"News, Escape", L"news", L"news_dialog", platform::VK_ESCAPE},
+        {"Feedback, Escape", L"feedback", L"feedback_dialog", platform::VK_ESCAPE},
+        // New player from the players dialog, which it then ends.
+        {"New player, Escape", L"players", L"new_player_dialog", platform::VK_ESCAPE},
+    };
+    // A dialog ended by the watchdog instead of its key shuts the game down.
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        PostClickOn(*app->GetMainWindow(), c.button);
+        bool pressed = false, throughPlayers = false;
+        app->onUpdate = [&] {
+            if (pressed) return;
+            const gui::BaseWindowPtr players = OpenDialog(L"players_dialog");
+            if (players && !throughPlayers && std::wstring(c.dialog) == L"new_player_dialog") {
+                PostClickOn(*players, L"new");
+                throughPlayers = true;
+                return;
+            }
+            if (!OpenDialog(c.dialog)) return;
+            Post(platform::WM_KEYDOWN, c.key);
+            Post(platform::WM_KEYUP, c.key);
+            pressed = true;
+        };
+        Deliver();
+        ASSERT_TRUE(pressed);
+        ASSERT_NE(app->GetState(), core::AppStateShuttingDown) << "the key did not end the dialog";
+        EXPECT_TRUE(NothingOverTheMenu());
+    }
+    EXPECT_EQ(fixture.Count(L"lua/10: options.lua: options cancelled"), 1);
+    EXPECT_EQ(tesk::CProfileManager::Instance().EnumProfiles(), 1u);
 }
 
 TEST_F(DemoFlow, ClosingTheWindowSavesThePlayersAndOptionsThenCloses)

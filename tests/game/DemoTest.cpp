@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "core/FileWatcher.h"
+#include "core/LogClient.h"
+#include "core/Settings.h"
 #include "game/App.h"
 #include "game/LoadWindow.h"
 #include "graphics/ImageBuffer.h"
@@ -125,3 +127,18 @@ TEST(GameDemo, WithTheImageCacheOnItsTextsShow)
     misc::SetFileWatchingDisabled(false);
 }
 
+// The log service learns the game's name from the first record of each start
+// on: the demo's "log.ini" names it as "game.xml" does, before the game has
+// read its settings.
+TEST(GameDemo, ItsLogNamesTheGameFromTheFirstRecordOn)
+{
+    test::AppFixture fixture("");
+    const std::string demo = VORN_SOURCE_DIR "/demo/";
+    fixture.Game().Write("log.ini", test::ReadFileBytes(demo + "log.ini"));
+    core::CSettings settings;
+    settings.LoadXml(platform::Utf8ToWide(demo + "game.xml"));
+    const std::wstring product = settings.GetChild(L"settings")->GetValue(L"product");
+    ASSERT_FALSE(product.empty());
+    const core::CLogClient client(L"untitled_project", false);
+    EXPECT_EQ(client.GetProjectName(), product);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -194,7 +195,12 @@ TEST_F(DemoWiring, NewsDownloadsThePeersFileIntoTheDataFolder)
     EXPECT_EQ(fixture.Count(L"lua/10: news.lua: download ended with state 5"), 1);
     const std::string file = platform::WideToUtf8(app.GetAppDataFolder()) + "/news.txt";
     EXPECT_EQ(test::ReadFileBytes(file), "Hello news");
-    EXPECT_EQ(shown, L"The news, kept in the data folder as news.txt:");
+    // The state says where the news are kept, the home folder written as "~".
+    std::string where = file;
+    const char* home = std::getenv("HOME");
+    if (home && *home && std::string(home) != "/" && where.rfind(std::string(home) + "/", 0) == 0)
+        where = "~" + where.substr(std::string(home).size());
+    EXPECT_EQ(shown, L"The news, kept in " + platform::Utf8ToWide(where) + L":");
     EXPECT_EQ(newsText, L"Hello news");
     EXPECT_EQ(newsAbortState, gui::CButtonWidget::StateDisabled) << "Abort with nothing to abort";
     ASSERT_EQ(peer.GetRequests().size(), 1u);

@@ -13,6 +13,7 @@
 #include "gui/ButtonWidget.h"
 #include "gui/LabelWidget.h"
 #include "gui/Window.h"
+#include "platform/graphics/Image.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Text.h"
 #include "platform/window/MessageQueue.h"
@@ -230,7 +231,8 @@ protected:
     // cursor.
     void GoOnFromTheDonePanel(const std::wstring& hints, const std::wstring& button)
     {
-        Frames(2);
+        // It comes once the last move has been seen.
+        for (int frame = 0; frame < 40 && !(LevelWindow() && LevelWindow()->GetChildWindow()); ++frame) Frames(1);
         gui::CBaseWindow* panel = LevelWindow() ? LevelWindow()->GetChildWindow().get() : nullptr;
         ASSERT_NE(panel, nullptr);
         ASSERT_EQ(panel->GetId(), L"level_done");
@@ -372,7 +374,21 @@ TEST_F(LevelDemo, TheFirstLevelPlaysToTheEndAndTheNextLevelFollows)
     gui::CBaseWindow* lock = LevelWindow() ? LevelWindow()->GetChildWindow().get() : nullptr;
     ASSERT_NE(lock, nullptr);
     ASSERT_NO_FATAL_FAILURE(WaitUntilEnabled(*lock));
-    const int turns[] = {3, 1, 4};
+    // A dial turned, the lock left and opened again: the dials are as they were left.
+    Click(Centre(*lock->GetWidget(L"dial1", true)));
+    Queue(platform::WM_KEYDOWN, platform::VK_ESCAPE, {0, 0});
+    Deliver();
+    Frames(8);
+    ASSERT_EQ(LevelWindow()->GetChildWindow(), nullptr);
+    Click(ScenePoint(200, 270));
+    lock = LevelWindow()->GetChildWindow().get();
+    ASSERT_NE(lock, nullptr);
+    ASSERT_NO_FATAL_FAILURE(WaitUntilEnabled(*lock));
+    const auto Dial = [&](int dial) {
+        return dynamic_cast<gui::CLabelWidget&>(*lock->GetWidget(L"dial" + std::to_wstring(dial), true)).GetText();
+    };
+    EXPECT_EQ(Dial(1) + Dial(2) + Dial(3), L"100");
+    const int turns[] = {2, 1, 4};
     for (int dial = 0; dial < 3; ++dial) {
         const gui::WidgetPtr widget = lock->GetWidget(L"dial" + std::to_wstring(dial + 1), true);
         ASSERT_NE(widget, nullptr);
@@ -445,6 +461,69 @@ TEST_F(LevelDemo, TheSecondLevelIsPlayedThroughByItsHintsAndTheMenuComesBack)
     EXPECT_EQ(BoxCount(), 1u);
 }
 
+// Menu or Escape leaves a level at once while nothing done in it would be
+// lost, and once it is finished; with something done in it, only when the
+// player says so. Escape with a thing carried only puts it back.
+TEST_F(LevelDemo, LeavingALevelAsksFirstOnlyWhenWhatWasDoneInItWouldBeLost)
+{
+    ASSERT_NO_FATAL_FAILURE(StartLevel());
+    const auto Escape = [&] {
+        Queue(platform::WM_KEYDOWN, platform::VK_ESCAPE, {0, 0});
+        Queue(platform::WM_KEYUP, platform::VK_ESCAPE, {0, 0});
+    };
+    const std::wstring asked = L"lua/10: menu_support.lua: asked \"Leave this level? What you did in it is lost.\": ";
+    // Nothing done: Escape leaves at once.
+    Escape();
+    Deliver();
+    Frames(2);
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: level L1 left"), 1);
+    EXPECT_EQ(LevelWindow(), nullptr);
+
+    // The candle taken: Escape with it carried puts it back; then it asks,
+    // and No (Escape in the question) keeps the level.
+    ASSERT_TRUE(lua::CLua::GetLua(L"main")->Run(std::string("levelDemo.Request('L1')")));
+    Frames(2);
+    ASSERT_EQ(fixture.Count(L"lua/10: quest.lua: level L1 started"), 2);
+    Click(ScenePoint(70, 186));
+    Click(BoxCell(0));
+    ASSERT_NE(hobe::CCursor::Instance().GetCursorObject(), nullptr);
+    Escape();
+    Deliver();
+    Frames(2);
+    EXPECT_EQ(hobe::CCursor::Instance().GetCursorObject(), nullptr);
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: the candle is put back"), 1);
+    EXPECT_EQ(fixture.CountContaining(asked), 0);
+    Escape();
+    bool answered = false;
+    app.onUpdate = [&] {
+        clock->Advance(20);
+        const gui::BaseWindowPtr question = LevelWindow() ? LevelWindow()->GetChildWindow() : nullptr;
+        if (answered || !question || question->GetId() != L"confirm_dialog" ||
+            question->HasFlags(gui::CBaseWidget::FlagDisabled))
+            return;
+        answered = true;
+        Escape();
+    };
+    app.ArmWatchdog(600);
+    Deliver();
+    app.ArmWatchdog(0);
+    app.onUpdate = nullptr;
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(fixture.Count(asked + L"no"), 1);
+    Frames(2);
+    ASSERT_NE(LevelWindow(), nullptr);
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: level L1 left"), 1);
+    EXPECT_EQ(BoxCount(), 1u);
+
+    // Finished, it leaves at once.
+    ASSERT_TRUE(lua::CLua::GetLua(L"hobe_level")->Run(std::string("quest.done = true")));
+    Escape();
+    Deliver();
+    Frames(2);
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: level L1 left"), 2);
+    EXPECT_EQ(fixture.CountContaining(asked), 1);
+}
+
 // The gilded frame over the scene: a click on its border, over the scene's
 // edge, stays with the frame; one in its clear middle reaches the scene,
 // where nothing is to be done on the bare wall.
@@ -464,12 +543,13 @@ TEST_F(LevelDemo, TheFramesBorderTakesClicksAndItsClearMiddlePassesThem)
     EXPECT_EQ(fixture.CountContaining(L"quest.lua: nothing to do at"), wrong + 1);
 }
 
-// The Hint button names an object on a shortest way to the level's end: from
-// the start, the desk (for the drawer's key) and the chest tie; with the key
-// in the box, the door.
+// The Hint button names an object on a shortest way to the level's end and
+// rings it with sparkles: with the chest open, the desk (for the drawer's
+// key), whatever is asked again, counted once, its ring round the desk's
+// front; with the key in the box, the door.
 TEST_F(LevelDemo, TheHintButtonNamesTheNextObjectFromTheHintsFile)
 {
-    // The level asked for as Play asks for it.
+    // The level asked for as Play asks for it, its chest opened as its lock would open it.
     test::StartDemo(app, fixture);
     ASSERT_NE(Menu(), nullptr);
     clock = std::make_unique<platform::ManualClock>(platform::MonotonicMs());
@@ -477,13 +557,45 @@ TEST_F(LevelDemo, TheHintButtonNamesTheNextObjectFromTheHintsFile)
     Frames(2);
     ASSERT_EQ(fixture.Count(L"lua/10: quest.lua: level L1 started"), 1);
     ASSERT_NE(SceneWidget(), nullptr);
+    ASSERT_TRUE(lua::CLua::GetLua(L"hobe_level")
+                    ->Run(std::string("__cast(quest.level.FindObjectById('chest', false, false), 'hobe.CSceneGroup')"
+                                      ".SetCurrent('open', false, 0, nil)")));
     const gui::WidgetPtr button = LevelWindow()->GetWidget(L"hint", true);
     const gui::WidgetPtr line = LevelWindow()->GetWidget(L"hint_text", true);
     ASSERT_NE(button, nullptr);
     ASSERT_NE(line, nullptr);
     const auto shown = [&] { return platform::WideToUtf8(dynamic_cast<gui::CLabelWidget&>(*line).GetText()); };
+    // The scene before the hint, the pointer resting on the button.
+    MoveTo(Centre(*button));
+    const platform::gfx::Image before = test::Frame(app);
     Click(Centre(*button));
-    EXPECT_TRUE(shown() == "Try the Desk" || shown() == "Try the Chest") << shown();
+    EXPECT_EQ(shown(), "Try the Desk");
+    Frames(12);
+    const platform::gfx::Image marked = test::Frame(app);
+    for (int again = 0; again < 3; ++again) Click(Centre(*button));
+    EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: hint: Try the Desk"), 4);
+    EXPECT_EQ(fixture.CountContaining(L"quest.lua: hint: "), 4);
+    ASSERT_TRUE(lua::CLua::GetLua(L"hobe_level")->Run(std::string("assert(quest.hintsUsed == 1)")))
+        << "a hint asked again with nothing changed was counted again";
+
+    // The ring: what changed on the scene (the swinging lantern aside) lies
+    // round the desk's front, from one end of it to the other.
+    const int deskX0 = 24, deskX1 = 336, deskY0 = 212, deskY1 = 250, reach = 40;
+    const misc::Vector<float> at = SceneWidget()->GetAbsPos(true);
+    int outside = 0, leftEnd = 0, rightEnd = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 480; ++x) {
+            if (x >= 110 && x < 290 && y < 100) continue;
+            const int sx = int(at.X) + x, sy = int(at.Y) + y;
+            if (before.At(sx, sy) == marked.At(sx, sy)) continue;
+            const bool near = x >= deskX0 - reach && x < deskX1 + reach && y >= deskY0 - reach && y < deskY1 + reach;
+            outside += !near;
+            leftEnd += near && x < deskX0 + reach;
+            rightEnd += near && x >= deskX1 - reach;
+        }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(leftEnd, 0) << "the ring does not reach the desk's left end";
+    EXPECT_GT(rightEnd, 0) << "the ring does not reach the desk's right end";
 
     Click(ScenePoint(100, 232));
     hobe::CSceneWidget* popup = Popup();
@@ -491,10 +603,11 @@ TEST_F(LevelDemo, TheHintButtonNamesTheNextObjectFromTheHintsFile)
     const misc::Vector<float> drawer = popup->GetAbsPos(true);
     Click({int(drawer.X + popup->GetInsets().Left + 120), int(drawer.Y + popup->GetInsets().Top + 60)});
     ASSERT_EQ(BoxCount(), 1u);
-    // A move leaves the line empty until Hint is asked again.
+    // A move leaves the line empty until Hint is asked again, which counts anew.
     EXPECT_EQ(shown(), "");
     Click(Centre(*popup->GetChildWidgets().front()));
     ASSERT_EQ(Popup(), nullptr);
     Click(Centre(*button));
-    EXPECT_TRUE(shown() == "Try the Door" || shown() == "Try the Chest") << shown();
+    EXPECT_EQ(shown(), "Try the Door");
+    ASSERT_TRUE(lua::CLua::GetLua(L"hobe_level")->Run(std::string("assert(quest.hintsUsed == 2)")));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,8 @@
 #include "core/app/SystemIntegration.h"
 #include "game/App.h"
 #include "game/LoadWindow.h"
+#include "graphics/ImageBuffer.h"
+#include "graphics/ImageLoader.h"
 #include "gui/BaseWindow.h"
 #include "gui/ButtonWidget.h"
 #include "gui/ClipWidget.h"
@@ -168,6 +171,24 @@ TEST_F(MenuGame, MainScriptOpensTheMenuOnceLoadingEndsWithDrawnCursors)
         app.Tick();
         app.Render();
     }
+    // The screen's top row of buttons, as drawn, keeps as far from its left
+    // edge as from its right (the pointer rests away from it).
+    Queue(platform::WM_MOUSEMOVE, 0, {512, 740});
+    Deliver();
+    const platform::gfx::Image frame = test::Frame(app);
+    misc::imagelib::ImageBuffer landscape;
+    ASSERT_TRUE(misc::imagelib::LoadImageFile(platform::Utf8ToWide(fixture.Game().File("images/landscape.jpg")),
+                                              landscape, true));
+    int first = -1, last = -1;
+    for (int x = 0; x < 1024; ++x)
+        for (int y = 24; y < 64; ++y)
+            if (frame.At(x, y) != landscape.Pixels[size_t(y) * landscape.Width + x]) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    EXPECT_LE(std::abs(first - (1023 - last)), 1) << "left margin " << first << ", right margin " << 1023 - last;
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
     EXPECT_EQ(fixture.CountContaining(L"gui/30"), 0);
 }

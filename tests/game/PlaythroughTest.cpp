@@ -28,11 +28,14 @@
 #include "platform/system/Folders.h"
 #include "platform/system/Text.h"
 #include "platform/window/MessageQueue.h"
+#include "quest/Cursor.h"
+#include "quest/EffectsList.h"
 #include "quest/Level.h"
 #include "quest/LevelHints.h"
 #include "quest/ObjectsBox.h"
 #include "quest/ObjectsBoxWidget.h"
 #include "quest/Scene.h"
+#include "quest/SceneGroup.h"
 #include "quest/SceneWidget.h"
 #include "script/Lua.h"
 #include "tests/core/app/AppTestSupport.h"
@@ -268,6 +271,18 @@ protected:
         PostClick(point);
         Frames(3);
     }
+    // The second click of a double click, as the system reports it: the
+    // double click in place of the press, then the release.
+    void PostSecondClick(Point point)
+    {
+        Post(platform::WM_LBUTTONDBLCLK, platform::MK_LBUTTON, point);
+        Post(platform::WM_LBUTTONUP, 0, point);
+    }
+    void PostKey(platform::WPARAM key)
+    {
+        Post(platform::WM_KEYDOWN, key);
+        Post(platform::WM_KEYUP, key);
+    }
 
     gui::CBaseWindow* Menu() const { return app->GetMainWindow().get(); }
     // The dialog over the menu once it takes input, else null.
@@ -426,12 +441,52 @@ protected:
             Click(BoxCell(cell));
             break;
         }
-        Click(ObjectPoint(*object));
+        if (id != L"desk") {
+            Click(ObjectPoint(*object));
+            return;
+        }
+        // The desk is double-clicked at its right end (its middle lies under
+        // the chest): the drawer it opens, whose Close comes under the
+        // pointer, is left open by the second click.
+        const misc::Vector<float> study = scene->GetAbsPos(true);
+        const Point desk{int(study.X) + 280, int(study.Y) + 232};
+        PostClick(desk);
+        PostSecondClick(desk);
+        Frames(3);
+        ASSERT_NE(Popup(), nullptr) << "the double click closed the drawer it opened";
+        EXPECT_FALSE(Popup()->IsDead());
+        const gui::WidgetPtr close = Popup()->GetChildWidgets().front();
+        const misc::Vector<float> at = close->GetAbsPos(true);
+        EXPECT_TRUE(desk.first >= at.X && desk.first < at.X + close->GetSize().X && desk.second >= at.Y &&
+                    desk.second < at.Y + close->GetSize().Y)
+            << "the drawer's Close is no longer under the pointer: the double click proves nothing";
+        doubleClickedDesk = true;
     }
+    // Whether the group shows its state "open" with no fade running on it.
+    bool OpenAtRest(const std::wstring& id) const
+    {
+        hobe::CSceneWidget* scene = SceneWidget();
+        hobe::CLevel* quest = scene && scene->GetScene() ? scene->GetScene()->GetParentLevel() : nullptr;
+        auto* group = quest ? dynamic_cast<hobe::CSceneGroup*>(quest->FindObjectById(id, false, false)) : nullptr;
+        const hobe::CBaseSceneObject* open = group ? group->GetStateById(L"open") : nullptr;
+        return open && group->IsCurrent(L"open") && open->GetAlphaOverride() < 0;
+    }
+    bool DonePanelShown() const
+    {
+        gui::CBaseWindow* level = LevelWindow();
+        const gui::BaseWindowPtr panel = level ? level->GetChildWindow() : nullptr;
+        return panel && panel->GetId() == L"level_done";
+    }
+
+    // How the level-done panel is left.
+    enum class GoOn { Click, DoubleClick, Return };
+
     // The level's Hint button once, the object it names marked on the scene,
-    // then the level move by move within the frame limit; once solved, the
-    // level-done panel and its button.
-    void PlayLevel(const std::wstring& id, const std::string& hintPicture, const std::string& donePicture)
+    // then the level move by move within the frame limit. Once solved, the
+    // level is seen at rest, the groups opened last shown open and no fade
+    // running, before the level-done panel comes; then its button.
+    void PlayLevel(const std::wstring& id, const std::string& hintPicture, const std::string& donePicture,
+                   const std::vector<std::wstring>& opened, GoOn goOn)
     {
         const std::wstring started = L"lua/10: quest.lua: level " + id + L" started";
         ASSERT_TRUE(RunUntil([&] { return fixture.Logged(started); }, 50, "level start"));
@@ -460,18 +515,73 @@ protected:
                    << SaveScreen("level-" + platform::WideToUtf8(id));
         gui::CBaseWindow* level = LevelWindow();
         ASSERT_NE(level, nullptr);
+        ASSERT_TRUE(RunUntil([&] { return DonePanelShown() || hobe::CEffectsList::Instance().GetCount() == 0; }, 100,
+                             "the last move's effect"));
+        EXPECT_FALSE(DonePanelShown()) << "the level-done panel came over the last move's effect";
+        for (const std::wstring& group : opened)
+            EXPECT_TRUE(OpenAtRest(group)) << platform::WideToUtf8(group) << " is not seen open";
         // The panel grows in over the level, taking no input until it stands.
         ASSERT_TRUE(RunUntil(
             [&] {
                 const gui::BaseWindowPtr panel = level->GetChildWindow();
                 return panel && panel->GetId() == L"level_done" && !panel->HasFlags(gui::CBaseWidget::FlagDisabled);
             },
-            50, "level-done panel"));
+            100, "level-done panel"));
         if (!donePicture.empty()) ExpectGolden(Screen(), donePicture);
-        Click(Centre(*level->GetChildWindow()->GetWidget(L"done_go_on", true)));
+        const Point button = Centre(*level->GetChildWindow()->GetWidget(L"done_go_on", true));
+        switch (goOn) {
+            case GoOn::Click: Click(button); break;
+            case GoOn::Return: {
+                PostKey(platform::VK_RETURN);
+                Frames(3);
+                EXPECT_TRUE(level->HasFlags(gui::CBaseWidget::FlagDead) || LevelWindow() != level)
+                    << "Return on the level-done panel did not go on";
+                break;
+            }
+            case GoOn::DoubleClick: {
+                // The second click comes once the next level has started, over its
+                // safe: the level, just shown, leaves it alone.
+                PostClick(button);
+                const int started = fixture.CountContaining(L"quest.lua: level L2 started");
+                ASSERT_TRUE(RunUntil([&] { return fixture.CountContaining(L"quest.lua: level L2 started") > started; },
+                                     20, "the next level"));
+                const int leftAlone = fixture.Count(kLeftAlone);
+                PostSecondClick(button);
+                Frames(3);
+                ASSERT_NE(LevelWindow(), nullptr);
+                EXPECT_EQ(LevelWindow()->GetChildWindow(), nullptr) << "the second click opened the safe's lock";
+                EXPECT_EQ(fixture.Count(kLeftAlone), leftAlone + 1);
+                break;
+            }
+        }
+    }
+
+    // The level's Menu pressed with something done in it: the question over
+    // the level, answered once it takes input, Yes by its button, No by Escape.
+    void LeaveByMenuAnswering(bool yes)
+    {
+        PostClickOn(*LevelWindow(), L"menu");
+        bool answered = false;
+        app->onUpdate = [&] {
+            gui::CBaseWindow* level = LevelWindow();
+            const gui::BaseWindowPtr question = level ? level->GetChildWindow() : nullptr;
+            if (answered || !question || question->GetId() != L"confirm_dialog" ||
+                question->HasFlags(gui::CBaseWidget::FlagDisabled))
+                return;
+            answered = true;
+            if (yes) PostClickOn(*question, L"confirm_yes");
+            else PostKey(platform::VK_ESCAPE);
+        };
+        app->ArmWatchdog(500);
+        Frames(3);
+        app->ArmWatchdog(0);
+        app->onUpdate = nullptr;
+        ASSERT_NE(app->GetState(), core::AppStateShuttingDown) << "the question over the level never ended";
+        EXPECT_TRUE(answered) << "Menu left the level without asking";
     }
 
     static constexpr int kLevelFrameLimit = 600;
+    static constexpr const wchar_t* kLeftAlone = L"lua/10: quest.lua: a double click's second click is left alone";
 
     test::AppFixture fixture{""};
     // Set before the game exists, so every timer starts on it.
@@ -482,6 +592,7 @@ protected:
     int frames = 0;
     int luaErrors = 0, threadErrors = 0;
     bool lockShown = false;
+    bool doubleClickedDesk = false;
     std::function<void()> onKeyTaken;
 };
 
@@ -533,41 +644,66 @@ TEST_F(Playthrough, TheDemoPlaysFromTheFirstSplashToTheRecordsAndCloses)
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->GetName(), L"Tester");
 
-    // Level 1: its Hint once, then the moves its hints name. With the key
-    // taken from the drawer and the pop-up still open, the key goes onto the
-    // cursor for a picture and back into the box.
+    // Level 1: its Hint once, then the moves its hints name, the desk
+    // double-clicked. With the key taken from the drawer and the pop-up
+    // still open, the key goes onto the cursor for a picture, and Escape
+    // puts it back into the box. The level-done panel's Next level is
+    // double-clicked.
     onKeyTaken = [&] {
         const int key = BoxCellOf(L"key");
         ASSERT_GE(key, 0);
         Click(BoxCell(key));
         Frames(5);
         ExpectGolden(Screen(), "level1");
-        Click(BoxCell(key));
+        ASSERT_NE(hobe::CCursor::Instance().GetCursorObject(), nullptr);
+        PostKey(platform::VK_ESCAPE);
+        Frames(3);
+        EXPECT_EQ(hobe::CCursor::Instance().GetCursorObject(), nullptr);
+        EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: the key is put back"), 1);
+        EXPECT_EQ(fixture.CountContaining(L"quest.lua: level L1 left"), 0)
+            << "Escape with the key carried left the level";
+        EXPECT_EQ(BoxCellOf(L"key"), key);
     };
-    ASSERT_NO_FATAL_FAILURE(PlayLevel(L"L1", "hint", "level_done"));
+    ASSERT_NO_FATAL_FAILURE(PlayLevel(L"L1", "hint", "level_done", {L"chest", L"door"}, GoOn::DoubleClick));
     EXPECT_EQ(onKeyTaken, nullptr) << "the key never was in the box with the drawer open";
+    EXPECT_TRUE(doubleClickedDesk);
     EXPECT_TRUE(lockShown);
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: opened the drawer"), 1);
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: took the key"), 1);
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: used the key on the door"), 1);
 
-    // Level 2 follows; its Menu button leaves it for the menu, the first
-    // level kept, and Continue starts it again.
+    // Level 2 follows. With a coin taken, its Menu button asks first: No
+    // keeps the level, Yes leaves it for the menu, the first level kept;
+    // Continue starts it again.
     ASSERT_TRUE(RunUntil([&] { return fixture.Count(L"lua/10: quest.lua: level L2 started") == 1; }, 50, "level 2"));
     Frames(25);
     ASSERT_NE(LevelWindow(), nullptr);
-    PostClickOn(*LevelWindow(), L"menu");
+    {
+        hobe::CLevel* quest = SceneWidget()->GetScene()->GetParentLevel();
+        Click(ObjectPoint(*quest->FindObjectById(L"coin1", false, true)));
+        ASSERT_EQ(fixture.Count(L"lua/10: quest.lua: took the coin1"), 1);
+    }
+    ASSERT_NO_FATAL_FAILURE(LeaveByMenuAnswering(false));
+    ASSERT_NE(LevelWindow(), nullptr);
+    EXPECT_FALSE(LevelWindow()->HasFlags(gui::CBaseWidget::FlagDead)) << "No left the level";
+    EXPECT_EQ(BoxCellOf(L"coin1"), 0);
+    ASSERT_NO_FATAL_FAILURE(LeaveByMenuAnswering(true));
     ASSERT_TRUE(RunUntil([&] { return Menu() && !Menu()->GetChildWindow(); }, 50, "menu after leaving"));
+    EXPECT_EQ(fixture.Count(L"lua/10: menu_support.lua: asked \"Leave this level? What you did in it is lost.\": no"),
+              1);
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: level L2 left"), 1);
     EXPECT_EQ(player->GetStep(), L"L1");
     Frames(10);
     PostClickOn(*Menu(), L"continue");
     ASSERT_TRUE(RunUntil([&] { return fixture.Count(L"lua/10: quest.lua: level L2 started") == 2; }, 50, "continue"));
 
-    // The coins are always taken.
-    ASSERT_NO_FATAL_FAILURE(PlayLevel(L"L2", "", ""));
+    // The coins are always taken (the first one taken again). Return on the
+    // level-done panel goes on.
+    ASSERT_NO_FATAL_FAILURE(PlayLevel(L"L2", "", "", {L"safe", L"gate"}, GoOn::Return));
     for (const wchar_t* id : {L"coin1", L"coin2", L"coin3", L"crank"})
-        EXPECT_EQ(fixture.Count(std::wstring(L"lua/10: quest.lua: took the ") + id), 1) << platform::WideToUtf8(id);
+        EXPECT_EQ(fixture.Count(std::wstring(L"lua/10: quest.lua: took the ") + id),
+                  id == std::wstring(L"coin1") ? 2 : 1)
+            << platform::WideToUtf8(id);
     EXPECT_EQ(fixture.Count(L"lua/10: quest.lua: used the crank on the gate"), 1);
     ASSERT_TRUE(RunUntil([&] { return Menu() && !Menu()->GetChildWindow(); }, 100, "menu after the game"));
     EXPECT_EQ(fixture.CountContaining(L"lua/10: profiles.lua: game record "), 1);

@@ -240,10 +240,9 @@ TEST_F(ProfilesDemo, TheRecordsDialogShowsTheTablesTenPlacesUnderItsTitle)
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], L"#|Player|Score");
     EXPECT_EQ(lines[1], L"1.|Tester|800");
-    // The empty places (named as the table was when the process first made it).
-    EXPECT_EQ(lines[2].substr(0, 3), L"2.|");
-    EXPECT_EQ(lines[3].substr(0, 4), L"10.|");
-    EXPECT_EQ(lines[3].substr(lines[3].size() - 2), L"|0");
+    // The places no game has reached (the table's placeholders) show only their numbers.
+    EXPECT_EQ(lines[2], L"2.||");
+    EXPECT_EQ(lines[3], L"10.||");
     EXPECT_EQ(app->GetMainWindow()->GetChildWindow(), nullptr);
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }

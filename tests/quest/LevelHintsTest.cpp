@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -139,16 +138,17 @@ TEST_F(LevelHintsTest, AnUnknownSituationFallsBackAndListsNothing)
     for (const auto& list : actions) EXPECT_TRUE(list.empty());
 }
 
-TEST_F(LevelHintsTest, ThreeTiedMovesAreAllNamedAtRandom)
+// Asked again and again in one situation, the hint does not change its mind:
+// of three moves tied on a shortest way it names the first in the file, the
+// one off the shortest way never, whatever the random numbers.
+TEST_F(LevelHintsTest, OfTiedMovesTheSameSituationAlwaysNamesTheFirst)
 {
     const hobe::CLevelHints::Ptr hints = Read(HintsBytes(
-        5, {{1, 0, start, {{1, 0, N, 1, 0}, {0, 3, N, 1, N}, {1, 1, N, 1, 1}, {1, 2, N, 1, 2}}}, {1, 1, start, {}}}));
-    platform::Srand(7);
-    std::vector<std::wstring> first;
-    for (int i = 0; i < 30; ++i) first.push_back(hints->GetHintObject());
-    EXPECT_EQ(std::set<std::wstring>(first.begin(), first.end()), (std::set<std::wstring>{L"a", L"b", L"c"}));
-    platform::Srand(7);
-    for (int i = 0; i < 30; ++i) EXPECT_EQ(hints->GetHintObject(), first[i]);
+        5, {{1, 0, start, {{0, 3, N, 1, N}, {1, 1, N, 1, 1}, {1, 0, N, 1, 0}, {1, 2, N, 1, 2}}}, {1, 1, start, {}}}));
+    for (unsigned seed : {1u, 7u, 12345u}) {
+        platform::Srand(seed);
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(hints->GetHintObject(), L"b") << seed;
+    }
 }
 
 TEST_F(LevelHintsTest, ADeadPopUpCountsForTheHintOnly)

@@ -186,6 +186,13 @@ local function FadeTime()
     return quest.generator and 0 or 500
 end
 
+-- The group shows its state of that id, fading; the level settles once the
+-- last fade a move started has ended (the main timer's time).
+local function Fade(group, state)
+    group.SetCurrent(state, false, FadeTime(), Timer())
+    quest.settlesAt = math.max(quest.settlesAt, Timer().GetTime() + FadeTime())
+end
+
 -- Takes the object out of its scene into the objects box, after the last item.
 -- It stays in the level, marked removed, so that a situation of the level can
 -- be put back whole.
@@ -201,6 +208,7 @@ function take(self)
         return
     end
     quest.taken = quest.taken + 1
+    quest.progress = true
     log.LogString(levels.Info, "quest.lua: took the " .. tostring(self.GetId()))
     quest.CheckDone()
 end
@@ -214,8 +222,9 @@ function use_item(self, id, state)
     quest.SetModifyFlag(true)
     quest.box.RemoveObject(id)
     local group = AsGroup(self)
-    if group then group.SetCurrent(state, false, FadeTime(), Timer()) end
+    if group then Fade(group, state) end
     if not quest.generator then
+        quest.progress = true
         log.LogString(levels.Info, "quest.lua: used the " .. id .. " on the " .. tostring(self.GetId()))
     end
     quest.CheckDone()
@@ -242,13 +251,16 @@ function open_scene(id)
     popup.SetScene(scene)
     main.AddWidget(popup)
     quest.popups[id] = popup
+    quest.Changed()
+    quest.HoldNextPress()
     log.LogString(levels.Info, "quest.lua: opened the " .. id)
 end
 
 -- A locked group opens: it shows its state "open", and the object of the
 -- id reveal (hidden inside it) comes out.
 local function Unlock(group, reveal)
-    group.SetCurrent("open", false, FadeTime(), Timer())
+    Fade(group, "open")
+    quest.progress = true
     local inside = reveal and quest.level.FindObjectById(reveal, false, false)
     if inside then inside.ClearObjectFlag(hobe.CBaseSceneObject.ObjectFlagHidden) end
     quest.CheckDone()
@@ -271,9 +283,10 @@ function open_lock(self, code, reveal)
     end
     local window = quest.LoadWindow("lock_window")
     if not window then return end
-    lock.Set(window, code)
+    lock.Set(window, code, tostring(group.GetId()))
     quest.lockTarget, quest.lockReveal = group, reveal
     quest.window.AddChildWindow(window)
+    quest.HoldNextPress()
 end
 
 -- The lock ------------------------------------------------------------------
@@ -295,10 +308,17 @@ local function ShowDials(widget)
     end
 end
 
--- The code of a lock opened now, and its title when the code is secret.
-function lock.Set(window, code)
+-- The code of a lock opened now, the dials as that lock was last left (the
+-- group of that id's), and its title when the code is secret.
+function lock.Set(window, code, id)
     lock.code = {}
     for digit in string.gmatch(code or CHEST_CODE, "%d") do table.insert(lock.code, tonumber(digit)) end
+    lock.id = id
+    local left = quest.dials[id]
+    if left then
+        lock.digits = { left[1], left[2], left[3] }
+        ShowDials(window)
+    end
     if not code then return end
     local title = window.GetWidget("lock_title", true).get()
     if title then __cast(title, G.CLabelWidget).SetText("Find the code: Hint marks a dial") end
@@ -340,8 +360,10 @@ function lock.OnMouseDown(widget, point, button, modifiers, broadcast)
     return true
 end
 
--- The lock is left shut (Close or Escape): its window goes, what it locks stays closed.
+-- The lock is left shut (Close or Escape): its window goes, what it locks
+-- stays closed, and its dials stay as they were turned.
 local function LeaveLock(window)
+    if lock.id then quest.dials[lock.id] = { lock.digits[1], lock.digits[2], lock.digits[3] } end
     quest.lockTarget, quest.lockReveal = nil, nil
     window.AddFlags(G.CBaseWidget.FlagDead)
     log.LogString(levels.Info, "quest.lua: the lock is left shut")
@@ -395,10 +417,25 @@ local function ParticleDescription(id)
     return particles and particles.GetChildByAttributeRef("particle", "id", id, false)
 end
 
+-- An area's box round its points: its centre and its size.
+local function AreaBox(area)
+    local x0, y0, x1, y1
+    local points = area.GetPoints()
+    while not points.IsEnd() do
+        local p = points.Get().GetPos()
+        x0, y0 = math.min(x0 or p.X, p.X), math.min(y0 or p.Y, p.Y)
+        x1, y1 = math.max(x1 or p.X, p.X), math.max(y1 or p.Y, p.Y)
+        points.Next()
+    end
+    if not x0 then return 0, 0, 0, 0 end
+    return (x0 + x1) / 2, (y0 + y1) / 2, x1 - x0, y1 - y0
+end
+
 -- The object's centre on the screen and its size: a group by the state it
--- shows, in the open pop-up that shows its scene, else in the main scene.
+-- shows, an area by the box round its points, in the open pop-up that shows
+-- its scene, else in the main scene.
 local function ScreenBox(object)
-    local size = object.GetSize()
+    local pos, size = object.GetPos(), object.GetSize()
     local group = AsGroup(object)
     if group then
         local states = group.GetChilds()
@@ -412,16 +449,19 @@ local function ScreenBox(object)
         end
     end
     local id, at = object.GetId(), nil
+    local scene = quest.sceneWidget.GetScene()
     for _, popup in pairs(quest.popups) do
-        local scene = not popup.IsDead() and popup.GetScene()
-        if scene and (scene.IsContentObject(id) or scene.IsContentArea(id)) then
+        local shown = not popup.IsDead() and popup.GetScene()
+        if shown and (shown.IsContentObject(id) or shown.IsContentArea(id)) then
             local corner, insets = popup.GetAbsPos(true), popup.GetInsets()
-            at = m.FloatVector(corner.X + insets.Left, corner.Y + insets.Top)
+            at, scene = m.FloatVector(corner.X + insets.Left, corner.Y + insets.Top), shown
         end
     end
     at = at or quest.sceneWidget.GetAbsPos(true)
-    local pos = object.GetPos()
-    return pos.X + at.X, pos.Y + at.Y, size.X, size.Y
+    local x, y, w, h = pos.X, pos.Y, size.X, size.Y
+    local area = scene and scene.IsContentArea(id)
+    if area then x, y, w, h = AreaBox(area) end
+    return x + at.X, y + at.Y, w, h
 end
 
 local function MarkObject(object)
@@ -459,9 +499,11 @@ end
 
 -- The level's hints file names the next object to click; its hint (or its id)
 -- goes on the hint line, and the object is marked on the scene. The reader is
--- the level's too, for UpdateHint.
+-- the level's too, for UpdateHint. The hint stands for the level as it is
+-- until it changes (quest.Changed).
 function quest.ShowHint()
     if not quest.hints or not quest.hintText then return end
+    quest.hinted = true
     local id = tostring(quest.hints.GetHintObject())
     local text = "No hint here"
     if id ~= "" then
@@ -474,19 +516,36 @@ function quest.ShowHint()
     log.LogString(levels.Info, "quest.lua: hint: " .. text)
 end
 
--- Leaves the level for the menu (Menu or Escape): what is finished stays finished.
+-- Leaves the level for the menu (Menu or Escape): a finished level, or one
+-- where nothing was done yet, at once; else once the player, asked by the
+-- level demo in the main state, says so (quest.LeaveNow).
 function quest.Leave()
+    if not quest.window then return end
+    if quest.progress and not quest.done then
+        vorn.lua.CLua.GetLua("main").Run("levelDemo.AskToLeave()")
+        return
+    end
+    quest.LeaveNow()
+end
+
+function quest.LeaveNow()
     if not quest.window then return end
     log.LogString(levels.Info, "quest.lua: level " .. tostring(quest.level.GetId()) .. " left")
     quest.window.AddFlags(G.CBaseWidget.FlagDead)
 end
 
+-- Something in the level changed (a move, a pop-up opened or closed): a hint
+-- asked from now on is a new one.
+function quest.Changed()
+    quest.hinted = false
+end
+
 -- A box cell pressed: its item goes onto the cursor, to be used on the scene.
 -- The Hint button asks the hints file; the hints asked count against the
--- level's score.
+-- level's score, a hint asked again with nothing changed once only.
 local function OnLevelAction(window, action, sender)
     if tostring(action) == "pressed" and tostring(sender.GetId()) == "hint" then
-        quest.hintsUsed = quest.hintsUsed + 1
+        if not quest.hinted then quest.hintsUsed = quest.hintsUsed + 1 end
         quest.ShowHint()
         return
     end
@@ -513,20 +572,92 @@ local function PassingOn(hooks)
     return hooks
 end
 
+-- What a click shows (the level itself, a pop-up, a lock) must not take the
+-- second click of a double click on what was there before it. The system
+-- reports that second click as a press followed, in the same message, by the
+-- double click. So the first press after something was shown is held back
+-- until the next event tells what it was: a double click drops it with
+-- itself; anything else (its release, a move, the next update) lets it
+-- through first, in both passes, as it came.
+function quest.HoldNextPress()
+    quest.holdNextPress = true
+end
+
+local function LetHeldPressThrough(window)
+    local held = quest.heldPress
+    if not held then return end
+    quest.heldPress = nil
+    window.SuperOnMouseDown(held.point, held.button, held.modifiers, false)
+    window.SuperOnMouseDown(held.point, held.button, held.modifiers, true)
+end
+
+-- The hook of that name: a held press goes through before the event.
+local function AfterHeldPress(name)
+    local super = "Super" .. name
+    return function(window, ...)
+        LetHeldPressThrough(window)
+        return window[super](...)
+    end
+end
+
+-- Escape puts a carried thing back into the box; with nothing carried it
+-- leaves the level.
+local function OnLevelKeyDown(window, key, modifiers, keyData, broadcast)
+    LetHeldPressThrough(window)
+    if key ~= KEY_ESCAPE or window.GetChildWindow().get() then
+        return window.SuperOnKeyDown(key, modifiers, keyData, broadcast)
+    end
+    local held = Cursor().GetCursorObject()
+    if held then
+        log.LogString(levels.Info, "quest.lua: the " .. tostring(held.GetId()) .. " is put back")
+        clear_cursor()
+    else
+        quest.Leave()
+    end
+    return true
+end
+
 -- The overload table of "level_window": input goes the window's own way,
--- but Escape with nothing over the level leaves it; the drawing draws the
--- hidden stage and the hint's mark (on the screen's coordinates), and the
--- cursor widget draws over them.
+-- but for Escape with nothing over the level and the press held after
+-- something was shown; the drawing draws the hidden stage and the hint's
+-- mark (on the screen's coordinates), and the cursor widget draws over them.
 levelWindow = PassingOn({
-    OnKeyDown = function(window, key, modifiers, keyData, broadcast)
-        if key == KEY_ESCAPE and not window.GetChildWindow().get() then
-            quest.Leave()
+    OnMouseDown = function(window, point, button, modifiers, broadcast)
+        if broadcast then
+            -- The broadcast pass of the press just held goes with it.
+            if quest.heldPress then return true end
+            return window.SuperOnMouseDown(point, button, modifiers, broadcast)
+        end
+        LetHeldPressThrough(window)
+        if quest.holdNextPress then
+            quest.holdNextPress = false
+            quest.heldPress = { point = point, button = button, modifiers = modifiers }
             return true
         end
-        return window.SuperOnKeyDown(key, modifiers, keyData, broadcast)
+        return window.SuperOnMouseDown(point, button, modifiers, broadcast)
     end,
+    OnDoubleClick = function(window, point, modifiers, broadcast)
+        if not broadcast and quest.heldPress then
+            quest.heldPress = nil
+            quest.droppedDoubleClick = true
+            log.LogString(levels.Info, "quest.lua: a double click's second click is left alone")
+            return true
+        end
+        if broadcast and quest.droppedDoubleClick then
+            quest.droppedDoubleClick = false
+            return true
+        end
+        return window.SuperOnDoubleClick(point, modifiers, broadcast)
+    end,
+    OnMouseUp = AfterHeldPress("OnMouseUp"),
+    OnMouseMove = AfterHeldPress("OnMouseMove"),
+    OnMouseWheel = AfterHeldPress("OnMouseWheel"),
+    OnKeyDown = OnLevelKeyDown,
     OnChildAction = OnLevelAction,
-    DoUpdate = function(window) UpdateMark() end,
+    DoUpdate = function(window)
+        LetHeldPressThrough(window)
+        UpdateMark()
+    end,
     DoDraw = function(window, renderer)
         if quest.stage then quest.stage.Draw(renderer) end
         if quest.mark then
@@ -579,6 +710,7 @@ local GOALS = {
 function quest.CheckDone()
     -- Each move leaves the hint's line empty: what it named may be done with.
     if quest.hintText and not quest.generator then quest.hintText.SetText("") end
+    quest.Changed()
     local goal = GOALS[tostring(quest.level.GetId())]
     if not goal or not goal() then return end
     if quest.generator then
@@ -590,7 +722,9 @@ function quest.CheckDone()
     -- The hint's mark is not left under the level-done panel.
     if quest.mark then quest.mark.ends = 0 end
     log.LogString(levels.Info, "quest.lua: level " .. tostring(quest.level.GetId()) .. " complete")
-    vorn.lua.CLua.GetLua("main").Run("levelDemo.Solved(" .. quest.hintsUsed .. ")")
+    -- The panel waits until the last move's fade has ended.
+    local settling = math.max(0, math.ceil(quest.settlesAt - Timer().GetTime()))
+    vorn.lua.CLua.GetLua("main").Run("levelDemo.Solved(" .. quest.hintsUsed .. ", " .. settling .. ")")
 end
 
 local function MainScene(level)
@@ -622,6 +756,11 @@ function quest.StartLevel(window, level, text1, settings, text2, text3, flag)
     quest.taken = 0
     quest.done = false
     quest.hintsUsed = 0
+    quest.hinted = false
+    quest.progress = false
+    quest.settlesAt = 0
+    quest.dials = {}
+    quest.holdNextPress, quest.heldPress, quest.droppedDoubleClick = false, nil, false
     quest.mark = nil
     quest.window, quest.level = window, level
     quest.stage = Widget(window, "stage", G.CImageWidget)
@@ -659,6 +798,8 @@ function quest.StartLevel(window, level, text1, settings, text2, text3, flag)
     level.RunStartLevelScript()
     if flag then return quest.BuildHints(level) end
     log.LogString(levels.Info, "quest.lua: level " .. tostring(level.GetId()) .. " started")
+    -- The level is often started by a click (Play, Continue, the level-done panel's button).
+    quest.HoldNextPress()
     return 1
 end
 
