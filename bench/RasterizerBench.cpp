@@ -45,8 +45,10 @@
 #include "platform/system/Threads.h"
 
 using namespace platform::gfx;
+using vorn::bench::LoadAverage;
 using vorn::bench::Median;
 using vorn::bench::ThreadMilliseconds;
+using vorn::bench::WallMilliseconds;
 
 namespace {
 
@@ -412,11 +414,6 @@ Difference Compare(const Image& a, const Image& b)
 
 std::vector<uint32_t> g_Processors;
 
-double WallMilliseconds()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // One timed case: a frame drawn with the process limited to some processors.
 struct Case {
     Case(const char* name, uint32_t processors, std::function<void()> draw, DeviceScene* scene = nullptr)
@@ -435,55 +432,13 @@ struct Case {
     uint32_t bands = 0, threads = 0;
 };
 
-// Each allowed processor's busy share over a short while, from /proc/stat.
-std::vector<std::pair<double, uint32_t>> BusyShares()
-{
-    const auto sample = [] {
-        std::map<uint32_t, std::pair<double, double>> times;  // processor: busy, total
-        std::ifstream file("/proc/stat");
-        std::string line;
-        while (std::getline(file, line)) {
-            unsigned cpu = 0;
-            double user, nice, system, idle, iowait, irq, softirq, steal;
-            if (std::sscanf(line.c_str(), "cpu%u %lf %lf %lf %lf %lf %lf %lf %lf", &cpu, &user, &nice, &system, &idle,
-                            &iowait, &irq, &softirq, &steal) != 9)
-                continue;
-            const double busy = user + nice + system + irq + softirq + steal;
-            times[cpu] = {busy, busy + idle + iowait};
-        }
-        return times;
-    };
-    const auto before = sample();
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    const auto after = sample();
-    std::vector<std::pair<double, uint32_t>> shares;
-    for (const uint32_t cpu : g_Processors) {
-        const auto a = before.find(cpu), b = after.find(cpu);
-        double share = 1;
-        if (a != before.end() && b != after.end() && b->second.second > a->second.second)
-            share = (b->second.first - a->second.first) / (b->second.second - a->second.second);
-        shares.push_back({share, cpu});
-    }
-    return shares;
-}
-
 // The whole process onto the count processors least busy just now: on a
 // shared machine they stand for an idle one of that many cores best.
 void UseLeastBusy(uint32_t count)
 {
-    std::vector<std::pair<double, uint32_t>> shares = BusyShares();
-    std::stable_sort(shares.begin(), shares.end());
-    std::vector<uint32_t> chosen;
-    for (size_t i = 0; i < count && i < shares.size(); ++i) chosen.push_back(shares[i].second);
+    std::vector<uint32_t> chosen = vorn::bench::LeastBusyFirst(g_Processors);
+    chosen.resize(std::min<size_t>(count, chosen.size()));
     platform::LimitProcessors(chosen);
-}
-
-std::string LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five;
-    file >> one >> five;
-    return one + " " + five;
 }
 
 void CopyFrame(std::vector<uint8_t>& from, std::vector<uint8_t>& to)
