@@ -18,14 +18,22 @@ FUZZ_TARGETS  ?=
 # What the benchmarks compare against besides libcurl, which the game has:
 # other image loaders and SDL_mixer. The game itself needs none of them.
 BENCH_PACKAGES := libsdl2-image-dev libstb-dev libsdl2-mixer-dev
+# What make bench alone needs besides: an X server of its own, on which the
+# present benchmark measures the window's present against a bare SDL
+# program. make test goes without it, as CI does: there that benchmark's
+# smoke run and the tests on an X server say they skipped.
+BENCH_RUN_PACKAGES := xvfb
 
-.PHONY: deps bench-deps run release test asan bench tsan fuzz format clean
+.PHONY: deps bench-deps bench-run-deps run release test asan bench tsan fuzz format clean
 
 deps:
 	@./tools/install-deps.sh
 
 bench-deps:
 	@./tools/install-deps.sh $(BENCH_PACKAGES)
+
+bench-run-deps:
+	@./tools/install-deps.sh $(BENCH_PACKAGES) $(BENCH_RUN_PACKAGES)
 
 release: deps
 	$(CMAKE) -B build/release -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF
@@ -43,7 +51,7 @@ test: asan
 	  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300
 
-bench: bench-deps
+bench: bench-run-deps
 	$(CMAKE) -B build/bench -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=ON
 	cmake --build build/bench -j $(JOBS)
 	@failed=""; for b in build/bench/bench/bench_*; do echo "== $$b"; $$b || failed="$$failed $${b##*/}"; done; \

@@ -10,14 +10,18 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/ApplicationBase.h"
@@ -261,6 +265,58 @@ inline double ThreadMicroseconds()
 inline double ThreadMilliseconds()
 {
     return ThreadMicroseconds() / 1e3;
+}
+
+inline double WallMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The load average over one and five minutes, as /proc/loadavg gives them.
+inline std::string LoadAverage()
+{
+    std::ifstream file("/proc/loadavg");
+    std::string one, five;
+    file >> one >> five;
+    return one + " " + five;
+}
+
+// The processors, least busy first over a short while (40 ms, from
+// /proc/stat): on a shared machine the least busy stand for an idle one best.
+inline std::vector<uint32_t> LeastBusyFirst(const std::vector<uint32_t>& processors)
+{
+    const auto sample = [] {
+        std::map<uint32_t, std::pair<double, double>> times;  // processor: busy, total
+        std::ifstream file("/proc/stat");
+        std::string line;
+        while (std::getline(file, line)) {
+            unsigned cpu = 0;
+            double user, nice, system, idle, iowait, irq, softirq, steal;
+            if (std::sscanf(line.c_str(), "cpu%u %lf %lf %lf %lf %lf %lf %lf %lf", &cpu, &user, &nice, &system, &idle,
+                            &iowait, &irq, &softirq, &steal) != 9)
+                continue;
+            const double busy = user + nice + system + irq + softirq + steal;
+            times[cpu] = {busy, busy + idle + iowait};
+        }
+        return times;
+    };
+    const auto before = sample();
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    const auto after = sample();
+    std::vector<std::pair<double, uint32_t>> shares;
+    for (const uint32_t cpu : processors) {
+        const auto a = before.find(cpu), b = after.find(cpu);
+        double share = 1;
+        if (a != before.end() && b != after.end() && b->second.second > a->second.second)
+            share = (b->second.first - a->second.first) / (b->second.second - a->second.second);
+        shares.push_back({share, cpu});
+    }
+    std::stable_sort(shares.begin(), shares.end());
+    std::vector<uint32_t> ordered;
+    for (const auto& share : shares) ordered.push_back(share.second);
+    return ordered;
 }
 
 inline double Median(std::vector<double> values)

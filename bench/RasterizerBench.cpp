@@ -11,17 +11,18 @@
 //
 // Before timing, each frame is drawn every way and the pictures compared:
 // the bands must give exactly the single band's pixels, and SDL's picture
-// must be within 2 per channel of ours on average; otherwise the benchmark
-// says so and fails. Then the cases are timed in interleaved rounds, so that
-// load on the shared machine falls on all alike, each case on the processors
-// least busy just then: wall-clock time (bands run on several threads), the
-// calling thread's processor time for the cases drawn on one thread, and the
-// frame's longest path in processor time (what processors of its own would
-// give, whatever the load). Medians are printed with the machine's load.
+// must be within 2 per channel of ours on average with at most 0.5 % of its
+// pixels off by more than 48; otherwise the benchmark says so and fails. Then the cases are timed in interleaved
+// rounds, so that load on the shared machine falls on all alike, each case on the processors least busy just then:
+// wall-clock time (bands run on several threads), the calling thread's processor time for the cases drawn on one
+// thread, and the frame's longest path in processor time (what processors of its own would give, whatever the load).
+// Medians are printed with the machine's load.
 //
 // Arguments: the number of rounds (default 21); "smoke", or VORN_BENCH_SMOKE
 // in the environment (but "0"): one round, whose times hold no target (the pictures
-// are still checked).
+// are still checked); "check-without-glyphs": only the picture check, with the
+// glyph quads left out of SDL's picture, which must then fail it (a test of the
+// check).
 #include <SDL.h>
 
 #include <algorithm>
@@ -45,8 +46,10 @@
 #include "platform/system/Threads.h"
 
 using namespace platform::gfx;
+using vorn::bench::LoadAverage;
 using vorn::bench::Median;
 using vorn::bench::ThreadMilliseconds;
+using vorn::bench::WallMilliseconds;
 
 namespace {
 
@@ -72,6 +75,7 @@ struct Frame {
     uint32_t width, height;
     std::vector<Texture> textures;
     std::vector<Batch> batches;
+    int glyphs = -1;  // the glyph quads' batch
 };
 
 Texture Background(uint32_t w, uint32_t h)
@@ -142,7 +146,7 @@ void Rectangle(std::vector<Vertex>& out, float x, float y, float w, float h, uin
 
 Frame MakeFrame()
 {
-    Frame frame{1024, 768, {}, {}};
+    Frame frame{1024, 768, {}, {}, -1};
     frame.textures.push_back(Background(1024, 768));
     const uint32_t sides[] = {32, 48, 64, 96, 128, 160, 192, 256};
     for (uint32_t i = 0; i < 8; ++i) frame.textures.push_back(Blob(sides[i], 0x00C08040 + i * 0x101010, 2.5));
@@ -187,6 +191,7 @@ Frame MakeFrame()
         Rectangle(glyphs.vertices, x, y, 16, 16, 0xFFFFE0B0, (cell % 16) / 16.0f, (cell / 16) / 16.0f,
                   (cell % 16 + 1) / 16.0f, (cell / 16 + 1) / 16.0f);
     }
+    frame.glyphs = int(frame.batches.size());
     frame.batches.push_back(glyphs);
 
     Batch particles{particle, true, {}};
@@ -304,7 +309,8 @@ private:
 // modulation, the dimming quad as a filled rectangle.
 class SdlScene {
 public:
-    explicit SdlScene(const Frame& frame) : m_Frame(frame)
+    // A batch left out is not drawn (the picture check's test leaves the glyphs out).
+    explicit SdlScene(const Frame& frame, int leftOut = -1) : m_Frame(frame), m_LeftOut(leftOut)
     {
         m_Surface =
             SDL_CreateRGBSurfaceWithFormat(0, int(frame.width), int(frame.height), 32, SDL_PIXELFORMAT_ARGB8888);
@@ -341,6 +347,7 @@ public:
             } else {
                 SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
             }
+            if (int(&batch - m_Frame.batches.data()) == m_LeftOut) continue;
             for (size_t q = 0; q + 6 <= batch.vertices.size(); q += 6) DrawQuad(texture, pixels, &batch.vertices[q]);
         }
         SDL_RenderFlush(m_Renderer);
@@ -383,15 +390,30 @@ private:
     }
 
     const Frame& m_Frame;
+    int m_LeftOut;
     SDL_Surface* m_Surface = nullptr;
     SDL_Renderer* m_Renderer = nullptr;
     std::vector<SDL_Texture*> m_Textures;
 };
 
-// The mean difference per colour channel, and the share of pixels off by more than 16 in one.
+// The mean difference per colour channel, and the share of pixels off by more than kFar in one.
 struct Difference {
     double mean = 0, farShare = 0;
 };
+
+// SDL's picture stands for ours when its colours are within 2 per channel on
+// average and at most 0.5 % of its pixels are off by more than 48 in a
+// channel: the two rasterizers round and scale a little apart (about 0.1 %
+// of the pixels so far off at 1920 x 1080), but a draw missing from SDL's
+// picture moves the mean little and leaves its pixels far off (without the
+// 400 glyph quads, 1.6 % of them).
+constexpr double kMeanLimit = 2, kFarLimit = 0.005;
+constexpr int kFar = 48;
+
+bool SamePicture(const Difference& difference)
+{
+    return difference.mean <= kMeanLimit && difference.farShare <= kFarLimit;
+}
 
 Difference Compare(const Image& a, const Image& b)
 {
@@ -405,17 +427,12 @@ Difference Compare(const Image& a, const Image& b)
             sum += d;
             worst = std::max(worst, d);
         }
-        far += worst > 16;
+        far += worst > kFar;
     }
     return {sum / (3.0 * a.pixels.size()), double(far) / a.pixels.size()};
 }
 
 std::vector<uint32_t> g_Processors;
-
-double WallMilliseconds()
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
 
 // One timed case: a frame drawn with the process limited to some processors.
 struct Case {
@@ -435,55 +452,13 @@ struct Case {
     uint32_t bands = 0, threads = 0;
 };
 
-// Each allowed processor's busy share over a short while, from /proc/stat.
-std::vector<std::pair<double, uint32_t>> BusyShares()
-{
-    const auto sample = [] {
-        std::map<uint32_t, std::pair<double, double>> times;  // processor: busy, total
-        std::ifstream file("/proc/stat");
-        std::string line;
-        while (std::getline(file, line)) {
-            unsigned cpu = 0;
-            double user, nice, system, idle, iowait, irq, softirq, steal;
-            if (std::sscanf(line.c_str(), "cpu%u %lf %lf %lf %lf %lf %lf %lf %lf", &cpu, &user, &nice, &system, &idle,
-                            &iowait, &irq, &softirq, &steal) != 9)
-                continue;
-            const double busy = user + nice + system + irq + softirq + steal;
-            times[cpu] = {busy, busy + idle + iowait};
-        }
-        return times;
-    };
-    const auto before = sample();
-    std::this_thread::sleep_for(std::chrono::milliseconds(40));
-    const auto after = sample();
-    std::vector<std::pair<double, uint32_t>> shares;
-    for (const uint32_t cpu : g_Processors) {
-        const auto a = before.find(cpu), b = after.find(cpu);
-        double share = 1;
-        if (a != before.end() && b != after.end() && b->second.second > a->second.second)
-            share = (b->second.first - a->second.first) / (b->second.second - a->second.second);
-        shares.push_back({share, cpu});
-    }
-    return shares;
-}
-
 // The whole process onto the count processors least busy just now: on a
 // shared machine they stand for an idle one of that many cores best.
 void UseLeastBusy(uint32_t count)
 {
-    std::vector<std::pair<double, uint32_t>> shares = BusyShares();
-    std::stable_sort(shares.begin(), shares.end());
-    std::vector<uint32_t> chosen;
-    for (size_t i = 0; i < count && i < shares.size(); ++i) chosen.push_back(shares[i].second);
+    std::vector<uint32_t> chosen = vorn::bench::LeastBusyFirst(g_Processors);
+    chosen.resize(std::min<size_t>(count, chosen.size()));
     platform::LimitProcessors(chosen);
-}
-
-std::string LoadAverage()
-{
-    std::ifstream file("/proc/loadavg");
-    std::string one, five;
-    file >> one >> five;
-    return one + " " + five;
 }
 
 void CopyFrame(std::vector<uint8_t>& from, std::vector<uint8_t>& to)
@@ -510,17 +485,24 @@ const char* MetInTime(bool met)
 int main(int argc, char** argv)
 {
     const char* smoke = std::getenv("VORN_BENCH_SMOKE");
-    g_Smoke = (smoke && *smoke && std::strcmp(smoke, "0") != 0) || (argc > 1 && std::strcmp(argv[1], "smoke") == 0);
+    g_Smoke = smoke && *smoke && std::strcmp(smoke, "0") != 0;
     int rounds = 21;
+    bool checkOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "smoke") == 0) g_Smoke = true;
+        else if (std::strcmp(argv[i], "check-without-glyphs") == 0) checkOnly = true;
+        else rounds = std::max(1, std::atoi(argv[i]));
+    }
     if (g_Smoke) rounds = 1;
-    else if (argc > 1) rounds = std::max(1, std::atoi(argv[1]));
     g_Processors = platform::AllowedProcessors();
     const auto processors = uint32_t(g_Processors.size());
 
     const Frame source = MakeFrame();
     const Frame letterboxed = Letterboxed(source);
     DeviceScene ours1024(source), ours1920(letterboxed);
-    SdlScene sdl1024(source), sdl1920(letterboxed);
+    // The picture check's own test: SDL's copies without the glyph quads, checked alone.
+    const int leftOut = checkOnly ? source.glyphs : -1;
+    SdlScene sdl1024(source, leftOut), sdl1920(letterboxed, leftOut);
 
     // The pictures: bands against one band, SDL against ours.
     bool failed = false;
@@ -530,7 +512,7 @@ int main(int argc, char** argv)
         ours->Draw();
         const Image one = ours->Capture();
         for (const uint32_t count : {2u, 4u}) {
-            if (count > processors) continue;
+            if (checkOnly || count > processors) continue;
             UseLeastBusy(count);
             ours->Draw();
             const bool same = ours->Capture().pixels == one.pixels;
@@ -541,11 +523,11 @@ int main(int argc, char** argv)
         sdl->Draw();
         const Difference difference = Compare(one, sdl->Capture());
         std::printf(
-            "%-20s SDL's picture: mean difference %.2f per channel (at most 2), %.1f%% of pixels off by more "
-            "than 16\n",
-            label, difference.mean, 100 * difference.farShare);
-        if (difference.mean > 2) {
-            std::printf("SDL's picture is not the frame ours draws: its times compare nothing\n");
+            "%-20s SDL's picture: mean difference %.2f per channel (at most %.0f), %.2f%% of pixels off by more "
+            "than %d (at most %.2f%%)\n",
+            label, difference.mean, kMeanLimit, 100 * difference.farShare, kFar, 100 * kFarLimit);
+        if (!SamePicture(difference)) {
+            std::printf("%-20s SDL's picture is not the frame ours draws: its times compare nothing\n", label);
             failed = true;
         }
         if (std::getenv("VORN_KEEP_BENCH_FRAME")) {
@@ -553,6 +535,7 @@ int main(int argc, char** argv)
             WritePng(std::string("/tmp/vorn-rasterizer-") + label[0] + "-sdl.png", sdl->Capture(), false);
         }
     }
+    if (checkOnly) return failed ? 1 : 0;
 
     std::vector<uint8_t> from1024(1024 * 768 * 4, 1), to1024(from1024.size());
     std::vector<uint8_t> from1920(1920 * 1080 * 4, 1), to1920(from1920.size());

@@ -1,20 +1,22 @@
 // The game's start-up, spawned as a program: from the spawn to the "lua"
 // record main.lua writes when the menu draws its first frame, read from the
 // log service's file, in a copy of demo/ without its branding (the splashes
-// are timed by design). Floors: F1, the window's creation, that is the same
-// program in a folder with only "game.xml" and a main.lua whose Init logs
-// (the window is open by then); F2, decoding every picture of the demo's
-// folders with plain libpng and libjpeg (our reader for GIF). Target: at most
-// 1.5 x (F1 + F2). Medians of 10 runs; dummy video and audio drivers. The
-// same ratio in processor time (the program's, all its threads, up to the
-// line; the decode's own) tells the engine's work from a busy machine's
-// waits, which the wall clock counts too.
+// are timed by design). Floors: F1, a bare SDL program (vorn-bare-window)
+// opening a window as the game's (1024 x 768, the game's title) and
+// presenting one frame, from its spawn to the line it writes then; F2,
+// decoding every picture of the demo's folders with plain libpng and libjpeg
+// (our reader for GIF). Target: at most 1.5 x (F1 + F2). Medians of 10 runs,
+// the game and the bare program spawned in turn; dummy video and audio
+// drivers. The same ratio in processor time (the program's, all its threads,
+// up to the line; the decode's own) tells the engine's work from a busy
+// machine's waits, which the wall clock counts too.
 //
 // The loader on its own, in this process: a resource manager with a headless
 // renderer loads the demo's "Resources" and "Fonts" as the loader thread does,
 // against the plain decode of the very pictures they name, both timed by
 // thread CPU time in interleaved rounds. Target: at most 3 x the decode.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -53,9 +55,10 @@ using Clock = std::chrono::steady_clock;
 const int kRuns = vorn::bench::Size(10, 1);
 const int kLoaderRounds = vorn::bench::Size(15, 1);
 const char kMenuLine[] = "the menu draws its first frame";
-const char kFloorLine[] = "Init of the floor game";
 
-pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder)
+// Standard output goes to output when it is a descriptor, else nowhere.
+pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
+            int output = -1)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -63,7 +66,8 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, 1);
+    else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
@@ -174,6 +178,37 @@ public:
             if (elapsed > 30000) break;
             usleep(500);
         }
+        if (pid > 0) Stop(pid);
+        return timing;
+    }
+
+    // Milliseconds from the spawn of the bare program to its line, and the
+    // processor time it used by then; -1 after 30 s.
+    Timing TimeBareWindow(const std::string& title)
+    {
+        int lines[2];
+        Timing timing;
+        if (pipe2(lines, O_CLOEXEC) != 0) return timing;
+        const Clock::time_point start = Clock::now();
+        const pid_t pid = Spawn(VORN_BIN_DIR "/bench/vorn-bare-window", {"1024", "768", title},
+                                (m_Root / "service").string(), lines[1]);
+        close(lines[1]);
+        std::string said;
+        pollfd wait{lines[0], POLLIN, 0};
+        while (pid > 0 && said.find('\n') == std::string::npos) {
+            const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            if (elapsed > 30000 || poll(&wait, 1, int(30000 - elapsed) + 1) <= 0) break;
+            char text[64];
+            const ssize_t got = read(lines[0], text, sizeof text);
+            if (got <= 0) break;
+            said.append(text, size_t(got));
+            if (said.find('\n') != std::string::npos) {
+                timing.wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                timing.cpu = ProcessCpuMs(pid);
+            }
+        }
+        close(lines[0]);
+        if (said.rfind("presented\n", 0) != 0) timing = Timing();
         if (pid > 0) Stop(pid);
         return timing;
     }
@@ -376,16 +411,13 @@ int main()
     }
     const fs::path game = session.Folder("game");
     CopyDemoWithoutBranding(game);
-    const fs::path floor = session.Folder("floor");
-    fs::create_directories(floor / "scripts");
-    std::ofstream(floor / "game.xml") << ReadFile(game / "game.xml");
-    std::ofstream(floor / "scripts" / "main.lua")
-        << "function Init() vorn.lua.GetLog().LogString(vorn.core.CLogClient.Info, '" << kFloorLine << "') end\n";
+    // The demo's game.xml names no window title.
+    const std::string title;
 
     const auto pictures = DemoPictures();
     std::vector<double> menu, f1, f2, menuCpu, f1Cpu, f2Cpu;
     for (int run = 0; run < kRuns; ++run) {
-        const Timing game1 = session.TimeTo(game, kMenuLine), floor1 = session.TimeTo(floor, kFloorLine);
+        const Timing game1 = session.TimeTo(game, kMenuLine), floor1 = session.TimeBareWindow(title);
         if (game1.wall < 0 || floor1.wall < 0 || game1.cpu < 0 || floor1.cpu < 0) {
             std::fprintf(stderr, "StartupBench: a start never reached its log line\n");
             return 1;
@@ -424,19 +456,21 @@ int main()
     const double start = Median(menu), floor1 = Median(f1), floor2 = Median(f2);
     const double target = 1.5 * (floor1 + floor2);
     std::printf("Start-up to the menu's first frame: %.1f ms (median of %d)\n", start, kRuns);
-    std::printf("F1, the window's creation (the program up to Init of a bare folder): %.1f ms\n", floor1);
+    std::printf("F1, a bare SDL program opening the game's window and presenting once: %.1f ms\n", floor1);
     std::printf("F2, decoding the demo's %zu pictures with libpng, libjpeg and our GIF reader: %.1f ms\n",
                 pictures.size(), floor2);
     std::printf("Target 1.5 x (F1 + F2): %.1f ms; start-up / (F1 + F2) %.2f, target 1.5 (%s)\n", target,
                 start / (floor1 + floor2), start <= target ? "met" : "NOT met");
     const double cpu = Median(menuCpu), cpu1 = Median(f1Cpu), cpu2 = Median(f2Cpu);
-    std::printf("In processor time: start-up %.0f ms, F1 %.0f ms, F2 %.1f ms; start-up / (F1 + F2) %.2f, "
-                "target 1.5 (%s)\n",
-                cpu, cpu1, cpu2, cpu / (cpu1 + cpu2), cpu <= 1.5 * (cpu1 + cpu2) ? "met" : "NOT met");
+    std::printf(
+        "In processor time: start-up %.0f ms, F1 %.0f ms, F2 %.1f ms; start-up / (F1 + F2) %.2f, "
+        "target 1.5 (%s)\n",
+        cpu, cpu1, cpu2, cpu / (cpu1 + cpu2), cpu <= 1.5 * (cpu1 + cpu2) ? "met" : "NOT met");
 
     const double load = Median(loader), plain = Median(decode);
-    std::printf("The loader, %zu images and %zu fonts into a fresh resource manager: %.1f ms thread time (median of %d)\n",
-                app.ImageCount(), app.FontCount(), load, kLoaderRounds);
+    std::printf(
+        "The loader, %zu images and %zu fonts into a fresh resource manager: %.1f ms thread time (median of %d)\n",
+        app.ImageCount(), app.FontCount(), load, kLoaderRounds);
     std::printf("Plain decode of the %zu pictures they name: %.1f ms thread time\n", loaded.size(), plain);
     std::printf("Loader / plain decode %.2f, target 3 (%s)\n", load / plain, load <= 3 * plain ? "met" : "NOT met");
     return 0;

@@ -34,6 +34,7 @@ private:
     SDL_Texture* m_Texture = nullptr;
     uint32_t m_TextureWidth = 0;
     uint32_t m_TextureHeight = 0;
+    int m_Scaled = -1;  // whether the texture is filtered; -1: not set yet
 };
 
 }  // namespace platform::gfx

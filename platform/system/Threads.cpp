@@ -52,6 +52,25 @@ void UseAllowedProcessors()
     if (g_Saved) sched_setaffinity(0, sizeof g_Allowed, &g_Allowed);
 }
 
+AllowedProcessorsScope::AllowedProcessorsScope()
+{
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    if (sched_getaffinity(0, sizeof own, &own) != 0) return;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &own)) m_Own.push_back(static_cast<uint32_t>(cpu));
+    UseAllowedProcessors();
+}
+
+AllowedProcessorsScope::~AllowedProcessorsScope()
+{
+    if (m_Own.empty()) return;
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    for (const uint32_t cpu : m_Own) CPU_SET(cpu, &own);
+    sched_setaffinity(0, sizeof own, &own);
+}
+
 uint32_t CurrentProcessor()
 {
     const int cpu = sched_getcpu();

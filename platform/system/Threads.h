@@ -10,6 +10,20 @@ void PinToLowestProcessor();
 // Gives the calling thread the whole set the process had before pinning
 // (threads inherit their creator's set): engine threads call it first.
 void UseAllowedProcessors();
+// While it lives, the calling thread may run on every processor the process
+// may use; then it gets back the set it had. Threads that a library starts
+// meanwhile inherit the whole set, and a library that sizes its pool of
+// threads by the processors it may use counts them all.
+class AllowedProcessorsScope {
+public:
+    AllowedProcessorsScope();
+    ~AllowedProcessorsScope();
+    AllowedProcessorsScope(const AllowedProcessorsScope&) = delete;
+    AllowedProcessorsScope& operator=(const AllowedProcessorsScope&) = delete;
+
+private:
+    std::vector<uint32_t> m_Own;  // the calling thread's set before; empty when unknown
+};
 // The processor the calling thread runs on just now.
 uint32_t CurrentProcessor();
 // Keeps the calling thread on this one processor, or gives it the whole set

@@ -2,16 +2,29 @@
 
 #include <SDL.h>
 
+#include <dirent.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/graphics/MemoryPresenter.h"
 #include "platform/graphics/PngFile.h"
 #include "platform/graphics/SdlPresenter.h"
 #include "platform/graphics/SoftwareSurface.h"
+#include "platform/system/Threads.h"
 #include "tests/platform/graphics/GraphicsTestScene.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XvfbServer.h"
 
 using namespace platform::gfx;
 using namespace vorn::test;
@@ -490,6 +503,111 @@ TEST(GraphicsDevice, SdlPresenterUnderTheDummyDriver)
     }
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+namespace {
+
+// The processors each thread of the process may use, by thread id.
+std::map<long, int> ThreadProcessors()
+{
+    std::map<long, int> threads;
+    DIR* tasks = opendir("/proc/self/task");
+    while (const dirent* entry = tasks ? readdir(tasks) : nullptr) {
+        const long id = std::strtol(entry->d_name, nullptr, 10);
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (id > 0 && sched_getaffinity(static_cast<pid_t>(id), sizeof set, &set) == 0) threads[id] = CPU_COUNT(&set);
+    }
+    if (tasks) closedir(tasks);
+    return threads;
+}
+
+// Runs work in a child process and returns the numbers it gives; empty when
+// the child failed. The child ends without a leak check: SDL's X11 and GL
+// libraries keep memory to the process's end.
+std::vector<int> InChild(const std::function<std::vector<int>()>& work)
+{
+    int results[2];
+    if (pipe(results) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(results[0]);
+        const std::vector<int> numbers = work();
+        const ssize_t size = ssize_t(numbers.size() * sizeof(int));
+        _exit(write(results[1], numbers.data(), size_t(size)) == size ? 0 : 1);
+    }
+    close(results[1]);
+    std::vector<int> numbers;
+    int number = 0;
+    while (child > 0 && read(results[0], &number, sizeof number) == ssize_t(sizeof number)) numbers.push_back(number);
+    close(results[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? numbers : std::vector<int>();
+}
+
+// On a real X server: the presenting thread's processor count after two
+// frames, then the counts of the threads started meanwhile, in order; -1
+// alone when no frame was shown. Through the presenter from a thread pinned
+// to one processor as the game's main thread is, or through SDL alone from a
+// thread that is not.
+std::vector<int> ThreadsOfTheFirstFrames(bool presenter)
+{
+    if (presenter) platform::PinToLowestProcessor();
+    SDL_Window* window =
+        SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? SDL_CreateWindow("test", 0, 0, 64, 48, SDL_WINDOW_SHOWN) : nullptr;
+    if (!window) return {-1};
+    const std::map<long, int> before = ThreadProcessors();
+    const std::vector<uint32_t> frame(64 * 48, 0x80336699);
+    bool shown = true;
+    SdlPresenter ours(window);
+    SDL_Renderer* renderer = presenter ? nullptr : SDL_CreateRenderer(window, -1, 0);
+    SDL_Texture* texture =
+        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 64, 48) : nullptr;
+    for (int i = 0; i < 2; ++i) {
+        if (presenter) {
+            shown = ours.Present(frame.data(), 64, 48, 256) && shown;
+        } else {
+            shown = texture && SDL_UpdateTexture(texture, nullptr, frame.data(), 256) == 0 &&
+                    SDL_RenderCopy(renderer, texture, nullptr, nullptr) == 0 && shown;
+            SDL_RenderPresent(renderer);
+        }
+    }
+    std::map<long, int> after = ThreadProcessors();
+    std::vector<int> counts{shown ? after[syscall(SYS_gettid)] : -1};
+    for (const auto& [id, count] : after)
+        if (!before.count(id)) counts.push_back(count);
+    return counts;
+}
+
+}  // namespace
+
+// On a real X server, from a main thread pinned to one processor as the
+// game's is, SDL's renderer starts the very threads it starts for a program
+// whose thread is not pinned (a software GL's drawing threads, one for each
+// processor), each on every processor the process may use; the presenting
+// thread stays pinned.
+TEST(GraphicsDevice, SdlPresenterStartsItsRenderersThreadsOnEveryProcessor)
+{
+    const int processors = int(platform::AllowedProcessorCount());
+    if (processors < 2) GTEST_SKIP() << "one processor: no set to widen";
+    XvfbServer server(64, 48);
+    if (!server.Running()) GTEST_SKIP() << "Xvfb is not installed: no X server to present to";
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const std::string oldDriver = driver ? driver : "";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const std::vector<int> bare = InChild([] { return ThreadsOfTheFirstFrames(false); });
+    const std::vector<int> ours = InChild([] { return ThreadsOfTheFirstFrames(true); });
+    if (driver) setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
+    else unsetenv("SDL_VIDEODRIVER");
+    ASSERT_FALSE(bare.empty());
+    ASSERT_FALSE(ours.empty());
+    ASSERT_NE(bare[0], -1) << "SDL alone showed no frame on the X server";
+    ASSERT_NE(ours[0], -1) << "the presenter showed no frame on the X server";
+    EXPECT_EQ(ours[0], 1) << "the presenting thread";
+    EXPECT_EQ(std::vector<int>(ours.begin() + 1, ours.end()), std::vector<int>(bare.begin() + 1, bare.end()));
+    for (size_t i = 1; i < ours.size(); ++i) EXPECT_EQ(ours[i], processors) << "started thread " << i;
 }
 
 TEST(GraphicsDevice, TextureIsOpaqueOnlyWhenEveryPixelIs)

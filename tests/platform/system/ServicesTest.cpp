@@ -119,6 +119,35 @@ TEST(Threads, LimitedProcessorsReachEveryThread)
     EXPECT_EQ(AllowedProcessors(), all);
 }
 
+// A pinned thread's scope of the whole set: a thread started inside it (one
+// a library starts, which widens nothing itself) gets every processor, and
+// the caller is pinned again after it.
+TEST(Threads, ThreadsStartedInTheWholeSetScopeGetEveryProcessor)
+{
+    const auto count = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        EXPECT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+        return uint32_t(CPU_COUNT(&set));
+    };
+    const uint32_t processors = AllowedProcessorCount();
+    std::thread([&] {
+        PinToLowestProcessor();
+        ASSERT_EQ(count(), 1u);
+        uint32_t inside = 0, started = 0;
+        {
+            const AllowedProcessorsScope wholeSet;
+            inside = count();
+            std::thread([&] { started = count(); }).join();
+        }
+        EXPECT_EQ(inside, processors);
+        EXPECT_EQ(started, processors);
+        EXPECT_EQ(count(), 1u);
+        std::thread([&] { started = count(); }).join();
+        EXPECT_EQ(started, 1u);
+    }).join();
+}
+
 // A thread pinned to one processor runs there; a processor not of the set
 // gives it the whole set back.
 TEST(Threads, PinnedThreadRunsOnItsProcessor)
