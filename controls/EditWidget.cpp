@@ -168,10 +168,60 @@ void CEditWidget::SetMultiLine(bool multiLine)
     m_VerticalAlignment = multiLine ? CTextRender::TextRenderTop : CTextRender::TextRenderVCenter;
 }
 
+float CEditWidget::GetScrollValue(bool horizontal) const
+{
+    const CScrollWidget* bar = horizontal ? m_HorizontalScroll.get() : m_VerticalScroll.get();
+    if (bar) return bar->GetValue();
+    if (!ScrollsItself(horizontal)) return 0;
+    return horizontal ? m_OwnScroll.X : m_OwnScroll.Y;
+}
+
+bool CEditWidget::ScrollsItself(bool horizontal) const
+{
+    if (horizontal) return !m_HorizontalScroll;
+    return !m_VerticalScroll && m_VerticalAlignment == CTextRender::TextRenderTop;
+}
+
+void CEditWidget::SetScrollValue(bool horizontal, float value)
+{
+    if (CScrollWidget* bar = horizontal ? m_HorizontalScroll.get() : m_VerticalScroll.get()) {
+        bar->SetValue(value);
+        return;
+    }
+    if (!ScrollsItself(horizontal)) return;
+    (horizontal ? m_OwnScroll.X : m_OwnScroll.Y) = value;
+}
+
+void CEditWidget::ScrollToShow(bool horizontal, int lead, int extent, int room)
+{
+    const CScrollWidget* bar = horizontal ? m_HorizontalScroll.get() : m_VerticalScroll.get();
+    if (!bar && !ScrollsItself(horizontal)) return;
+    const float value = GetScrollValue(horizontal);
+    if (bar && m_CaretPos == 0) SetScrollValue(horizontal, 0);
+    else if (lead < 0) SetScrollValue(horizontal, value + float(lead));
+    else if (int64_t(lead) + extent > room) SetScrollValue(horizontal, value + float(int64_t(lead) + extent - room));
+}
+
+void CEditWidget::ClampOwnScroll(const misc::Vector<int>& textSize, const misc::Rect<int>& area)
+{
+    // A line wider than the area starts at its left edge whatever the
+    // justification: the scroll goes from 0 to what does not fit.
+    const float across = float(std::max<int64_t>(0, int64_t(textSize.X) - area.Width));
+    m_OwnScroll.X = ScrollsItself(true) ? std::clamp(m_OwnScroll.X, 0.0f, across) : 0.0f;
+    const float down = float(std::max<int64_t>(0, int64_t(textSize.Y) - area.Height));
+    m_OwnScroll.Y = ScrollsItself(false) ? std::clamp(m_OwnScroll.Y, 0.0f, down) : 0.0f;
+}
+
+void CEditWidget::ShowCaret()
+{
+    if (IsFocused() && m_CaretInView) m_CaretImage->RemFlags(FlagHidden);
+    else m_CaretImage->AddFlags(FlagHidden);
+}
+
 misc::Rect<int> CEditWidget::GetTextRect() const
 {
-    const float horizontal = m_HorizontalScroll ? m_HorizontalScroll->GetValue() : 0.0f;
-    const float vertical = m_VerticalScroll ? m_VerticalScroll->GetValue() : 0.0f;
+    const float horizontal = GetScrollValue(true);
+    const float vertical = GetScrollValue(false);
     const float barWidth = m_VerticalScroll ? m_VerticalScroll->GetSize().X : 0.0f;
     const float barHeight = m_HorizontalScroll ? m_HorizontalScroll->GetSize().Y : 0.0f;
     return misc::Rect<int>(misc::TruncateToInt(m_Insets.Left - horizontal),
@@ -225,12 +275,18 @@ void CEditWidget::Redo()
 void CEditWidget::UpdateScrollRanges()
 {
     OnTextChanged();
-    if (!m_HorizontalScroll && !m_VerticalScroll) return;
     const misc::Rect<int> area = GetTextRect();
     misc::Vector<int> size;
     if (!m_Font.Get() ||
         !MeasuringLayout().MeasureText(m_Font.Get(), LayoutText(), area, GetTextFlags(), unsigned(m_Text.size()), size))
         size = misc::Vector<int>();
+    // The empty line after a final newline is where the caret goes: it counts.
+    if (m_Font.Get() && m_MultiLine && !m_Text.empty() && m_Text.back() == L'\n')
+        size.Y = misc::SaturateToInt(int64_t(size.Y) + m_Font.Get()->PixHeight + m_Font.Get()->LineSpacing);
+    const misc::Vector<float> ownScroll = m_OwnScroll;
+    ClampOwnScroll(size, area);
+    // A shorter text scrolls back: the caret goes with it.
+    if (m_OwnScroll != ownScroll) SetCaretPos(m_CaretPos, false);
     if (m_HorizontalScroll) {
         const float value = m_HorizontalScroll->GetValue();
         m_HorizontalScroll->SetMaxValue(float(size.X));
@@ -281,12 +337,16 @@ void CEditWidget::SetCaretPos(int position, bool scrollIntoView)
 {
     m_CaretPos = std::clamp(position, 0, int(m_Text.size()));
     const misc::Vector<float> caretSize = m_CaretImage->GetSize();
+    m_CaretInView = true;
     if (!m_Font.Get()) {
         m_CaretImage->SetOffset(0, 0);
+        ShowCaret();
         return;
     }
     misc::Rect<int> rect;
     if (m_Text.empty()) {
+        m_OwnScroll = misc::Vector<float>();
+        ShowCaret();
         if (!MeasuringLayout().GetCharPos(m_Font.Get(), L" ", GetTextRect(), GetTextFlags(), 1, 0, rect)) return;
         m_CaretImage->SetOffset(float(rect.X) - caretSize.X * 0.5f,
                                 float(rect.Y + rect.Height / 2) - caretSize.Y * 0.5f);
@@ -294,21 +354,23 @@ void CEditWidget::SetCaretPos(int position, bool scrollIntoView)
     }
     bool rightEdge = false;
     if (!MeasureCaretChar(m_CaretPos, rect, rightEdge)) return;
+    // The text area shows from the insets on: the character's place is
+    // counted from there, so that it is brought wholly into what shows.
+    const int64_t shownX = misc::TruncateToInt(m_Insets.Left), shownY = misc::TruncateToInt(m_Insets.Top);
     if (scrollIntoView) {
         const misc::Rect<int> area = GetTextRect();
-        const auto bring = [this](CScrollWidget* bar, int lead, int extent, int room) {
-            if (!bar) return;
-            if (m_CaretPos == 0) bar->SetValue(0);
-            else if (lead < 0) bar->SetValue(bar->GetValue() + float(lead));
-            else if (lead + extent > room) bar->SetValue(bar->GetValue() + float(lead + extent - room));
-        };
-        bring(m_HorizontalScroll.get(), rect.X, rect.Width, area.Width);
-        bring(m_VerticalScroll.get(), rect.Y, rect.Height, area.Height);
+        ScrollToShow(true, misc::SaturateToInt(rect.X - shownX), rect.Width, area.Width);
+        ScrollToShow(false, misc::SaturateToInt(rect.Y - shownY), rect.Height, area.Height);
         if (!MeasureCaretChar(m_CaretPos, rect, rightEdge)) return;
     }
     const int edge = rightEdge ? rect.Width : 0;
     m_CaretImage->SetOffset(float(rect.X + edge) - caretSize.X * 0.5f,
                             float(rect.Y + rect.Height / 2) - caretSize.Y * 0.5f);
+    // Scrolled away by a scroll bar, the caret's place does not show, nor does the caret.
+    const misc::Rect<int> area = GetTextRect();
+    const int64_t x = int64_t(rect.X) + edge - shownX, top = int64_t(rect.Y) - shownY;
+    m_CaretInView = x >= 0 && x <= area.Width && top < area.Height && top + rect.Height > 0;
+    ShowCaret();
 }
 
 int CEditWidget::GetCaretPosAt(const misc::Vector<int>& point)
@@ -320,8 +382,8 @@ int CEditWidget::CaretPosAt(const misc::Vector<int>& point, bool nearestLine)
 {
     const graphics::CFont* font = m_Font.Get();
     if (!font || m_Text.empty()) return 0;
-    const float horizontal = m_HorizontalScroll ? m_HorizontalScroll->GetValue() : 0.0f;
-    const float vertical = m_VerticalScroll ? m_VerticalScroll->GetValue() : 0.0f;
+    const float horizontal = GetScrollValue(true);
+    const float vertical = GetScrollValue(false);
     misc::Vector<int> local(misc::SaturatingAdd(point.X, misc::TruncateToInt(horizontal - m_Insets.Left)),
                             misc::SaturatingAdd(point.Y, misc::TruncateToInt(vertical - m_Insets.Top)));
     int index = -1;
@@ -577,8 +639,9 @@ bool CEditWidget::OnKeyDown(int virtualKey, int modifiers, int, bool)
                 OnChar(L'\n', modifiers, 0, false);
                 return true;
             }
-            // The editing ends, and the key goes on: to the window's default button.
-            if (CBaseWidget* parent = GetParentWidget()) parent->SetChildFocused(nullptr);
+            // The key goes on, to the window's default button. The edit keeps
+            // the keys: a dialog that stays open (its default button refusing
+            // the text) is typed on at once.
             return false;
         default: break;
     }
@@ -654,10 +717,8 @@ bool CEditWidget::OnMouseUp(const misc::Vector<int>& pos, int button, int modifi
 void CEditWidget::SetFocused(bool focused)
 {
     CWidget::SetFocused(focused);
-    if (focused) {
-        m_CaretImage->RemFlags(FlagHidden);
-    } else {
-        m_CaretImage->AddFlags(FlagHidden);
+    ShowCaret();
+    if (!focused) {
         m_MouseSelecting = false;
         CollapseSelection();
     }
@@ -772,6 +833,7 @@ void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSetting
     if (m_VerticalScroll) RemoveWidget(m_VerticalScroll.get());
     m_HorizontalScroll.reset();
     m_VerticalScroll.reset();
+    m_OwnScroll = misc::Vector<float>();
     m_CaretImage = new CImageWidget(style->GetValue(L"cursor_image"), std::wstring(), 0, 0);
     m_BackImage = new CImageWidget(style->GetValue(L"back_image"), std::wstring(), 0, 0);
 
@@ -813,7 +875,6 @@ void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSetting
         AddWidget(m_VerticalScroll);
     }
     SetCaretPos(0, true);
-    m_CaretImage->AddFlags(FlagHidden);
 }
 
 }  // namespace vorn::gui

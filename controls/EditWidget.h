@@ -21,8 +21,10 @@ class CScrollWidget;
 
 // A text-entry control: one or several lines of text in a bitmap font, a
 // caret image, a selection, keyboard editing with word steps, the clipboard,
-// an undo history of whole texts and optional scroll bars. Text is counted in
-// code points (one wchar_t each); an edit never holds more than kMaxCharsCeiling.
+// an undo history of whole texts and optional scroll bars. The text scrolls
+// to keep the caret in view, by its scroll bars or, without one, by itself.
+// Text is counted in code points (one wchar_t each); an edit never holds
+// more than kMaxCharsCeiling.
 class CEditWidget : public CWidget {
 public:
     enum EditColors { EditColorText = 0, EditColorSelectedText = 1, EditColorSelection = 2 };
@@ -101,6 +103,20 @@ private:
     void Undo();
     void Redo();
     void UpdateScrollRanges();
+    // How far the text is scrolled along an axis: the scroll bar's value, or
+    // the edit's own scroll where the axis has no bar.
+    float GetScrollValue(bool horizontal) const;
+    // Where the axis has no bar, the edit scrolls the text itself: sideways
+    // always, downwards when the lines hang from the top.
+    bool ScrollsItself(bool horizontal) const;
+    void SetScrollValue(bool horizontal, float value);
+    // Scrolls an axis so that a character from lead to lead + extent, counted
+    // from where the text area starts showing, lies within its room.
+    void ScrollToShow(bool horizontal, int lead, int extent, int room);
+    // Keeps the edit's own scroll within what the text's extent needs.
+    void ClampOwnScroll(const misc::Vector<int>& textSize, const misc::Rect<int>& area);
+    // The caret shows while the edit has the focus and its place is in view.
+    void ShowCaret();
     // The character that places the caret at a position and whether the
     // caret goes to its right edge; false when nothing can be measured.
     bool MeasureCaretChar(int position, misc::Rect<int>& rect, bool& rightEdge);
@@ -146,6 +162,8 @@ private:
     int m_SelectionStart = 0;
     int m_SelectionEnd = 0;
     bool m_MouseSelecting = false;
+    misc::Vector<float> m_OwnScroll;
+    bool m_CaretInView = true;
 };
 
 using EditWidgetPtr = boost::intrusive_ptr<CEditWidget>;

@@ -73,12 +73,15 @@ void CFontViewerWindow::Load(const core::CSettingsGroup& element, const core::CS
     CWindow::Load(element, templates);
     UpdateLayout();
     auto* combo = dynamic_cast<gui::CComboBoxWidget*>(GetWidget(L"combobox_fonts", true).get());
-    if (!combo || !dynamic_cast<gui::CEditWidget*>(GetWidget(L"edit_text", true).get())) {
+    auto* edit = dynamic_cast<gui::CEditWidget*>(GetWidget(L"edit_text", true).get());
+    if (!combo || !edit) {
         core::GetGuiLog().LogFormat(core::CLogClient::Warning,
                                     L"Font viewer \"%s\": the layout lacks \"combobox_fonts\" or \"edit_text\"",
                                     GetId().c_str());
         return;
     }
+    // The sample is typed at once: the edit has the keys as the viewer opens.
+    SetChildFocused(edit);
     for (const auto& entry : m_Fonts) combo->AddLine(entry.first->GetName());
     if (m_Fonts.empty()) return;
     combo->SelectLine(0, true);

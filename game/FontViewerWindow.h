@@ -16,8 +16,9 @@ class CFont;
 namespace tesk {
 
 // A tool window listing every font of the settings group "Fonts" in the combo
-// box "combobox_fonts"; the text typed into "edit_text" is shown in the chosen
-// font by the label "label_text", 10 units below the edit field. The window
+// box "combobox_fonts"; the text typed into "edit_text", which has the keys as
+// the window opens, is shown in the chosen font by the label "label_text", 10
+// units below the edit field. The window
 // draws with its own copies of the fonts and reloads one when its file changes.
 // Escape ends its modal run with 0.
 class CFontViewerWindow : public vorn::gui::CWindow {

@@ -162,6 +162,9 @@ function News.OpenFeedback(menu)
     local window = MenuSupport.LoadWindow("feedback_dialog", "news.lua")
     if not window then return end
     feedback = { window = window }
+    -- The text is typed at once: the edit has the keys as the dialog opens.
+    local edit = Control(window, "feedback_text", G.CEditWidget)
+    if edit then window.SetChildFocused(edit) end
     menu.DoModal(window)
     if feedback.client then feedback.client.Abort() end
     feedback = nil

@@ -458,15 +458,18 @@ TEST_F(EditWidget, FocusReturnAndActions)
     EXPECT_FALSE(edit->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden));
     edit->OnChar(L'a', 0, 0, false);
     Prepare(*edit, L"[a|]");
-    // The key goes on, to the window's default button.
+    // The key goes on, to the window's default button; the edit keeps the keys.
     EXPECT_FALSE(edit->OnKeyDown(KeyReturn, 0, 0, false));
-    EXPECT_FALSE(edit->IsFocused());
-    EXPECT_EQ(window->GetFocusedWidget(), nullptr);
+    EXPECT_TRUE(edit->IsFocused());
+    EXPECT_EQ(window->GetFocusedWidget(), edit.get());
+    EXPECT_FALSE(edit->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden));
+    EXPECT_TRUE(edit->OnChar(L'b', 0, 0, false));
+    EXPECT_EQ(Describe(*edit), L"b|");
+    window->SetChildFocused(nullptr);
     EXPECT_TRUE(edit->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden));
-    EXPECT_EQ(Describe(*edit), L"a|");
     edit->SetText(L"a");
-    const std::vector<std::wstring> expected = {L"e:got_focus", L"e:text_changed", L"e:text_changed", L"e:lost_focus",
-                                                L"e:text_changed"};
+    const std::vector<std::wstring> expected = {L"e:got_focus",    L"e:text_changed", L"e:text_changed",
+                                                L"e:text_changed", L"e:lost_focus",   L"e:text_changed"};
     EXPECT_EQ(window->actions, expected);
 }
 
@@ -678,15 +681,108 @@ TEST_F(EditWidget, ScrollBarsFollowTheText)
     for (int line = 0; line < 9; ++line) text += L"abcdefghij\n";
     edit->SetText(text);
     edit->SetCaretPos(int(text.size()), true);
-    // Nine lines 24 apart measure 212 high; scrolling to the caret after the
-    // last newline stops where the bar ends, with the ninth line at the bottom.
-    EXPECT_EQ(vertical.GetMaxValue(), 9 * 24 - 4);
+    // Nine lines 24 apart and the empty one after the last newline, where
+    // the caret stands, measure 236 high; scrolling to the caret brings that
+    // line to the bottom.
+    EXPECT_EQ(vertical.GetMaxValue(), 10 * 24 - 4);
     const int area = edit->GetTextRect().Height;
-    EXPECT_EQ(vertical.GetValue(), float(212 - area));
-    EXPECT_EQ(edit->GetCaretPosAt({3, area - 15}), int(text.size()) - 11);
-    EXPECT_EQ(edit->GetTextRect().Y, area - 212);
+    EXPECT_EQ(vertical.GetValue(), float(236 - area));
+    EXPECT_EQ(edit->GetCaretWidget()->GetOffset().Y, float(area - 10));
+    EXPECT_EQ(edit->GetCaretPosAt({3, area - 39}), int(text.size()) - 11);
+    EXPECT_EQ(edit->GetTextRect().Y, area - 236);
     edit->OnKeyDown(KeyPageUp, 0, 0, false);
     EXPECT_EQ(vertical.GetValue(), 0.0f);
+}
+
+// Without a scroll bar the edit scrolls the text itself to keep the caret in
+// view: sideways, and downwards where the lines hang from the top; a text
+// grown shorter scrolls back. Every glyph is 10 wide, lines 24 apart.
+TEST_F(EditWidget, WithoutScrollBarsTheTextScrollsToKeepTheCaretInView)
+{
+    // A single line in 100 wide with insets of 5 either side: 9 characters show.
+    EditWidgetPtr edit(new CEditWidget(graphics::CImage(), graphics::CImage(), L"", EditFont(),
+                                       gui::Insets<float>(5, 5, 0, 0), L"e", 0, 0));
+    edit->SetSize(100, 30);
+    window->AddWidget(edit);
+    window->SetChildFocused(edit.get());
+    // Where the text starts, where the caret stands, whether the caret shows.
+    const auto seen = [&] {
+        return std::to_wstring(edit->GetTextRect().X) + L" " +
+               std::to_wstring(int(edit->GetCaretWidget()->GetOffset().X)) +
+               (edit->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden) ? L" hidden" : L"");
+    };
+    for (wchar_t c : std::wstring(L"abcdefghijklmno")) edit->OnChar(c, 0, 0, false);
+    // 150 wide: the end stands at the right edge of what shows.
+    EXPECT_EQ(seen(), L"-55 95");
+    // The mouse finds the characters where they are drawn.
+    EXPECT_EQ(edit->GetCaretPosAt({47, 15}), 10);
+    edit->OnKeyDown(KeyHome, 0, 0, false);
+    EXPECT_EQ(seen(), L"5 5");
+    for (int i = 0; i < 10; ++i) edit->OnKeyDown(KeyRight, 0, 0, false);
+    EXPECT_EQ(seen(), L"-5 95");
+    edit->OnKeyDown(KeyEnd, 0, 0, false);
+    for (int i = 0; i < 10; ++i) edit->OnKeyDown(KeyBack, 0, 0, false);
+    EXPECT_EQ(Describe(*edit), L"abcde|");
+    EXPECT_EQ(seen(), L"5 55");
+    edit->SetText(L"");
+    EXPECT_EQ(seen(), L"5 5");
+    // A single line is centred in its height and never scrolls down.
+    edit->SetSize(100, 10);
+    edit->SetText(L"abcdefghijklmno");
+    edit->SetCaretPos(15, true);
+    EXPECT_EQ(edit->GetTextRect().Y, 0);
+
+    // Lines that hang from the top scroll down to the caret's.
+    EditWidgetPtr lines = Make(true);
+    window->SetChildFocused(lines.get());
+    for (wchar_t c : std::wstring(L"a\nb\nc\nd\ne\nf")) lines->OnChar(c, 0, 0, false);
+    // Six lines measure 140 high in 100.
+    EXPECT_EQ(lines->GetTextRect().Y, -40);
+    EXPECT_EQ(lines->GetCaretPosAt({5, 90}), 11);
+    lines->OnKeyDown(KeyPageUp, 0, 0, false);
+    EXPECT_EQ(lines->GetTextRect().Y, 0);
+    EXPECT_FALSE(lines->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden));
+
+    // A centred line wider than the edit starts at its left edge, as a left one does.
+    EditWidgetPtr centred = Make();
+    centred->SetTextJustification(0);
+    centred->SetText(L"abcdefghijklmnopqrstuvwxy");
+    centred->SetCaretPos(25, true);
+    EXPECT_EQ(centred->GetTextRect().X, -50);
+    centred->SetCaretPos(0, true);
+    EXPECT_EQ(centred->GetTextRect().X, 0);
+}
+
+// A scroll bar may scroll the caret's line away: the caret is not drawn
+// over the insets or the bars then, and shows again when its line does.
+TEST_F(EditWidget, ACaretScrolledAwayByItsBarIsHidden)
+{
+    const core::SettingsGroupPtr templates = Parse(R"(<GUITemplates><edit_template id="t" font="u">
+        <insets left="6" right="4" top="4" bottom="4"/></edit_template></GUITemplates>)");
+    EditWidgetPtr edit(new CEditWidget);
+    edit->Load(*Parse(R"(<edit_widget id="e" edit_template="t" multiline="true" vert_scroll="true" width="100"
+                                      height="60"/>)"),
+               *templates);
+    window->AddWidget(edit);
+    window->SetChildFocused(edit.get());
+    std::wstring text;
+    for (int line = 0; line < 9; ++line) text += L"abc\n";
+    edit->SetText(text);
+    edit->SetCaretPos(int(text.size()), true);
+    gui::CScrollWidget& vertical = *edit->GetVerticalScroll();
+    EXPECT_GT(vertical.GetValue(), 0.0f);
+    // The caret's line lies wholly within the insets.
+    const misc::Rect<int> area = edit->GetTextRect();
+    const float caretY = edit->GetCaretWidget()->GetOffset().Y;
+    EXPECT_GE(caretY, 4.0f);
+    EXPECT_LE(caretY, 4.0f + float(area.Height));
+    EXPECT_FALSE(edit->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden));
+    vertical.SetValue(0);
+    EXPECT_TRUE(edit->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden));
+    vertical.SetValue(vertical.GetMaxValue());
+    EXPECT_FALSE(edit->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden));
+    window->SetChildFocused(nullptr);
+    EXPECT_TRUE(edit->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden));
 }
 
 // Lines outside the text area are not laid out for drawing; what is drawn is
@@ -765,7 +861,7 @@ struct Dialog : gui::CWindow {
 
 }  // namespace
 
-TEST_F(EditWidget, ReturnEndsTheEditingAndPressesTheDefaultButton)
+TEST_F(EditWidget, ReturnPressesTheDefaultButtonAndTheEditKeepsTheKeys)
 {
     const boost::intrusive_ptr<Dialog> dialog(new Dialog);
     dialog->SetSize(400, 300);
@@ -787,10 +883,13 @@ TEST_F(EditWidget, ReturnEndsTheEditingAndPressesTheDefaultButton)
     // Without a default button Return goes nowhere.
     EXPECT_FALSE(pressReturn(name.get()));
     dialog->SetDefaultButton(L"ok");
-    // From a single-line edit: the editing ends and OK is pressed.
+    // From a single-line edit: OK is pressed, and should the dialog stay
+    // open (its OK refusing the text), the edit is typed on at once.
     EXPECT_TRUE(pressReturn(name.get()));
-    EXPECT_FALSE(name->IsFocused());
-    EXPECT_EQ(dialog->actions, (std::vector<std::wstring>{L"name:lost_focus", L"ok:pressed"}));
+    EXPECT_TRUE(name->IsFocused());
+    EXPECT_EQ(dialog->actions, std::vector<std::wstring>{L"ok:pressed"});
+    EXPECT_TRUE(dialog->OnChar(L'x', 0, 0, false));
+    EXPECT_EQ(name->GetText(), L"x");
     // With nothing focused as well; other keys do not press it.
     EXPECT_TRUE(pressReturn(nullptr));
     EXPECT_EQ(dialog->actions, std::vector<std::wstring>{L"ok:pressed"});

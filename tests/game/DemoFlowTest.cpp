@@ -19,6 +19,7 @@
 #include "game/RecordTable.h"
 #include "gui/BaseWindow.h"
 #include "gui/ButtonWidget.h"
+#include "gui/ImageWidget.h"
 #include "gui/LabelWidget.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Path.h"
@@ -228,6 +229,88 @@ TEST_F(DemoFlow, ReturnAfterTheNameConfirmsTheNewPlayerDialog)
     ASSERT_NE(Current(), nullptr);
     EXPECT_EQ(Current()->GetName(), L"Tester");
     EXPECT_TRUE(NothingOverTheMenu());
+}
+
+// A dialog's edit has the keys as the dialog opens and shows its caret; a
+// Return that OK refuses leaves the keys with it; a name wider than the edit
+// scrolls, so that the caret stays within the edit.
+TEST_F(DemoFlow, TheDialogsEditsTakeTheKeysAtOnceAndKeepTheirCaretInView)
+{
+    Start();
+    struct Seen {
+        std::wstring text;
+        bool focused = false, caretShown = false, caretInside = false, scrolled = false;
+    };
+    const auto look = [](const gui::BaseWindowPtr& dialog, const wchar_t* id) {
+        Seen seen;
+        auto* edit = dynamic_cast<gui::CEditWidget*>(dialog->GetWidget(id, true).get());
+        if (!edit) return seen;
+        const gui::CImageWidget& caret = *edit->GetCaretWidget();
+        const float middle = caret.GetOffset().X + caret.GetSize().X / 2;
+        seen.text = edit->GetText();
+        seen.focused = edit->IsFocused();
+        seen.caretShown = !caret.HasFlags(gui::CBaseWidget::FlagHidden) &&
+                          caret.GetImage().GetTextureSize() != misc::Vector<int>();
+        seen.caretInside = middle >= edit->GetInsets().Left &&
+                           middle <= edit->GetSize().X - edit->GetInsets().Right;
+        seen.scrolled = edit->GetTextRect().X < int(edit->GetInsets().Left);
+        return seen;
+    };
+
+    int step = 0;
+    Seen opened, afterReturn, typed;
+    app->onUpdate = [&] {
+        const gui::BaseWindowPtr dialog = OpenDialog(L"new_player_dialog");
+        if (!dialog) return;
+        if (step == 0) {
+            opened = look(dialog, L"name");
+            // Return with no name: OK is disabled and the dialog stays.
+            Post(platform::WM_KEYDOWN, platform::VK_RETURN);
+            Post(platform::WM_CHAR, platform::VK_RETURN);
+        } else if (step == 1) {
+            afterReturn = look(dialog, L"name");
+            for (int i = 0; i < 24; ++i) Post(platform::WM_CHAR, platform::WPARAM(L'W'));
+        } else if (step == 2) {
+            typed = look(dialog, L"name");
+            dialog->EndModal(0);
+        }
+        ++step;
+    };
+    app->ArmWatchdog(300);
+    EXPECT_TRUE(RunLua("Profiles.AskNewPlayer()"));
+    app->ArmWatchdog(0);
+    EXPECT_EQ(step, 3);
+    EXPECT_TRUE(opened.focused);
+    EXPECT_TRUE(opened.caretShown);
+    EXPECT_TRUE(afterReturn.focused);
+    EXPECT_EQ(typed.text, std::wstring(24, L'W'));
+    EXPECT_TRUE(typed.caretShown);
+    EXPECT_TRUE(typed.caretInside);
+    EXPECT_TRUE(typed.scrolled);
+
+    step = 0;
+    Seen feedback;
+    app->onUpdate = [&] {
+        const gui::BaseWindowPtr dialog = OpenDialog(L"feedback_dialog");
+        if (!dialog) return;
+        if (step == 0) {
+            Post(platform::WM_CHAR, platform::WPARAM(L'H'));
+            Post(platform::WM_CHAR, platform::WPARAM(L'i'));
+        } else if (step == 1) {
+            feedback = look(dialog, L"feedback_text");
+            dialog->EndModal(0);
+        }
+        ++step;
+    };
+    app->ArmWatchdog(300);
+    EXPECT_TRUE(RunLua("News.OpenFeedback(Profiles.menu)"));
+    app->ArmWatchdog(0);
+    app->onUpdate = nullptr;
+    EXPECT_EQ(step, 2);
+    EXPECT_EQ(feedback.text, L"Hi");
+    EXPECT_TRUE(feedback.focused);
+    EXPECT_TRUE(feedback.caretShown);
+    EXPECT_TRUE(feedback.caretInside);
 }
 
 TEST_F(DemoFlow, ANameTakenOrBlankLeavesOkDisabledAndMakesNoPlayer)

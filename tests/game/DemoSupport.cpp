@@ -87,7 +87,7 @@ void CopyDemo(const TempFolder& game)
     for (const char* file : {"gui_scroll_up.png", "gui_scroll_down.png", "gui_scroll_thumb.png", "gui_scroll_track.png",
                              "gui_combo_button.png", "gui_check_box.png", "gui_check_mark.png", "gui_slider_track.png",
                              "gui_slider_knob.png", "gui_list_back.png", "gui_row_mark.png", "gui_scroll_left.png",
-                             "gui_scroll_right.png",
+                             "gui_scroll_right.png", "gui_tab.png", "gui_drop_list_back.png", "gui_caret.png",
                              "extras_dark.png", "extras_light.png", "extras_star.png"})
         game.Write(std::string("images/") + file, ReadFileBytes(images + file));
     // The debug editor's pictures are committed with the editor.

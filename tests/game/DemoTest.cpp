@@ -69,10 +69,10 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         EXPECT_NE(resources.GetTexture(L"heading_font_32_glyphs"), nullptr);
         EXPECT_NE(resources.GetFont(L"white_font_16"), nullptr);
         EXPECT_NE(resources.GetFont(L"heading_font_32"), nullptr);
-        // Seven pictures, nine GUI pictures, eleven of the controls, fifteen of the quest, five of the extras,
+        // Seven pictures, nine GUI pictures, fourteen of the controls, fifteen of the quest, five of the extras,
         // ten of the editor, two glyph images, two fonts, the nine sounds, and the loading screen's four
         // pictures, which the loader meets again with the group "load".
-        EXPECT_EQ(resources.GetLoadedCount(), 76u);
+        EXPECT_EQ(resources.GetLoadedCount(), 79u);
         for (const wchar_t* id :
              {L"gui_button", L"gui_window", L"gui_tool_tip", L"gui_bar_frame", L"gui_bar_fill", L"gui_cursors_pointer",
               L"gui_cursors_hand", L"gui_cursors_text", L"gui_cursors_hourglass"})

@@ -19,6 +19,7 @@
 #include "graphics/Font.h"
 #include "graphics/Renderer.h"
 #include "graphics/ResourceManager.h"
+#include "graphics/TextRender.h"
 #include "gui/LabelWidget.h"
 #include "platform/system/Text.h"
 #include "platform/window/MessageQueue.h"
@@ -257,14 +258,44 @@ TEST_F(FontViewer, ScriptsBuildLoadAndRunIt)
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
 
-TEST_F(FontViewer, F2OnTheDemoMenuOpensItAndEscapeClosesIt)
+// The demo's own viewer, opened by F2: its edit shows on the list's back in
+// the edit font, has the keys and its caret as the viewer opens, and a press
+// in its text puts the caret at the character pressed; Escape closes it.
+TEST_F(FontViewer, F2OnTheDemoMenuOpensItReadyForTypingAndEscapeClosesIt)
 {
     const gui::BaseWindowPtr menu = app.GetMainWindow();
     tesk::FontViewerWindowPtr opened;
+    const auto type = [this](tesk::CFontViewerWindow& viewer) {
+        auto* edit = dynamic_cast<gui::CEditWidget*>(viewer.GetWidget(L"edit_text", true).get());
+        ASSERT_NE(edit, nullptr);
+        ASSERT_NE(edit->GetFont(), nullptr);
+        EXPECT_NE(edit->GetBackWidget()->GetImage().GetTextureSize(), misc::Vector<int>());
+        EXPECT_EQ(viewer.GetFocusedWidget(), edit);
+        EXPECT_FALSE(edit->GetCaretWidget()->HasFlags(gui::CBaseWidget::FlagHidden));
+        EXPECT_NE(edit->GetCaretWidget()->GetImage().GetTextureSize(), misc::Vector<int>());
+
+        EXPECT_TRUE(viewer.OnChar(L'X', 0, 0, false));
+        EXPECT_EQ(edit->GetText(), L"XThe quick brown fox");
+        ASSERT_NE(Label(viewer), nullptr);
+        EXPECT_EQ(Label(viewer)->GetText(), edit->GetText());
+
+        // A press in the left half of "q" (index 5).
+        graphics::CTextRender layout;
+        misc::Rect<int> glyph;
+        ASSERT_TRUE(layout.GetCharPos(edit->GetFont(), edit->GetText().c_str(), edit->GetTextRect(),
+                                      edit->GetTextFlags(), unsigned(edit->GetText().size()), 5, glyph));
+        const misc::Vector<float> at = edit->GetAbsPos(false);
+        const misc::Vector<int> point(int(at.X) + glyph.X + 1, int(at.Y) + glyph.Y + glyph.Height / 2);
+        viewer.OnMouseDown(point, gui::CBaseWidget::LeftButton, 0, false);
+        viewer.OnMouseUp(point, gui::CBaseWidget::LeftButton, 0, false);
+        EXPECT_EQ(edit->GetCaretPos(), 5);
+    };
     app.onUpdate = [&] {
         if (opened) return;
         opened = dynamic_cast<tesk::CFontViewerWindow*>(menu->GetChildWindow().get());
-        if (opened) opened->OnKeyDown(27, 0, 0, false);
+        if (!opened) return;
+        type(*opened);
+        opened->OnKeyDown(27, 0, 0, false);
     };
     app.ArmWatchdog(50);
     EXPECT_TRUE(menu->OnKeyDown(113, 0, 0, false));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -283,9 +284,12 @@ TEST(GifWriter, RefusesAnIndexPastThePalette)
 }
 
 // The extras' pictures and later controls' (the slider's track, the table's
-// row mark), as committed: the scroll arrows turned a quarter, cell by cell; a
-// nearly opaque overlay; a light clear in its middle and opaque at its
-// corners; the star opaque at its centre only.
+// row mark, the tab strip, the drop-down list's back, the caret), as
+// committed: the scroll arrows turned a quarter, cell by cell; a nearly
+// opaque overlay; a light clear in its middle and opaque at its corners; the
+// star opaque at its centre only; the selected tab in the colour of wood
+// where a disabled button is grey; the drop-down back opaque within its rim;
+// the caret a light opaque bar.
 TEST(PaintTool, WritesTheExtrasPictures)
 {
     vorn::test::TempFolder folder;
@@ -301,7 +305,10 @@ TEST(PaintTool, WritesTheExtrasPictures)
                           {"gui_row_mark.png", 32, 32},
                           {"extras_dark.png", 256, 192},
                           {"extras_light.png", 64, 64},
-                          {"extras_star.png", 32, 32}};
+                          {"extras_star.png", 32, 32},
+                          {"gui_tab.png", 640, 48},
+                          {"gui_drop_list_back.png", 32, 32},
+                          {"gui_caret.png", 4, 20}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ImageBuffer image;
@@ -327,6 +334,30 @@ TEST(PaintTool, WritesTheExtrasPictures)
     ASSERT_TRUE(Load(folder.File("extras_star.png"), star));
     EXPECT_EQ(star.Pixels[17 * 32 + 16] >> 24, 255u);
     EXPECT_EQ(star.Pixels[0] >> 24, 0u);
+
+    // How far a pixel is from grey: its largest channel less its smallest.
+    const auto colourfulness = [](uint32_t pixel) {
+        const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+        return std::max({r, g, b}) - std::min({r, g, b});
+    };
+    ImageBuffer tab, button;
+    ASSERT_TRUE(Load(folder.File("gui_tab.png"), tab));
+    ASSERT_TRUE(Load(std::string(VORN_SOURCE_DIR) + "/demo/images/gui_button.png", button));
+    const int selected = 3 * 160 + 80, middle = 24;
+    EXPECT_LT(colourfulness(At(button, selected, middle)), 32);
+    EXPECT_GT(colourfulness(At(tab, selected, middle)), 64);
+    EXPECT_EQ(At(tab, selected, middle) >> 24, 255u);
+    // Lighter than a tab at rest.
+    EXPECT_GT(At(tab, selected, middle) & 0xFF0000u, At(tab, 80, middle) & 0xFF0000u);
+    ImageBuffer drop, caret;
+    ASSERT_TRUE(Load(folder.File("gui_drop_list_back.png"), drop));
+    for (int y = 1; y < 31; ++y)
+        for (int x = 1; x < 31; ++x) ASSERT_EQ(At(drop, x, y) >> 24, 255u) << x << "," << y;
+    ASSERT_TRUE(Load(folder.File("gui_caret.png"), caret));
+    for (int y = 1; y < 19; ++y) {
+        EXPECT_EQ(At(caret, 2, y) >> 24, 255u) << y;
+        EXPECT_GE((At(caret, 2, y) >> 16) & 0xFFu, 240u) << y;
+    }
 }
 
 // The editor's pictures: the icons, the tree's mark (a minus, then a plus:

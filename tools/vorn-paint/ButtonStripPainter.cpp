@@ -14,7 +14,7 @@ constexpr double kTileLeft = kButtonWidth / 3;
 constexpr double kTileWidth = kButtonWidth - 2 * kTileLeft;
 constexpr double kTileHeight = kButtonHeight - 2 * (kButtonHeight / 3);
 
-enum State { Normal, Over, Pressed, Disabled };
+enum State { Normal, Over, Pressed, Disabled, Selected };
 
 const Rgb kGoldDark{0.36, 0.22, 0.06}, kGold{0.82, 0.62, 0.23}, kGoldLight{1.0, 0.93, 0.62};
 
@@ -48,6 +48,7 @@ Paint Shade(State state, double x, double y)
         const double bead = Sin(kPi * (inside - 1) / (kRim - 1));
         double light = (lit ? 0.55 : 0.2) + 0.4 * bead;
         if (state == Over) light += 0.25;
+        if (state == Selected) light += 0.4;
         colour =
             light < 0.5 ? Mix(kGoldDark, kGold, light / 0.5) : Mix(kGold, kGoldLight, Clamp01((light - 0.5) / 0.5));
     } else {
@@ -62,6 +63,7 @@ Paint Shade(State state, double x, double y)
             colour = Mix(colour, Rgb{0.85, 0.62, 0.36}, 0.35 * top) * (1 - 0.18 * foot);
         }
         if (state == Over) colour = Mix(colour * 1.15, Rgb{1.0, 0.78, 0.42}, 0.12);
+        if (state == Selected) colour = Mix(colour * 1.2, Rgb{1.0, 0.74, 0.36}, 0.25);
         // A thin dark line inside the rim.
         if (inside < kRim + 1) colour = colour * 0.55;
     }
@@ -76,6 +78,17 @@ platform::gfx::Image PaintButtonStrip()
     return PaintSampled(kButtonWidth * kButtonStates, kButtonHeight, 4, [](double x, double y) {
         const int state = std::min(static_cast<int>(x / kW), kButtonStates - 1);
         return Shade(static_cast<State>(state), x - state * kW, y);
+    });
+}
+
+platform::gfx::Image PaintTabStrip()
+{
+    return PaintSampled(kButtonWidth * kButtonStates, kButtonHeight, 4, [](double x, double y) {
+        const int state = std::min(static_cast<int>(x / kW), kButtonStates - 1);
+        const State shown = state == Disabled ? Selected : static_cast<State>(state);
+        Paint paint = Shade(shown, x - state * kW, y);
+        if (shown == Normal) paint.colour = paint.colour * 0.8;
+        return paint;
     });
 }
 

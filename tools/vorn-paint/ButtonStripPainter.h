@@ -14,5 +14,10 @@ constexpr int kButtonHeight = 48;
 constexpr int kButtonStates = 4;
 
 platform::gfx::Image PaintButtonStrip();
+// A tab's four states, each 160 x 48 as a button's: normal (a shade darker
+// than a button, a tab at rest stands back), over, pressed and selected in
+// the place of disabled (the plank lit warm, the rim aglow), since a tab
+// widget draws its selected tab in the disabled state.
+platform::gfx::Image PaintTabStrip();
 
 }  // namespace vorn::paint

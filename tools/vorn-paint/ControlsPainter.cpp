@@ -150,6 +150,32 @@ platform::gfx::Image PaintListBack()
     });
 }
 
+// The list's back for a list that opens over other controls: opaque, so
+// that nothing under it shows through, with a gilded edge.
+platform::gfx::Image PaintDropListBack()
+{
+    return PaintSampled(32, 32, 4, [](double x, double y) {
+        const double inside = InsideRoundedBox(x, y, 32, 32, 3);
+        if (inside <= 0) return Paint{};
+        if (inside < 1) return Paint{kRim, 1};
+        if (inside < 2) return Paint{kGold, 1};
+        return Paint{Rgb{0.17, 0.10, 0.05}, 1};
+    });
+}
+
+// A thin upright bar with soft sides, in the light cream of the edits' text,
+// outlined dark so that it shows on light backgrounds too.
+platform::gfx::Image PaintCaret()
+{
+    return PaintSampled(4, 20, 4, [](double x, double y) {
+        if (y < 0.5 || y > 19.5) return Paint{};
+        const double d = std::fabs(x - 2);
+        if (d < 1) return Paint{Rgb{1.0, 0.93, 0.75}, 1};
+        if (d < 2) return Paint{kRim, 0.6};
+        return Paint{};
+    });
+}
+
 // The marked row of a table: the list's back in a warm red-brown with a
 // gilded edge, dark enough for the light text over it.
 platform::gfx::Image PaintRowMark()

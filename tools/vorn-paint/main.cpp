@@ -4,7 +4,7 @@
 //
 //   vorn-paint FOLDER    writes FOLDER/landscape.jpg, FOLDER/strip.png, FOLDER/frame.gif,
 //                        FOLDER/particle.png, FOLDER/lantern.png, FOLDER/butterfly.png,
-//                        FOLDER/signboard.png, and the GUI's pictures FOLDER/gui_button.png,
+//                        FOLDER/signboard.png, and the GUI's pictures FOLDER/gui_button.png, gui_tab.png,
 //                        FOLDER/gui_window.png, FOLDER/gui_tool_tip.png, FOLDER/gui_bar_frame.png,
 //                        FOLDER/gui_bar_fill.png and FOLDER/gui_cursor_pointer.png, _hand.png,
 //                        _text.png, _hourglass.png, and the quest's pictures FOLDER/quest_study.jpg,
@@ -14,7 +14,8 @@
 //                        and the second level's FOLDER/quest_vault.jpg and quest_coin.png
 //                        and the controls' pictures FOLDER/gui_scroll_up.png, _down.png, _thumb.png,
 //                        _track.png, FOLDER/gui_combo_button.png, FOLDER/gui_check_box.png, _mark.png,
-//                        FOLDER/gui_slider_track.png, _knob.png, FOLDER/gui_list_back.png and gui_row_mark.png,
+//                        FOLDER/gui_slider_track.png, _knob.png, FOLDER/gui_list_back.png, gui_drop_list_back.png,
+//                        gui_row_mark.png and gui_caret.png,
 //                        and the start screens' FOLDER/branding_splash_1.png, _splash_2.png,
 //                        _logo_linked.png, _logo_free.png, FOLDER/loading_back.jpg, loading_bar_frame.png,
 //                        loading_bar_fill.png and loading_spinner.png
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
     ok = Save(folder + "/butterfly.png", EncodePng(PaintButterfly(), true)) && ok;
     ok = Save(folder + "/signboard.png", EncodePng(PaintSignBoard(), true)) && ok;
     ok = Save(folder + "/gui_button.png", EncodePng(PaintButtonStrip(), true)) && ok;
+    ok = Save(folder + "/gui_tab.png", EncodePng(PaintTabStrip(), true)) && ok;
     ok = Save(folder + "/gui_window.png", EncodePng(PaintWindowBackground(), true)) && ok;
     ok = Save(folder + "/gui_tool_tip.png", EncodePng(PaintToolTip(), true)) && ok;
     ok = Save(folder + "/gui_bar_frame.png", EncodePng(PaintProgressFrame(), true)) && ok;
@@ -118,6 +120,8 @@ int main(int argc, char** argv)
     ok = Save(folder + "/gui_slider_track.png", EncodePng(PaintSliderTrack(), true)) && ok;
     ok = Save(folder + "/gui_slider_knob.png", EncodePng(PaintSliderKnob(), true)) && ok;
     ok = Save(folder + "/gui_list_back.png", EncodePng(PaintListBack(), true)) && ok;
+    ok = Save(folder + "/gui_drop_list_back.png", EncodePng(PaintDropListBack(), true)) && ok;
+    ok = Save(folder + "/gui_caret.png", EncodePng(PaintCaret(), true)) && ok;
     ok = Save(folder + "/gui_row_mark.png", EncodePng(PaintRowMark(), true)) && ok;
     ok = Save(folder + "/gui_scroll_left.png", EncodePng(PaintScrollArrowStripAcross(ArrowDirection::Up), true)) && ok;
     ok = Save(folder + "/gui_scroll_right.png", EncodePng(PaintScrollArrowStripAcross(ArrowDirection::Down), true)) &&
