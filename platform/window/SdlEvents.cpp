@@ -152,6 +152,8 @@ InputState g_State;
 // The window in which SDL last reported the pointer moving, until the pointer
 // leaves it: there SDL's own position of a press can be trusted.
 HWND g_PointerWindow = nullptr;
+// The window pixel of SDL's last report of it there.
+POINT g_PointerPixel{};
 // Where the last press or release that SDL could not place was placed.
 HWND g_PlacedWindow = nullptr;
 POINT g_PlacedPixel{};
@@ -220,6 +222,7 @@ void TranslateMotion(const SDL_MouseMotionEvent& event)
     const HWND window = WindowOfSdlId(event.windowID);
     if (!window) return;
     g_PointerWindow = window;
+    g_PointerPixel = POINT{event.x, event.y};
     g_PlacedWindow = nullptr;
     SetButtons(event.state);
     const POINT client = MousePoint(window, event.x, event.y);
@@ -291,6 +294,24 @@ void PointerUnderMovedWindow(HWND window)
     if (QueryPointer(desktop) && ClientPixel(window, desktop, pixel)) PlacePointer(window, pixel);
 }
 
+// Moves over a window while another one has the focus reach it, but what
+// the window made of them is unknown: one that gets the focus back is told
+// where the pointer is, so the drawn cursor and what lies under it are right
+// before the pointer moves again.
+void PointerAtFocus(HWND window)
+{
+    if (window == g_PointerWindow) {
+        const POINT client = MousePoint(window, g_PointerPixel.x, g_PointerPixel.y);
+        PostInputMessage(window, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y), g_State);
+        return;
+    }
+    POINT desktop{};
+    POINT pixel{};
+    if (!QueryPointer(desktop) || !ClientPixel(window, desktop, pixel)) return;
+    g_PlacedWindow = nullptr;
+    PlacePointer(window, pixel);
+}
+
 void TranslateButton(const SDL_MouseButtonEvent& event)
 {
     HWND window = WindowOfSdlId(event.windowID);
@@ -351,7 +372,10 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             ApplySizeChange(window, SizeChange::Resized, event.data1, event.data2);
             break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: PostMessage(window, WM_ACTIVATEAPP, 1, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            PostMessage(window, WM_ACTIVATEAPP, 1, 0);
+            PointerAtFocus(window);
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST: PostMessage(window, WM_ACTIVATEAPP, 0, 0); break;
         case SDL_WINDOWEVENT_EXPOSED: PostPaintMessage(window); break;
         case SDL_WINDOWEVENT_SHOWN:
