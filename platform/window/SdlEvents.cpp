@@ -217,18 +217,6 @@ void TranslateText(const SDL_TextInputEvent& event)
     }
 }
 
-void TranslateMotion(const SDL_MouseMotionEvent& event)
-{
-    const HWND window = WindowOfSdlId(event.windowID);
-    if (!window) return;
-    g_PointerWindow = window;
-    g_PointerPixel = POINT{event.x, event.y};
-    g_PlacedWindow = nullptr;
-    SetButtons(event.state);
-    const POINT client = MousePoint(window, event.x, event.y);
-    PostInputMessage(window, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y), g_State);
-}
-
 // The window pixel under the desktop point, when it lies in that window's client area.
 bool ClientPixel(HWND window, POINT desktop, POINT& pixel)
 {
@@ -292,6 +280,27 @@ void PointerUnderMovedWindow(HWND window)
     POINT desktop{};
     POINT pixel{};
     if (QueryPointer(desktop) && ClientPixel(window, desktop, pixel)) PlacePointer(window, pixel);
+}
+
+void TranslateMotion(const SDL_MouseMotionEvent& event)
+{
+    const HWND window = WindowOfSdlId(event.windowID);
+    if (!window) return;
+    SetButtons(event.state);
+    // A motion that moves nothing is SDL telling again where it last saw the
+    // pointer, in window pixels of the window's place and size at that time:
+    // after a change of size or of full screen they no longer hold, and the
+    // window is treated as one that moved under a resting pointer.
+    POINT desktop{};
+    if (event.xrel == 0 && event.yrel == 0 && QueryPointer(desktop)) {
+        PointerUnderMovedWindow(window);
+        return;
+    }
+    g_PointerWindow = window;
+    g_PointerPixel = POINT{event.x, event.y};
+    g_PlacedWindow = nullptr;
+    const POINT client = MousePoint(window, event.x, event.y);
+    PostInputMessage(window, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y), g_State);
 }
 
 // Moves over a window while another one has the focus reach it, but what
