@@ -82,7 +82,7 @@ protected:
         return {x, y};
     }
 
-    test::XvfbServer m_Server{1024, 768};
+    test::XvfbServer m_Server{800, 600};
     std::unique_ptr<test::AppFixture> m_Fixture;
     std::unique_ptr<test::TestApp> m_App;
 
@@ -116,4 +116,44 @@ TEST_F(XvfbApp, AFullScreenToggleLeavesThePointerWhereItRests)
             EXPECT_EQ(Pointer(), std::make_pair(700, 500)) << round;
         }
     }
+}
+
+// While the focus is away in full screen the device is lost; made again once
+// it is back (as the next frame does), it finds the window full screen and
+// leaves it so: taking it out and back in showed the desktop and the old
+// window between, and under a window manager cost the focus again.
+TEST_F(XvfbApp, AFullScreenDeviceMadeAgainLeavesTheWindowFullScreen)
+{
+    test::TestApp& app = *m_App;
+    ASSERT_TRUE(app.ChangeScreenMode(false, true, 640, 480));
+    ASSERT_TRUE(app.ChangeScreenMode(true, true, 0, 0));
+    SDL_Window* const window = platform::SdlWindowOf(app.m_Integration.GetWindow());
+    SDL_Window* const other = SDL_CreateWindow("other", 10, 10, 100, 100, SDL_WINDOW_SHOWN);
+    ASSERT_NE(other, nullptr);
+    SDL_SetWindowInputFocus(other);
+    ASSERT_TRUE(PumpUntil([&] { return !app.IsActive(); }));
+
+    // Whether the window is full screen at each of its events from here on.
+    struct Watch {
+        Uint32 id;
+        int windowed = 0;
+    } watch{SDL_GetWindowID(window)};
+    const SDL_EventFilter filter = [](void* data, SDL_Event* event) {
+        Watch& w = *static_cast<Watch*>(data);
+        if (event->type == SDL_WINDOWEVENT && event->window.windowID == w.id &&
+            !(SDL_GetWindowFlags(SDL_GetWindowFromID(w.id)) & SDL_WINDOW_FULLSCREEN))
+            ++w.windowed;
+        return 1;
+    };
+    SDL_AddEventWatch(filter, &watch);
+    SDL_SetWindowInputFocus(window);
+    ASSERT_TRUE(PumpUntil([&] { return app.IsActive(); }));
+    EXPECT_TRUE(app.GetRenderer()->InitDDraw(false));
+    const double settled = platform::MonotonicMs() + 100;
+    PumpUntil([&] { return platform::MonotonicMs() >= settled; });
+    SDL_DelEventWatch(filter, &watch);
+    SDL_DestroyWindow(other);
+    EXPECT_EQ(watch.windowed, 0);
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
+    EXPECT_TRUE(app.GetRenderer()->IsFullscreen());
 }
