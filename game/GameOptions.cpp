@@ -211,11 +211,11 @@ bool CGameOptions::FitsAsWindow(const core::CApplication& app, int32_t width, in
 }
 
 // A saved size may come from a larger desktop than this one: the window
-// takes the largest of the sizes every mode list names, and of the display's
-// own modes, that fits.
+// takes the largest that fits of the 4:3 sizes the options offer (and the
+// smallest mode) and of the display's own modes.
 bool CGameOptions::FallBackToFittingWindow(const core::CApplication& app)
 {
-    std::vector<std::pair<int32_t, int32_t>> sizes = {{640, 480}, {800, 600}, {1024, 768}};
+    std::vector<std::pair<int32_t, int32_t>> sizes = {{640, 480}, {800, 600}, {1024, 768}, {1280, 960}, {1600, 1200}};
     for (const graphics::CRenderer::Resolution& mode : app.GetRenderer()->GetAvailableResolutions())
         sizes.emplace_back(mode.Width, mode.Height);
     const std::pair<int32_t, int32_t>* best = nullptr;

@@ -143,7 +143,7 @@ TEST(ProfilesStart, ASavedWindowLargerThanTheDesktopGivesWayToTheLargestThatFits
     } const cases[] = {
         {1280, 1024, 1600, 1200, 1024, 768},
         {1024, 768, 1024, 768, 800, 600},  // the frame does not fit either
-        {1920, 1080, 1600, 1200, 1024, 768},
+        {1920, 1080, 1600, 1200, 1280, 960},
     };
     for (const Case& c : cases) {
         const std::string saved = std::to_string(c.savedWidth) + "x" + std::to_string(c.savedHeight);
