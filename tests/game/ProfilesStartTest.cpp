@@ -123,7 +123,9 @@ TEST(ProfilesStart, TheCurrentProfilesOptionsAreAppliedAtStartUp)
     huge.width = -5;
     options.SetScreenMode(huge);
     options.ApplyOptionsChanges();
-    EXPECT_EQ(game.app->GetRenderer()->GetWidth(), 1024u);
+    // No window has that size: the largest that fits the tests' desktop takes its place.
+    EXPECT_EQ(game.app->GetRenderer()->GetWidth(), 1280u);
+    EXPECT_EQ(options.GetScreenMode().width, 1280);
     EXPECT_EQ(game.fixture.CountContaining(L"Screen mode -5x768 refused"), 1);
 
     // The placeholders of the records table take the default name.
