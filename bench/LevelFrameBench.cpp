@@ -30,6 +30,7 @@
 #include "platform/system/Folders.h"
 #include "platform/system/Text.h"
 #include "platform/window/MessageQueue.h"
+#include "platform/window/Window.h"
 #include "quest/ObjectsBox.h"
 #include "quest/ObjectsBoxWidget.h"
 #include "quest/SceneWidget.h"
@@ -342,6 +343,11 @@ int main()
     // Both sides are timed in this thread's processor time: the device draws
     // on it alone.
     setenv("VORN_DRAW_THREADS", "1", 1);
+    // The demo's 1024 x 768 window and its frame need a desktop larger than the dummy display.
+    platform::SetWorkAreaHook([](platform::RECT& work) {
+        work = platform::RECT{0, 0, 1920, 1080};
+        return true;
+    });
     misc::SetFileWatchingDisabled(true);
     Session session;
     if (!session.Ready()) return Fail("no temporary folder"), 1;

@@ -1,6 +1,8 @@
 #include "game/GameOptions.h"
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
@@ -193,17 +195,48 @@ void CGameOptions::ApplyOptionsChanges()
 {
     core::CApplication* app = core::CApplication::Instance();
     if (!app || !app->GetRenderer()) return;
-    const ScreenModeInfo& mode = m_ActiveMode;
-    if (mode.full_screen) {
-        app->ChangeScreenMode(true, mode.bpp32, 0, 0);
-    } else if (mode.width > 0 && mode.height > 0 && mode.width <= kMaxWindowSide && mode.height <= kMaxWindowSide) {
-        app->ChangeScreenMode(false, mode.bpp32, static_cast<unsigned>(mode.width), static_cast<unsigned>(mode.height));
-    } else {
-        core::GetMiscLog().LogFormat(core::CLogClient::Warning,
-                                     L"Screen mode %dx%d refused: a window side must be 1 to %d pixels", mode.width,
-                                     mode.height, kMaxWindowSide);
+    if (m_ActiveMode.full_screen) {
+        app->ChangeScreenMode(true, m_ActiveMode.bpp32, 0, 0);
+    } else if (FitsAsWindow(*app, m_ActiveMode.width, m_ActiveMode.height) || FallBackToFittingWindow(*app)) {
+        app->ChangeScreenMode(false, m_ActiveMode.bpp32, static_cast<unsigned>(m_ActiveMode.width),
+                              static_cast<unsigned>(m_ActiveMode.height));
     }
     m_ActiveMode.full_screen = app->GetRenderer()->IsFullscreen();
+}
+
+bool CGameOptions::FitsAsWindow(const core::CApplication& app, int32_t width, int32_t height)
+{
+    return width > 0 && height > 0 &&
+           app.WindowFitsDesktop(static_cast<unsigned>(width), static_cast<unsigned>(height));
+}
+
+// A saved size may come from a larger desktop than this one: the window
+// takes the largest that fits of the 4:3 sizes the options offer (and the
+// smallest mode) and of the display's own modes.
+bool CGameOptions::FallBackToFittingWindow(const core::CApplication& app)
+{
+    std::vector<std::pair<int32_t, int32_t>> sizes = {{640, 480}, {800, 600}, {1024, 768}, {1280, 960}, {1600, 1200}};
+    for (const graphics::CRenderer::Resolution& mode : app.GetRenderer()->GetAvailableResolutions())
+        sizes.emplace_back(mode.Width, mode.Height);
+    const std::pair<int32_t, int32_t>* best = nullptr;
+    for (const auto& size : sizes) {
+        if (!FitsAsWindow(app, size.first, size.second)) continue;
+        if (!best || int64_t(size.first) * size.second > int64_t(best->first) * best->second) best = &size;
+    }
+    if (!best) {
+        core::GetMiscLog().LogFormat(
+            core::CLogClient::Warning,
+            L"Screen mode %dx%d refused: no window of that size, nor of any other, fits the desktop",
+            m_ActiveMode.width, m_ActiveMode.height);
+        return false;
+    }
+    core::GetMiscLog().LogFormat(core::CLogClient::Warning,
+                                 L"Screen mode %dx%d refused: a window of that size does not fit the desktop; "
+                                 L"%dx%d, the largest that fits, is used",
+                                 m_ActiveMode.width, m_ActiveMode.height, best->first, best->second);
+    m_ActiveMode.width = best->first;
+    m_ActiveMode.height = best->second;
+    return true;
 }
 
 void CGameOptions::ApplyMusicChanges()

@@ -7,8 +7,9 @@
 #include "game/ScreenModeInfo.h"
 
 namespace vorn::core {
+class CApplication;
 class CSettingsGroup;
-}
+}  // namespace vorn::core
 
 namespace tesk {
 
@@ -42,6 +43,8 @@ public:
     void Save();
     void SelectProfile(const std::wstring& guid);
     void UpdateLocalSettings();
+    // A window size that does not fit the desktop (as the options dialog
+    // tells) gives way to the largest that fits, with a log line.
     void ApplyOptionsChanges();
     void ApplyMusicChanges();
     void RestoreResolution();
@@ -70,6 +73,8 @@ public:
 
 private:
     void ReadWindowSize(CSaveFileReader& reader, const vorn::core::CSettingsGroup& common);
+    static bool FitsAsWindow(const vorn::core::CApplication& app, int32_t width, int32_t height);
+    bool FallBackToFittingWindow(const vorn::core::CApplication& app);
 
     OptionsMap m_ProfileOptions;
     ProfileOptions m_Active;

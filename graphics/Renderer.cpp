@@ -227,7 +227,7 @@ bool CRenderer::InitDDraw(bool keep)
         std::lock_guard<std::recursive_mutex> wait(m_Lock);
     }
     core::GetGraphicsLog().LogString(0, L"Initing DDraw...");
-    ReleaseDDraw(keep);
+    ReleaseDevice(keep, m_FullScreen);
     bool restore = false;
     {
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
@@ -289,6 +289,11 @@ bool CRenderer::InitDDraw(bool keep)
 
 void CRenderer::ReleaseDDraw(bool keep)
 {
+    ReleaseDevice(keep, false);
+}
+
+void CRenderer::ReleaseDevice(bool keep, bool fullScreenGoesOn)
+{
     {
         std::lock_guard<std::recursive_mutex> wait(m_Lock);
     }
@@ -303,9 +308,12 @@ void CRenderer::ReleaseDDraw(bool keep)
     m_Device.reset();
     m_BackSurface.reset();
     m_Primary.reset();
-    if (m_DirectDraw) m_DirectDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
-    m_Presenter.reset();
+    // Giving the exclusive level back leaves full screen: a device made again
+    // in full screen (after a lost focus, say) would take the window out of
+    // full screen and at once back in. The old device goes before its window.
+    if (m_DirectDraw && !(fullScreenGoesOn && !keep)) m_DirectDraw->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
     if (!keep) m_DirectDraw.reset();
+    m_Presenter.reset();
 }
 
 bool CRenderer::TestCooperativeLevel()

@@ -157,6 +157,8 @@ public:
 private:
     bool TestCooperativeLevel();
     bool CreateDirectDraw();
+    // ReleaseDDraw, told whether a device in full screen follows at once.
+    void ReleaseDevice(bool keep, bool fullScreenGoesOn);
     uint32_t Modulated(const Color& color, bool& visible) const;
     // The current transform followed by the letterbox mapping onto the window.
     misc::Matrix<float> WindowTransform() const;

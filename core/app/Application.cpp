@@ -1,6 +1,7 @@
 #include "core/app/Application.h"
 
 #include "core/BadCast.h"
+#include "core/CheckedNumber.h"
 #include "core/FramePacer.h"
 #include "core/LogClient.h"
 #include "core/StringTable.h"
@@ -209,11 +210,23 @@ bool CApplication::ChangeScreenMode(bool fullScreen, bool bpp32, unsigned width,
         mode.fullScreen = true;
         validate = true;
     }
-    if (validate) {
+    if (!validate) {
+        const std::wstring refusal = WindowRefusal(width, height);
+        if (!refusal.empty()) {
+            GetCoreLog().LogFormat(CLogClient::Warning, L"ChangeScreenMode: a window of %u x %u refused: %s", width,
+                                   height, refusal.c_str());
+            return false;
+        }
+    } else {
         std::vector<ScreenMode> modes;
         for (const graphics::CRenderer::Resolution& r : m_Renderer->GetAvailableResolutions())
             modes.push_back({true, r.Bpp32, static_cast<unsigned>(r.Width), static_cast<unsigned>(r.Height)});
-        if (!ValidateScreenMode(modes, mode)) return false;
+        if (!ValidateScreenMode(modes, mode)) {
+            GetCoreLog().LogFormat(CLogClient::Warning,
+                                   L"ChangeScreenMode: full screen at %u x %u refused: the display offers no mode",
+                                   width, height);
+            return false;
+        }
     }
     fullScreen = mode.fullScreen;
     bpp32 = mode.bpp32;
@@ -223,13 +236,21 @@ bool CApplication::ChangeScreenMode(bool fullScreen, bool bpp32, unsigned width,
     m_TimeManager.Pause(true);
     GetCoreLog().LogString(CLogClient::Trace, L"Changing screen mode...");
     bool changed = false;
-    if (CanChangeScreenMode(fullScreen, bpp32, width, height) && m_SystemIntegration &&
-        m_SystemIntegration->SetWindowMode(fullScreen, bpp32, width, height) &&
-        m_Renderer->InitWindow(fullScreen, bpp32, width, height)) {
+    if (CanChangeScreenMode(fullScreen, bpp32, width, height) && m_SystemIntegration) {
+        if (m_SystemIntegration->SetWindowMode(fullScreen, bpp32, width, height) &&
+            m_Renderer->InitWindow(fullScreen, bpp32, width, height)) {
+            GetCoreLog().LogString(CLogClient::Trace, L"Screen mode changed.");
+            changed = m_Renderer->IsFullscreen() != oldFull || m_Renderer->GetWidth() != oldWidth ||
+                      m_Renderer->GetHeight() != oldHeight || m_Renderer->Is32BPP() != old32;
+        } else {
+            GetCoreLog().LogFormat(CLogClient::Warning, L"ChangeScreenMode: %s %u x %u could not be set%s",
+                                   fullScreen ? L"full screen at" : L"a window of", width, height,
+                                   oldWidth && oldHeight ? L"; the previous mode stays" : L"");
+            // The window and the device go back to the mode they had.
+            if (oldWidth && oldHeight && m_SystemIntegration->SetWindowMode(oldFull, old32, oldWidth, oldHeight))
+                m_Renderer->InitWindow(oldFull, old32, oldWidth, oldHeight);
+        }
         m_GuiRoot->SetScreenArea(m_Renderer->GetActiveRect(), m_Renderer->GetScale());
-        GetCoreLog().LogString(CLogClient::Trace, L"Screen mode changed.");
-        changed = m_Renderer->IsFullscreen() != oldFull || m_Renderer->GetWidth() != oldWidth ||
-                  m_Renderer->GetHeight() != oldHeight || m_Renderer->Is32BPP() != old32;
     }
     m_TimeManager.Pause(false);
     m_Minimized = false;
@@ -237,9 +258,32 @@ bool CApplication::ChangeScreenMode(bool fullScreen, bool bpp32, unsigned width,
     return changed;
 }
 
+std::wstring CApplication::WindowRefusal(unsigned width, unsigned height) const
+{
+    // Any side the checked conversion takes keeps the frame sums within int.
+    const int largest = static_cast<int>(misc::kMaxCoordinate);
+    for (const auto& [name, side] : {std::make_pair(L"width", width), std::make_pair(L"height", height)}) {
+        const misc::Checked<int> checked = misc::CheckWhole<int>(side, 1, largest);
+        if (!checked.IsExact())
+            return platform::FormatWide(L"the %s %s", name,
+                                        misc::DescribeNumberFault(checked.Fault, 1, largest).c_str());
+    }
+    if (width < m_SmallestWidth || height < m_SmallestHeight)
+        return platform::FormatWide(L"smaller than the smallest window, %u x %u", m_SmallestWidth, m_SmallestHeight);
+    if (m_SystemIntegration && !m_SystemIntegration->WindowFits(width, height))
+        return L"larger than the desktop's work area";
+    return std::wstring();
+}
+
 bool CApplication::WindowFitsDesktop(unsigned width, unsigned height) const
 {
-    return !m_SystemIntegration || m_SystemIntegration->WindowFits(width, height);
+    return WindowRefusal(width, height).empty();
+}
+
+void CApplication::SetSmallestWindow(unsigned width, unsigned height)
+{
+    m_SmallestWidth = width;
+    m_SmallestHeight = height;
 }
 
 bool CApplication::ValidateScreenMode(const std::vector<ScreenMode>& modes, ScreenMode& mode)
@@ -319,7 +363,8 @@ void CApplication::StartLoadThread()
     // taken for this one's.
     for (int s = m_State.load(); s != AppStateShuttingDown && !m_State.compare_exchange_weak(s, AppStateLoading);) {}
     // The main loop takes the loaded state at once, not at its next paced frame.
-    m_Loader.Start(m_State, [this] { DoLoad(); }, [] { FramePacer::Instance().Wake(); });
+    m_Loader.Start(
+        m_State, [this] { DoLoad(); }, [] { FramePacer::Instance().Wake(); });
 }
 
 void CApplication::UpdateActivity()

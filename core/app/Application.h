@@ -49,10 +49,16 @@ public:
     boost::intrusive_ptr<gui::CBaseWindow> GetMainWindow() const;
     boost::intrusive_ptr<gui::CBaseWindow> GetTopWindow() const;
 
+    // A size the platform cannot show is refused with one log line naming
+    // it, and a mode that cannot be set leaves the previous one in force.
     bool ChangeScreenMode(bool fullScreen, bool bpp32, unsigned width, unsigned height);
-    // Whether a window of that client size fits the desktop with its frame,
-    // for choices of window size that show only what a player can use.
+    // Whether a window of that client size fits the desktop with its frame
+    // and is no smaller than the smallest window, for choices of window
+    // size that show only what a player can use.
     bool WindowFitsDesktop(unsigned width, unsigned height) const;
+    // The smallest window a mode change takes: 640 x 480, the smallest
+    // display mode there is; tests run the engine in smaller ones.
+    void SetSmallestWindow(unsigned width, unsigned height);
 
     // A full-screen request checked against the offered modes: a size offered
     // at the other depth only takes that depth; an unknown size becomes the
@@ -94,6 +100,8 @@ private:
     // Logs the reason at level 30, keeps it for GetInitError, and gives false.
     bool FailInit(const std::wstring& reason);
     void DrawLetterbox();
+    // Why a window of that client size cannot be shown; empty when it can.
+    std::wstring WindowRefusal(unsigned width, unsigned height) const;
 
     std::wstring m_Company = L"Tolvane Kelvory";
     std::wstring m_Product = L"Untitled VORN Product";
@@ -106,6 +114,8 @@ private:
     bool m_Active = true;
     bool m_SoundPaused = false;
     bool m_QuitRequested = false;
+    unsigned m_SmallestWidth = 640;
+    unsigned m_SmallestHeight = 480;
     platform::SingleInstance m_Instance;
     platform::UINT m_NotifyMessage = 0;
     CLoaderThread m_Loader;

@@ -152,6 +152,8 @@ InputState g_State;
 // The window in which SDL last reported the pointer moving, until the pointer
 // leaves it: there SDL's own position of a press can be trusted.
 HWND g_PointerWindow = nullptr;
+// The window pixel of SDL's last report of it there.
+POINT g_PointerPixel{};
 // Where the last press or release that SDL could not place was placed.
 HWND g_PlacedWindow = nullptr;
 POINT g_PlacedPixel{};
@@ -213,17 +215,6 @@ void TranslateText(const SDL_TextInputEvent& event)
     for (const char16_t unit : WideToUtf16(Utf8ToWide(event.text))) {
         PostInputMessage(window, WM_CHAR, WPARAM(unit), 1, g_State);
     }
-}
-
-void TranslateMotion(const SDL_MouseMotionEvent& event)
-{
-    const HWND window = WindowOfSdlId(event.windowID);
-    if (!window) return;
-    g_PointerWindow = window;
-    g_PlacedWindow = nullptr;
-    SetButtons(event.state);
-    const POINT client = MousePoint(window, event.x, event.y);
-    PostInputMessage(window, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y), g_State);
 }
 
 // The window pixel under the desktop point, when it lies in that window's client area.
@@ -291,6 +282,45 @@ void PointerUnderMovedWindow(HWND window)
     if (QueryPointer(desktop) && ClientPixel(window, desktop, pixel)) PlacePointer(window, pixel);
 }
 
+void TranslateMotion(const SDL_MouseMotionEvent& event)
+{
+    const HWND window = WindowOfSdlId(event.windowID);
+    if (!window) return;
+    SetButtons(event.state);
+    // A motion that moves nothing is SDL telling again where it last saw the
+    // pointer, in window pixels of the window's place and size at that time:
+    // after a change of size or of full screen they no longer hold, and the
+    // window is treated as one that moved under a resting pointer.
+    POINT desktop{};
+    if (event.xrel == 0 && event.yrel == 0 && QueryPointer(desktop)) {
+        PointerUnderMovedWindow(window);
+        return;
+    }
+    g_PointerWindow = window;
+    g_PointerPixel = POINT{event.x, event.y};
+    g_PlacedWindow = nullptr;
+    const POINT client = MousePoint(window, event.x, event.y);
+    PostInputMessage(window, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y), g_State);
+}
+
+// Moves over a window while another one has the focus reach it, but what
+// the window made of them is unknown: one that gets the focus back is told
+// where the pointer is, so the drawn cursor and what lies under it are right
+// before the pointer moves again.
+void PointerAtFocus(HWND window)
+{
+    if (window == g_PointerWindow) {
+        const POINT client = MousePoint(window, g_PointerPixel.x, g_PointerPixel.y);
+        PostInputMessage(window, WM_MOUSEMOVE, MouseKeyFlags(), MAKELPARAM(client.x, client.y), g_State);
+        return;
+    }
+    POINT desktop{};
+    POINT pixel{};
+    if (!QueryPointer(desktop) || !ClientPixel(window, desktop, pixel)) return;
+    g_PlacedWindow = nullptr;
+    PlacePointer(window, pixel);
+}
+
 void TranslateButton(const SDL_MouseButtonEvent& event)
 {
     HWND window = WindowOfSdlId(event.windowID);
@@ -351,7 +381,10 @@ void TranslateWindowEvent(const SDL_WindowEvent& event)
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             ApplySizeChange(window, SizeChange::Resized, event.data1, event.data2);
             break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: PostMessage(window, WM_ACTIVATEAPP, 1, 0); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            PostMessage(window, WM_ACTIVATEAPP, 1, 0);
+            PointerAtFocus(window);
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST: PostMessage(window, WM_ACTIVATEAPP, 0, 0); break;
         case SDL_WINDOWEVENT_EXPOSED: PostPaintMessage(window); break;
         case SDL_WINDOWEVENT_SHOWN:

@@ -19,6 +19,9 @@ bool EnsureVideo()
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     // Close signals are ours (Signals.h): SDL must not turn them into SDL_QUIT.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The click that brings a window back to the front is a click too, as on
+    // Windows; SDL would drop it on X11.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     g_Started = true;
     ResetTranslation();

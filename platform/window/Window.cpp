@@ -60,6 +60,8 @@ Registry& TheRegistry()
     return registry;
 }
 
+WorkAreaHook g_WorkAreaHook;
+
 const HINSTANCE kProgramInstance = reinterpret_cast<HINSTANCE>(static_cast<uintptr_t>(0x400000));
 const HDC kPaintContext = reinterpret_cast<HDC>(static_cast<uintptr_t>(1));
 
@@ -542,6 +544,11 @@ BOOL SystemParametersInfo(UINT action, UINT, void* data, UINT)
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (g_WorkAreaHook) {
+        if (g_WorkAreaHook(*static_cast<RECT*>(data))) return 1;
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
+    }
     SDL_Rect bounds;
     if (!EnsureVideo() || SDL_GetDisplayUsableBounds(0, &bounds) != 0) {
         SetLastError(ERROR_NOT_SUPPORTED);
@@ -549,6 +556,11 @@ BOOL SystemParametersInfo(UINT action, UINT, void* data, UINT)
     }
     *static_cast<RECT*>(data) = RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
     return 1;
+}
+
+void SetWorkAreaHook(WorkAreaHook hook)
+{
+    g_WorkAreaHook = std::move(hook);
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint)

@@ -23,6 +23,8 @@
 //   procedure sees them from the message loop.
 // - Window classes and instances: classes are process-wide; the instance
 //   handle is accepted and not used. There are no child windows and no menus.
+#include <functional>
+
 #include "platform/window/WinTypes.h"
 
 namespace platform {
@@ -94,6 +96,10 @@ BOOL ScreenToClient(HWND window, POINT* point);
 BOOL AdjustWindowRect(RECT* rect, DWORD style, BOOL hasMenu);
 // SPI_GETWORKAREA only: the usable bounds of the primary display into a RECT.
 BOOL SystemParametersInfo(UINT action, UINT param, void* data, UINT winIni);
+// While set, SPI_GETWORKAREA asks the hook instead (tests give the dummy
+// display the desktop of a screen of their choice); an empty hook restores it.
+using WorkAreaHook = std::function<bool(RECT& work)>;
+void SetWorkAreaHook(WorkAreaHook hook);
 
 // Painting needs no device context here: BeginPaint reports the client area.
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint);

@@ -265,6 +265,7 @@ public:
 
     void Open()
     {
+        SetSmallestWindow(kScreen, kScreen);
         if (!Init() || !ChangeScreenMode(false, true, kScreen, kScreen)) std::abort();
         m_Resources.LoadXml(L"properties/resources.xml");
         GetSettings().LoadXml(L"properties/templates.xml");

@@ -57,6 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     GameXmlApp app;
     if (!app.Init()) return 0;
     app.GetWindowTitle();
+    app.SetSmallestWindow(64, 64);
     if (!app.ChangeScreenMode(false, true, 64, 64)) return 0;
     vorn::graphics::CRenderer* renderer = app.GetRenderer();
     if (renderer && renderer->BeginScene()) renderer->EndScene();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "core/CheckedNumber.h"
 #include "core/FileWatcher.h"
 #include "game/App.h"
 #include "game/LoadWindow.h"
@@ -172,4 +175,29 @@ TEST(GameMenuHooks, ChangeScreenModeInsideTheMenusDrawingIsRefusedAndTheScriptGo
     lua::CLua* lua = lua::CLua::GetLua(L"main");
     ASSERT_NE(lua, nullptr);
     EXPECT_TRUE(lua->CallLuaFunction<bool>("vorn.core.g_Application.ChangeScreenMode", false, true, 800u, 600u));
+}
+
+// A script's size the platform cannot show is refused with one line that
+// names it; the game keeps its window and draws on.
+TEST(GameMenuHooks, AScreenModeThePlatformCannotShowIsRefusedAndTheGameDrawsOn)
+{
+    ScriptGame game(kQuietMenu);
+    tesk::CApp app;
+    ASSERT_TRUE(test::StartApp(app));
+    ASSERT_TRUE(test::RunUntilStarted(app, game.fixture));
+    lua::CLua* lua = lua::CLua::GetLua(L"main");
+    ASSERT_NE(lua, nullptr);
+    for (const auto& [width, height] : std::vector<std::pair<double, double>>{
+             {2147483648.0, 600}, {4294967295.0, 4294967295.0}, {16384, 16384}, {40000, 30000}, {100, 100}}) {
+        const std::wstring request = misc::NumberText(width) + L" x " + misc::NumberText(height);
+        EXPECT_FALSE(lua->CallLuaFunction<bool>("vorn.core.g_Application.ChangeScreenMode", false, true, width, height))
+            << request;
+        EXPECT_EQ(Lines(game.fixture, L"ChangeScreenMode: a window of " + request + L" refused"), 1) << request;
+        EXPECT_EQ(app.GetRenderer()->GetWidth(), 1024u) << request;
+        EXPECT_EQ(app.GetRenderer()->GetHeight(), 768u) << request;
+        app.Tick();
+        EXPECT_EQ(test::Frame(app).width, 1024u) << request;
+    }
+    EXPECT_EQ(Lines(game.fixture, L"BeginScene failed!"), 0);
+    EXPECT_EQ(Lines(game.fixture, L"lua/30"), 0);
 }

@@ -15,6 +15,8 @@
 #include "graphics/Renderer.h"
 #include "platform/system/Path.h"
 #include "platform/system/Process.h"
+#include "platform/system/Text.h"
+#include "platform/window/Window.h"
 #include "script/Lua.h"
 #include "sound/AudioManager.h"
 #include "tests/core/app/AppTestSupport.h"
@@ -121,13 +123,62 @@ TEST(ProfilesStart, TheCurrentProfilesOptionsAreAppliedAtStartUp)
     huge.width = -5;
     options.SetScreenMode(huge);
     options.ApplyOptionsChanges();
-    EXPECT_EQ(game.app->GetRenderer()->GetWidth(), 1024u);
+    // No window has that size: the largest that fits the tests' desktop takes its place.
+    EXPECT_EQ(game.app->GetRenderer()->GetWidth(), 1280u);
+    EXPECT_EQ(options.GetScreenMode().width, 1280);
     EXPECT_EQ(game.fixture.CountContaining(L"Screen mode -5x768 refused"), 1);
 
     // The placeholders of the records table take the default name.
     tesk::CRecordTable records;
     records.Clear();
     EXPECT_EQ(records.GetRecordList()[0].name, L"Player");
+}
+
+// A window size saved on a larger desktop is checked at start as the options
+// dialog checks its sizes; the largest that fits takes its place.
+TEST(ProfilesStart, ASavedWindowLargerThanTheDesktopGivesWayToTheLargestThatFits)
+{
+    struct Case {
+        platform::LONG desktopWidth, desktopHeight;
+        int savedWidth, savedHeight;
+        unsigned width, height;
+    } const cases[] = {
+        {1280, 1024, 1600, 1200, 1024, 768},
+        {1024, 768, 1024, 768, 800, 600},  // the frame does not fit either
+        {1920, 1080, 1600, 1200, 1280, 960},
+    };
+    for (const Case& c : cases) {
+        const std::string saved = std::to_string(c.savedWidth) + "x" + std::to_string(c.savedHeight);
+        ProfilesGame game;
+        platform::SetWorkAreaHook([&c](platform::RECT& work) {
+            work = platform::RECT{0, 0, c.desktopWidth, c.desktopHeight};
+            return true;
+        });
+        game.WriteSave("options.xml", std::string(kDeclaration) +
+                                          "<Options >\n<Common_Options >\n"
+                                          "<option id=\"full_screen\" value=\"false\" />\n"
+                                          "<option id=\"width\" value=\"" +
+                                          std::to_string(c.savedWidth) +
+                                          "\" />\n"
+                                          "<option id=\"height\" value=\"" +
+                                          std::to_string(c.savedHeight) +
+                                          "\" />\n"
+                                          "</Common_Options>\n</Options>\n");
+        ASSERT_TRUE(game.app->Init()) << saved;
+        const graphics::CRenderer& renderer = *game.app->GetRenderer();
+        EXPECT_FALSE(renderer.IsFullscreen()) << saved;
+        EXPECT_EQ(renderer.GetWidth(), c.width) << saved;
+        EXPECT_EQ(renderer.GetHeight(), c.height) << saved;
+        const tesk::ScreenModeInfo mode = tesk::CGameOptions::Instance().GetScreenMode();
+        EXPECT_EQ(mode.width, int(c.width)) << saved;
+        EXPECT_EQ(mode.height, int(c.height)) << saved;
+        const std::wstring line = L"Screen mode " + platform::Utf8ToWide(saved) +
+                                  L" refused: a window of that size does not fit the desktop; " +
+                                  std::to_wstring(c.width) + L"x" + std::to_wstring(c.height) +
+                                  L", the largest that fits, is used";
+        EXPECT_EQ(game.fixture.CountContaining(line), 1) << saved;
+        EXPECT_EQ(game.fixture.CountContaining(L"ChangeScreenMode"), 0) << saved;
+    }
 }
 
 TEST(ProfilesStart, ANewSavesFolderIsTheUsersOnlyAndSoAreItsFiles)

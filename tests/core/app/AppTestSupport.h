@@ -11,14 +11,20 @@
 #include "core/app/StandaloneApplication.h"
 #include "graphics/Renderer.h"
 #include "platform/system/Folders.h"
+#include "platform/window/Window.h"
 #include "tests/support/TempFolder.h"
 
 namespace vorn::test {
 
 // A game folder of its own (current folder, runtime and data folders) for
-// one test, with every log record of the process captured.
+// one test, with every log record of the process captured. The desktop's
+// work area is that of a 1920 x 1080 screen, so that the demo's windows fit
+// it (the dummy display is 1024 x 768).
 class AppFixture {
 public:
+    static constexpr platform::LONG kDesktopWidth = 1920;
+    static constexpr platform::LONG kDesktopHeight = 1080;
+
     explicit AppFixture(const std::string& gameXml)
     {
         m_OldCwd = platform::CurrentFolder();
@@ -27,6 +33,10 @@ public:
         setenv("XDG_CACHE_HOME", m_Cache.Path().c_str(), 1);
         if (!gameXml.empty()) m_Game.Write("game.xml", gameXml);
         platform::SetCurrentFolder(m_Game.Path());
+        platform::SetWorkAreaHook([](platform::RECT& work) {
+            work = platform::RECT{0, 0, kDesktopWidth, kDesktopHeight};
+            return true;
+        });
         // The loader thread logs too.
         core::CLogClient::Instance().SetObserver(
             [this](const std::wstring& channel, int level, const std::wstring& text) {
@@ -36,6 +46,7 @@ public:
     }
     ~AppFixture()
     {
+        platform::SetWorkAreaHook(nullptr);
         core::CLogClient::Instance().SetObserver(nullptr);
         platform::SetCurrentFolder(m_OldCwd);
     }
@@ -70,10 +81,15 @@ private:
     std::string m_OldCwd;
 };
 
-// An application whose per-pass work the test can watch and steer.
+// An application whose per-pass work the test can watch and steer, in
+// windows of any size.
 class TestApp : public core::CApplication {
 public:
-    TestApp() : m_Integration(false, false) { SetSystemIntegration(&m_Integration); }
+    TestApp() : m_Integration(false, false)
+    {
+        SetSystemIntegration(&m_Integration);
+        SetSmallestWindow(1, 1);
+    }
     ~TestApp() override { DoShutdown(); }
 
     void DoUpdate() override

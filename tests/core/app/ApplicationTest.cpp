@@ -1,14 +1,18 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/StringTable.h"
 #include "gui/BaseWindow.h"
+#include "gui/Cursor.h"
 #include "platform/graphics/PngFile.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Path.h"
 #include "platform/system/Text.h"
 #include "platform/window/MessageQueue.h"
+#include "platform/window/NativeWindow.h"
 #include "platform/window/Window.h"
 #include "sound/AudioManager.h"
 #include "tests/core/app/AppTestSupport.h"
@@ -150,22 +154,78 @@ TEST(Application, AWindowOfANewSizeIsCentredOnTheDesktopAndKeptReachable)
     ASSERT_TRUE(app.ChangeScreenMode(false, true, 320, 240));
     EXPECT_EQ(corner(), centred(320, 240));
     EXPECT_TRUE(app.WindowFitsDesktop(320, 240));
-    // A new size moves it to the middle again; a larger one than the desktop
-    // starts at its top-left corner.
+    // A new size moves it to the middle again; one larger than the desktop
+    // is refused and the window stays.
     ASSERT_TRUE(app.ChangeScreenMode(false, true, 400, 300));
     EXPECT_EQ(corner(), centred(400, 300));
     const unsigned tooWide = unsigned(workWidth) + 100, tooHigh = unsigned(workHeight);
     EXPECT_FALSE(app.WindowFitsDesktop(tooWide, 240));
     EXPECT_FALSE(app.WindowFitsDesktop(320, tooHigh));  // the title bar does not fit
-    ASSERT_TRUE(app.ChangeScreenMode(false, true, tooWide, tooHigh));
-    EXPECT_EQ(corner(), std::make_pair(int(work.left), int(work.top)));
+    EXPECT_FALSE(app.ChangeScreenMode(false, true, tooWide, tooHigh));
+    EXPECT_EQ(corner(), centred(400, 300));
     // A window that keeps its size stays where the player put it.
-    ASSERT_TRUE(app.ChangeScreenMode(false, true, 400, 300));
     platform::SetWindowPos(app.m_Integration.GetWindow(), nullptr, work.left + 5, work.top + 7, 0, 0,
                            platform::SWP_NOSIZE | platform::SWP_NOZORDER | platform::SWP_NOACTIVATE);
     const auto moved = corner();
     app.ChangeScreenMode(false, true, 400, 300);
     EXPECT_EQ(corner(), moved);
+}
+
+// Whatever size is asked for, a refused one leaves the window and the
+// device as they were, and the frames go on being drawn.
+TEST(Application, AWindowThePlatformCannotShowIsRefusedAndThePreviousModeDrawsOn)
+{
+    AppFixture fixture(GameXml("product=\"Prod\""));
+    TestApp app;
+    app.SetSmallestWindow(640, 480);
+    ASSERT_TRUE(app.Init());
+    app.SetFrameRate(0);
+    ASSERT_TRUE(app.ChangeScreenMode(false, true, 800, 600));
+    const platform::HWND window = app.m_Integration.GetWindow();
+    const auto keptMode = [&](const std::wstring& request) {
+        const graphics::CRenderer& renderer = *app.GetRenderer();
+        EXPECT_FALSE(renderer.IsFullscreen()) << request;
+        EXPECT_EQ(renderer.GetWidth(), 800u) << request;
+        EXPECT_EQ(renderer.GetHeight(), 600u) << request;
+        platform::RECT client{};
+        EXPECT_TRUE(platform::GetClientRect(window, &client));
+        EXPECT_EQ(client.right, 800) << request;
+        EXPECT_EQ(client.bottom, 600) << request;
+        const int renders = app.renders;
+        app.Render();
+        EXPECT_EQ(app.renders, renders + 1) << request;
+        EXPECT_EQ(fixture.Count(L"core/20: BeginScene failed!"), 0) << request;
+    };
+    const std::wstring asked = L"core/20: ChangeScreenMode: a window of ";
+    struct Case {
+        unsigned width, height;
+        std::wstring why;
+    } const cases[] = {
+        {2147483648u, 600, L"the width is above 16777216"},
+        {800, 2147483648u, L"the height is above 16777216"},
+        {4294967295u, 4294967295u, L"the width is above 16777216"},
+        {16384, 16384, L"larger than the desktop's work area"},
+        {40000, 30000, L"larger than the desktop's work area"},
+        {1915, 600, L"larger than the desktop's work area"},  // with its frame
+        {639, 480, L"smaller than the smallest window, 640 x 480"},
+        {1, 1, L"smaller than the smallest window, 640 x 480"},
+    };
+    for (const Case& c : cases) {
+        const std::wstring request = std::to_wstring(c.width) + L" x " + std::to_wstring(c.height);
+        EXPECT_FALSE(app.ChangeScreenMode(false, true, c.width, c.height)) << request;
+        EXPECT_EQ(fixture.Count(asked + request + L" refused: " + c.why), 1) << request;
+        keptMode(request);
+    }
+    EXPECT_EQ(fixture.CountContaining(L"ChangeScreenMode"), int(std::size(cases)));
+
+    // A size the desktop takes but the device does not: the mode before comes back.
+    platform::SetWorkAreaHook([](platform::RECT& work) {
+        work = platform::RECT{0, 0, 40000, 30000};
+        return true;
+    });
+    EXPECT_FALSE(app.ChangeScreenMode(false, true, 20000, 600));
+    EXPECT_EQ(fixture.Count(asked + L"20000 x 600 could not be set; the previous mode stays"), 1);
+    keptMode(L"20000 x 600");
 }
 
 TEST(Application, ShutdownRunsOnceInOrder)
@@ -446,4 +506,79 @@ TEST_F(LoopApp, FullScreenRecreatesTheDeviceAndLosingFocusLosesIt)
     app.WindowProc(window, platform::WM_ACTIVATEAPP, 1, 0);
     EXPECT_TRUE(renderer.BeginScene());
     EXPECT_TRUE(renderer.EndScene());
+}
+
+namespace {
+struct ClickWindow : gui::CBaseWindow {
+    ClickWindow() : CBaseWindow(L"clicks") { SetSize(320, 240); }
+    bool OnMouseDown(const misc::Vector<int>& pos, int button, int modifiers, bool broadcast) override
+    {
+        if (!broadcast) presses.push_back(pos);
+        return CBaseWindow::OnMouseDown(pos, button, modifiers, broadcast);
+    }
+    std::vector<misc::Vector<int>> presses;
+};
+}  // namespace
+
+// While another window has the focus the GUI takes no input, moves neither:
+// when the focus comes back the drawn pointer goes where the mouse rests, and
+// the click that brought it back counts.
+TEST_F(LoopApp, WhenTheFocusComesBackThePointerIsWhereTheMouseRestsAndTheClickCounts)
+{
+    boost::intrusive_ptr<ClickWindow> main(new ClickWindow);
+    app.SetMainWindow(main);
+    app.Tick();
+    const Uint32 id = SDL_GetWindowID(platform::SdlWindowOf(window));
+    const auto push = [](SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); };
+    const auto focus = [&](Uint8 kind) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.windowID = id;
+        event.window.event = kind;
+        push(event);
+    };
+    const auto motion = [&](int x, int y) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = id;
+        event.motion.x = x;
+        event.motion.y = y;
+        push(event);
+    };
+    const auto button = [&](Uint32 type, int x, int y) {
+        SDL_Event event{};
+        event.type = type;
+        event.button.windowID = id;
+        event.button.button = SDL_BUTTON_LEFT;
+        event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        event.button.clicks = 1;
+        event.button.x = x;
+        event.button.y = y;
+        push(event);
+    };
+    const auto pump = [] {
+        platform::MSG message;
+        while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE)) {
+            platform::TranslateMessage(&message);
+            platform::DispatchMessage(&message);
+        }
+    };
+    motion(10, 10);
+    pump();
+    ASSERT_EQ(gui::CCursor::Instance().GetPosition(), misc::Vector<int>(10, 10));
+
+    focus(SDL_WINDOWEVENT_FOCUS_LOST);
+    motion(200, 150);
+    pump();
+    EXPECT_FALSE(app.IsActive());
+    EXPECT_EQ(gui::CCursor::Instance().GetPosition(), misc::Vector<int>(10, 10));
+
+    focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+    pump();
+    EXPECT_TRUE(app.IsActive());
+    EXPECT_EQ(gui::CCursor::Instance().GetPosition(), misc::Vector<int>(200, 150));
+    button(SDL_MOUSEBUTTONDOWN, 200, 150);
+    button(SDL_MOUSEBUTTONUP, 200, 150);
+    pump();
+    EXPECT_EQ(main->presses, std::vector<misc::Vector<int>>{misc::Vector<int>(200, 150)});
 }

@@ -24,13 +24,16 @@ SDL_Event LeftButton(uint32_t windowId, bool down, int x, int y)
     return event;
 }
 
-SDL_Event Motion(uint32_t windowId, int x, int y)
+// A move of the pointer; SDL's own report again of where it saw it last
+// moves nothing (xrel and yrel 0).
+SDL_Event Motion(uint32_t windowId, int x, int y, int xrel = 1)
 {
     SDL_Event event{};
     event.motion.type = SDL_MOUSEMOTION;
     event.motion.windowID = windowId;
     event.motion.x = x;
     event.motion.y = y;
+    event.motion.xrel = xrel;
     return event;
 }
 
@@ -232,7 +235,8 @@ TEST_F(SdlEvents, APressWithoutAMoveOverTheWindowGoesWhereThePointerIs)
     using Point = std::pair<int, int>;
 
     // A move to the pointer first, once; the click follows there.
-    const std::vector<UINT> first = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}, again = {WM_LBUTTONDOWN, WM_LBUTTONUP};
+    const std::vector<UINT> first = {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP},
+                            again = {WM_LBUTTONDOWN, WM_LBUTTONUP};
     for (uint32_t id : {SdlId(window), 0u}) {
         press(id, true, 0, 0);
         press(id, false, 0, 0);
@@ -334,6 +338,16 @@ TEST_F(SdlEvents, AWindowShownOrMovedUnderTheRestingPointerMeetsItThere)
     pointer = POINT{75, 20};
     PushWindowEvent(window, SDL_WINDOWEVENT_MOVED);
     EXPECT_EQ(taken(), Messages{});
+    // SDL tells again where it saw the pointer last (after a change of size
+    // or of full screen, in the window's place of that time): the move goes
+    // where the pointer is, and none while it is off the client area.
+    Push(Motion(SdlId(window), 7, 8, 0));
+    EXPECT_EQ(taken(), Messages{});
+    pointer = POINT{130, 90};
+    Push(Motion(SdlId(window), 7, 8, 0));
+    EXPECT_EQ(taken(), (Messages{{WM_MOUSEMOVE, {60, 60}}}));
+    press(true, 7, 8);
+    EXPECT_EQ(taken(), (Messages{{WM_LBUTTONDOWN, {60, 60}}}));
     SetPointerQueryHook(nullptr);
 }
 

@@ -1,0 +1,165 @@
+// The window layer on a real X server: focus, clicks and the pointer as an
+// X server delivers them. Skipped where Xvfb is not installed.
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/system/Clock.h"
+#include "platform/window/Input.h"
+#include "platform/window/Window.h"
+#include "platform/window/WindowInternal.h"
+#include "tests/platform/window/WindowFixture.h"
+#include "tests/support/XvfbServer.h"
+
+using namespace platform;
+using vorn::test::Received;
+
+namespace {
+
+// A connection of its own to the X server that fakes the pointer and its
+// buttons through XTEST, the libraries taken at run time (no headers needed).
+class FakeInput {
+public:
+    ~FakeInput()
+    {
+        if (m_Display && m_Close) m_Close(m_Display);
+        if (m_Xtst) dlclose(m_Xtst);
+        if (m_X11) dlclose(m_X11);
+    }
+    bool Load()
+    {
+        m_Xtst = dlopen("libXtst.so.6", RTLD_NOW);
+        m_X11 = dlopen("libX11.so.6", RTLD_NOW);
+        if (!m_Xtst || !m_X11) return false;
+        m_Motion = reinterpret_cast<Motion>(dlsym(m_Xtst, "XTestFakeMotionEvent"));
+        m_Button = reinterpret_cast<Button>(dlsym(m_Xtst, "XTestFakeButtonEvent"));
+        m_Open = reinterpret_cast<Open>(dlsym(m_X11, "XOpenDisplay"));
+        m_Close = reinterpret_cast<Close>(dlsym(m_X11, "XCloseDisplay"));
+        m_Flush = reinterpret_cast<Close>(dlsym(m_X11, "XFlush"));
+        return m_Motion && m_Button && m_Open && m_Close && m_Flush;
+    }
+    bool Connect(const std::string& display) { return (m_Display = m_Open(display.c_str())) != nullptr; }
+    void MoveTo(int x, int y)
+    {
+        m_Motion(m_Display, -1, x, y, 0);
+        m_Flush(m_Display);
+    }
+    void Click()
+    {
+        m_Button(m_Display, 1, 1, 0);
+        m_Button(m_Display, 1, 0, 0);
+        m_Flush(m_Display);
+    }
+
+private:
+    using Motion = int (*)(void*, int, int, int, unsigned long);
+    using Button = int (*)(void*, unsigned, int, unsigned long);
+    using Open = void* (*)(const char*);
+    using Close = int (*)(void*);
+    void* m_Xtst = nullptr;
+    void* m_X11 = nullptr;
+    Motion m_Motion = nullptr;
+    Button m_Button = nullptr;
+    Open m_Open = nullptr;
+    Close m_Close = nullptr;
+    Close m_Flush = nullptr;
+    void* m_Display = nullptr;
+};
+
+// The window layer on a private X server for one test; back on the driver
+// the other tests use afterwards.
+class XvfbWindows : public vorn::test::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        if (!m_Server.Running()) GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
+        if (!m_Fake.Load() || !m_Fake.Connect(m_Server.Display()))
+            GTEST_SKIP() << "libXtst is not installed: no input to fake";
+        m_Faking = true;
+        WindowFixture::SetUp();
+        ShutdownWindowSystem();
+        Keep("SDL_VIDEODRIVER", "x11");
+        Keep("DISPLAY", m_Server.Display().c_str());
+        ASSERT_TRUE(HasWindowSystem());
+    }
+    void TearDown() override
+    {
+        if (!m_Faking) return;
+        WindowFixture::TearDown();
+        for (const auto& [name, value] : m_Kept) {
+            if (value.first) setenv(name.c_str(), value.second.c_str(), 1);
+            else unsetenv(name.c_str());
+        }
+    }
+
+    // Pumps until the window procedures have received what ends the wait, for at most two seconds.
+    std::vector<Received> TakeUntil(const std::function<bool(const std::vector<Received>&)>& done)
+    {
+        std::vector<Received> all;
+        for (int waited = 0; waited < 2000 && !done(all); waited += 5) {
+            for (const Received& r : Take()) all.push_back(r);
+            if (!done(all)) SleepMs(5);
+        }
+        return all;
+    }
+    static bool Has(const std::vector<Received>& got, HWND window, UINT message, WPARAM wParam = ~WPARAM(0))
+    {
+        for (const Received& r : got)
+            if (r.hwnd == window && r.message == message && (wParam == ~WPARAM(0) || r.wParam == wParam)) return true;
+        return false;
+    }
+    // Gives the window the input focus as a window manager does, and waits for the message.
+    void Focus(HWND window)
+    {
+        SDL_SetWindowInputFocus(SdlWindowOf(window));
+        ASSERT_TRUE(Has(TakeUntil([&](const auto& got) { return Has(got, window, WM_ACTIVATEAPP, 1); }), window,
+                        WM_ACTIVATEAPP, 1));
+    }
+
+    vorn::test::XvfbServer m_Server{800, 600};
+    FakeInput m_Fake;
+
+private:
+    bool m_Faking = false;
+    void Keep(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        m_Kept.push_back({name, {old != nullptr, old ? old : ""}});
+        setenv(name, value, 1);
+    }
+    std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_Kept;
+};
+
+std::pair<int, int> Point(const Received& r)
+{
+    return {GET_X_LPARAM(r.lParam), GET_Y_LPARAM(r.lParam)};
+}
+
+}  // namespace
+
+// A window manager gives a clicked window the focus and lets the click
+// through at once: the click is one, and the window learns first where the
+// pointer went while another window had the focus.
+TEST_F(XvfbWindows, TheClickThatBringsTheFocusBackCountsWhereThePointerIs)
+{
+    const HWND window = Create(WS_POPUP | WS_VISIBLE, 0, 100, 50, 320, 240);
+    const HWND other = Create(WS_POPUP | WS_VISIBLE, 0, 500, 400, 200, 100);
+    Focus(window);
+    Focus(other);
+    m_Fake.MoveTo(130, 90);
+    TakeUntil([&](const auto& got) { return Has(got, window, WM_MOUSEMOVE); });
+
+    SDL_SetWindowInputFocus(SdlWindowOf(window));
+    m_Fake.Click();
+    std::vector<Received> got = TakeUntil([&](const auto& all) { return Has(all, window, WM_LBUTTONUP); });
+    std::vector<UINT> messages;
+    for (const Received& r : got) {
+        if (r.hwnd != window) continue;
+        messages.push_back(r.message);
+        if (r.message != WM_ACTIVATEAPP) EXPECT_EQ(Point(r), std::make_pair(30, 40)) << r.message;
+    }
+    EXPECT_EQ(messages, (std::vector<UINT>{WM_ACTIVATEAPP, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
