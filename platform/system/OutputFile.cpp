@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/system/TemporaryFiles.h"
+
 namespace platform {
 
 OutputFile::~OutputFile()
@@ -39,9 +41,8 @@ bool OutputFile::Open(const std::string& path, bool append)
 bool OutputFile::OpenReplacing(const std::string& path)
 {
     if (m_Active) Discard();
-    if (path.empty() || path.back() == '/') return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(path, temporary);
     if (fd < 0) return false;
     m_Path = temporary;
     m_Target = path;
@@ -96,6 +97,7 @@ bool OutputFile::Close()
         Discard();
         return false;
     }
+    if (!m_Target.empty()) ForgetTemporary(m_Path);
     m_Active = false;
     return true;
 }
@@ -105,6 +107,7 @@ void OutputFile::Discard()
     if (!m_Active) return;
     if (m_Regular) {
         if (!m_Append) unlink(m_Path.c_str());
+        if (!m_Target.empty()) ForgetTemporary(m_Path);
         else if (m_Fd >= 0) (void)!ftruncate(m_Fd, m_OldSize);
         else (void)!truncate(m_Path.c_str(), m_OldSize);
     }
