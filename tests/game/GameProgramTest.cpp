@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <sstream>
 
 #include "platform/system/Clock.h"
 #include "platform/system/Path.h"
 #include "tests/game/DemoSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XvfbServer.h"
 
 extern char** environ;
 
@@ -167,6 +172,107 @@ TEST_F(GameProgram, ACloseSignalDuringALongStartUpEndsTheGameWithZero)
     EXPECT_TRUE(WaitForText(
         Log(), "core WARNING Close request unanswered for 1000 ms: the game ends without its close hook", 5000))
         << vorn::test::ReadFileBytes(Log());
+}
+
+namespace {
+
+// The processes whose parent is this one.
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    DIR* processes = opendir("/proc");
+    if (!processes) return children;
+    while (const dirent* entry = readdir(processes)) {
+        char* end = nullptr;
+        const long id = std::strtol(entry->d_name, &end, 10);
+        if (id <= 0 || *end != '\0') continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ...": the name may hold anything but ends at the last ')'.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        long ppid = 0;
+        if (rest >> state >> ppid && ppid == parent) children.push_back(static_cast<pid_t>(id));
+    }
+    closedir(processes);
+    return children;
+}
+
+// Gone, or ended and waited for here (this process takes in orphans while it
+// is a subreaper) within the time-out.
+bool ProcessEnds(pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        waitpid(pid, nullptr, WNOHANG);
+        if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+        platform::SleepMs(10);
+    }
+    return false;
+}
+
+}  // namespace
+
+// Under X the "Lua Error!" box is shown by a child process of the game. A
+// close by signal the game cannot answer (the box waits) ends that child with
+// the game: no box, no window and no lock outlive it, and the next start runs.
+TEST_F(GameProgram, ACloseSignalDuringAnErrorBoxUnderXEndsTheBoxWithTheGame)
+{
+    vorn::test::XvfbServer xvfb;
+    if (!xvfb.Running()) GTEST_SKIP() << "no Xvfb installed: the box under X is not shown";
+    m_Game.Write("scripts/main.lua",
+                 "local log = vorn.lua.GetLog()\n"
+                 "function Init()\n"
+                 "    log.LogString(vorn.core.CLogClient.Info, 'Init of the test game')\n"
+                 "    error('a broken start')\n"
+                 "end\n"
+                 "quest = { OnClose = function() return true end }\n");
+    // An orphaned box would come to this process, where it can be seen and ended.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const char* const driver = getenv("SDL_VIDEODRIVER");
+    const std::string keptDriver = driver ? driver : "";
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const pid_t game = StartGame();
+    ASSERT_GT(game, 0);
+    std::vector<pid_t> box;
+    // The error is logged just before the box is shown.
+    if (WaitForText(Log(), "a broken start", 60000)) {
+        for (int waited = 0; waited < 20000 && box.empty(); waited += 20) {
+            box = ChildrenOf(game);
+            if (box.empty()) platform::SleepMs(20);
+        }
+    }
+    kill(game, SIGTERM);
+    const int status = WaitExit(game, 20000);
+    bool boxEnded = !box.empty();
+    for (const pid_t child : box) boxEnded = ProcessEnds(child, 2000) && boxEnded;
+
+    // The next start takes the lock and runs.
+    m_Game.Write("scripts/main.lua",
+                 "function Init() vorn.lua.GetLog().LogString(vorn.core.CLogClient.Info, 'the next start runs') end\n"
+                 "quest = { OnClose = function() return true end }\n");
+    const pid_t next = StartGame();
+    const bool nextRuns = next > 0 && WaitForTextWhileRunning(next, Log(), "lua INFO the next start runs", 20000);
+    if (next > 0) kill(next, SIGTERM);
+    const int nextStatus = next > 0 ? WaitExit(next, 20000) : -1;
+
+    for (const pid_t child : box) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    unsetenv("DISPLAY");
+    if (keptDriver.empty()) unsetenv("SDL_VIDEODRIVER");
+    else setenv("SDL_VIDEODRIVER", keptDriver.c_str(), 1);
+
+    EXPECT_EQ(box.size(), 1u) << vorn::test::ReadFileBytes(Log());
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(boxEnded);
+    EXPECT_TRUE(nextRuns) << vorn::test::ReadFileBytes(Log());
+    EXPECT_EQ(nextStatus, 0);
 }
 
 TEST_F(GameProgram, SecondInstanceEndsAndTheFirstRunsOn)
