@@ -283,7 +283,9 @@ TEST(CloseSignalsUnanswered, AHelperChildEndsWithTheProcess)
             ChildrenEndWithProcess bound;
             const pid_t helper = fork();
             if (helper == 0) {
-                signal(SIGTERM, SIG_IGN);  // as a box that takes no signal
+                // As a box that takes no signal and holds none of the test's pipes.
+                signal(SIGTERM, SIG_IGN);
+                for (int fd = 3; fd < 1024; ++fd) close(fd);
                 for (;;) pause();
             }
             (void)!write(pids[1], &helper, sizeof helper);
