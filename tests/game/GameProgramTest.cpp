@@ -215,12 +215,38 @@ bool ProcessEnds(pid_t pid, int timeoutMs)
 
 }  // namespace
 
+// A font of boxes for the X server: the message box under X draws with a
+// core font, and the machine may have none installed.
+void WriteBoxFont(vorn::test::TempFolder& folder)
+{
+    const char* const charsets[][3] = {{"iso10646-1", "ISO10646", "u.bdf"}, {"iso8859-1", "ISO8859", "l.bdf"}};
+    std::string dir = std::to_string(std::size(charsets)) + "\n";
+    for (const auto& charset : charsets) {
+        const std::string name = std::string("-misc-box-medium-r-normal--13-120-75-75-c-60-") + charset[0];
+        std::string bdf = "STARTFONT 2.1\nFONT " + name +
+                          "\nSIZE 12 75 75\nFONTBOUNDINGBOX 6 13 0 -2\nSTARTPROPERTIES 4\nCHARSET_REGISTRY \"" +
+                          charset[1] + "\"\nCHARSET_ENCODING \"1\"\nFONT_ASCENT 11\nFONT_DESCENT 2\nENDPROPERTIES\n"
+                          "CHARS 95\n";
+        for (int code = 32; code < 127; ++code) {
+            bdf += "STARTCHAR c" + std::to_string(code) + "\nENCODING " + std::to_string(code) +
+                   "\nSWIDTH 480 0\nDWIDTH 6 0\nBBX 6 13 0 -2\nBITMAP\n";
+            for (int row = 0; row < 13; ++row) bdf += row == 0 || row == 12 ? "FC\n" : "84\n";
+            bdf += "ENDCHAR\n";
+        }
+        folder.Write(charset[2], bdf + "ENDFONT\n");
+        dir += std::string(charset[2]) + " " + name + "\n";
+    }
+    folder.Write("fonts.dir", dir);
+}
+
 // Under X the "Lua Error!" box is shown by a child process of the game. A
 // close by signal the game cannot answer (the box waits) ends that child with
 // the game: no box, no window and no lock outlive it, and the next start runs.
 TEST_F(GameProgram, ACloseSignalDuringAnErrorBoxUnderXEndsTheBoxWithTheGame)
 {
-    vorn::test::XvfbServer xvfb;
+    vorn::test::TempFolder fonts;
+    WriteBoxFont(fonts);
+    vorn::test::XvfbServer xvfb(640, 480, fonts.Path());
     if (!xvfb.Running()) GTEST_SKIP() << "no Xvfb installed: the box under X is not shown";
     m_Game.Write("scripts/main.lua",
                  "local log = vorn.lua.GetLog()\n"

@@ -334,12 +334,10 @@ TEST(CloseSignalsUnanswered, ASecondRequestGetsTheWholeAnswerTime)
         SetCloseWaits(kAnswerMs, kAnswerMs);
         if (!InstallCloseSignals()) _exit(2);
         (void)!write(fds[1], "!", 1);
-        // Pumps a while, taking the first request, then takes no message again.
-        for (unsigned waited = 0; waited < kAnswerMs / 2; waited += 5) {
-            MSG message;
-            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
-            platform::SleepMs(5);
-        }
+        // Takes the first request some 50 ms after it came, then no message again.
+        platform::SleepMs(50);
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
         SleepForever();
     }
     close(fds[1]);
@@ -349,6 +347,7 @@ TEST(CloseSignalsUnanswered, ASecondRequestGetsTheWholeAnswerTime)
     using Clock = std::chrono::steady_clock;
     kill(pid, SIGTERM);
     platform::SleepMs(kAnswerMs * 9 / 10);
+    // By now the first request has been taken.
     kill(pid, SIGTERM);
     const Clock::time_point second = Clock::now();
     int status = -1;
