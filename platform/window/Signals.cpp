@@ -142,9 +142,13 @@ void FlushStandardStreams()
         _exit(0);
     }
     std::unique_lock<std::mutex> lock(finished->first);
-    finished->second.wait_for(lock, std::chrono::milliseconds(g_HandlerMs.load()), [&] { return *done; });
+    const bool returned =
+        finished->second.wait_for(lock, std::chrono::milliseconds(g_HandlerMs.load()), [&] { return *done; });
+    lock.unlock();
+    // One that did not return in time is not waited for: the process ends under it.
+    if (returned) worker.join();
+    else worker.detach();
     RemovePendingTemporaries();
-    // Not joined: the process ends under it whether it returned or not.
     _exit(0);
 }
 
