@@ -121,12 +121,16 @@ bool LimitProcessors(const std::vector<uint32_t>& processors)
     }
     g_Allowed = chosen;
     // Each thread of the process is a folder of /proc/self/task named by its
-    // id. A thread made during a walk may be missed by it, with the set of a
-    // creator not moved yet: the walk is repeated until one finds no thread
-    // it had not moved before.
+    // id. A thread made during a walk, with the set of a creator not moved
+    // yet, may be listed before the place the walk has reached (ids are
+    // reused): the walk is repeated until one finds no thread it had not
+    // moved before (a few times at most, for a process that keeps making
+    // threads; those made by moved threads have the new set anyway).
+    constexpr int kMaxWalks = 8;
     std::set<long> moved;
     bool allMoved = true;
-    for (bool found = true; found;) {
+    bool found = true;
+    for (int walk = 0; found && walk < kMaxWalks; ++walk) {
         found = false;
         DIR* tasks = opendir("/proc/self/task");
         if (!tasks) return false;

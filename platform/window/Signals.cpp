@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
@@ -14,6 +15,8 @@
 #include <csignal>
 #include <cstdio>
 #include <deque>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -47,7 +50,7 @@ int g_ParkDepth = 0;
 
 // What a forked child puts back; written only while no signal is installed.
 std::atomic<bool> g_Installed{false};
-struct sigaction g_Previous[2];
+struct sigaction g_Previous[std::size(kSignals)];
 sigset_t g_Unblocked;  // those of kSignals the installing thread had not blocked
 pid_t g_Process = 0;
 // Bound children write their ids here; the watcher ends them.
@@ -100,6 +103,14 @@ void EndBoundChildren()
     }
 }
 
+// Ends the process with exit code 0 by the system call itself: a sanitizer's
+// _exit first flushes the standard streams, waiting on their locks.
+[[noreturn]] void EndProcessNow()
+{
+    syscall(SYS_exit_group, 0);
+    _exit(0);
+}
+
 // Flushes standard output and error when no other thread holds them: a main
 // thread stuck writing to a full pipe holds its stream's lock for good.
 void FlushStandardStreams()
@@ -139,7 +150,7 @@ void FlushStandardStreams()
         });
     } catch (const std::system_error&) {
         RemovePendingTemporaries();
-        _exit(0);
+        EndProcessNow();
     }
     std::unique_lock<std::mutex> lock(finished->first);
     const bool returned =
@@ -149,7 +160,7 @@ void FlushStandardStreams()
     if (returned) worker.join();
     else worker.detach();
     RemovePendingTemporaries();
-    _exit(0);
+    EndProcessNow();
 }
 
 class CloseSignals : public PumpSource {

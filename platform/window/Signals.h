@@ -4,17 +4,21 @@
 // to every window, each further one WM_ENDSESSION (wParam 1), which also stops a
 // game whose close handling said no.
 //
-// The signals are taken by a thread of this module alone: installing blocks
-// them in the calling thread, and every thread made after it inherits that, so
-// the watching thread reads them from a signal descriptor; it passes each on to
-// the message pump through a pipe; the pump also takes those sent to its own
-// thread (raise). A handler that only writes to the watcher stays in place
-// for a thread made before the installation. Install and restore on the same
-// thread, the main thread. A request the
-// main thread does not take within kCloseAnswerMs of its arrival (it pumps no
-// messages: a long start-up, a call that blocks) is honoured all the same: the
-// watching thread runs the unanswered-close handler and ends the process with
-// exit code 0.
+// The signals are taken by a thread of this module alone, never by a handler
+// on whichever thread the kernel picks: installing blocks them in the calling
+// thread, every thread made after it inherits that, and the watching thread
+// reads them from a signal descriptor and passes each on to the message pump
+// through a pipe (the pump also takes those sent to its own thread, as raise
+// does). A handler that only writes to the watcher stays in place for a thread
+// made before the installation. Install and restore on the same thread, the
+// main thread.
+//
+// A request the main thread does not take within kCloseAnswerMs of its arrival
+// (it pumps no messages: a long start-up, a call that blocks) is honoured all
+// the same: the watching thread ends the helper children (see
+// ChildrenEndWithProcess), runs the unanswered-close handler, removes the
+// checked writers' pending temporary files and ends the process with exit
+// code 0. Nothing on that path waits on a lock the main thread may hold.
 //
 // A process forked while the close signals are installed takes SIGTERM and
 // SIGINT as it would without them.
