@@ -72,13 +72,17 @@ TEST(HTTPClientEnding, AWorkerThatCannotBeMadeIsAFailedTransferWithItsReason)
 // does not stay beside the target.
 TEST(HTTPClientEnding, AProcessEndedDuringASynchronousGetLeavesNoTemporaryFile)
 {
-    PeerServer server(SendPartAndStall);
-    ASSERT_TRUE(server.Start());
     test::TempFolder folder;
     const std::string target = folder.Write("target.bin", "old");
-    const std::string url = Url(server);
+    // The child is made before the server's threads (a process with threads
+    // is not forked here); it learns the address through a pipe.
+    int address[2];
+    ASSERT_EQ(pipe(address), 0);
     const pid_t pid = fork();
     if (pid == 0) {
+        close(address[1]);
+        char url[256] = {};
+        if (read(address[0], url, sizeof url - 1) <= 0) _exit(4);
         platform::SetCloseWaits(200, 200);
         if (!platform::InstallCloseSignals()) _exit(2);
         C::SetTimeout(60000);
@@ -86,7 +90,14 @@ TEST(HTTPClientEnding, AProcessEndedDuringASynchronousGetLeavesNoTemporaryFile)
         client.Get(Wide(url), Wide(target), false);
         _exit(3);
     }
+    close(address[0]);
+    PeerServer server(SendPartAndStall);
+    const bool started = server.Start();
+    const std::string url = Url(server);
+    (void)!write(address[1], url.data(), url.size());
+    close(address[1]);
     ASSERT_GT(pid, 0);
+    ASSERT_TRUE(started);
     // The temporary file is there once the body has begun.
     bool begun = false;
     for (int waited = 0; waited < 20000 && !begun; waited += 5) {
