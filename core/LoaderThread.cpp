@@ -3,6 +3,7 @@
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Text.h"
 #include "platform/system/Threads.h"
 
 namespace vorn::core {
@@ -22,8 +23,10 @@ bool MayGoOn(StateWord& state)
 void LoaderThreadProc(StateWord& state, const std::function<void()>& doLoad)
 {
     GetCoreLog().LogString(CLogClient::Trace, L"Start load...");
-    // A shut-down that came first stays in place.
-    for (int s = state.load(); s != AppStateShuttingDown && !state.compare_exchange_weak(s, AppStateLoading);) {}
+    // A shut-down that came first stays in place, and so does a pause asked
+    // before the load began.
+    for (int s = state.load();
+         s != AppStateShuttingDown && s != AppStateLoadingPaused && !state.compare_exchange_weak(s, AppStateLoading);) {}
     if (doLoad) doLoad();
     for (int s = state.load(); s != AppStateShuttingDown && !state.compare_exchange_weak(s, AppStateLoaded);) {}
     GetCoreLog().LogString(CLogClient::Trace, L"... end load");
@@ -63,13 +66,23 @@ bool CLoaderThread::Start(StateWord& state, std::function<void()> doLoad, std::f
 {
     if (m_Thread.joinable()) return false;
     m_Finished.Reset();
-    m_Thread = std::thread([this, &state, load = std::move(doLoad), ended = std::move(ended)] {
-        platform::UseAllowedProcessors();
-        LoaderThreadProc(state, load);
-        m_Finished.Set();
-        if (ended) ended();
-    });
-    return true;
+    std::string reason;
+    if (platform::StartThread(
+            m_Thread,
+            [this, &state, load = std::move(doLoad), ended] {
+                LoaderThreadProc(state, load);
+                m_Finished.Set();
+                if (ended) ended();
+            },
+            reason))
+        return true;
+    // Nothing waits for a load that cannot run: it has ended, having loaded nothing.
+    GetCoreLog().LogString(CLogClient::Error,
+                           L"Load failed: no thread could be made for it (" + platform::Utf8ToWide(reason) + L")");
+    for (int s = state.load(); s != AppStateShuttingDown && !state.compare_exchange_weak(s, AppStateLoaded);) {}
+    m_Finished.Set();
+    if (ended) ended();
+    return false;
 }
 
 bool CLoaderThread::TryJoin(uint32_t timeoutMs)

@@ -10,8 +10,9 @@ namespace vorn::core {
 
 using LoadResourceFunction = std::function<void(const SettingsGroupPtr& group)>;
 
-// One load: "Start load...", state 1, the load itself, state 3 unless a
-// shut-down (4) came meanwhile, "... end load". Runs on the calling thread.
+// One load: "Start load...", state 1 (unless paused: 2 stays), the load
+// itself, state 3 unless a shut-down (4) came meanwhile, "... end load". Runs
+// on the calling thread.
 void LoaderThreadProc(StateWord& state, const std::function<void()>& doLoad);
 
 // The default load: the direct children of the root named "Sounds", then
@@ -33,7 +34,10 @@ public:
     CLoaderThread& operator=(const CLoaderThread&) = delete;
 
     // Starts LoaderThreadProc on a new thread; false when one is still known.
-    // ended, if any, runs on that thread once the load has ended.
+    // ended, if any, runs on that thread once the load has ended. A thread
+    // that cannot be made is a load that failed: logged with the system's
+    // reason, the state word loaded (unless shutting down), ended run here,
+    // and false.
     bool Start(StateWord& state, std::function<void()> doLoad, std::function<void()> ended = {});
     // True while a thread is known (running, or finished and not yet joined).
     bool IsKnown() const { return m_Thread.joinable(); }

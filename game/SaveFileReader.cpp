@@ -16,6 +16,7 @@
 #include "platform/system/FileSystem.h"
 #include "platform/system/Path.h"
 #include "platform/system/Process.h"
+#include "platform/system/TemporaryFiles.h"
 
 namespace tesk {
 
@@ -52,17 +53,13 @@ const char* TagEnd(const char* p, const char* end)
     return nullptr;
 }
 
-// The writer's temporary beside a file of the saves folder: the file's name,
-// "." and the six letters or digits the system's temporary-file call adds.
+// The writer's temporary beside a file of the saves folder: the writer's own
+// mark after the name of a ".xml", ".bad" or ".sav" file. A player's own files
+// ("saves.xml.backup") never carry the mark.
 bool IsLeftoverName(const std::string& name)
 {
-    constexpr size_t kSuffix = 7;
-    if (name.size() <= kSuffix || name[name.size() - kSuffix] != '.') return false;
-    for (size_t i = name.size() - kSuffix + 1; i < name.size(); ++i) {
-        const char c = name[i];
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
-    }
-    const std::string_view target(name.data(), name.size() - kSuffix);
+    if (!platform::IsWritersTemporaryName(name)) return false;
+    const std::string_view target(name.data(), name.rfind(".vorn-tmp."));
     for (const std::string_view extension : {".xml", ".bad", ".sav"})
         if (target.size() > extension.size() && target.substr(target.size() - extension.size()) == extension)
             return true;

@@ -64,9 +64,10 @@ std::wstring SavesFolderFile(const std::wstring& folder, const wchar_t* name);
 // logged and the old file stays as it was.
 bool SaveWholeFile(const std::wstring& path, const vorn::misc::CXmlWriter& writer);
 // Removes what saves cut short by a kill left in the saves folder: the
-// writer's temporary files ("saves.xml.Ab12Cd" beside "saves.xml", likewise
-// for the other ".xml", ".bad" and ".sav" files) from before this process
-// started. Each removal is logged; nothing else in the folder is touched.
+// writer's temporary files, which carry its mark ("saves.xml.vorn-tmp.Ab12Cd"
+// beside "saves.xml", likewise for the other ".xml", ".bad" and ".sav" files),
+// from before this process started. Each removal is logged; nothing else in
+// the folder is touched.
 void RemoveLeftoverTemporaries(const std::wstring& folder);
 
 // True when the text is one well-formed element tree: every tag ends, every

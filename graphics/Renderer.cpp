@@ -415,7 +415,11 @@ bool CRenderer::CreateSurface(CSurface& surface, bool wait)
         }
         core::GetGraphicsLog().LogString(0, L"Waiting for restore device.");
         lock.unlock();
-        platform::SleepMs(kWaitForDeviceMs);
+        // A loader waits without the loading lock: the main thread may change
+        // the device meanwhile (a new screen mode while the game is away).
+        core::CResourceManager* resources = m_Application ? m_Application->GetResourceManager() : nullptr;
+        if (resources) resources->SleepOutsideLoadingLock(kWaitForDeviceMs);
+        else platform::SleepMs(kWaitForDeviceMs);
         lock.lock();
     }
 }

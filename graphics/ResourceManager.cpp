@@ -182,15 +182,51 @@ std::wstring CResourceManager::FullPath(const std::wstring& path)
     return platform::Utf8ToWide(platform::NormalizeSeparators(joined));
 }
 
-std::unique_lock<std::recursive_mutex> CResourceManager::LockForLoading()
+void CResourceManager::LoadingLock::lock()
 {
-    std::unique_lock<std::recursive_mutex> lock(m_LoadingLock);
-    while (m_DeviceChanging.load() && std::this_thread::get_id() != m_MainThread && !ShuttingDown()) {
+    m_Mutex.lock();
+    m_Owner = std::this_thread::get_id();
+    ++m_Depth;
+}
+
+void CResourceManager::LoadingLock::unlock()
+{
+    if (--m_Depth == 0) m_Owner = std::thread::id();
+    m_Mutex.unlock();
+}
+
+int CResourceManager::LoadingLock::HeldByCaller() const
+{
+    return m_Owner.load() == std::this_thread::get_id() ? m_Depth : 0;
+}
+
+bool CResourceManager::MustWaitForDeviceChange() const
+{
+    return m_DeviceChanging.load() && std::this_thread::get_id() != m_MainThread && !ShuttingDown();
+}
+
+std::unique_lock<CResourceManager::LoadingLock> CResourceManager::LockForLoading()
+{
+    std::unique_lock<LoadingLock> lock(m_LoadingLock);
+    while (MustWaitForDeviceChange()) {
         lock.unlock();
         platform::SleepMs(kDeviceChangePollMs);
         lock.lock();
     }
     return lock;
+}
+
+void CResourceManager::SleepOutsideLoadingLock(uint32_t ms)
+{
+    const int held = m_LoadingLock.HeldByCaller();
+    for (int i = 0; i < held; ++i) m_LoadingLock.unlock();
+    platform::SleepMs(ms);
+    for (;;) {
+        for (int i = 0; i < held; ++i) m_LoadingLock.lock();
+        if (held == 0 || !MustWaitForDeviceChange()) return;
+        for (int i = 0; i < held; ++i) m_LoadingLock.unlock();
+        platform::SleepMs(kDeviceChangePollMs);
+    }
 }
 
 void CResourceManager::LoadResources(const SettingsGroupPtr& group)
@@ -659,14 +695,14 @@ bool CResourceManager::DecodeInto(const std::wstring& path, CSurface& surface)
 
 void CResourceManager::InvalidateSurfaces()
 {
-    std::lock_guard<std::recursive_mutex> loading(m_LoadingLock);
+    std::lock_guard<LoadingLock> loading(m_LoadingLock);
     for (CSurface& surface : m_Surfaces) surface.Invalidate();
     m_DeviceChanging = true;
 }
 
 void CResourceManager::RestoreLostSurfaces()
 {
-    std::lock_guard<std::recursive_mutex> loading(m_LoadingLock);
+    std::lock_guard<LoadingLock> loading(m_LoadingLock);
     graphics::CRenderer* renderer = Renderer();
     for (CSurface& surface : m_Surfaces) {
         if (surface.GetFlags() & CSurface::FlagUnloaded) continue;

@@ -94,6 +94,11 @@ public:
     // (from its pixel copy, else from its file) once the device is back.
     void InvalidateSurfaces();
     void RestoreLostSurfaces();
+    // Sleeps for that time with the loading lock given up entirely by the
+    // calling thread (a loader waiting for a lost device), so that the main
+    // thread may change the device meanwhile; holding the lock again, it waits
+    // as LockForLoading does while a device change runs.
+    void SleepOutsideLoadingLock(uint32_t ms);
     // Creates the device surface of one surface and fills it: the first use of
     // an on-demand surface.
     void RestoreSurface(graphics::CSurface& surface);
@@ -110,11 +115,28 @@ public:
     static std::wstring FullPath(const std::wstring& path);
 
 private:
+    // Re-entrant, and it knows how often its owner holds it, so that the
+    // owner can give it up entirely for a while.
+    class LoadingLock {
+    public:
+        void lock();
+        void unlock();
+        // How often the calling thread holds it; 0 when it does not.
+        int HeldByCaller() const;
+
+    private:
+        std::recursive_mutex m_Mutex;
+        std::atomic<std::thread::id> m_Owner{};
+        int m_Depth = 0;  // the owner's alone
+    };
+
     // The loading lock, taken once no device change is under way: a surface
     // made between InvalidateSurfaces and RestoreLostSurfaces would belong to
     // the device that goes. The thread that made the manager (the main thread,
     // which changes the device itself) and a shut-down do not wait.
-    std::unique_lock<std::recursive_mutex> LockForLoading();
+    std::unique_lock<LoadingLock> LockForLoading();
+    // Whether the calling thread must let a device change run first.
+    bool MustWaitForDeviceChange() const;
     void LoadImageElement(const std::wstring& id, const CSettingsGroup& element);
     void LoadFontElement(const std::wstring& id, const CSettingsGroup& element);
     // A skipped element takes back the surfaces it added (those after
@@ -150,7 +172,7 @@ private:
     std::list<graphics::CSurface> m_Surfaces;
 
     std::mutex m_RegistryLock;
-    std::recursive_mutex m_LoadingLock;
+    LoadingLock m_LoadingLock;
     // Set by InvalidateSurfaces, cleared by RestoreLostSurfaces, both under the loading lock.
     std::atomic<bool> m_DeviceChanging{false};
     std::thread::id m_MainThread;

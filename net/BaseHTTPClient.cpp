@@ -11,6 +11,7 @@
 #include "platform/system/OutputFile.h"
 #include "platform/system/Path.h"
 #include "platform/system/Text.h"
+#include "platform/system/Threads.h"
 
 namespace vorn::gui {
 namespace {
@@ -226,10 +227,17 @@ void CBaseHTTPClient::Request(const std::wstring& url, const std::wstring& data,
     m_DeadlineTime = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_Deadline.load());
     SetState(StateConnecting);
     if (async) {
-        m_Worker = std::thread([this] {
-            HTTPSend();
+        std::string reason;
+        if (!platform::StartThread(m_Worker,
+                                   [this] {
+                                       HTTPSend();
+                                       m_Running = false;
+                                   },
+                                   reason)) {
+            LogFailure("no thread could be made for the transfer (" + reason + ")");
+            SetState(StateConnectingFailed);
             m_Running = false;
-        });
+        }
     } else {
         HTTPSend();
         m_Running = false;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system/TemporaryFiles.h"
+
 namespace platform {
 
 int OpenRegularFile(const std::string& path)
@@ -144,9 +146,8 @@ bool RemoveFile(const std::string& path)
 
 bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts)
 {
-    if (path.empty() || path.back() == '/') return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
+    std::string temporary;
+    const int fd = CreateTemporaryBeside(path, temporary);
     if (fd < 0) return false;
     bool ok = true;
     for (std::string_view part : parts) {
@@ -164,6 +165,7 @@ bool WriteFileReplacing(const std::string& path, const std::vector<std::string_v
     if (close(fd) != 0) ok = false;
     if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) unlink(temporary.c_str());
+    ForgetTemporary(temporary);
     return ok;
 }
 

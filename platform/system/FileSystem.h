@@ -73,7 +73,7 @@ bool RemoveFile(const std::string& path);
 bool RemoveTree(const std::string& path);
 
 // Writes the parts one after the other into a temporary file beside the
-// target, checks every write and the close, then renames it over the target:
+// target (see TemporaryFiles.h), checks every write and the close, then renames it over the target:
 // the target is either the old file or the whole new one, never a truncated
 // mix. An existing target keeps its permission bits; a new file gets 0600.
 bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts);

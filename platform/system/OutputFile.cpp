@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/system/TemporaryFiles.h"
+
 namespace platform {
 
 OutputFile::~OutputFile()
@@ -49,11 +51,11 @@ bool OutputFile::Open(const std::string& path, bool append)
 bool OutputFile::OpenReplacing(const std::string& path)
 {
     if (m_Active) Discard();
-    if (path.empty() || path.back() == '/') return false;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    std::string temporary;
+    errno = 0;
+    const int fd = CreateTemporaryBeside(path, temporary);
     m_Failure.clear();
-    if (fd < 0) return Fail(errno);
+    if (fd < 0) return Fail(errno != 0 ? errno : ENOENT);
     m_Path = temporary;
     m_Target = path;
     m_Fd = fd;
@@ -104,6 +106,7 @@ bool OutputFile::Close()
         Discard();
         return false;
     }
+    if (!m_Target.empty()) ForgetTemporary(m_Path);
     m_Active = false;
     return true;
 }
@@ -113,6 +116,7 @@ void OutputFile::Discard()
     if (!m_Active) return;
     if (m_Regular) {
         if (!m_Append) unlink(m_Path.c_str());
+        if (!m_Target.empty()) ForgetTemporary(m_Path);
         else if (m_Fd >= 0) (void)!ftruncate(m_Fd, m_OldSize);
         else (void)!truncate(m_Path.c_str(), m_OldSize);
     }

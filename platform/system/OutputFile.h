@@ -23,9 +23,10 @@ public:
     // Opens the file for writing, creating it when missing; without append
     // its old contents are dropped. False when it cannot be opened.
     bool Open(const std::string& path, bool append);
-    // Opens a new temporary file beside the target (its folder must exist).
-    // Close gives it the permission bits of an existing target and renames
-    // it over the target. False when the temporary file cannot be made.
+    // Opens a new temporary file beside the target (its folder must exist),
+    // named and kept track of as TemporaryFiles.h says. Close gives it the
+    // permission bits of an existing target and renames it over the target.
+    // False when the temporary file cannot be made.
     bool OpenReplacing(const std::string& path);
     // Writes all bytes; false on any failure, and every later call fails too.
     bool Write(const void* data, size_t size);

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <set>
+#include <system_error>
 
 namespace platform {
 namespace {
@@ -14,6 +16,9 @@ std::mutex g_Mutex;
 cpu_set_t g_Allowed;  // the set the process may use
 cpu_set_t g_First;    // the set it had when first asked
 bool g_Saved = false;
+
+std::mutex g_FailMutex;
+std::string g_StartFailure;  // the reason every thread start fails with; empty: none
 
 // With g_Mutex held.
 bool SaveLocked()
@@ -28,16 +33,14 @@ bool SaveLocked()
 
 }  // namespace
 
+// Each change of a thread's set happens under g_Mutex, so that LimitProcessors
+// never runs between the reading of the allowed set and its use.
 void PinToLowestProcessor()
 {
-    cpu_set_t allowed;
-    {
-        std::lock_guard<std::mutex> lock(g_Mutex);
-        if (!SaveLocked()) return;
-        allowed = g_Allowed;
-    }
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    if (!SaveLocked()) return;
     for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &allowed)) continue;
+        if (!CPU_ISSET(cpu, &g_Allowed)) continue;
         cpu_set_t one;
         CPU_ZERO(&one);
         CPU_SET(cpu, &one);
@@ -94,12 +97,9 @@ cpu_set_t AllowedSet()
 
 bool PinToProcessor(uint32_t processor)
 {
-    cpu_set_t wanted;
-    {
-        std::lock_guard<std::mutex> lock(g_Mutex);
-        if (!SaveLocked()) return false;
-        wanted = g_Allowed;
-    }
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    if (!SaveLocked()) return false;
+    cpu_set_t wanted = g_Allowed;
     if (processor < CPU_SETSIZE && CPU_ISSET(processor, &wanted)) {
         CPU_ZERO(&wanted);
         CPU_SET(processor, &wanted);
@@ -139,19 +139,60 @@ bool LimitProcessors(const std::vector<uint32_t>& processors)
         }
     }
     g_Allowed = chosen;
-    // Each thread of the process is a folder of /proc/self/task named by its id.
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return false;
-    bool moved = true;
-    while (const dirent* entry = readdir(tasks)) {
-        char* end = nullptr;
-        const long id = std::strtol(entry->d_name, &end, 10);
-        if (id <= 0 || *end != '\0') continue;
-        // A thread that ended meanwhile needs no moving.
-        if (sched_setaffinity(static_cast<pid_t>(id), sizeof chosen, &chosen) != 0 && errno != ESRCH) moved = false;
+    // Each thread of the process is a folder of /proc/self/task named by its
+    // id. A thread made during a walk, with the set of a creator not moved
+    // yet, may be listed before the place the walk has reached (ids are
+    // reused): the walk is repeated until one finds no thread it had not
+    // moved before (a few times at most, for a process that keeps making
+    // threads; those made by moved threads have the new set anyway).
+    constexpr int kMaxWalks = 8;
+    std::set<long> moved;
+    bool allMoved = true;
+    bool found = true;
+    for (int walk = 0; found && walk < kMaxWalks; ++walk) {
+        found = false;
+        DIR* tasks = opendir("/proc/self/task");
+        if (!tasks) return false;
+        while (const dirent* entry = readdir(tasks)) {
+            char* end = nullptr;
+            const long id = std::strtol(entry->d_name, &end, 10);
+            if (id <= 0 || *end != '\0') continue;
+            const bool isNew = moved.insert(id).second;
+            found = found || isNew;
+            // A thread that ended meanwhile needs no moving.
+            if (sched_setaffinity(static_cast<pid_t>(id), sizeof chosen, &chosen) != 0 && errno != ESRCH && isNew)
+                allMoved = false;
+        }
+        closedir(tasks);
     }
-    closedir(tasks);
-    return moved;
+    return allMoved;
+}
+
+bool StartThread(std::thread& thread, std::function<void()> run, std::string& reason)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_FailMutex);
+        if (!g_StartFailure.empty()) {
+            reason = g_StartFailure;
+            return false;
+        }
+    }
+    try {
+        thread = std::thread([run = std::move(run)] {
+            UseAllowedProcessors();
+            run();
+        });
+    } catch (const std::system_error& error) {
+        reason = error.what();
+        return false;
+    }
+    return true;
+}
+
+void FailThreadStarts(const std::string& reason)
+{
+    std::lock_guard<std::mutex> lock(g_FailMutex);
+    g_StartFailure = reason;
 }
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -40,5 +43,13 @@ uint32_t AllowedProcessorCount();
 // a machine of fewer cores this way. An empty list gives the first set back.
 // False when a processor is not of that set or a thread could not be moved.
 bool LimitProcessors(const std::vector<uint32_t>& processors);
+
+// Starts a thread that runs the function on the processors the process may
+// use (see UseAllowedProcessors). False, with the system's reason, when no
+// thread can be made: the thread object is then left as it was.
+bool StartThread(std::thread& thread, std::function<void()> run, std::string& reason);
+// Makes every later StartThread fail with this reason, as a system out of
+// threads would; an empty reason ends that. For tests.
+void FailThreadStarts(const std::string& reason);
 
 }  // namespace platform

@@ -63,6 +63,8 @@ int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption
     // Once the process is being ended, nobody may be asked anything.
     if (HasWindowSystem() && !IsEndingUnanswered()) {
         ParkedMainThread parked;
+        // Under X the box is shown by a child process, which must not outlive the game.
+        ChildrenEndWithProcess boxChild;
         SDL_MessageBoxData data{};
         data.flags = IconFlags(type);
         data.window = SdlWindowOf(owner);

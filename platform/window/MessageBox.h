@@ -9,7 +9,8 @@
 // and text as one already shown is not shown again; the call gives the answer
 // it gave then. Nothing here ever waits without a window system. While a box
 // waits the main thread counts as parked (see Signals.h), so that a close
-// request by signal is honoured meanwhile.
+// request by signal is honoured meanwhile; a child process that shows the box
+// (SDL does so under X) ends with the game.
 #include <string>
 
 #include "platform/window/WinTypes.h"

@@ -2,13 +2,26 @@
 // SIGTERM and SIGINT as window messages, so that a game asked to stop from
 // outside closes the way its close button does: the first signal posts WM_CLOSE
 // to every window, each further one WM_ENDSESSION (wParam 1), which also stops a
-// game whose close handling said no. The handler only writes to two pipes: one
-// that the message pump reads, and one that a thread of this module watches.
+// game whose close handling said no.
 //
-// A request the main thread does not take within kCloseAnswerMs (it pumps no
-// messages: a long start-up, a call that blocks) is honoured all the same: the
-// watching thread runs the unanswered-close handler and ends the process with
-// exit code 0.
+// The signals are taken by a thread of this module alone, never by a handler
+// on whichever thread the kernel picks: installing blocks them in the calling
+// thread, every thread made after it inherits that, and the watching thread
+// reads them from a signal descriptor and passes each on to the message pump
+// through a pipe (the pump also takes those sent to its own thread, as raise
+// does). A handler that only writes to the watcher stays in place for a thread
+// made before the installation. Install and restore on the same thread, the
+// main thread.
+//
+// A request the main thread does not take within kCloseAnswerMs of its arrival
+// (it pumps no messages: a long start-up, a call that blocks) is honoured all
+// the same: the watching thread ends the helper children (see
+// ChildrenEndWithProcess), runs the unanswered-close handler, removes the
+// checked writers' pending temporary files and ends the process with exit
+// code 0. Nothing on that path waits on a lock the main thread may hold.
+//
+// A process forked while the close signals are installed takes SIGTERM and
+// SIGINT as it would without them.
 #include <functional>
 
 namespace platform {
@@ -37,6 +50,22 @@ void SetUnansweredCloseHandler(std::function<void(bool parked)> handler);
 // True once the process is being ended that way: nothing may wait for a
 // person any more (a message box only writes its text to standard error).
 bool IsEndingUnanswered();
+
+// The two waits above, shorter for a test; 0 for either puts its default back.
+void SetCloseWaits(unsigned answerMs, unsigned handlerMs);
+
+// Marks the processes the calling thread forks while it lives as helpers that
+// end with this process, such as the window system's message box, which is
+// shown by a child: an unanswered close ends them (and waits for them) before
+// anything else, and they are killed when this process dies in any other way.
+// The scope's owner waits for its children before it ends.
+class ChildrenEndWithProcess {
+public:
+    ChildrenEndWithProcess();
+    ~ChildrenEndWithProcess();
+    ChildrenEndWithProcess(const ChildrenEndWithProcess&) = delete;
+    ChildrenEndWithProcess& operator=(const ChildrenEndWithProcess&) = delete;
+};
 
 // Marks the main thread as waiting in a call that takes no messages and leaves
 // the program's objects alone, such as a modal message box. Leaving the scope

@@ -3,9 +3,11 @@
 #include <mutex>
 #include <thread>
 
+#include "core/LogClient.h"
 #include "core/LoaderThread.h"
 #include "core/Settings.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Threads.h"
 
 using namespace vorn::core;
 
@@ -146,4 +148,45 @@ TEST(Loader, TopGroupsChangingDuringALoadAreLeftToTheNextOne)
     std::vector<std::wstring> expected{L"old0", L"old1"};
     for (int i = 0; i < 200; ++i) expected.push_back(L"new" + std::to_wstring(i));
     EXPECT_EQ(recorder.seen, expected);
+}
+
+// A pause asked after the load was started but before its thread ran holds
+// from the load's first step.
+TEST(Loader, APauseAskedBeforeTheThreadRunsHolds)
+{
+    StateWord state{AppStateLoadingPaused};
+    CLoaderThread loader;
+    int seen = -1;
+    ASSERT_TRUE(loader.Start(state, [&] { seen = state.load(); }));
+    loader.Join();
+    EXPECT_EQ(seen, AppStateLoadingPaused);
+    EXPECT_EQ(state.load(), AppStateLoaded);
+}
+
+// A thread that cannot be made is a load that failed with its reason: nothing
+// is left waiting for it.
+TEST(Loader, AThreadThatCannotBeMadeIsAFailedLoad)
+{
+    std::vector<std::wstring> lines;
+    CLogClient::Instance().SetObserver([&lines](const std::wstring&, int level, const std::wstring& text) {
+        if (level >= CLogClient::Error) lines.push_back(text);
+    });
+    platform::FailThreadStarts("no thread left");
+    StateWord state{AppStateLoading};
+    CLoaderThread loader;
+    bool loaded = false, ended = false;
+    const bool started = loader.Start(state, [&] { loaded = true; }, [&] { ended = true; });
+    platform::FailThreadStarts("");
+    CLogClient::Instance().SetObserver(nullptr);
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(loaded);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(state.load(), AppStateLoaded);
+    EXPECT_FALSE(loader.IsKnown());
+    EXPECT_TRUE(loader.TryJoin(0));
+    EXPECT_EQ(lines, std::vector<std::wstring>{L"Load failed: no thread could be made for it (no thread left)"});
+    // The next start makes its thread.
+    ASSERT_TRUE(loader.Start(state, [&] { loaded = true; }));
+    loader.Join();
+    EXPECT_TRUE(loaded);
 }

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
+#include <cerrno>
 #include <csignal>
+#include <fstream>
 #include <sstream>
 
 #include "platform/system/Clock.h"
 #include "platform/system/Path.h"
 #include "tests/game/DemoSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/XvfbServer.h"
 
 extern char** environ;
 
@@ -167,6 +172,133 @@ TEST_F(GameProgram, ACloseSignalDuringALongStartUpEndsTheGameWithZero)
     EXPECT_TRUE(WaitForText(
         Log(), "core WARNING Close request unanswered for 1000 ms: the game ends without its close hook", 5000))
         << vorn::test::ReadFileBytes(Log());
+}
+
+namespace {
+
+// The processes whose parent is this one.
+std::vector<pid_t> ChildrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    DIR* processes = opendir("/proc");
+    if (!processes) return children;
+    while (const dirent* entry = readdir(processes)) {
+        char* end = nullptr;
+        const long id = std::strtol(entry->d_name, &end, 10);
+        if (id <= 0 || *end != '\0') continue;
+        std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        // "pid (name) state ppid ...": the name may hold anything but ends at the last ')'.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        char state = 0;
+        long ppid = 0;
+        if (rest >> state >> ppid && ppid == parent) children.push_back(static_cast<pid_t>(id));
+    }
+    closedir(processes);
+    return children;
+}
+
+// Gone, or ended and waited for here (this process takes in orphans while it
+// is a subreaper) within the time-out.
+bool ProcessEnds(pid_t pid, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 10) {
+        waitpid(pid, nullptr, WNOHANG);
+        if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+        platform::SleepMs(10);
+    }
+    return false;
+}
+
+}  // namespace
+
+// A font of boxes for the X server: the message box under X draws with a
+// core font, and the machine may have none installed.
+void WriteBoxFont(vorn::test::TempFolder& folder)
+{
+    const char* const charsets[][3] = {{"iso10646-1", "ISO10646", "u.bdf"}, {"iso8859-1", "ISO8859", "l.bdf"}};
+    std::string dir = std::to_string(std::size(charsets)) + "\n";
+    for (const auto& charset : charsets) {
+        const std::string name = std::string("-misc-box-medium-r-normal--13-120-75-75-c-60-") + charset[0];
+        std::string bdf = "STARTFONT 2.1\nFONT " + name +
+                          "\nSIZE 12 75 75\nFONTBOUNDINGBOX 6 13 0 -2\nSTARTPROPERTIES 4\nCHARSET_REGISTRY \"" +
+                          charset[1] + "\"\nCHARSET_ENCODING \"1\"\nFONT_ASCENT 11\nFONT_DESCENT 2\nENDPROPERTIES\n"
+                          "CHARS 95\n";
+        for (int code = 32; code < 127; ++code) {
+            bdf += "STARTCHAR c" + std::to_string(code) + "\nENCODING " + std::to_string(code) +
+                   "\nSWIDTH 480 0\nDWIDTH 6 0\nBBX 6 13 0 -2\nBITMAP\n";
+            for (int row = 0; row < 13; ++row) bdf += row == 0 || row == 12 ? "FC\n" : "84\n";
+            bdf += "ENDCHAR\n";
+        }
+        folder.Write(charset[2], bdf + "ENDFONT\n");
+        dir += std::string(charset[2]) + " " + name + "\n";
+    }
+    folder.Write("fonts.dir", dir);
+}
+
+// Under X the "Lua Error!" box is shown by a child process of the game. A
+// close by signal the game cannot answer (the box waits) ends that child with
+// the game: no box, no window and no lock outlive it, and the next start runs.
+TEST_F(GameProgram, ACloseSignalDuringAnErrorBoxUnderXEndsTheBoxWithTheGame)
+{
+    vorn::test::TempFolder fonts;
+    WriteBoxFont(fonts);
+    vorn::test::XvfbServer xvfb(640, 480, fonts.Path());
+    if (!xvfb.Running()) GTEST_SKIP() << "no Xvfb installed: the box under X is not shown";
+    m_Game.Write("scripts/main.lua",
+                 "local log = vorn.lua.GetLog()\n"
+                 "function Init()\n"
+                 "    log.LogString(vorn.core.CLogClient.Info, 'Init of the test game')\n"
+                 "    error('a broken start')\n"
+                 "end\n"
+                 "quest = { OnClose = function() return true end }\n");
+    // An orphaned box would come to this process, where it can be seen and ended.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const char* const driver = getenv("SDL_VIDEODRIVER");
+    const std::string keptDriver = driver ? driver : "";
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const pid_t game = StartGame();
+    ASSERT_GT(game, 0);
+    std::vector<pid_t> box;
+    // The error is logged just before the box is shown.
+    if (WaitForText(Log(), "a broken start", 60000)) {
+        for (int waited = 0; waited < 20000 && box.empty(); waited += 20) {
+            box = ChildrenOf(game);
+            if (box.empty()) platform::SleepMs(20);
+        }
+    }
+    kill(game, SIGTERM);
+    const int status = WaitExit(game, 20000);
+    bool boxEnded = !box.empty();
+    for (const pid_t child : box) boxEnded = ProcessEnds(child, 2000) && boxEnded;
+
+    // The next start takes the lock and runs.
+    m_Game.Write("scripts/main.lua",
+                 "function Init() vorn.lua.GetLog().LogString(vorn.core.CLogClient.Info, 'the next start runs') end\n"
+                 "quest = { OnClose = function() return true end }\n");
+    const pid_t next = StartGame();
+    const bool nextRuns = next > 0 && WaitForTextWhileRunning(next, Log(), "lua INFO the next start runs", 20000);
+    if (next > 0) kill(next, SIGTERM);
+    const int nextStatus = next > 0 ? WaitExit(next, 20000) : -1;
+
+    for (const pid_t child : box) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    unsetenv("DISPLAY");
+    if (keptDriver.empty()) unsetenv("SDL_VIDEODRIVER");
+    else setenv("SDL_VIDEODRIVER", keptDriver.c_str(), 1);
+
+    EXPECT_EQ(box.size(), 1u) << vorn::test::ReadFileBytes(Log());
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(boxEnded);
+    EXPECT_TRUE(nextRuns) << vorn::test::ReadFileBytes(Log());
+    EXPECT_EQ(nextStatus, 0);
 }
 
 TEST_F(GameProgram, SecondInstanceEndsAndTheFirstRunsOn)

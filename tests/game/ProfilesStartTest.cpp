@@ -200,17 +200,20 @@ TEST(ProfilesStart, StartUpRemovesWhatASaveCutShortLeftInTheSavesFolder)
 {
     ProfilesGame game;
     game.WriteSave("saves.xml", std::string(kDeclaration) + "<Profiles current_profile_name=\"\" />\n");
-    game.WriteSave("saves.xml.Ab12Cd", std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n<pro");
-    game.WriteSave("player.txt.Ab12Cd", "a player's own file");
-    // Both from an earlier run of the game.
+    game.WriteSave("saves.xml.vorn-tmp.Ab12Cd",
+                   std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n<pro");
+    game.WriteSave("player.txt.vorn-tmp.Ab12Cd", "a player's own file");
+    game.WriteSave("saves.xml.backup", "the player's copy of the saves");
+    // All from an earlier run of the game.
     const timespec old[2] = {{0, UTIME_OMIT}, {platform::ProcessStartTimeNs() / 1000000000 - 60, 0}};
-    for (const char* name : {"/saves.xml.Ab12Cd", "/player.txt.Ab12Cd"})
+    for (const char* name : {"/saves.xml.vorn-tmp.Ab12Cd", "/player.txt.vorn-tmp.Ab12Cd", "/saves.xml.backup"})
         ASSERT_EQ(utimensat(AT_FDCWD, (game.saves + name).c_str(), old, 0), 0);
     ASSERT_TRUE(game.app->Init());
-    EXPECT_FALSE(platform::EntryExists(game.saves + "/saves.xml.Ab12Cd"));
-    EXPECT_TRUE(platform::EntryExists(game.saves + "/player.txt.Ab12Cd"));
+    EXPECT_FALSE(platform::EntryExists(game.saves + "/saves.xml.vorn-tmp.Ab12Cd"));
+    EXPECT_TRUE(platform::EntryExists(game.saves + "/player.txt.vorn-tmp.Ab12Cd"));
+    EXPECT_TRUE(platform::EntryExists(game.saves + "/saves.xml.backup"));
     EXPECT_TRUE(platform::EntryExists(game.saves + "/saves.xml"));
     EXPECT_EQ(game.fixture.Count(L"misc/10: Removed \"" + misc::FromUtf8(game.saves) +
-                                 L"/saves.xml.Ab12Cd\", left by a save that was cut short"),
+                                 L"/saves.xml.vorn-tmp.Ab12Cd\", left by a save that was cut short"),
               1);
 }

@@ -649,7 +649,7 @@ TEST(SaveFiles, ADamagedFileIsKeptAsBadOnceWhileTheSameCopyIsThere)
     EXPECT_EQ(saves.Read("saves.xml.bad"), other);
 }
 
-TEST(SaveFiles, WritersLeftoversFromBeforeTheStartAreRemoved)
+TEST(SaveFiles, OnlyTheWritersOwnLeftoversFromBeforeTheStartAreRemoved)
 {
     test::SavesFolder saves;
     // A save killed mid-write leaves its temporary file beside the target.
@@ -663,16 +663,26 @@ TEST(SaveFiles, WritersLeftoversFromBeforeTheStartAreRemoved)
         if (entry.path().filename().string().rfind("records.xml.", 0) == 0) killed.push_back(entry.path().filename());
     ASSERT_EQ(killed.size(), 1u);
 
-    const char* leftovers[] = {"saves.xml.Ab12Cd", "options.xml.bad.x1Y2z3", "{0123-abcd}.sav.QWERTY"};
-    const char* others[] = {"saves.xml", "notes.txt.Ab12Cd", "saves.xml.Ab12C", "saves.xml.Ab-2Cd", ".xml.Ab12Cd",
-                            "records.xml.N3wer1"};
+    const char* leftovers[] = {"saves.xml.vorn-tmp.Ab12Cd", "options.xml.bad.vorn-tmp.x1Y2z3",
+                               "{0123-abcd}.sav.vorn-tmp.QWERTY"};
+    // Only the writer's own mark counts: a player's backup and a file of the
+    // same shape without the mark stay.
+    const char* others[] = {"saves.xml",
+                            "saves.xml.backup",
+                            "saves.xml.Ab12Cd",
+                            "notes.txt.vorn-tmp.Ab12Cd",
+                            "saves.xml.vorn-tmp.Ab12C",
+                            "saves.xml.vorn-tmp.Ab-2Cd",
+                            ".xml.vorn-tmp.Ab12Cd",
+                            "saves.xmlvorn-tmp.Ab12Cd",
+                            "records.xml.vorn-tmp.N3wer1"};
     for (const char* name : leftovers) saves.Write(name, "<");
     for (const char* name : others) saves.Write(name, "<");
     std::filesystem::create_directory(saves.File("saves.xml.Folder"));
     // Everything but the newest file dates from before this process started.
     const timespec old[2] = {{0, UTIME_OMIT}, {platform::ProcessStartTimeNs() / 1000000000 - 3600, 0}};
     for (const auto& entry : std::filesystem::directory_iterator(saves.folder))
-        if (entry.path().filename() != "records.xml.N3wer1") utimensat(AT_FDCWD, entry.path().c_str(), old, 0);
+        if (entry.path().filename() != "records.xml.vorn-tmp.N3wer1") utimensat(AT_FDCWD, entry.path().c_str(), old, 0);
 
     tesk::RemoveLeftoverTemporaries(saves.Wide());
     std::set<std::string> remaining;
@@ -683,7 +693,8 @@ TEST(SaveFiles, WritersLeftoversFromBeforeTheStartAreRemoved)
     expected.insert("saves.xml.Folder");
     EXPECT_EQ(remaining, expected);
     EXPECT_EQ(saves.fixture.CountContaining(L", left by a save that was cut short"), 4);
-    EXPECT_EQ(saves.fixture.CountContaining(L"misc/10: Removed \"" + saves.Wide() + L"/saves.xml.Ab12Cd\""), 1);
+    EXPECT_EQ(saves.fixture.CountContaining(L"misc/10: Removed \"" + saves.Wide() + L"/saves.xml.vorn-tmp.Ab12Cd\""),
+              1);
 }
 
 TEST(SaveFiles, OptionsRefuseValuesThatAreNoFiniteNumbers)

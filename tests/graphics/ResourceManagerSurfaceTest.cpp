@@ -155,6 +155,48 @@ TEST(ResourceManagerSurface, LoaderThreadOutlastsADeviceLossWhileTheMainThreadDr
               1);
 }
 
+// A loader waiting for a lost device (the game is away from the full
+// screen) does not keep the loading lock meanwhile: the main thread that
+// changes the screen mode then invalidates the surfaces without waiting for
+// it, and the loader goes on once the new device is there.
+TEST(ResourceManagerSurface, ALoaderWaitingForALostDeviceLetsTheMainThreadChangeIt)
+{
+    ResourceApp app;
+    app.WritePng("images/a.png", 32, 32, 0xFF336699);
+    const core::SettingsGroupPtr resources =
+        app.Load("<Resources><group id=\"g\"><image id=\"a\" file=\"images/a.png\"/></group></Resources>");
+    graphics::CRenderer& renderer = app.Renderer();
+    renderer.GetGraphicsDevice()->LoseDevice(platform::gfx::DDERR_NOEXCLUSIVEMODE);
+    core::StateWord state{core::AppStateInitializing};
+    std::thread loader([&] {
+        core::LoaderThreadProc(state, [&] {
+            core::LoadResourceGroup(state, *resources,
+                                    [&](const core::SettingsGroupPtr& element) { app.Resources().LoadResource(element); });
+        });
+    });
+    const std::wstring waiting = L"graphics/0: Waiting for restore device.";
+    for (int waited = 0; waited < 20000 && app.Count(waiting) == 0; waited += 2) platform::SleepMs(2);
+    ASSERT_GT(app.Count(waiting), 0);
+
+    std::atomic<bool> invalidated{false};
+    std::thread change([&] {
+        app.Resources().InvalidateSurfaces();
+        invalidated = true;
+    });
+    for (int waited = 0; waited < 10000 && !invalidated; waited += 2) platform::SleepMs(2);
+    const bool changedAtOnce = invalidated.load();
+    // The device comes back with the new mode, the surfaces with it.
+    renderer.GetGraphicsDevice()->RestoreDevice();
+    change.join();
+    app.Resources().RestoreLostSurfaces();
+    loader.join();
+    EXPECT_TRUE(changedAtOnce);
+    EXPECT_EQ(state.load(), core::AppStateLoaded);
+    graphics::CAnimatedTexture* texture = app.Resources().GetTexture(L"a");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(DevicePixel(*texture->GetTexture(0)->GetTileSurface(0), 31, 31), 0xFF336699u);
+}
+
 namespace {
 
 // Rows of their own: a pixel shows which row and column it came from.

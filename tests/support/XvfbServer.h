@@ -15,7 +15,9 @@ namespace vorn::test {
 // benchmarks running at once never meet on one; it ends with the object.
 class XvfbServer {
 public:
-    explicit XvfbServer(int width = 1280, int height = 1024)
+    // fontPath: a folder of fonts (with its fonts.dir) the server offers
+    // before its built-in ones; the machine may have no X fonts at all.
+    explicit XvfbServer(int width = 1280, int height = 1024, const std::string& fontPath = "")
     {
         const std::string program = Find();
         if (program.empty()) return;
@@ -23,6 +25,7 @@ public:
         if (pipe(ready) != 0) return;
         const std::string fd = std::to_string(ready[1]);
         const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        const std::string fonts = fontPath.empty() ? std::string("built-ins") : fontPath + ",built-ins";
         m_Pid = fork();
         if (m_Pid == 0) {
             close(ready[0]);
@@ -31,8 +34,12 @@ public:
                 dup2(null, 1);
                 dup2(null, 2);
             }
-            execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
-                  "tcp", "-noreset", static_cast<char*>(nullptr));
+            if (fontPath.empty())
+                execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+                      "tcp", "-noreset", static_cast<char*>(nullptr));
+            else
+                execl(program.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
+                      "tcp", "-noreset", "-fp", fonts.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(ready[1]);

@@ -2,10 +2,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/system/Clock.h"
 #include "platform/window/MessageQueue.h"
@@ -88,13 +92,15 @@ struct Ending {
     std::string handlerSaw;
 };
 
-Ending EndChild(const std::function<void()>& behave, const std::function<void(bool)>& handler = nullptr)
+Ending EndChild(const std::function<void()>& behave, const std::function<void(bool)>& handler = nullptr,
+                 unsigned answerMs = 0, int boundMs = 30000)
 {
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        SetCloseWaits(answerMs, answerMs);
         if (!InstallCloseSignals()) _exit(2);
         const int report = fds[1];
         SetUnansweredCloseHandler([report, handler](bool parked) {
@@ -111,7 +117,7 @@ Ending EndChild(const std::function<void()>& behave, const std::function<void(bo
     char ready = 0;
     if (read(fds[0], &ready, 1) == 1 && ready == '!') kill(pid, SIGTERM);
     // A bound for a broken build, far above what the close may take.
-    for (int waited = 0; waited < 30000 && ending.status < 0; waited += 10) {
+    for (int waited = 0; waited < boundMs && ending.status < 0; waited += 10) {
         int status = 0;
         if (waitpid(pid, &status, WNOHANG) == pid) ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         else platform::SleepMs(10);
@@ -135,19 +141,22 @@ Ending EndChild(const std::function<void()>& behave, const std::function<void(bo
 
 TEST(CloseSignalsUnanswered, EndTheProcessWithZeroWhateverTheMainThreadDoes)
 {
-    const Ending busy = EndChild([] { SleepForever(); });
+    constexpr unsigned kAnswerMs = 200;
+    const Ending busy = EndChild([] { SleepForever(); }, nullptr, kAnswerMs);
     EXPECT_EQ(busy.status, 0);
     EXPECT_EQ(busy.handlerSaw, "busy");
 
-    const Ending parked = EndChild([] {
-        ParkedMainThread park;
-        SleepForever();
-    });
+    const Ending parked = EndChild(
+        [] {
+            ParkedMainThread park;
+            SleepForever();
+        },
+        nullptr, kAnswerMs);
     EXPECT_EQ(parked.status, 0);
     EXPECT_EQ(parked.handlerSaw, "parked");
 
     // A handler that never returns does not keep the process.
-    const Ending stuck = EndChild([] { SleepForever(); }, [](bool) { SleepForever(); });
+    const Ending stuck = EndChild([] { SleepForever(); }, [](bool) { SleepForever(); }, kAnswerMs);
     EXPECT_EQ(stuck.status, 0);
     EXPECT_EQ(stuck.handlerSaw, "busy");
 }
@@ -156,14 +165,17 @@ TEST(CloseSignalsUnanswered, AMainThreadThatPumpsIsLeftToAnswerItself)
 {
     // It takes the request (and, like scripts that refuse to close, goes on)
     // for three times the time the watcher gives, then ends on its own.
-    const Ending pumping = EndChild([] {
-        for (unsigned waited = 0; waited < 3 * kCloseAnswerMs; waited += 10) {
-            MSG message;
-            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
-            platform::SleepMs(10);
-        }
-        _exit(5);
-    });
+    constexpr unsigned kAnswerMs = 200;
+    const Ending pumping = EndChild(
+        [] {
+            for (unsigned waited = 0; waited < 3 * kAnswerMs; waited += 10) {
+                MSG message;
+                while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+                platform::SleepMs(10);
+            }
+            _exit(5);
+        },
+        nullptr, kAnswerMs);
     EXPECT_EQ(pumping.status, 5);
     EXPECT_EQ(pumping.handlerSaw, "");
 }
@@ -188,4 +200,165 @@ TEST(CloseSignalsUnanswered, AParkedMainThreadStaysParkedWhileTheHandlerRuns)
         });
     EXPECT_EQ(ending.status, 0);
     EXPECT_EQ(ending.handlerSaw, "parked");
+}
+
+namespace {
+
+// The signal mask of a thread made now.
+sigset_t MaskOfANewThread()
+{
+    sigset_t mask;
+    sigemptyset(&mask);
+    std::thread([&mask] { pthread_sigmask(SIG_BLOCK, nullptr, &mask); }).join();
+    return mask;
+}
+
+}  // namespace
+
+// The signals are taken by the watching thread alone, never by a handler on
+// whichever thread the kernel picks (which may run no handler for as long as
+// it runs pure script code): the other threads block them, and one sent to
+// the process reaches the pump all the same.
+TEST_F(CloseSignals, OnlyTheWatchingThreadTakesTheSignals)
+{
+    const HWND window = Create();
+    ASSERT_TRUE(InstallCloseSignals());
+    const sigset_t mask = MaskOfANewThread();
+    EXPECT_TRUE(sigismember(&mask, SIGTERM));
+    EXPECT_TRUE(sigismember(&mask, SIGINT));
+
+    ASSERT_EQ(kill(getpid(), SIGTERM), 0);
+    std::vector<Received> received;
+    for (int waited = 0; waited < 10000 && received.empty(); waited += 5) {
+        received = Take();
+        if (received.empty()) platform::SleepMs(5);
+    }
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].hwnd, window);
+    EXPECT_EQ(received[0].message, WM_CLOSE);
+
+    RestoreCloseSignals();
+    const sigset_t after = MaskOfANewThread();
+    EXPECT_FALSE(sigismember(&after, SIGTERM));
+}
+
+// A child forked meanwhile is no game: it takes the signals as it would have.
+TEST_F(CloseSignals, AForkedChildTakesTheSignalsAsBefore)
+{
+    ASSERT_TRUE(InstallCloseSignals());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        struct sigaction action {};
+        sigaction(SIGTERM, nullptr, &action);
+        sigset_t mask;
+        pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+        if (action.sa_handler != SIG_DFL || sigismember(&mask, SIGTERM)) _exit(1);
+        for (;;) pause();
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    for (int waited = 0; waited < 10000; waited += 10) {
+        if (waitpid(pid, &status, WNOHANG) == pid) break;
+        kill(pid, SIGTERM);
+        platform::SleepMs(10);
+    }
+    if (kill(pid, 0) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+// A helper the main thread forked and waits for (a message box under X) ends
+// with the process, before it ends: it holds nothing (a lock file, a window)
+// once the process is gone.
+TEST(CloseSignalsUnanswered, AHelperChildEndsWithTheProcess)
+{
+    int pids[2];
+    ASSERT_EQ(pipe(pids), 0);
+    const Ending ending = EndChild(
+        [&pids] {
+            ParkedMainThread park;
+            ChildrenEndWithProcess bound;
+            const pid_t helper = fork();
+            if (helper == 0) {
+                // As a box that takes no signal and holds none of the test's pipes.
+                signal(SIGTERM, SIG_IGN);
+                for (int fd = 3; fd < 1024; ++fd) close(fd);
+                for (;;) pause();
+            }
+            (void)!write(pids[1], &helper, sizeof helper);
+            waitpid(helper, nullptr, 0);
+            SleepForever();
+        },
+        nullptr, 200);
+    EXPECT_EQ(ending.status, 0);
+    pid_t helper = -1;
+    ASSERT_EQ(read(pids[0], &helper, sizeof helper), ssize_t(sizeof helper));
+    close(pids[0]);
+    close(pids[1]);
+    ASSERT_GT(helper, 0);
+    const bool gone = kill(helper, 0) != 0 && errno == ESRCH;
+    if (!gone) kill(helper, SIGKILL);
+    EXPECT_TRUE(gone);
+}
+
+// The watcher waits on no lock the main thread may hold for good: here the
+// main thread is stuck writing to a full standard output pipe, holding the
+// stream's lock.
+TEST(CloseSignalsUnanswered, AMainThreadStuckOnAFullOutputPipeDoesNotKeepTheProcess)
+{
+    const Ending ending = EndChild(
+        [] {
+            int full[2];
+            if (pipe(full) != 0 || dup2(full[1], 1) < 0) _exit(4);
+            const std::string block(4096, 'x');
+            for (;;) std::fputs(block.c_str(), stdout);
+        },
+        nullptr, 200, 10000);
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_EQ(ending.handlerSaw, "busy");
+}
+
+// The answer time counts from the arrival of the request waiting, not from
+// an earlier one that was answered.
+TEST(CloseSignalsUnanswered, ASecondRequestGetsTheWholeAnswerTime)
+{
+    constexpr unsigned kAnswerMs = 400;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        SetCloseWaits(kAnswerMs, kAnswerMs);
+        if (!InstallCloseSignals()) _exit(2);
+        (void)!write(fds[1], "!", 1);
+        // Takes the first request some 50 ms after it came, then no message again.
+        platform::SleepMs(50);
+        MSG message;
+        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+        SleepForever();
+    }
+    close(fds[1]);
+    char ready = 0;
+    ASSERT_EQ(read(fds[0], &ready, 1), 1);
+    close(fds[0]);
+    using Clock = std::chrono::steady_clock;
+    kill(pid, SIGTERM);
+    platform::SleepMs(kAnswerMs * 9 / 10);
+    // By now the first request has been taken.
+    kill(pid, SIGTERM);
+    const Clock::time_point second = Clock::now();
+    int status = -1;
+    for (int waited = 0; waited < 10000 && waitpid(pid, &status, WNOHANG) != pid; waited += 2) platform::SleepMs(2);
+    const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - second).count();
+    if (kill(pid, 0) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // (Less a little for the clocks of two processes; the early end came 40 ms after it.)
+    EXPECT_GE(after, long(kAnswerMs) - 20) << "the second request was given " << after << " ms";
 }
