@@ -50,9 +50,12 @@ void CParticleObject::SetParticle(const std::string& particleId)
     const std::wstring id = ToWide(particleId, kSystemCodePage);
     try {
         m_System.Load(*FindDescription(id));
-    } catch (const core::BadCast&) {
+    } catch (const core::BadCast& e) {
         // What was read before the bad number stays; the object goes on with it.
-        core::GetMiscLog().LogFormat(core::CLogClient::Error, L"Not a number in particle description \"%s\"", id);
+        if (const core::BadCast::Attribute* bad = e.GetAttribute())
+            core::GetMiscLog().LogFormat(core::CLogClient::Error, L"Particle description \"%s\": \"%s\" = \"%s\" %s",
+                                         id, bad->name, bad->value, bad->fault);
+        else core::GetMiscLog().LogFormat(core::CLogClient::Error, L"Not a number in particle description \"%s\"", id);
     }
     m_ParticleId = particleId;
     m_System.Advance(static_cast<float>(m_AdvanceTime), kAdvanceStepMs);

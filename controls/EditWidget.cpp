@@ -64,15 +64,17 @@ bool IsCodePoint(wchar_t c)
 
 // "max_chars": an unsigned decimal; an empty value is 0. Anything else is
 // the settings conversion error.
-unsigned ParseMaxChars(const std::wstring& value)
+unsigned ParseMaxChars(const core::CSettingsGroup& element)
 {
+    const std::wstring& value = element.GetValue(L"max_chars");
     if (value.empty()) return 0;
     unsigned long long number = 0;
+    bool digits = true;
     for (wchar_t c : value) {
-        if (c < L'0' || c > L'9') throw core::BadCast(typeid(std::wstring), typeid(unsigned));
-        number = std::min<unsigned long long>(number * 10 + unsigned(c - L'0'), 0xFFFFFFFFull + 1);
+        digits = digits && c >= L'0' && c <= L'9';
+        if (digits) number = std::min<unsigned long long>(number * 10 + unsigned(c - L'0'), 0xFFFFFFFFull + 1);
     }
-    if (number > 0xFFFFFFFFull) throw core::BadCast(typeid(std::wstring), typeid(unsigned));
+    if (!digits || number > 0xFFFFFFFFull) element.RaiseBadNumber(L"max_chars", typeid(unsigned), 0, 0xFFFFFFFFu, true);
     return unsigned(number);
 }
 
@@ -802,7 +804,7 @@ void CEditWidget::Load(const core::CSettingsGroup& element, const core::CSetting
         m_Font = resources && !fontId.empty() ? resources->GetFont(fontId) : nullptr;
 
         const std::wstring& text = element.GetValue(L"text");
-        if (element.IsValue(L"max_chars")) SetMaxChars(ParseMaxChars(element.GetValue(L"max_chars")));
+        if (element.IsValue(L"max_chars")) SetMaxChars(ParseMaxChars(element));
         // Assigned as it is: a lower "max_chars" cuts it at the next SetText.
         WarnCut(text.size(), kMaxCharsCeiling);
         m_Text.assign(text, 0, kMaxCharsCeiling);

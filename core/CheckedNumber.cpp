@@ -1,6 +1,8 @@
 #include "core/CheckedNumber.h"
 
+#include <cerrno>
 #include <cwchar>
+#include <cwctype>
 
 namespace vorn::misc {
 
@@ -24,6 +26,23 @@ std::wstring DescribeNumberFault(NumberFault fault, double low, double high)
         case NumberFault::TooLarge: return L"is above " + NumberText(high);
     }
     return std::wstring();
+}
+
+std::wstring DescribeNumberText(const std::wstring& text, double low, double high, bool whole)
+{
+    const wchar_t* const begin = text.c_str();
+    wchar_t* end = nullptr;
+    errno = 0;
+    const double value = std::wcstod(begin, &end);
+    // A finite number beyond the doubles comes back infinite, with ERANGE.
+    const bool overflow = errno == ERANGE && std::isinf(value);
+    while (end != begin && std::iswspace(*end)) ++end;
+    if (end == begin || *end != L'\0' || std::isnan(value))
+        return DescribeNumberFault(NumberFault::NotANumber, low, high);
+    if (std::isinf(value) && !overflow) return DescribeNumberFault(NumberFault::Infinite, low, high);
+    if (value > high) return DescribeNumberFault(NumberFault::TooLarge, low, high);
+    if (value < low) return DescribeNumberFault(NumberFault::TooSmall, low, high);
+    return whole ? L"is not written as a whole number" : L"is not written as a plain number";
 }
 
 }  // namespace vorn::misc

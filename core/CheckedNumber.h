@@ -133,5 +133,12 @@ inline int SaturatingAdd(int a, int b)
 std::wstring DescribeNumberFault(NumberFault fault, double low, double high);
 // A number as a log line shows it: whole numbers in full, others with %g.
 std::wstring NumberText(double value);
+// What is wrong with a text that did not convert to a number within
+// [low, high] (whole: a whole number): "is not a number", "is infinite",
+// "is below -5", "is above 100", or, for a number within the range written
+// in a form the conversion does not take (1.5 or 1e3 for a whole number, a
+// space around it), "is not written as a whole number" or "is not written as
+// a plain number".
+std::wstring DescribeNumberText(const std::wstring& text, double low, double high, bool whole);
 
 }  // namespace vorn::misc

@@ -1,8 +1,11 @@
 #include "core/SettingsGroup.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cwchar>
+#include <limits>
 #include <mutex>
+#include <type_traits>
 #include <typeinfo>
 
 #include "core/BadCast.h"
@@ -28,25 +31,29 @@ std::mutex& ChildListMutex()
     return *mutex;
 }
 
+// The attribute's text as a T; a text that is no T raises the conversion
+// error naming the attribute.
 template <class T>
-T CastWhole(const std::wstring& text)
+T CastAttribute(const CSettingsGroup& group, const std::wstring& name, const std::wstring& text)
 {
     try {
         return boost::lexical_cast<T>(text);
-    } catch (const boost::bad_lexical_cast& e) {
-        throw BadCast(e.source_type(), e.target_type());
+    } catch (const boost::bad_lexical_cast&) {
+        group.RaiseBadNumber(name, typeid(T), static_cast<double>(std::numeric_limits<T>::lowest()),
+                             static_cast<double>(std::numeric_limits<T>::max()), std::is_integral_v<T>);
     }
 }
 
 // A whole decimal number with an optional sign and any number of digits,
-// saturated to 64 bits; anything else fails as GetInt does.
-int64_t WholeNumber(const std::wstring& text)
+// saturated to 64 bits; anything else fails as GetInt does. Its size is no
+// fault: only its form is.
+int64_t WholeNumber(const CSettingsGroup& group, const std::wstring& name, const std::wstring& text)
 {
     size_t i = text[0] == L'-' || text[0] == L'+' ? 1 : 0;
-    if (i == text.size()) throw BadCast(typeid(std::wstring), typeid(int32_t));
+    if (i == text.size()) group.RaiseBadNumber(name, typeid(int32_t), -HUGE_VAL, HUGE_VAL, true);
     int64_t value = 0;
     for (; i < text.size(); ++i) {
-        if (text[i] < L'0' || text[i] > L'9') throw BadCast(typeid(std::wstring), typeid(int32_t));
+        if (text[i] < L'0' || text[i] > L'9') group.RaiseBadNumber(name, typeid(int32_t), -HUGE_VAL, HUGE_VAL, true);
         value = value > (INT64_MAX - 9) / 10 ? INT64_MAX : value * 10 + (text[i] - L'0');
     }
     return text[0] == L'-' ? -value : value;
@@ -310,14 +317,14 @@ void CSettingsGroup::GetInt(const std::wstring& name, int32_t& out) const
 {
     const Attribute* a = FindAttribute(name);
     if (!a) return;
-    out = a->value.Get().empty() ? 0 : CastWhole<int32_t>(a->value.Get());
+    out = a->value.Get().empty() ? 0 : CastAttribute<int32_t>(*this, name, a->value.Get());
 }
 
 void CSettingsGroup::GetFloat(const std::wstring& name, float& out) const
 {
     const Attribute* a = FindAttribute(name);
     if (!a) return;
-    out = a->value.Get().empty() ? 0.0f : CastWhole<float>(a->value.Get());
+    out = a->value.Get().empty() ? 0.0f : CastAttribute<float>(*this, name, a->value.Get());
 }
 
 float CSettingsGroup::GetFloatValue(const std::wstring& name) const
@@ -345,7 +352,7 @@ bool CSettingsGroup::GetBoundedInt(const std::wstring& name, int32_t& out, int32
     if (!a) return true;
     const std::wstring& text = a->value.Get();
     const misc::Checked<int32_t> value =
-        misc::CheckWhole<int32_t>(text.empty() ? 0.0 : double(WholeNumber(text)), low, high);
+        misc::CheckWhole<int32_t>(text.empty() ? 0.0 : double(WholeNumber(*this, name, text)), low, high);
     out = value.Value;
     if (value.IsExact()) return true;
     LogBoundedValue(place, name, value.Fault, low, high, misc::NumberText(value.Value) + L" is used");
@@ -358,7 +365,8 @@ bool CSettingsGroup::GetBoundedFloat(const std::wstring& name, float& out, float
     const Attribute* a = FindAttribute(name);
     if (!a) return true;
     const std::wstring& text = a->value.Get();
-    const misc::Checked<float> value = misc::CheckReal<float>(text.empty() ? 0.0 : CastWhole<double>(text), low, high);
+    const misc::Checked<float> value =
+        misc::CheckReal<float>(text.empty() ? 0.0 : CastAttribute<double>(*this, name, text), low, high);
     if (value.IsExact()) {
         out = value.Value;
         return true;
@@ -370,6 +378,15 @@ bool CSettingsGroup::GetBoundedFloat(const std::wstring& name, float& out, float
     out = value.Value;
     LogBoundedValue(place, name, value.Fault, low, high, misc::NumberText(value.Value) + L" is used");
     return false;
+}
+
+void CSettingsGroup::RaiseBadNumber(const std::wstring& name, const std::type_info& target, double low, double high,
+                                    bool whole) const
+{
+    const std::wstring& text = GetValue(name);
+    throw BadCast(
+        typeid(std::wstring), target,
+        BadCast::Attribute{GetId(), GetValue(L"id"), name, text, misc::DescribeNumberText(text, low, high, whole)});
 }
 
 misc::Vector<int> CSettingsGroup::GetPoint(const std::wstring& name) const

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "core/LifeToken.h"
@@ -99,6 +100,13 @@ public:
                        const std::wstring& place = std::wstring()) const;
     bool GetBoundedFloat(const std::wstring& name, float& out, float low, float high,
                          const std::wstring& place = std::wstring()) const;
+
+    // Raises the conversion error for an attribute whose text is no number
+    // of the target type, taken as a number within [low, high] (whole: a
+    // whole number); the error names this element, its id, the attribute,
+    // its text and what is wrong with it.
+    [[noreturn]] void RaiseBadNumber(const std::wstring& name, const std::type_info& target, double low, double high,
+                                     bool whole) const;
 
 private:
     struct NamedChild {

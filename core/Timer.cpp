@@ -1,6 +1,8 @@
 #include "core/Timer.h"
 
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 #include "core/TimeManager.h"
 
@@ -45,6 +47,12 @@ CTimer* CTimer::GetChildTimer(const std::wstring& id) const
 void CTimer::Destroy()
 {
     m_Manager->RemoveTimer(this);
+}
+
+void RefuseOwnedTimer(const CTimer* timer, const char* operation)
+{
+    if (timer && timer->GetManager()->IsOwnedWithin(timer))
+        throw std::invalid_argument(std::string(operation) + ": the timer, or a timer below it, has an owner.");
 }
 
 void CTimer::Update(double delta)

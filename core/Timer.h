@@ -78,4 +78,10 @@ private:
     CTimeManager* const m_Manager;
 };
 
+// For the script interface: throws std::invalid_argument "<operation>: the
+// timer, or a timer below it, has an owner." when the timer or one of its
+// descendants has an owner. Such a timer is for no script to remove or to hand
+// to a new owner: its owner would keep a dangling pointer or delete it twice.
+void RefuseOwnedTimer(const CTimer* timer, const char* operation);
+
 }  // namespace vorn::core

@@ -10,6 +10,7 @@
 #include "core/LogClient.h"
 #include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
+#include "core/Timer.h"
 #include "graphics/AnimatedTexture.h"
 #include "graphics/Color.h"
 #include "graphics/Font.h"
@@ -216,7 +217,11 @@ void DeclareParticleSystem(quillet::Namespace& graphics)
     using P = CParticleSystem;
     graphics.AddClass(quillet::Class<P>("CParticleSystem")
                           .Constructor<>()
-                          .Constructor<core::CTimer*>(quillet::Adopt(1))
+                          // The system deletes its timer: one some owner holds is refused.
+                          .ExplicitFactory(+[](core::CTimer* timer) {
+                              core::RefuseOwnedTimer(timer, "CParticleSystem");
+                              return new P(timer);
+                          })
                           .ExplicitConstructor<const P&>()
                           .Constant("IsStopEmit", P::IsStopEmit)
                           .Constant("IsContinuous", P::IsContinuous)

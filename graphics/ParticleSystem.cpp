@@ -145,7 +145,10 @@ void ReadColor(const core::CSettingsGroup& group, const wchar_t* name, float* ou
 
 CParticleSystem::CParticleSystem() : CParticleSystem(NewTimer()) {}
 
-CParticleSystem::CParticleSystem(core::CTimer* timer) : m_Timer(timer) {}
+CParticleSystem::CParticleSystem(core::CTimer* timer) : m_Timer(timer)
+{
+    if (timer) timer->SetOwned(true);
+}
 
 CParticleSystem::CParticleSystem(const CParticleSystem& other)
 {
@@ -155,8 +158,8 @@ CParticleSystem::CParticleSystem(const CParticleSystem& other)
 CParticleSystem& CParticleSystem::operator=(const CParticleSystem& other)
 {
     if (this == &other) return *this;
-    core::CTimer* timer = CloneTimer(other.m_Timer);
-    core::CTimer* old = m_Timer;
+    core::CTimer* timer = CloneTimer(other.m_Timer.Get());
+    core::CTimer* old = m_Timer.Get();
     // Every field is a value but the timer, which gets its own clone.
     std::vector<Particle> pool = other.m_Pool;
     m_Pool.swap(pool);
@@ -218,14 +221,16 @@ CParticleSystem& CParticleSystem::operator=(const CParticleSystem& other)
 
 CParticleSystem::~CParticleSystem()
 {
-    if (m_Timer) m_Timer->Destroy();
+    if (core::CTimer* timer = m_Timer.Get()) timer->Destroy();
 }
 
 void CParticleSystem::SetTimer(core::CTimer* timer)
 {
-    if (timer == m_Timer) return;
-    if (m_Timer) m_Timer->Destroy();
+    core::CTimer* old = m_Timer.Get();
+    if (timer == old) return;
+    if (old) old->Destroy();
     m_Timer = timer;
+    if (timer) timer->SetOwned(true);
 }
 
 void CParticleSystem::UpdateEmitterRotation()
@@ -381,15 +386,16 @@ void CParticleSystem::SetEmission(float perSecond)
 
 void CParticleSystem::Update()
 {
-    if (!m_Timer) return;
-    const float dt = m_Timer->GetFrameDelta();
+    const core::CTimer* timer = m_Timer.Get();
+    if (!timer) return;
+    const float dt = timer->GetFrameDelta();
     UpdateParticles(dt);
     Emit(dt);
 }
 
 void CParticleSystem::Reset()
 {
-    if (m_Timer) m_Timer->SetTime(0);
+    if (core::CTimer* timer = m_Timer.Get()) timer->SetTime(0);
     m_SystemAge = 0;
     m_BurstArmed = true;
     m_Count = 0;
@@ -404,16 +410,17 @@ bool CParticleSystem::IsDead() const
 
 void CParticleSystem::Advance(float total, float step)
 {
-    if (!m_Timer || !(total > 0) || !(step > 0)) return;
-    const float start = m_Timer->GetTime();
+    core::CTimer* timer = m_Timer.Get();
+    if (!timer || !(total > 0) || !(step > 0)) return;
+    const float start = timer->GetTime();
     float done = 0;
     for (int k = 1; static_cast<float>(k) * step < total; ++k) {
         done = static_cast<float>(k) * step;
-        m_Timer->SetTime(start + done);
+        timer->SetTime(start + done);
         UpdateParticles(step);
         Emit(step);
     }
-    m_Timer->SetTime(start + total);
+    timer->SetTime(start + total);
     const float rest = total - done;
     UpdateParticles(rest);
     Emit(rest);
@@ -421,7 +428,8 @@ void CParticleSystem::Advance(float total, float step)
 
 void CParticleSystem::Emit(float dt)
 {
-    if (!m_Timer) return;
+    const core::CTimer* timer = m_Timer.Get();
+    if (!timer) return;
     if (!(m_Flags & ParticleFlagFollowMotion)) {
         m_MotionAngle = 0;
         UpdateEmitterRotation();
@@ -449,7 +457,7 @@ void CParticleSystem::Emit(float dt)
 
     const CAnimatedTexture* texture = m_Texture.Get();
     const float period = texture ? texture->AnimTime : 0.0f;
-    const float phase = period > 0.001f ? period - std::fmod(m_Timer->GetTime(), period) : 0.0f;
+    const float phase = period > 0.001f ? period - std::fmod(timer->GetTime(), period) : 0.0f;
     for (int i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(n);
         const float age0 = t * dt;
@@ -674,11 +682,12 @@ void CParticleSystem::MoveTo(float x, float y)
 
 void CParticleSystem::Render(CRenderer* renderer) const
 {
-    if (!m_Timer || !renderer) return;
+    const core::CTimer* timer = m_Timer.Get();
+    if (!timer || !renderer) return;
     const CAnimatedTexture* texture = m_Texture.Get();
     CRenderer::StateGuard outer(*renderer);
     renderer->SetBlendMode((m_Flags & ParticleFlagAdditive) ? CRenderer::BlendAdditive : CRenderer::BlendNormal);
-    const float time = m_Timer->GetTime();
+    const float time = timer->GetTime();
     const double budget = kMaxFillWindows * double(renderer->GetWidth()) * double(renderer->GetHeight());
     double filled = 0;
     for (unsigned i = m_Count; texture && i-- > 0;) {

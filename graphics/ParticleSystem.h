@@ -21,7 +21,8 @@ class CRenderer;
 // One emitter with a fixed-size pool of particles, configured from a
 // particle description, stepped by its own timer and drawn as textured,
 // coloured, rotated quads. A system without a timer stands still: updating,
-// emitting, advancing and drawing do nothing.
+// emitting, advancing and drawing do nothing; so does one whose timer native
+// code removed with its parent's subtree.
 class CParticleSystem {
 public:
     enum Flags : uint32_t {
@@ -46,7 +47,8 @@ public:
 
     // A timer of its own under the root timer (none without an application).
     CParticleSystem();
-    // Takes the timer over; it is destroyed with the system. Null is allowed.
+    // Takes the timer over and marks it owned; it is destroyed with the
+    // system. Null is allowed.
     explicit CParticleSystem(core::CTimer* timer);
     // Copies every field and the pool and runs on a clone of the timer.
     CParticleSystem(const CParticleSystem& other);
@@ -83,9 +85,10 @@ public:
     void SetDirection(float emitterAngle);
     // An image id of the resources; false, without texture, when unknown.
     bool SetTexture(const std::wstring& imageId);
-    // Destroys the timer held so far.
+    // Destroys the timer held so far and takes the new one over as the
+    // constructor does.
     void SetTimer(core::CTimer* timer);
-    core::CTimer* GetTimer() const { return m_Timer; }
+    core::CTimer* GetTimer() const { return m_Timer.Get(); }
 
     void Emit(float dt);
     void UpdateParticles(float dt);
@@ -135,7 +138,7 @@ private:
 
     std::vector<Particle> m_Pool;
     unsigned m_Count = 0;
-    core::CTimer* m_Timer = nullptr;
+    misc::CLifeLink<core::CTimer> m_Timer;
     float m_TexRect[4] = {0, 0, 0, 0};
     misc::CLifeLink<CAnimatedTexture> m_Texture;  // null once removed from the resources
     float m_X = 0, m_Y = 0;

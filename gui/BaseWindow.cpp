@@ -4,6 +4,7 @@
 #include "core/ApplicationInstance.h"
 #include "core/SubSystemLogClient.h"
 #include "core/app/SystemIntegration.h"
+#include "platform/window/MessageQueue.h"
 
 namespace vorn::gui {
 namespace {
@@ -11,6 +12,17 @@ bool Usable(const CBaseWidget* w)
 {
     return w && !w->HasFlags(CBaseWidget::FlagDisabled | CBaseWidget::FlagDead);
 }
+
+// The modal loops running, or starting: a dialog's Show may end its loop
+// before the loop runs. Main thread only.
+int g_ModalLoops = 0;
+
+struct ModalLoopRunning {
+    ModalLoopRunning() { ++g_ModalLoops; }
+    ~ModalLoopRunning() { --g_ModalLoops; }
+    ModalLoopRunning(const ModalLoopRunning&) = delete;
+    ModalLoopRunning& operator=(const ModalLoopRunning&) = delete;
+};
 }  // namespace
 
 CBaseWindow::CBaseWindow(const std::wstring& id) : CBaseWidget(id) {}
@@ -174,9 +186,12 @@ int CBaseWindow::DoModal(const BaseWindowPtr& window)
     // it stays until the loop is over. A window no counted reference holds
     // is owned elsewhere and must not be destroyed by this one.
     const BaseWindowPtr self = GetRefCount() > 0 ? this : nullptr;
-    AddChildWindow(window);
-    core::CApplicationBase* app = core::GetApplication();
-    if (app && app->GetSystemIntegration()) app->GetSystemIntegration()->RunModal();
+    {
+        const ModalLoopRunning running;
+        AddChildWindow(window);
+        core::CApplicationBase* app = core::GetApplication();
+        if (app && app->GetSystemIntegration()) app->GetSystemIntegration()->RunModal();
+    }
     RemoveChildWindow();
     return keep->GetModalResult();
 }
@@ -185,7 +200,20 @@ void CBaseWindow::EndModal(int result)
 {
     m_ModalResult = result;
     core::CApplicationBase* app = core::GetApplication();
-    if (app && app->GetSystemIntegration()) app->GetSystemIntegration()->StopLoop();
+    core::CSystemIntegration* integration = app ? app->GetSystemIntegration() : nullptr;
+    if (!integration) return;
+    if (g_ModalLoops > 0) {
+        integration->StopLoop();
+        return;
+    }
+    // The innermost loop is the main loop: ending it straight away would end
+    // the game without its close hook, and the players and options it saves.
+    // The game is asked to close as its close button asks, so it ends the
+    // main loop through that hook.
+    core::GetGuiLog().LogFormat(core::CLogClient::Warning,
+                                L"Window \"%s\": EndModal with no modal loop running; the game is asked to close",
+                                GetId().c_str());
+    platform::PostMessage(integration->GetWindow(), platform::WM_CLOSE, 0, 0);
 }
 
 }  // namespace vorn::gui

@@ -37,6 +37,9 @@ public:
     // loop until EndModal is called on it; returns its modal result (0 for a
     // null window, or one refused as a child window).
     int DoModal(const BaseWindowPtr& window);
+    // Stores the modal result and ends the innermost modal loop. With none
+    // running it ends the main loop the way the game's close button does: a
+    // close request to the main window, which the close hook answers.
     void EndModal(int result);
     int GetModalResult() const { return m_ModalResult; }
 

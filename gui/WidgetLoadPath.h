@@ -36,7 +36,8 @@ public:
 
     // Rethrows the conversion error being handled; the first handler it
     // passes logs one Error line naming the element, its id and the widget it
-    // was loaded into: for the widget's own element, its parent.
+    // was loaded into (for the widget's own element, its parent), and the
+    // attribute, its text and what is wrong with it.
     [[noreturn]] static void RethrowBadCast(const core::BadCast& error, const core::CSettingsGroup& element,
                                             const CBaseWidget& widget);
 

@@ -26,7 +26,9 @@ void AdoptPolicy::BeforeCall(const PolicyContext& context)
     if (m_Index < 0) return;
     const int index = context.first + m_Index - 1;
     if (lua_gettop(context.L) < index) return;
-    Release(ToObject(context.L, index));
+    ObjectRecord* record = ToObject(context.L, index);
+    if (record && m_Parameter && !record->cls->CanCastTo(m_Parameter)) return;
+    Release(record);
 }
 
 int AdoptPolicy::AfterCall(const PolicyContext& context, int resultCount)

@@ -1,5 +1,6 @@
 #pragma once
 #include "script/GenericMethodPolicy.h"
+#include "script/TypeKey.h"
 
 namespace quillet::impl {
 
@@ -9,15 +10,18 @@ namespace quillet::impl {
 // stays Lua's: what it passes on is a counted reference to its pointee. An
 // object of a counted class stays Lua's as well (its record holds a
 // reference; native code takes its own); taken over by Lua, it gains one.
+// Given the parameter's class, an argument of another class stays Lua's too:
+// the call gets a temporary made from it, never the argument itself.
 class AdoptPolicy : public GenericMethodPolicy {
 public:
-    explicit AdoptPolicy(int index) : m_Index(index) {}
+    explicit AdoptPolicy(int index, TypeKey parameter = nullptr) : m_Index(index), m_Parameter(parameter) {}
 
     void BeforeCall(const PolicyContext& context) override;
     int AfterCall(const PolicyContext& context, int resultCount) override;
 
 private:
     int m_Index;
+    TypeKey m_Parameter;
 };
 
 }  // namespace quillet::impl

@@ -59,7 +59,9 @@ CustomClass<H> DeclareHolder(const char* name, Make make)
     CustomClass<H> cls(name);
     cls.SetHolder();
     cls.ConvertAdapter(std::make_unique<ClassUpCastConvertAdapter<H, T>>(&HeldPointer<H>));
-    cls.Factory(make, Adopt(1));
+    // Made from a value of another class, the holder takes a temporary made
+    // from it; the value itself stays the script's.
+    cls.Factory(make, std::make_unique<AdoptPolicy>(1, KeyOf<T>()));
     cls.Method("get", &HeldPointer<H>);
     cls.Method("swap", &SwapHolders<H>);
     return cls;

@@ -239,16 +239,6 @@ void DeclareApplication(quillet::Namespace& core)
     core.AddConstant(quillet::Constant("g_Application", CApplication::Instance()));
 }
 
-// The root, a timer some owner holds (native code, a wrapper) and a timer
-// with such a timer below it are not for scripts to remove or wrap: their
-// owner would keep a dangling pointer or delete the timer a second time.
-void RefuseOwnedTimer(const CTimer* timer, const char* operation)
-{
-    if (timer && timer->GetManager()->IsOwnedWithin(timer)) {
-        Refuse((std::string(operation) + ": the timer, or a timer below it, has an owner.").c_str());
-    }
-}
-
 // Timers that scripts attach have no owner: scripts remove them by hand.
 CTimer* Unowned(CTimer* timer)
 {

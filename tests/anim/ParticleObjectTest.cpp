@@ -46,6 +46,7 @@ const char* const kDescriptions = R"(<?xml version="1.0" encoding="UTF-8"?>
   <particle id="fx &amp; &quot;q&quot;" emiter_size="60 60" emission="10" life_time_min="1000"
             life_time_max="1000" max_life_particles="100" flags="2048"/>
   <particle id="broken" emiter_size="80 80" emission="lots"/>
+  <particle id="huge" emiter_size="80 80" max_life_particles="1e300"/>
 </Particles>)";
 
 class ParticleApp : public test::TextApp {
@@ -271,11 +272,18 @@ TEST_F(ParticleObjectTest, AnObjectMadeBeforeItsParticleIdIsReadLogsNothing)
 
 TEST_F(ParticleObjectTest, BadNumberInTheDescriptionIsLoggedNotThrown)
 {
-    std::unique_ptr<CParticleObject> object;
-    ASSERT_NO_THROW(object = std::make_unique<CParticleObject>("broken"));
-    EXPECT_EQ(MiscErrors(), std::vector<std::wstring>{L"Not a number in particle description \"broken\""});
-    EXPECT_EQ(object->GetParticleId(), "broken");
-    EXPECT_EQ(object->GetParticleSystem().GetEmiterSize(), Vector<float>(80, 80)) << "what was read stays";
+    const std::pair<const char*, const wchar_t*> cases[] = {
+        {"broken", LR"(Particle description "broken": "emission" = "lots" is not a number)"},
+        {"huge", LR"(Particle description "huge": "max_life_particles" = "1e300" is above 2147483647)"},
+    };
+    for (const auto& [id, line] : cases) {
+        std::unique_ptr<CParticleObject> object;
+        ASSERT_NO_THROW(object = std::make_unique<CParticleObject>(id));
+        EXPECT_EQ(MiscErrors(), std::vector<std::wstring>{line});
+        EXPECT_EQ(object->GetParticleId(), id);
+        EXPECT_EQ(object->GetParticleSystem().GetEmiterSize(), Vector<float>(80, 80)) << "what was read stays";
+        app.ClearLog();
+    }
 }
 
 TEST_F(ParticleObjectTest, AngleShiftsAFixedEmitterAndTurnsAFreeOnesDrawing)

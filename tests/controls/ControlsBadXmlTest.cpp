@@ -26,6 +26,49 @@ TEST_F(BadXml, LettersForANumberFailTheLoadWithTheLoadersLine)
     EXPECT_NE(log[0].find(L"(bad cast)"), std::wstring::npos) << platform::WideToUtf8(log[0]);
 }
 
+// A number that does not convert ends the load with one line naming the
+// element that holds it (a template too), the attribute, its text and what is
+// wrong with it. (A widget whose own id is not read yet is loaded into "".)
+TEST_F(BadXml, NumbersThatDoNotConvertNameTheirElementAttributeAndValue)
+{
+    const core::SettingsGroupPtr templates = Parse(R"(<templates>
+  <checkbox_template id="wide" box_image="box" check_image="check" font="f" indent="wide"/>
+  <list_template id="cut" font="f"><insets left="1" top="x"/></list_template>
+</templates>)");
+    const struct Case {
+        const char* xml;
+        const wchar_t* line;
+    } cases[] = {
+        {R"(<list_widget id="l" list_template="l" list_height="1e300"/>)",
+         LR"(Element "list_widget" (id "l") loading into widget "": "list_height" = "1e300" is above 2147483647)"},
+        {R"(<combobox_widget id="c" combobox_template="c" list_height="-99999999999"/>)",
+         LR"(Element "combobox_widget" (id "c") loading into widget "": "list_height" = "-99999999999" is below )"
+         LR"(-2147483648)"},
+        {R"(<list_widget id="l" list_template="l" selected="2.5"/>)",
+         LR"(Element "list_widget" (id "l") loading into widget "": "selected" = "2.5" is not written as a whole )"
+         LR"(number)"},
+        {R"(<edit_widget id="e" max_chars="1e300"/>)",
+         LR"(Element "edit_widget" (id "e") loading into widget "e": "max_chars" = "1e300" is above 4294967295)"},
+        {R"(<edit_widget id="e" max_chars="-1"/>)",
+         LR"(Element "edit_widget" (id "e") loading into widget "e": "max_chars" = "-1" is below 0)"},
+        {R"(<scroll_widget id="bar" scroll_template="s" max_value="abc"/>)",
+         LR"(Element "scroll_widget" (id "bar") loading into widget "": "max_value" = "abc" is not a number)"},
+        {R"(<checkbox_widget id="box" checkbox_template="wide"/>)",
+         LR"(Element "checkbox_widget" (id "box") loading into widget "": checkbox_template "wide": "indent" = )"
+         LR"("wide" is not a number)"},
+        {R"(<list_widget id="l" list_template="cut"/>)",
+         LR"(Element "insets" (id "") loading into widget "": "top" = "x" is not a number)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        const core::SettingsGroupPtr element = Parse(c.xml);
+        const gui::WidgetPtr widget = gui::WidgetFactory::Instance().Create(element->GetId());
+        ASSERT_NE(widget, nullptr);
+        EXPECT_THROW(widget->Load(*element, *templates), core::BadCast);
+        EXPECT_EQ(TakeLog(), std::vector<std::wstring>{L"gui/30: " + std::wstring(c.line) + L" (bad cast)"});
+    }
+}
+
 TEST_F(BadXml, NonFiniteNumbersLeaveTheStateAndWarn)
 {
     ScrollWidgetPtr bar = Make<CScrollWidget>(R"(<scroll_widget id="bar" scroll_template="s" max_value="nan"

@@ -177,6 +177,51 @@ TEST(CheckedNumber, SettingsNumbersOutsideTheirRangeAreLoggedOnceAndTheReadGoesO
               std::vector<std::wstring>{L"core/20: font \"f\", Char: \"Width\" = \"-3\" is below 0; 0 is used"});
 }
 
+// The conversion error of a settings getter names its attribute, the text and
+// what is wrong with it as a number of the getter's type.
+TEST(CheckedNumber, ANumberThatDoesNotConvertSaysWhatIsWrongWithIt)
+{
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* asInt;    // GetInt; null: no error
+        const wchar_t* asFloat;  // GetFloat
+    };
+    const Case cases[] = {
+        {L"1e300", L"is above 2147483647", L"is above 3.40282e+38"},
+        {L"1e39", L"is above 2147483647", L"is above 3.40282e+38"},
+        {L"-4294967296", L"is below -2147483648", nullptr},
+        {L"1.5", L"is not written as a whole number", nullptr},
+        {L"1e3", L"is not written as a whole number", nullptr},
+        {L" 7", L"is not written as a whole number", L"is not written as a plain number"},
+        {L"7px", L"is not a number", L"is not a number"},
+        {L"abc", L"is not a number", L"is not a number"},
+        {L"nan", L"is not a number", nullptr},
+        {L"-inf", L"is infinite", nullptr},
+        {L"1e400", L"is above 2147483647", L"is above 3.40282e+38"},
+    };
+    for (const Case& c : cases) {
+        core::CSettingsGroup group(L"list_widget");
+        group.AddAttribute(L"id", L"l");
+        group.AddAttribute(L"n", c.text);
+        const auto fault = [&](auto read) -> std::wstring {
+            try {
+                read();
+            } catch (const core::BadCast& e) {
+                EXPECT_STREQ(e.what(), "bad cast");
+                const core::BadCast::Attribute* bad = e.GetAttribute();
+                if (!bad) return L"<no attribute>";
+                return bad->element + L" " + bad->id + L" " + bad->name + L" " + bad->value + L": " + bad->fault;
+            }
+            return L"";
+        };
+        const std::wstring prefix = L"list_widget l n " + std::wstring(c.text) + L": ";
+        int32_t i = 0;
+        float f = 0;
+        EXPECT_EQ(fault([&] { group.GetInt(L"n", i); }), prefix + c.asInt) << c.text;
+        EXPECT_EQ(fault([&] { group.GetFloat(L"n", f); }), c.asFloat ? prefix + c.asFloat : L"") << c.text;
+    }
+}
+
 TEST(CheckedNumber, RectangleEdgesBeyondTheIntRangeDoNotWrap)
 {
     using R = misc::Rect<int>;

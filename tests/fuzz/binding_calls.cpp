@@ -6,7 +6,10 @@
 // read or write a member of a value kept from before, compare, print, cast or
 // concatenate values, drop a value, collect, run a frame, or destroy from
 // native code (remove a texture or font, reload the clips, take the main
-// window away); arguments are nil, booleans, numbers, texts of the game's
+// window away), make a particle system given a timer (one a script made, the
+// game's "main" timer, a wrapped one, one with an owned timer below it), ask
+// the application for a screen mode, or end the modal loop of a kept window;
+// arguments are nil, booleans, numbers, texts of the game's
 // ids, kept values or class tables. Every value a call gives is kept, so
 // later calls go through values whose objects were removed, cleared, reloaded
 // or collected meanwhile. Such a value must report that its object is gone;
@@ -14,9 +17,11 @@
 //
 // The run stays safe and repeatable: an instruction budget per input, the
 // state's memory capped, and what reaches files, folders, other processes,
-// the network or a modal loop left out of the catalog (see kDenied). Each
-// input gets a fresh state; after it the application is set back (resources
-// loaded again, the main window, the effects and the thread manager cleared).
+// the network or a modal loop left out of the catalog (see kDriver). Timers
+// come only from the driver, below a timer "scratch" of the input's own, so
+// none outlives it. Each input gets a fresh state; after it the application
+// is set back (resources loaded again, the main window, the effects and the
+// thread manager cleared, its screen mode and its timers as they were).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +33,8 @@
 #include "anim/ClipLibrary.h"
 #include "core/Settings.h"
 #include "core/SettingsGroup.h"
+#include "core/TimeManager.h"
+#include "core/Timer.h"
 #include "core/app/Application.h"
 #include "core/app/FrameworkLuaRegistration.h"
 #include "core/app/StandaloneApplication.h"
@@ -37,6 +44,7 @@
 #include "graphics/ResourceManager.h"
 #include "gui/GuiRoot.h"
 #include "platform/system/Folders.h"
+#include "platform/window/MessageQueue.h"
 #include "quest/EffectsList.h"
 #include "quest/LuaThreadManager.h"
 #include "quest/QuestLuaRegistration.h"
@@ -106,9 +114,9 @@ const char* const kTemplates = R"(<?xml version="1.0" encoding="UTF-8"?>
 
 // What no program of the fuzzer may reach: files and folders written or
 // deleted, watcher threads, message boxes and dialogs, modal loops, the
-// application's shut-down, the network, chunks run in states, and the
-// process-wide string table. Names of functions, of class tables and of
-// methods alike.
+// application's shut-down, the network, chunks run in states, the
+// process-wide string table, and timers attached anywhere but below the
+// input's own. Names of functions, of class tables and of methods alike.
 const char* const kDriver = R"lua(
 local byte, names, native, catalog = ...
 local type, pcall, tostring, select, ipairs, pairs = type, pcall, tostring, select, ipairs, pairs
@@ -120,7 +128,8 @@ for _, name in ipairs({"DoModal", "Shutdown", "Run", "LoadScript", "CheckFileCha
                        "WriteFile", "SetCurrentDirectory", "GetCurrentDirectory", "ShDeleteFile", "Compress",
                        "Uncompress", "SetNamedFullAccess", "CalcFileCRC", "CheckExistPath", "MessageBox",
                        "ShowColorDialog", "CXmlWriter", "CFileWatcher", "CStringTable", "g_StringTable",
-                       "SetFileName", "Post", "Send", "Generate", "SetSavesFolder", "__cast_unsafe"}) do
+                       "SetFileName", "Post", "Send", "Generate", "SetSavesFolder", "__cast_unsafe",
+                       "AttachTimer"}) do
   denied[name] = true
 end
 -- The network clients' "Get" would connect: only theirs is refused.
@@ -168,6 +177,7 @@ local function any()
   if #pool == 0 then return nil end
   return pool[byte() % #pool + 1]
 end
+
 local function keep(...)
   for i = 1, select("#", ...) do
     local value = select(i, ...)
@@ -196,6 +206,33 @@ local function arguments()
   if count == 3 then return a, b, c end
   return a, b, c, d
 end
+-- What the catalog reaches only through the application: its screen modes,
+-- and timers of every kind of owner for particle systems. The free timers
+-- are the input's own, below "scratch".
+local app = vorn.core.g_Application
+local changeScreenMode = app.ChangeScreenMode
+local makeSystem = vorn.graphics.CParticleSystem
+local timers = app.GetTimeManager()
+local scratch = timers.GetTimer("scratch")
+local wrapped = vorn.core.CTimerWrapper(scratch.AttachTimer(""))
+local parent = scratch.AttachTimer("")
+local below = makeSystem(parent.AttachTimer(""))
+local free = scratch.AttachTimer("")
+local choices = {free, scratch.AttachTimer(""), timers.GetTimer("main"), wrapped.Get(), parent, scratch}
+local sizes = {0, 1, 63, 64, 640, 40000, 2147483648, 4294967295, -1, 0.5}
+pool[1], pool[2], pool[3], pool[4], pool[5] = wrapped, parent, below, vorn.gui.CBaseWindow("modal"), free
+local function timer()
+  local b = byte()
+  if b < 16 then return nil end
+  if b < 64 then return any() end
+  return choices[b % #choices + 1]
+end
+local function size()
+  local b = byte()
+  if b < 32 then return argument() end
+  return sizes[b % #sizes + 1]
+end
+
 local function call(f, ...)
   local results = {pcall(f, ...)}
   if results[1] then keep(select(2, unpack(results))) end
@@ -251,7 +288,18 @@ while steps < 400 do
     local a = any()
     if type(a) == "userdata" and #classes > 0 then call(cast, a, classes[byte() % #classes + 1]) end
   else
-    native(0)
+    local which = byte() % 4
+    if which == 0 then
+      call(makeSystem, timer())
+    elseif which == 1 then
+      call(changeScreenMode, argument(), argument(), size(), size())
+    elseif which == 2 then
+      local w = any()
+      local ok, endModal = pcall(function() return w.EndModal end)
+      if ok and type(endModal) == "function" then call(endModal, argument()) end
+    else
+      native(0)
+    end
   end
 end
 pool = nil
@@ -273,14 +321,36 @@ public:
         if (!GetResourceManager()->GetFont(L"f")) std::abort();
         GetSettings().LoadXml(L"properties/particle.xml");
         if (!vorn::graphics::LoadParticles(GetSettings(), false)) std::abort();
+        // The game's own timer, which its landscape runs on.
+        m_MainTimer = GetTimeManager().AttachTimer(L"main", nullptr);
+    }
+
+    // The timer below which the driver makes an input's timers; native code owns it.
+    void BeginInput() { GetTimeManager().AttachTimer(L"scratch", nullptr); }
+    // The input's timers go, and the screen mode it may have changed comes back.
+    void EndInput()
+    {
+        // No program may remove a timer native code owns.
+        if (GetTimeManager().GetTimer(L"main") != m_MainTimer) std::abort();
+        GetTimeManager().RemoveTimer(GetTimeManager().GetTimer(L"scratch"));
+        const vorn::graphics::CRenderer* renderer = GetRenderer();
+        if (renderer->IsFullscreen() || !renderer->Is32BPP() || renderer->GetWidth() != kScreen ||
+            renderer->GetHeight() != kScreen)
+            ChangeScreenMode(false, true, kScreen, kScreen);
     }
 
     // The resources the program may have removed come back; those still there are kept.
     void ReloadResources() { GetResourceManager()->LoadResources(m_Resources.GetFirstChild()); }
 
-    // One frame of the game's main loop on the manual clock.
+    // One pass of the game's main loop on the manual clock: the window
+    // messages (a close request an EndModal posted), then a frame.
     void Frame()
     {
+        platform::MSG message;
+        while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE)) {
+            platform::TranslateMessage(&message);
+            platform::DispatchMessage(&message);
+        }
         clock.Advance(20);
         hobe::CLuaThreadManager::Instance().ManageThreads();
         hobe::CEffectsList::Instance().Update();
@@ -312,6 +382,7 @@ public:
 private:
     vorn::core::CStandaloneApplication m_Integration;
     vorn::core::CSettings m_Resources;
+    vorn::core::CTimer* m_MainTimer = nullptr;
 };
 
 BindingFuzzApp& App()
@@ -394,6 +465,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     BindingFuzzApp& app = App();
     vorn::fuzz::FuzzInput input(data, size);
     g_Input = &input;
+    app.BeginInput();
     {
         vorn::lua::CLua::Owner lua(new vorn::lua::CLua(L"main", false));
         vorn::lua::RegisterFrameworkForLua(*lua);
@@ -420,5 +492,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     hobe::CLuaThreadManager::Instance().SetTimer(nullptr);
     app.ReloadResources();
     app.Frame();
+    app.EndInput();
     return 0;
 }

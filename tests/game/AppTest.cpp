@@ -10,6 +10,7 @@
 #include "core/FileWatcher.h"
 #include "core/StringConversion.h"
 #include "game/App.h"
+#include "gui/BaseWindow.h"
 #include "platform/system/Clock.h"
 #include "platform/window/Signals.h"
 #include "platform/window/WinTypes.h"
@@ -163,4 +164,29 @@ TEST(GameApp, AFadeRunningWhenTheGameEndsEndsWithIt)
     EXPECT_EQ(object->GetAlphaOverride(), -1.0f);
     effects.Update();
     EXPECT_EQ(object->GetAlphaOverride(), -1.0f);
+}
+
+// EndModal with no modal loop running ends the game's main loop as the close
+// button does: the close hook runs and keeps the players before the game ends.
+TEST(GameApp, EndModalWithNoModalLoopClosesTheGameThroughTheCloseHook)
+{
+    StartedGame game(
+        "quest = { OnClose = function()\n"
+        "    local manager = tesk.g_ProfileManager.Instance()\n"
+        "    manager.CreateProfile('kept at EndModal', true)\n"
+        "    manager.Save()\n"
+        "    return true\n"
+        "end }\n");
+    ASSERT_TRUE(game.app->Init());
+    game.errors.clear();
+    const gui::BaseWindowPtr main(new gui::CBaseWindow(L"main"));
+    game.app->SetMainWindow(main);
+    main->EndModal(1);
+    game.app->Run();
+    EXPECT_TRUE(static_cast<core::CStandaloneApplication*>(game.app->GetSystemIntegration())->IsQuitRequested());
+    std::string saved;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(getenv("XDG_DATA_HOME")))
+        if (entry.path().filename() == "saves.xml") saved = test::ReadFileBytes(entry.path().string());
+    EXPECT_NE(saved.find("name=\"kept at EndModal\""), std::string::npos) << saved;
+    EXPECT_EQ(game.errors, "");
 }

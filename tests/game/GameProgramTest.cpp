@@ -320,8 +320,10 @@ TEST_F(GameProgram, SecondInstanceEndsAndTheFirstRunsOn)
 // demo's first script and runs its cases once the menu runs, each after a
 // line "gone case: <name>". Each use of a value whose object is gone gives
 // exactly one error naming the class, through the state's own error path; a
-// value that counts its object answers instead. The game goes on to the end
-// and closes with 0.
+// value that counts its object answers instead. Values handed to native owners
+// (a particle system's timer, the text a window holder is made from) and an
+// EndModal with no modal loop running, which the close hook answers, are
+// played the same way. The game goes on to the end and closes with 0.
 TEST_F(GameProgram, ValuesKeptAfterTheirObjectsAreGoneGiveOneErrorEachAndTheGameGoesOn)
 {
     struct Case {
@@ -349,6 +351,12 @@ TEST_F(GameProgram, ValuesKeptAfterTheirObjectsAreGoneGiveOneErrorEachAndTheGame
          "vorn.gui.CTreeWidget.boost::intrusive_ptr<CNode>.get: error - the object is gone."},
         {"a time line bar and key point removed", nullptr},
         {"a hint reader's object list cleared", "hobe.CBaseSceneObjectPtrT.get: error - the object is gone."},
+        {"a particle system whose timer the script destroys",
+         "CTimer::Destroy: the timer, or a timer below it, has an owner."},
+        {"a particle system given the game's main timer",
+         "CParticleSystem: the timer, or a timer below it, has an owner."},
+        {"a window holder made from a text", nullptr},
+        {"EndModal on a window that runs no modal loop", nullptr},
     };
     vorn::test::CopyDemo(m_Game);
     m_Game.Write("scripts/main.lua", vorn::test::ReadFileBytes(m_Game.File("scripts/main.lua")) +

@@ -190,6 +190,44 @@ do
         list.clear()
       end, function() return first.get() end}
     end},
+    -- Values a script hands to native owners: a particle system owns its
+    -- timer, a window holder made from a text leaves the text to the script.
+    {'a particle system whose timer the script destroys', function()
+      local timer, system
+      return {function()
+        timer = app.GetTimeManager().AttachTimer('gone_particles', nil)
+        system = vorn.graphics.CParticleSystem(timer)
+      end, function() timer.Destroy() end, function()
+        system.Update()
+        system = nil
+      end}
+    end},
+    {"a particle system given the game's main timer", function()
+      return {function()
+        local system = vorn.graphics.CParticleSystem(app.GetTimeManager().GetTimer('main'))
+        system = nil
+      end, function() collectgarbage() end}
+    end},
+    {'a window holder made from a text', function()
+      local text = std.wstring('gone_text')
+      return {function()
+        local held = G.CBaseWindowPtrT(text)
+        answers(held.GetId().c_str() .. ' ' .. text.c_str())
+      end}
+    end},
+    -- With no modal loop running, EndModal asks the game to close: the close
+    -- hook answers, here by keeping the game open.
+    {'EndModal on a window that runs no modal loop', function()
+      local close = quest.OnClose
+      return {function()
+        quest.OnClose = function()
+          quest.OnClose = close
+          answers('the close hook ran')
+          return false
+        end
+        main().EndModal(3)
+      end, function() end}
+    end},
   }
 
   -- The cases run one after the other, a few updates of the menu apart,

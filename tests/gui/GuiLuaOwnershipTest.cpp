@@ -116,6 +116,18 @@ TEST_F(GuiLuaOwnership, WindowsHandedToAParentWindowLiveWithIt)
     EXPECT_TRUE(errors.empty()) << Errors();
 }
 
+// A holder made from a text holds a window made from it; the text stays the script's.
+TEST_F(GuiLuaOwnership, AHolderMadeFromATextLeavesTheTextToTheScript)
+{
+    Run("text = std.wstring('abc') h = G.CBaseWindowPtrT(text) o = h.get() o.AddWidget(test.NewProbe())");
+    EXPECT_EQ(Eval("__get_typeex(text)"), "std.wstring owned");
+    EXPECT_EQ(Eval("h.GetId().c_str() .. ' ' .. text.c_str()"), "abc abc");
+    Run("text, h, o = nil, nil, nil");
+    Collect();
+    EXPECT_EQ(g_Probes, 0);
+    EXPECT_TRUE(errors.empty()) << Errors();
+}
+
 TEST_F(GuiLuaOwnership, EffectsHandedToAWidgetAndObjectsLeftInTheStateWhenItCloses)
 {
     gui::WidgetPtr widget(new gui::CWidget(L"w", 0, 0));

@@ -110,8 +110,8 @@ TEST_F(LabelWidget, NonNumericFontScaleRaisesTheConversionErrorWithALogLine)
 {
     EXPECT_THROW(Load("id=\"l\" label_font_scale=\"big\""), core::BadCast);
     const std::vector<std::wstring> log = TakeLog();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_NE(log[0].find(L"a value is no number"), std::wstring::npos) << log[0];
+    EXPECT_EQ(log, std::vector<std::wstring>{L"gui/30: Element \"label_widget\" (id \"l\") loading into widget \"l\": "
+                                             L"\"label_font_scale\" = \"big\" is not a number (bad cast)"});
 }
 
 TEST_F(LabelWidget, ScaleTwoLaysTheTextOutInHalfTheWidthDrawnTwiceAsLarge)

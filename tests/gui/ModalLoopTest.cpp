@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/gui/LoadFixtures.h"
 #include "tests/gui/LoopFixture.h"
 
 namespace vorn::gui::testing {
@@ -172,17 +173,33 @@ INSTANTIATE_TEST_SUITE_P(
                       QuitRequest{"Shutdown", [](LoopFixture& f) { f.app.Shutdown(); }}),
     [](const ::testing::TestParamInfo<QuitRequest>& info) { return std::string(info.param.name); });
 
-TEST_F(ModalLoop, EndModalWithoutADialogEndsTheMainLoop)
+// With no modal loop running, the main loop ends the way the window's close
+// button ends it: a close request, which the application's close handling
+// (the game's close hook) answers. A window that only was a dialog ends no loop
+// once its own has ended.
+TEST_F(ModalLoop, EndModalWithoutADialogEndsTheMainLoopThroughACloseRequest)
 {
     const KeyWindowPtr main = MakeWindow("main", "main");
+    const KeyWindowPtr dialog = MakeDialog("dialog");
+    std::vector<int> results;
+    main->onKey['D'] = [&] { results.push_back(main->DoModal(dialog)); };
+    dialog->onKey['E'] = [&] { dialog->EndModal(4); };
     main->onKey['Q'] = [&] { main->EndModal(5); };
     SetMain(main);
-    script[2] = [&] { Key('Q'); };
+    script[1] = [&] { Key('D'); };
+    script[3] = [&] { Key('E'); };
+    script[5] = [&] { Key('Q'); };
+    LogCapture log;
     app.Run();
-    EXPECT_EQ(app.updates, 3);  // the pass that dispatched the key ran to its end
+    EXPECT_EQ(results, std::vector<int>{4});
     EXPECT_EQ(main->GetModalResult(), 5);
-    EXPECT_FALSE(app.IsShutDown());
-    EXPECT_FALSE(app.m_Integration.IsQuitRequested());
+    EXPECT_EQ(app.updates, 5);  // the pass that dispatched the key dispatched the close request too
+    EXPECT_TRUE(app.m_Integration.IsQuitRequested());
+    std::vector<std::wstring> warnings;
+    for (const LogRecord& r : log.Records())
+        if (r.level == core::CLogClient::Warning) warnings.push_back(r.channel + L": " + r.text);
+    EXPECT_EQ(warnings, std::vector<std::wstring>{
+                            L"gui: Window \"main\": EndModal with no modal loop running; the game is asked to close"});
 }
 
 // A key handler of the main window opens a dialog whose handler makes another

@@ -252,21 +252,24 @@ TEST(WidgetLoad, BadValuesGiveTheirResultOrOneConversionError)
         const char* key;
         const char* value;
         const wchar_t* expected;  // "bad cast" or the widget's offset, size, layer and flex
-        const wchar_t* line;      // the warning that names the value, empty for none
+        // The warning that names the value, empty for none; for "bad cast",
+        // what the error line says of the value.
+        const wchar_t* line;
     };
     const Case cases[] = {
-        {"x", "abc", L"bad cast", L""},
+        {"x", "abc", L"bad cast", L"\"x\" = \"abc\" is not a number"},
         {"x", "", L"0 0 0x0 1 0", L""},
         {"x", "nan", L"0 0 0x0 1 0", L"test_widget \"t\": \"x\" = \"nan\" is not a number; it stays 0"},
         {"x", "1e39", L"16777216 0 0x0 1 0",
          L"test_widget \"t\": \"x\" = \"1e39\" is above 16777216; 16777216 is used"},
         {"x", "-1e39", L"-16777216 0 0x0 1 0",
          L"test_widget \"t\": \"x\" = \"-1e39\" is below -16777216; -16777216 is used"},
-        {"y", "abc", L"bad cast", L""},
+        {"y", "abc", L"bad cast", L"\"y\" = \"abc\" is not a number"},
         {"y", "inf", L"0 16777216 0x0 1 0", L"test_widget \"t\": \"y\" = \"inf\" is infinite; 16777216 is used"},
         {"y", "-1e39", L"0 -16777216 0x0 1 0",
          L"test_widget \"t\": \"y\" = \"-1e39\" is below -16777216; -16777216 is used"},
-        {"width", "abc", L"bad cast", L""},
+        {"width", "abc", L"bad cast", L"\"width\" = \"abc\" is not a number"},
+        {"width", "1e400", L"bad cast", L"\"width\" = \"1e400\" is above 1.79769e+308"},
         {"width", "", L"0 0 0x0 1 0", L""},
         {"width", "nan", L"0 0 0x0 1 0", L"test_widget \"t\": \"width\" = \"nan\" is not a number; it stays 0"},
         {"width", "1e39", L"0 0 16777216x0 1 0",
@@ -274,19 +277,23 @@ TEST(WidgetLoad, BadValuesGiveTheirResultOrOneConversionError)
         {"height", "-1e39", L"0 0 0x0 1 0",
          L"test_widget \"t\": \"height\" = \"-1e39\" is below -16777216; -16777216 is used"},
         {"height", "nan", L"0 0 0x0 1 0", L"test_widget \"t\": \"height\" = \"nan\" is not a number; it stays 0"},
-        {"flex", "abc", L"bad cast", L""},
+        {"flex", "abc", L"bad cast", L"\"flex\" = \"abc\" is not a number"},
         {"flex", "", L"0 0 0x0 1 0", L""},
-        {"flex", "nan", L"bad cast", L""},
-        {"flex", "1e39", L"bad cast", L""},
+        {"flex", "nan", L"bad cast", L"\"flex\" = \"nan\" is not a number"},
+        {"flex", "1e39", L"bad cast", L"\"flex\" = \"1e39\" is not written as a whole number"},
         {"flex", "-1", L"0 0 0x0 1 0", L"test_widget \"t\": \"flex\" = \"-1\" is below 0; 0 is used"},
         {"flex", "4294967296", L"0 0 0x0 1 2147483647",
          L"test_widget \"t\": \"flex\" = \"4294967296\" is above 2147483647; 2147483647 is used"},
-        {"layer", "abc", L"bad cast", L""},
+        {"layer", "abc", L"bad cast", L"\"layer\" = \"abc\" is not a number"},
         {"layer", "", L"0 0 0x0 1 0", L""},
-        {"layer", "1.5", L"bad cast", L""},
-        {"layer", "nan", L"bad cast", L""},
-        {"layer", "1e39", L"bad cast", L""},
-        {"layer", "-1e39", L"bad cast", L""},
+        {"layer", "1.5", L"bad cast", L"\"layer\" = \"1.5\" is not written as a whole number"},
+        {"layer", "nan", L"bad cast", L"\"layer\" = \"nan\" is not a number"},
+        {"layer", "inf", L"bad cast", L"\"layer\" = \"inf\" is infinite"},
+        {"layer", "1e300", L"bad cast", L"\"layer\" = \"1e300\" is above 2147483647"},
+        {"layer", "4294967296", L"bad cast", L"\"layer\" = \"4294967296\" is above 2147483647"},
+        {"layer", "-1e39", L"bad cast", L"\"layer\" = \"-1e39\" is below -2147483648"},
+        {"layer", "1e3", L"bad cast", L"\"layer\" = \"1e3\" is not written as a whole number"},
+        {"layer", " 7", L"bad cast", L"\"layer\" = \" 7\" is not written as a whole number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + "=" + c.value);
@@ -321,8 +328,8 @@ TEST(WidgetLoad, BadValuesGiveTheirResultOrOneConversionError)
             result = L"bad cast";
             EXPECT_STREQ(e.what(), "bad cast");
             EXPECT_EQ(GuiLines(log, core::CLogClient::Error),
-                      std::vector<std::wstring>{L"Element \"test_widget\" (id \"t\") loading into widget \"w\": a "
-                                                L"value is no number (bad cast)"});
+                      std::vector<std::wstring>{L"Element \"test_widget\" (id \"t\") loading into widget \"w\": " +
+                                                std::wstring(c.line) + L" (bad cast)"});
         }
         EXPECT_EQ(result, c.expected);
     }
@@ -339,7 +346,8 @@ TEST(WidgetLoad, ConversionErrorOfABoxNamesTheWidgetBeingLoaded)
     EXPECT_THROW(window->Load(*element, NoTemplates()), core::BadCast);
     EXPECT_EQ(GuiLines(log, core::CLogClient::Error),
               std::vector<std::wstring>{
-                  L"Element \"vbox\" (id \"v\") loading into widget \"outer\": a value is no number (bad cast)"});
+                  L"Element \"vbox\" (id \"v\") loading into widget \"outer\": \"width\" = \"wide\" is not a number "
+                  L"(bad cast)"});
 }
 
 TEST(WidgetLoad, ConversionErrorOfAWidgetNamesTheParentItWasLoadedInto)
@@ -350,16 +358,18 @@ TEST(WidgetLoad, ConversionErrorOfAWidgetNamesTheParentItWasLoadedInto)
         const wchar_t* line;
     } cases[] = {
         {"<window id=\"w\"><test_widget id=\"t\" x=\"left\"/></window>",
-         L"Element \"test_widget\" (id \"t\") loading into widget \"w\": a value is no number (bad cast)"},
+         L"Element \"test_widget\" (id \"t\") loading into widget \"w\": \"x\" = \"left\" is not a number (bad cast)"},
         {"<window id=\"w\"><test_widget id=\"outer\"><hbox><vbox><test_widget id=\"t\" layer=\"top\"/></vbox></hbox>"
          "</test_widget></window>",
-         L"Element \"test_widget\" (id \"t\") loading into widget \"outer\": a value is no number (bad cast)"},
+         L"Element \"test_widget\" (id \"t\") loading into widget \"outer\": \"layer\" = \"top\" is not a number "
+         L"(bad cast)"},
         {"<window id=\"w\"><test_widget id=\"outer\"/><test_widget id=\"second\"><test_widget id=\"t\" flex=\"x\"/>"
          "</test_widget></window>",
-         L"Element \"test_widget\" (id \"t\") loading into widget \"second\": a value is no number (bad cast)"},
+         L"Element \"test_widget\" (id \"t\") loading into widget \"second\": \"flex\" = \"x\" is not a number "
+         L"(bad cast)"},
         // The top of the tree has no parent: it is named itself.
         {"<window id=\"w\" width=\"wide\"/>",
-         L"Element \"window\" (id \"w\") loading into widget \"w\": a value is no number (bad cast)"},
+         L"Element \"window\" (id \"w\") loading into widget \"w\": \"width\" = \"wide\" is not a number (bad cast)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);

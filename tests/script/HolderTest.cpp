@@ -22,6 +22,12 @@ struct Odd : Shape {
     int get() const { return 99; }
 };
 
+// A shape a value of another class converts to: a holder made from the value
+// holds a shape made from it.
+struct Spot : Shape {
+    explicit Spot(const model::Vec& v) : Shape(static_cast<int>(v.x + v.y)) {}
+};
+
 class HolderTest : public vorn::test::ScriptFixture {
 protected:
     void SetUp() override
@@ -32,6 +38,8 @@ protected:
         batch.AddClass(quillet::Class<Scene>("Scene").Method("At", &Scene::At))
             .AddClass(quillet::Class<Odd>("Odd").Base<Shape>().Constructor<>().Method("get", &Odd::get))
             .AddClass(quillet::DeclareIntrusivePtr<Odd>("OddPtrT"))
+            .AddClass(quillet::Class<Spot>("Spot").Base<Shape>().Constructor<const model::Vec&>())
+            .AddClass(quillet::DeclareIntrusivePtr<Spot>("SpotPtrT"))
             .AddFunction(quillet::Function(
                 "ById", +[](const ShapePtr& p) { return p ? p->GetId() : -1; }))
             .AddFunction(quillet::Function(
@@ -59,6 +67,17 @@ TEST_F(HolderTest, EmptyHoldersAndGet)
     EXPECT_EQ(Eval("held.GetId() + held.id"), "8");  // the pointee's methods and members on the holder
     EXPECT_EQ(Eval("held.Refs()"), "2");
     EXPECT_EQ(Eval("h.OddPtrT(h.Odd()).get().GetId()"), "0");  // the holder's own get comes first
+}
+
+TEST_F(HolderTest, AHolderMadeFromAValueOfAnotherClassLeavesTheValueToTheScript)
+{
+    const int vectors = model::Vec::alive;
+    Do("v = model.Vec(1, 2) held = h.SpotPtrT(v)");
+    EXPECT_EQ(Eval("__get_typeex(v)"), "model.Vec owned");
+    EXPECT_EQ(Eval("held.GetId() .. ' ' .. held.Refs()"), "3 1");
+    Do("v, held = nil, nil collectgarbage() collectgarbage()");
+    EXPECT_EQ(model::Vec::alive, vectors);
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
 }
 
 TEST_F(HolderTest, HolderCosts)

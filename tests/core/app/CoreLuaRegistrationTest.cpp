@@ -12,6 +12,7 @@
 #include "core/app/MiscLuaRegistration.h"
 #include "graphics/AnimatedTexture.h"
 #include "graphics/Font.h"
+#include "graphics/GraphicsLuaRegistration.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Surface.h"
 #include "gui/BaseWindow.h"
@@ -337,6 +338,59 @@ TEST_F(CoreLua, TimersWithAnOwnerAreNotRemovedOrWrapped)
     Do("w = nil collectgarbage() collectgarbage()");
     EXPECT_EQ(manager.GetTimer(L"wrapped"), nullptr);
     EXPECT_TRUE(m_Errors.empty()) << LastError();
+    manager.RemoveTimer(main);
+}
+
+// A particle system deletes the timer it is given: it takes only a timer
+// nobody owns, and owns it from then on, so the script can't remove it under
+// the system. A timer native code removes with its parent leaves the system
+// standing still.
+TEST_F(CoreLua, ParticleSystemsTakeOnlyTimersThatNobodyOwns)
+{
+    vorn::graphics::RegisterGraphicsForLua(Lua());
+    vorn::core::CTimeManager& manager = m_App.GetTimeManager();
+    vorn::core::CTimer* main = manager.AttachTimer(L"main", nullptr);
+    Do("P = vorn.graphics.CParticleSystem w = vorn.core.CTimerWrapper(tm.AttachTimer('wrapped', nil))"
+       " p = tm.AttachTimer('p', nil) free = tm.AttachTimer('free', nil) system = P(free)");
+    manager.GetTimer(L"p")->AttachTimer(L"sprite");
+    struct Attempt {
+        const char* chunk;
+        const char* error;
+    };
+    const Attempt attempts[] = {
+        {"result = P(tm.GetTimer('main'))", "CParticleSystem: the timer, or a timer below it, has an owner."},
+        {"result = P(w.Get())", "CParticleSystem: the timer, or a timer below it, has an owner."},
+        {"result = P(p)", "CParticleSystem: the timer, or a timer below it, has an owner."},
+        {"result = P(free)", "CParticleSystem: the timer, or a timer below it, has an owner."},
+        {"free.Destroy()", "CTimer::Destroy: the timer, or a timer below it, has an owner."},
+        {"tm.RemoveTimer(free)", "CTimeManager::RemoveTimer: the timer, or a timer below it, has an owner."},
+        {"result = vorn.core.CTimerWrapper(free)", "CTimerWrapper: the timer, or a timer below it, has an owner."},
+    };
+    for (const Attempt& attempt : attempts) {
+        TakeErrors();
+        Do(std::string(attempt.chunk) + " reached = true");
+        EXPECT_EQ(Eval("reached and result == nil"), "true") << attempt.chunk;
+        ASSERT_EQ(m_Errors.size(), 1u) << attempt.chunk;
+        EXPECT_NE(m_Errors[0].find(attempt.error), std::string::npos) << m_Errors[0];
+        Do("reached = nil collectgarbage() collectgarbage()");
+    }
+    TakeErrors();
+    manager.Update();
+    Do("system.Update() system.Reset() copy = P(system) copy.Update()");
+    EXPECT_EQ(manager.GetTimer(L"main"), main);
+    EXPECT_NE(manager.GetTimer(L"wrapped"), nullptr);
+    EXPECT_NE(manager.GetTimer(L"p"), nullptr);
+    // The system removes the timer it took; a system without one stands still.
+    Do("system, copy = nil, nil collectgarbage() collectgarbage()");
+    EXPECT_EQ(Eval("tm.GetTimer('free')"), "nil");
+    Do("still = P(nil) still.Update() still = nil collectgarbage()");
+    // Native code removes the parent of a system's timer: the system stands still.
+    Do("parent = tm.AttachTimer('parent', nil) below = P(parent.AttachTimer('below'))");
+    manager.RemoveTimer(manager.GetTimer(L"parent"));
+    manager.Update();
+    Do("below.Update() below.Reset() below = nil collectgarbage() collectgarbage()");
+    EXPECT_TRUE(m_Errors.empty()) << LastError();
+    Do("w = nil collectgarbage() collectgarbage()");
     manager.RemoveTimer(main);
 }
 

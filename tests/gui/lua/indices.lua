@@ -6,7 +6,6 @@ Suite = {OnAction = function() end}
 local w = window('controls')
 local list = __cast(w.GetWidget('list').get(), G.CListWidget)
 local combo = __cast(w.GetWidget('combo').get(), G.CComboBoxWidget)
-w.EndModal(0)
 test.root.RemoveChildWindow()
 local f = window('forms')
 local tabs = __cast(f.GetWidget('tabs').get(), G.CTabWidget)
