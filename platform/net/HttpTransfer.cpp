@@ -1,6 +1,7 @@
 #include "platform/net/HttpTransfer.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,16 +23,75 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The library's entry points. It is opened when a transfer first asks for
+// it, not with the program: it pulls in some thirty libraries of its own
+// (secure transports, directory and name services), whose loading the
+// game's start would otherwise pay for.
+struct Library {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_version_info) versionInfo = nullptr;
+    decltype(&curl_easy_init) easyInit = nullptr;
+    decltype(&curl_easy_cleanup) easyCleanup = nullptr;
+    decltype(&curl_easy_setopt) easySetopt = nullptr;
+    decltype(&curl_easy_getinfo) easyGetinfo = nullptr;
+    decltype(&curl_easy_strerror) easyStrerror = nullptr;
+    decltype(&curl_multi_init) multiInit = nullptr;
+    decltype(&curl_multi_cleanup) multiCleanup = nullptr;
+    decltype(&curl_multi_add_handle) multiAddHandle = nullptr;
+    decltype(&curl_multi_remove_handle) multiRemoveHandle = nullptr;
+    decltype(&curl_multi_perform) multiPerform = nullptr;
+    decltype(&curl_multi_poll) multiPoll = nullptr;
+    decltype(&curl_multi_info_read) multiInfoRead = nullptr;
+    decltype(&curl_multi_strerror) multiStrerror = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+const char kLibraryFile[] = "libcurl.so.4";
+
 std::once_flag g_StartOnce;
 bool g_Present = false;
+Library g_Curl;
 std::mutex g_TrustMutex;
 std::string g_TrustFile;
+
+template <class Entry>
+bool Find(void* library, const char* name, Entry& entry)
+{
+    entry = reinterpret_cast<Entry>(dlsym(library, name));
+    return entry != nullptr;
+}
+
+// The library stays loaded for the rest of the process once opened.
+bool OpenLibrary(Library& entries)
+{
+    void* library = dlopen(kLibraryFile, RTLD_NOW | RTLD_LOCAL);
+    return library && Find(library, "curl_global_init", entries.globalInit) &&
+           Find(library, "curl_version_info", entries.versionInfo) &&
+           Find(library, "curl_easy_init", entries.easyInit) &&
+           Find(library, "curl_easy_cleanup", entries.easyCleanup) &&
+           Find(library, "curl_easy_setopt", entries.easySetopt) &&
+           Find(library, "curl_easy_getinfo", entries.easyGetinfo) &&
+           Find(library, "curl_easy_strerror", entries.easyStrerror) &&
+           Find(library, "curl_multi_init", entries.multiInit) &&
+           Find(library, "curl_multi_cleanup", entries.multiCleanup) &&
+           Find(library, "curl_multi_add_handle", entries.multiAddHandle) &&
+           Find(library, "curl_multi_remove_handle", entries.multiRemoveHandle) &&
+           Find(library, "curl_multi_perform", entries.multiPerform) &&
+           Find(library, "curl_multi_poll", entries.multiPoll) &&
+           Find(library, "curl_multi_info_read", entries.multiInfoRead) &&
+           Find(library, "curl_multi_strerror", entries.multiStrerror) &&
+           Find(library, "curl_slist_append", entries.slistAppend) &&
+           Find(library, "curl_slist_free_all", entries.slistFreeAll);
+}
 
 void StartLibrary()
 {
     std::call_once(g_StartOnce, [] {
-        if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
-        const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+        Library library;
+        if (!OpenLibrary(library) || library.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) return;
+        const curl_version_info_data* info = library.versionInfo(CURLVERSION_NOW);
+        g_Curl = library;
         g_Present = info && (info->features & CURL_VERSION_SSL);
     });
 }
@@ -160,7 +220,7 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
     std::string block;
     block.swap(transfer.block);
     long status = 0;
-    curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+    g_Curl.easyGetinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
     if ((status >= 100 && status < 200) || IsFollowedRedirect(status, block)) return bytes;
     if (!transfer.sink->OnHeader(HeaderLines(block), transfer.refusal)) {
         transfer.refused = true;
@@ -201,13 +261,13 @@ int MillisecondsUntil(Clock::time_point when, Clock::time_point now)
 }
 
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    void operator()(CURL* easy) const { g_Curl.easyCleanup(easy); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
+    void operator()(CURLM* multi) const { g_Curl.multiCleanup(multi); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { g_Curl.slistFreeAll(list); }
 };
 
 }  // namespace
@@ -233,9 +293,9 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
     }
     // Outlives the handles: closing their connections still reports to it.
     Transfer transfer;
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
-    std::unique_ptr<curl_slist, ListDeleter> fields(curl_slist_append(nullptr, "Expect:"));
+    std::unique_ptr<CURL, EasyDeleter> easy(g_Curl.easyInit());
+    std::unique_ptr<CURLM, MultiDeleter> multi(g_Curl.multiInit());
+    std::unique_ptr<curl_slist, ListDeleter> fields(g_Curl.slistAppend(nullptr, "Expect:"));
     if (!easy || !multi || !fields) {
         reason = "the system's HTTP library is out of memory";
         return HttpOutcome::Failed;
@@ -253,66 +313,66 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
     const bool secure = request.url.compare(0, 8, "https://") == 0;
 
     CURL* e = easy.get();
-    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    g_Curl.easySetopt(e, CURLOPT_URL, request.url.c_str());
+    g_Curl.easySetopt(e, CURLOPT_NOSIGNAL, 1L);
     // A lookup still under way when the transfer ends is left to finish on its
     // own thread instead of being waited for, so that an abort returns at once.
-    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errors);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    g_Curl.easySetopt(e, CURLOPT_QUICK_EXIT, 1L);
+    g_Curl.easySetopt(e, CURLOPT_ERRORBUFFER, errors);
+    g_Curl.easySetopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
     // Redirects are followed as a browser would, never from https down to http.
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    g_Curl.easySetopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    g_Curl.easySetopt(e, CURLOPT_MAXREDIRS, 10L);
+    g_Curl.easySetopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    g_Curl.easySetopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    g_Curl.easySetopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    g_Curl.easySetopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!trustFile.empty()) {
-        curl_easy_setopt(e, CURLOPT_CAINFO, trustFile.c_str());
-        curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+        g_Curl.easySetopt(e, CURLOPT_CAINFO, trustFile.c_str());
+        g_Curl.easySetopt(e, CURLOPT_CAPATH, nullptr);
     }
     // An empty proxy turns off the library's own reading of the environment.
-    curl_easy_setopt(e, CURLOPT_PROXY, request.proxy.c_str());
+    g_Curl.easySetopt(e, CURLOPT_PROXY, request.proxy.c_str());
     // Credentials go apart from the address, so that the library takes them as
     // they are, whatever characters they hold.
     if (!request.proxyUser.empty() || !request.proxyPassword.empty()) {
-        curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
-        curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
+        g_Curl.easySetopt(e, CURLOPT_PROXYUSERNAME, request.proxyUser.c_str());
+        g_Curl.easySetopt(e, CURLOPT_PROXYPASSWORD, request.proxyPassword.c_str());
     }
-    curl_easy_setopt(e, CURLOPT_NOPROXY, request.noProxy.c_str());
-    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(request.timeoutMs, 1)));
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, fields.get());
+    g_Curl.easySetopt(e, CURLOPT_NOPROXY, request.noProxy.c_str());
+    g_Curl.easySetopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    g_Curl.easySetopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(request.timeoutMs, 1)));
+    g_Curl.easySetopt(e, CURLOPT_HTTPHEADER, fields.get());
     if (request.post) {
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-        curl_easy_setopt(e, CURLOPT_POSTFIELDS, request.body.data());
+        g_Curl.easySetopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+        g_Curl.easySetopt(e, CURLOPT_POSTFIELDS, request.body.data());
     } else {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        g_Curl.easySetopt(e, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, &OnRequestReady);
-    curl_easy_setopt(e, CURLOPT_PREREQDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &OnBodyPiece);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-    curl_easy_setopt(e, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_SOCKOPTFUNCTION, &OnSocketMade);
-    curl_easy_setopt(e, CURLOPT_SOCKOPTDATA, &transfer);
-    curl_easy_setopt(e, CURLOPT_CLOSESOCKETFUNCTION, &OnSocketClosing);
-    curl_easy_setopt(e, CURLOPT_CLOSESOCKETDATA, &transfer);
+    g_Curl.easySetopt(e, CURLOPT_PREREQFUNCTION, &OnRequestReady);
+    g_Curl.easySetopt(e, CURLOPT_PREREQDATA, &transfer);
+    g_Curl.easySetopt(e, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+    g_Curl.easySetopt(e, CURLOPT_HEADERDATA, &transfer);
+    g_Curl.easySetopt(e, CURLOPT_WRITEFUNCTION, &OnBodyPiece);
+    g_Curl.easySetopt(e, CURLOPT_WRITEDATA, &transfer);
+    g_Curl.easySetopt(e, CURLOPT_NOPROGRESS, 0L);
+    g_Curl.easySetopt(e, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+    g_Curl.easySetopt(e, CURLOPT_XFERINFODATA, &transfer);
+    g_Curl.easySetopt(e, CURLOPT_SOCKOPTFUNCTION, &OnSocketMade);
+    g_Curl.easySetopt(e, CURLOPT_SOCKOPTDATA, &transfer);
+    g_Curl.easySetopt(e, CURLOPT_CLOSESOCKETFUNCTION, &OnSocketClosing);
+    g_Curl.easySetopt(e, CURLOPT_CLOSESOCKETDATA, &transfer);
 
-    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) {
+    if (g_Curl.multiAddHandle(multi.get(), e) != CURLM_OK) {
         reason = "the system's HTTP library refused the request";
         return HttpOutcome::Failed;
     }
     HttpOutcome outcome = HttpOutcome::Done;
     for (;;) {
         int running = 0;
-        const CURLMcode performed = curl_multi_perform(multi.get(), &running);
+        const CURLMcode performed = g_Curl.multiPerform(multi.get(), &running);
         if (performed != CURLM_OK) {
-            reason = curl_multi_strerror(performed);
+            reason = g_Curl.multiStrerror(performed);
             outcome = HttpOutcome::Failed;
             break;
         }
@@ -341,10 +401,10 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
         int wait = MillisecondsUntil(request.deadline, now);
         if (transfer.connected) wait = std::min(wait, MillisecondsUntil(idleEnd, now));
         curl_waitfd wakeFd{request.wake ? request.wake->GetDescriptor() : -1, CURL_WAIT_POLLIN, 0};
-        const CURLMcode polled = curl_multi_poll(multi.get(), request.wake ? &wakeFd : nullptr,
-                                                 request.wake ? 1u : 0u, wait, nullptr);
+        const CURLMcode polled =
+            g_Curl.multiPoll(multi.get(), request.wake ? &wakeFd : nullptr, request.wake ? 1u : 0u, wait, nullptr);
         if (polled != CURLM_OK) {
-            reason = curl_multi_strerror(polled);
+            reason = g_Curl.multiStrerror(polled);
             outcome = HttpOutcome::Failed;
             break;
         }
@@ -352,7 +412,7 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
     if (outcome == HttpOutcome::Done) {
         int left = 0;
         CURLcode result = CURLE_OK;
-        for (CURLMsg* message; (message = curl_multi_info_read(multi.get(), &left));)
+        for (CURLMsg* message; (message = g_Curl.multiInfoRead(multi.get(), &left));)
             if (message->msg == CURLMSG_DONE) result = message->data.result;
         if (transfer.refused) {
             reason = transfer.refusal;
@@ -365,11 +425,11 @@ HttpOutcome RunHttpTransfer(const HttpRequest& request, HttpTransferSink& sink, 
             reason = HeaderTooLongReason(request.maxHeaderBytes);
             outcome = HttpOutcome::Failed;
         } else if (result != CURLE_OK) {
-            reason = errors[0] ? errors : curl_easy_strerror(result);
+            reason = errors[0] ? errors : g_Curl.easyStrerror(result);
             outcome = HttpOutcome::Failed;
         }
     }
-    curl_multi_remove_handle(multi.get(), e);
+    g_Curl.multiRemoveHandle(multi.get(), e);
     return outcome;
 }
 
