@@ -13,6 +13,7 @@
 #include "platform/system/FileSystem.h"
 #include "platform/system/Path.h"
 #include "platform/system/Text.h"
+#include "platform/system/Threads.h"
 
 namespace vorn::gui {
 namespace {
@@ -200,10 +201,17 @@ void CSMTPClient::Send(const std::wstring& server, const std::wstring& to, const
     m_Running = true;
     m_DeadlineTime = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_Deadline.load());
     SetState(StateConnecting);
-    m_Worker = std::thread([this] {
-        Dialogue();
+    std::string reason;
+    if (!platform::StartThread(m_Worker,
+                               [this] {
+                                   Dialogue();
+                                   m_Running = false;
+                               },
+                               reason)) {
+        LogFailure("no thread could be made for the mail (" + reason + ")");
+        SetState(StateConnectingFailed);
         m_Running = false;
-    });
+    }
 }
 
 void CSMTPClient::Abort()

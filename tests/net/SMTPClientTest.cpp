@@ -10,6 +10,7 @@
 #include "net/SMTPClient.h"
 #include "platform/system/Event.h"
 #include "platform/system/Text.h"
+#include "platform/system/Threads.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/SmtpPeerProcess.h"
 #include "tests/support/TempFolder.h"
@@ -244,6 +245,22 @@ TEST_F(SMTPClientTest, RefusedConnectionIsLoggedWithTheSystemsReason)
     EXPECT_EQ(S::StateConnectingFailed, Mail(client, L""));
     EXPECT_EQ("Connection to server: failed. Error: 10061. The connection was refused by the remote host.\n",
               log.Failures());
+}
+
+TEST_F(SMTPClientTest, AWorkerThatCannotBeMadeIsAFailedMailWithItsReason)
+{
+    LogCapture log;
+    {
+        S client(L"mail");
+        platform::FailThreadStarts("no thread left");
+        client.Send(L"127.0.0.1", L"player@example.com", L"tester@example.com", L"Saves", L"Hello", L"");
+        platform::FailThreadStarts("");
+        EXPECT_EQ(S::StateConnectingFailed, client.GetState());
+        EXPECT_FALSE(client.IsRunning());
+        // Neither the abort nor the destructor waits for a worker that never was.
+        client.Abort();
+    }
+    EXPECT_EQ("Mail to 127.0.0.1 failed: no thread could be made for the mail (no thread left)\n", log.Failures());
 }
 
 // The server's part of a dialogue that goes well up to its go-ahead for the message.
