@@ -234,11 +234,20 @@ public:
 
     void Pump() override
     {
-        // A signal sent to this very thread (raise) waits for it alone.
+        // A signal sent to this very thread waits for it alone, and one sent
+        // to the process may be read here before the watcher sees it. Only
+        // the game's own raise is posted at once: any other goes to the
+        // watcher, which times its answer as it does for those it reads (a
+        // box the main thread opens next would otherwise keep it for ever).
         signalfd_siginfo info[8];
         ssize_t count;
-        while ((count = read(m_SignalFd, info, sizeof info)) > 0)
-            for (ssize_t i = 0; i < count / ssize_t(sizeof info[0]); ++i) Post();
+        while ((count = read(m_SignalFd, info, sizeof info)) > 0) {
+            for (ssize_t i = 0; i < count / ssize_t(sizeof info[0]); ++i) {
+                const bool raised = info[i].ssi_code == SI_TKILL && pid_t(info[i].ssi_pid) == g_Process;
+                const int watchEnd = g_WatchEnd.load();
+                if (raised || watchEnd < 0 || write(watchEnd, &kSignalled, 1) != 1) Post();
+            }
+        }
         char bytes[64];
         while ((count = read(m_PumpRead, bytes, sizeof bytes)) > 0) {
             for (ssize_t i = 0; i < count; ++i) {

@@ -298,7 +298,7 @@ TEST_F(GameProgram, ACloseSignalDuringAnErrorBoxUnderXEndsTheBoxWithTheGame)
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(boxEnded);
     EXPECT_TRUE(nextRuns) << vorn::test::ReadFileBytes(Log());
-    EXPECT_EQ(nextStatus, 0);
+    EXPECT_EQ(nextStatus, 0) << vorn::test::ReadFileBytes(Log());
 }
 
 TEST_F(GameProgram, SecondInstanceEndsAndTheFirstRunsOn)

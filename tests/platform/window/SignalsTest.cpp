@@ -93,7 +93,7 @@ struct Ending {
 };
 
 Ending EndChild(const std::function<void()>& behave, const std::function<void(bool)>& handler = nullptr,
-                 unsigned answerMs = 0, int boundMs = 30000)
+                 unsigned answerMs = 0, int boundMs = 30000, bool sendSignal = true)
 {
     int fds[2];
     if (pipe(fds) != 0) return {};
@@ -115,7 +115,7 @@ Ending EndChild(const std::function<void()>& behave, const std::function<void(bo
     close(fds[1]);
     Ending ending;
     char ready = 0;
-    if (read(fds[0], &ready, 1) == 1 && ready == '!') kill(pid, SIGTERM);
+    if (read(fds[0], &ready, 1) == 1 && ready == '!' && sendSignal) kill(pid, SIGTERM);
     // A bound for a broken build, far above what the close may take.
     for (int waited = 0; waited < boundMs && ending.status < 0; waited += 10) {
         int status = 0;
@@ -178,6 +178,23 @@ TEST(CloseSignalsUnanswered, AMainThreadThatPumpsIsLeftToAnswerItself)
         nullptr, kAnswerMs);
     EXPECT_EQ(pumping.status, 5);
     EXPECT_EQ(pumping.handlerSaw, "");
+}
+
+// A signal the main thread reads itself, as it pumps, is timed as one the
+// watcher reads: the box the thread opens next does not keep the game.
+TEST(CloseSignalsUnanswered, ASignalThePumpTakesIsTimedAsWell)
+{
+    const Ending ending = EndChild(
+        [] {
+            // Pending for the main thread alone, so that only its pump can read it.
+            ASSERT_EQ(pthread_sigqueue(pthread_self(), SIGTERM, sigval{}), 0);
+            MSG message;
+            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+            SleepForever();
+        },
+        nullptr, 200, 10000, false);
+    EXPECT_EQ(ending.status, 0);
+    EXPECT_EQ(ending.handlerSaw, "busy");
 }
 
 TEST(CloseSignalsUnanswered, AParkedMainThreadStaysParkedWhileTheHandlerRuns)
