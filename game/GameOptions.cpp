@@ -200,6 +200,9 @@ void CGameOptions::ApplyOptionsChanges()
     } else if (FitsAsWindow(*app, m_ActiveMode.width, m_ActiveMode.height) || FallBackToFittingWindow(*app)) {
         app->ChangeScreenMode(false, m_ActiveMode.bpp32, static_cast<unsigned>(m_ActiveMode.width),
                               static_cast<unsigned>(m_ActiveMode.height));
+    } else if (app->GetRenderer()->GetWidth() == 0) {
+        // A desktop too small for any window: the starting game takes the whole display.
+        app->ChangeScreenMode(true, m_ActiveMode.bpp32, 0, 0);
     }
     m_ActiveMode.full_screen = app->GetRenderer()->IsFullscreen();
 }
@@ -226,8 +229,9 @@ bool CGameOptions::FallBackToFittingWindow(const core::CApplication& app)
     if (!best) {
         core::GetMiscLog().LogFormat(
             core::CLogClient::Warning,
-            L"Screen mode %dx%d refused: no window of that size, nor of any other, fits the desktop",
-            m_ActiveMode.width, m_ActiveMode.height);
+            L"Screen mode %dx%d refused: no window of that size, nor of any other, fits the desktop%s",
+            m_ActiveMode.width, m_ActiveMode.height,
+            app.GetRenderer()->GetWidth() == 0 ? L"; full screen is used" : L"");
         return false;
     }
     core::GetMiscLog().LogFormat(core::CLogClient::Warning,

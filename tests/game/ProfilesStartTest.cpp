@@ -179,6 +179,33 @@ TEST(ProfilesStart, ASavedWindowLargerThanTheDesktopGivesWayToTheLargestThatFits
         EXPECT_EQ(game.fixture.CountContaining(line), 1) << saved;
         EXPECT_EQ(game.fixture.CountContaining(L"ChangeScreenMode"), 0) << saved;
     }
+    platform::SetWorkAreaHook(nullptr);
+}
+
+// On a desktop too small for any window the game starts full screen rather
+// than with no screen at all.
+TEST(ProfilesStart, ADesktopTooSmallForAnyWindowStartsTheGameFullScreen)
+{
+    ProfilesGame game;
+    platform::SetWorkAreaHook([](platform::RECT& work) {
+        work = platform::RECT{0, 0, 640, 480};
+        return true;
+    });
+    game.WriteSave("options.xml", std::string(kDeclaration) +
+                                      "<Options >\n<Common_Options >\n"
+                                      "<option id=\"full_screen\" value=\"false\" />\n"
+                                      "<option id=\"width\" value=\"1024\" />\n"
+                                      "<option id=\"height\" value=\"768\" />\n"
+                                      "</Common_Options>\n</Options>\n");
+    ASSERT_TRUE(game.app->Init());
+    platform::SetWorkAreaHook(nullptr);
+    const graphics::CRenderer& renderer = *game.app->GetRenderer();
+    EXPECT_TRUE(renderer.IsFullscreen());
+    EXPECT_GT(renderer.GetWidth(), 0u);
+    EXPECT_TRUE(tesk::CGameOptions::Instance().GetFullScreenMode());
+    EXPECT_EQ(game.fixture.CountContaining(L"Screen mode 1024x768 refused: no window of that size, nor of any "
+                                           L"other, fits the desktop; full screen is used"),
+              1);
 }
 
 TEST(ProfilesStart, ANewSavesFolderIsTheUsersOnlyAndSoAreItsFiles)
