@@ -157,7 +157,8 @@ void Replay(gfx::Device3D& device, const std::vector<Replayed>& calls)
 }
 
 // The demo without its branding, in a temporary folder that also holds the
-// player's files; the folder goes at the end.
+// player's files and the single-instance lock (so that a game running
+// beside the benchmark does not turn it away); the folder goes at the end.
 class Session {
 public:
     Session()
@@ -165,7 +166,7 @@ public:
         std::string pattern = (fs::temp_directory_path() / "vorn-level-frame-bench-XXXXXX").string();
         if (!mkdtemp(pattern.data())) return;
         m_Folder = pattern;
-        for (const char* variable : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        for (const char* variable : {"XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
             setenv(variable, m_Folder.c_str(), 1);
         const fs::path demo = VORN_SOURCE_DIR "/demo", game = fs::path(m_Folder) / "game";
         fs::create_directories(game);
