@@ -288,6 +288,30 @@ TEST_F(DemoFlow, TheDialogsEditsTakeTheKeysAtOnceAndKeepTheirCaretInView)
     EXPECT_TRUE(typed.caretInside);
     EXPECT_TRUE(typed.scrolled);
 
+    // Escape ends New player; opened again, its edit takes the keys at once.
+    for (const bool escape : {true, false}) {
+        step = 0;
+        app->onUpdate = [&] {
+            const gui::BaseWindowPtr dialog = OpenDialog(L"new_player_dialog");
+            if (!dialog) return;
+            if (step == 0 && escape) {
+                Post(platform::WM_KEYDOWN, platform::VK_ESCAPE);
+                Post(platform::WM_KEYUP, platform::VK_ESCAPE);
+            } else if (step == 0) {
+                Post(platform::WM_CHAR, platform::WPARAM(L'Z'));
+            } else if (step == 1 && !escape) {
+                typed = look(dialog, L"name");
+                dialog->EndModal(0);
+            }
+            ++step;
+        };
+        app->ArmWatchdog(300);
+        EXPECT_TRUE(RunLua("Profiles.AskNewPlayer()"));
+        app->ArmWatchdog(0);
+    }
+    EXPECT_TRUE(typed.focused);
+    EXPECT_EQ(typed.text, L"Z");
+
     step = 0;
     Seen feedback;
     app->onUpdate = [&] {
