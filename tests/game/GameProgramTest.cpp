@@ -106,6 +106,7 @@ protected:
         m_Game.Write("scripts/main.lua",
                      "local log = vorn.lua.GetLog()\n"
                      "function Init() log.LogString(vorn.core.CLogClient.Info, 'Init of the test game') end\n"
+                     "function Run() log.LogString(vorn.core.CLogClient.Info, 'Run of the test game') end\n"
                      "quest = { OnClose = function()\n"
                      "    log.LogString(vorn.core.CLogClient.Info, 'OnClose answers " +
                          answer +
@@ -148,7 +149,10 @@ TEST_F(GameProgram, ScriptsMayRefuseToCloseTheWindow)
     ASSERT_EQ(kill(game, SIGTERM), 0);
     ASSERT_TRUE(WaitForText(Log(), "lua INFO OnClose answers false", 20000)) << vorn::test::ReadFileBytes(Log());
     EXPECT_EQ(waitpid(game, nullptr, WNOHANG), 0);  // the close request was consumed
-    // The end of the session shuts down whatever the scripts say.
+    // The end of the session shuts down whatever the scripts say. It is sent
+    // once the game runs its loop, which then answers within the answer time
+    // even on a loaded machine (a start still loading may not).
+    ASSERT_TRUE(WaitForText(Log(), "lua INFO Run of the test game", 20000)) << vorn::test::ReadFileBytes(Log());
     ASSERT_EQ(kill(game, SIGTERM), 0);
     EXPECT_EQ(WaitExit(game, 20000), 0);
     ASSERT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
