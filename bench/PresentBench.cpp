@@ -213,11 +213,14 @@ public:
             return 0;
         return window;
     }
-    // The wall-clock and processor milliseconds of each of count presents; false when the program failed.
-    bool Present(int32_t count, std::vector<double>& wall, std::vector<double>& cpu)
+    // The wall-clock and processor milliseconds of each of count presents,
+    // made with the program's thread pinned to the processor, as the game's
+    // presenting thread is for its turn; false when the program failed.
+    bool Present(int32_t count, uint32_t processor, std::vector<double>& wall, std::vector<double>& cpu)
     {
         std::vector<double> times(2 * size_t(count));
-        if (m_Pid <= 0 || !Write(m_To, &count, sizeof count) || !Read(m_From, times.data(), times.size() * 8))
+        if (m_Pid <= 0 || !Write(m_To, &count, sizeof count) || !Write(m_To, &processor, sizeof processor) ||
+            !Read(m_From, times.data(), times.size() * 8))
             return false;
         for (int32_t i = 0; i < count; ++i) {
             if (times[2 * i] < 0) return false;
@@ -288,7 +291,9 @@ private:
             shownIn = info.info.x11.window;
         int32_t count = 0;
         if (Write(out, &shownIn, sizeof shownIn) && shownIn) {
-            while (Read(in, &count, sizeof count) && count > 0) {
+            uint32_t processor = 0;
+            while (Read(in, &count, sizeof count) && count > 0 && Read(in, &processor, sizeof processor)) {
+                platform::PinToProcessor(processor);
                 std::vector<double> times;
                 for (int32_t i = 0; i < count; ++i) {
                     times.push_back(present(cpu));
@@ -383,13 +388,17 @@ int main()
         // Pinned still, but to the least busy processor of all but the lowest:
         // on a shared machine the lowest is where the main thread of every
         // game and test running is pinned.
+        // The bare program's thread presents its turn pinned to the same one:
+        // a thread left free would move off a processor that turns busy, one
+        // pinned cannot.
         std::vector<uint32_t> processors = platform::AllowedProcessors();
         if (processors.size() > 1) processors.erase(processors.begin());
-        platform::PinToProcessor(bench::LeastBusyFirst(processors).front());
+        const uint32_t processor = bench::LeastBusyFirst(processors).front();
+        platform::PinToProcessor(processor);
         std::vector<double> oursFrames, bareFrames, oursCpu, bareCpu;
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) != (round % 2 == 0)) {
-                if (!bench::Check(bare.Present(kFrames, bareFrames, bareCpu),
+                if (!bench::Check(bare.Present(kFrames, processor, bareFrames, bareCpu),
                                   "PresentBench: the bare program's frame was not shown"))
                     return bench::ExitCode();
                 continue;

@@ -25,8 +25,8 @@ void LoaderThreadProc(StateWord& state, const std::function<void()>& doLoad)
     GetCoreLog().LogString(CLogClient::Trace, L"Start load...");
     // A shut-down that came first stays in place, and so does a pause asked
     // before the load began.
-    for (int s = state.load();
-         s != AppStateShuttingDown && s != AppStateLoadingPaused && !state.compare_exchange_weak(s, AppStateLoading);) {}
+    for (int s = state.load(); s != AppStateShuttingDown && s != AppStateLoadingPaused &&
+                               !state.compare_exchange_weak(s, AppStateLoading);) {}
     if (doLoad) doLoad();
     for (int s = state.load(); s != AppStateShuttingDown && !state.compare_exchange_weak(s, AppStateLoaded);) {}
     GetCoreLog().LogString(CLogClient::Trace, L"... end load");
@@ -44,16 +44,22 @@ void LoadResourceGroup(StateWord& state, const CSettingsGroup& group, const Load
     }
 }
 
+std::vector<SettingsGroupPtr> TopResourceGroups(const CSettingsGroup& root)
+{
+    const std::vector<SettingsGroupPtr> children = root.GetChildrenSnapshot();
+    std::vector<SettingsGroupPtr> groups;
+    for (const wchar_t* name : {L"Sounds", L"Resources", L"Fonts"})
+        for (const SettingsGroupPtr& child : children)
+            if (child->GetId() == name) groups.push_back(child);
+    return groups;
+}
+
 void LoadTopResourceGroups(StateWord& state, const CSettingsGroup& root, const LoadResourceFunction& loadResource)
 {
     // Top groups added during the load are left to the next one.
-    const std::vector<SettingsGroupPtr> topGroups = root.GetChildrenSnapshot();
-    for (const wchar_t* name : {L"Sounds", L"Resources", L"Fonts"}) {
-        for (const SettingsGroupPtr& top : topGroups) {
-            if (top->GetId() != name) continue;
-            LoadResourceGroup(state, *top, loadResource);
-            if (state.load() == AppStateShuttingDown) return;
-        }
+    for (const SettingsGroupPtr& top : TopResourceGroups(root)) {
+        LoadResourceGroup(state, *top, loadResource);
+        if (state.load() == AppStateShuttingDown) return;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "core/ApplicationState.h"
 #include "core/SettingsGroup.h"
@@ -14,6 +15,10 @@ using LoadResourceFunction = std::function<void(const SettingsGroupPtr& group)>;
 // itself, state 3 unless a shut-down (4) came meanwhile, "... end load". Runs
 // on the calling thread.
 void LoaderThreadProc(StateWord& state, const std::function<void()>& doLoad);
+
+// The direct children of the root a default load walks, in its order: those
+// named "Sounds", then "Resources", then "Fonts".
+std::vector<SettingsGroupPtr> TopResourceGroups(const CSettingsGroup& root);
 
 // The default load: the direct children of the root named "Sounds", then
 // those named "Resources", then "Fonts", each walked by LoadResourceGroup.

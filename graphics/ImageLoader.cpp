@@ -1,10 +1,14 @@
 #include "graphics/ImageLoader.h"
 
 #include <cwctype>
+#include <string>
+#include <vector>
 
+#include "core/InputLimits.h"
 #include "graphics/JPEGDecoder.h"
 #include "graphics/PNGDecoder.h"
 #include "graphics/StandardDecoder.h"
+#include "platform/system/FileCopy.h"
 #include "platform/system/Path.h"
 #include "platform/system/Text.h"
 
@@ -124,6 +128,21 @@ bool LoadImageInto(const std::wstring& path, CRowTarget& target)
     }
     const std::wstring file = parts.File();
     return WithDecoder(parts.extension, [&](CImageDecoder& decoder) { return decoder.DecodeFromFile(file, target); });
+}
+
+bool DecodeQuietly(const std::wstring& path, ImageBuffer& image)
+{
+    const ImagePath parts = Split(path);
+    const std::wstring extension = Lower(parts.extension);
+    if ((extension != L".png" && extension != L".jpg") || MayHaveMask(parts)) return false;
+    // The read of the decoders' own file opening, which logs a failure.
+    std::vector<char> bytes;
+    std::string error;
+    if (!platform::ReadRegularFile(platform::NativePath(parts.File()), bytes, error, core::kMaxImageFileBytes))
+        return false;
+    return WithDecoder(extension, [&](CImageDecoder& decoder) {
+        return decoder.DecodeFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), image);
+    });
 }
 
 bool GetImageSize(const std::wstring& path, int& width, int& height)

@@ -15,6 +15,10 @@ bool LoadImageFile(const std::wstring& path, ImageBuffer& image, bool alphaMask)
 // The same with the alpha mask, into any target: a picture without a mask is
 // decoded straight into it, one with a mask goes through a buffer.
 bool LoadImageInto(const std::wstring& path, CRowTarget& target);
+// A PNG or JPEG picture with no mask beside it, into the buffer, as
+// LoadImageInto decodes it, without a word to the log: false for any other
+// picture and on any failure, which LoadImageInto then meets and reports.
+bool DecodeQuietly(const std::wstring& path, ImageBuffer& image);
 // The size alone; fails for GIF and TGA files, which must be decoded for it.
 bool GetImageSize(const std::wstring& path, int& width, int& height);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "core/ApplicationBase.h"
@@ -17,6 +18,7 @@
 #include "platform/system/Folders.h"
 #include "platform/system/Path.h"
 #include "platform/system/Text.h"
+#include "platform/system/Threads.h"
 #include "sound/AudioManager.h"
 
 namespace vorn::core {
@@ -29,6 +31,9 @@ using graphics::CTextureTile;
 namespace {
 
 constexpr uint32_t kDeviceChangePollMs = 10;
+// Helpers beside the loader; more gain little on the few large pictures of a
+// level and take processors from the main thread's frames.
+constexpr uint32_t kMaxDecodeHelpers = 4;
 
 graphics::CRenderer* Renderer()
 {
@@ -128,9 +133,9 @@ protected:
         platform::gfx::SurfaceDesc desc;
         const platform::gfx::DeviceSurfacePtr& device = m_Surface->GetCurrentDDSurface();
         // The whole picture is written: what the new surface holds need not be kept, nor cleared.
-        if (!device || platform::gfx::Failed(device->Lock(desc, platform::gfx::DDLOCK_WAIT |
-                                                                    platform::gfx::DDLOCK_WRITEONLY |
-                                                                    platform::gfx::DDLOCK_DISCARDCONTENTS)))
+        if (!device ||
+            platform::gfx::Failed(device->Lock(desc, platform::gfx::DDLOCK_WAIT | platform::gfx::DDLOCK_WRITEONLY |
+                                                         platform::gfx::DDLOCK_DISCARDCONTENTS)))
             return nullptr;
         m_Locked = device;
         if (desc.pixelFormat.rgbBitCount != 32 || !desc.surface || desc.width != uint32_t(width) ||
@@ -462,7 +467,14 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
         GetCoreLog().LogFormat(CLogClient::Trace, L"Load surface '%s' on demand, size %ix%i.", path, width, height);
     } else {
         NewSurfaceRows rows([this, flags](int width, int height) { return AddSurface(width, height, flags); });
-        const bool written = misc::imagelib::LoadImageInto(source, rows) && rows.Finish();
+        misc::imagelib::ImageBuffer ahead;
+        bool written = false;
+        if (m_DecodeAhead && m_DecodeAhead->Take(source, ahead)) {
+            written = ahead.CopyTo(rows) && rows.Finish();
+            m_DecodeAhead->GiveBack(std::move(ahead));
+        } else {
+            written = misc::imagelib::LoadImageInto(source, rows) && rows.Finish();
+        }
         surface = rows.Surface();
         if (!written) {
             // Half a picture is never registered: the record goes with its device surface.
@@ -475,6 +487,51 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     m_SurfacesByPath[CStringId(path)] = surface;
     return surface;
+}
+
+void CResourceManager::CollectPicturesToDecode(const CSettingsGroup& group, std::vector<std::wstring>& files)
+{
+    for (const SettingsGroupPtr& child : group.GetChildrenSnapshot()) {
+        CollectPicturesToDecode(*child, files);
+        if (child->GetId() != L"image") continue;
+        const std::wstring id = child->GetValueCopy(L"id");
+        if (id.empty() || GetTexture(id)) continue;
+        const CSettingsGroup* parent = child->GetParent();
+        if (parent && parent->GetId() == L"group" && Contains(parent->GetValueCopy(L"flags"), L"load_on_demand"))
+            continue;
+        const auto add = [&](const std::wstring& file) {
+            const std::wstring path = FullPath(file);
+            if (!file.empty() && !GetSurface(path)) files.push_back(m_ImageCache.GetPath(path));
+        };
+        const std::wstring file = child->GetValueCopy(L"file");
+        if (!file.empty()) {
+            add(file);
+            continue;
+        }
+        for (const SettingsGroupPtr& tile : child->GetChildrenSnapshot())
+            if (tile->GetId() == L"file") add(tile->GetValueCopy(L"path"));
+    }
+}
+
+void CResourceManager::StartDecodeAhead(const std::vector<SettingsGroupPtr>& groups)
+{
+    const uint32_t helpers = std::min(platform::AllowedProcessorCount() - 1, kMaxDecodeHelpers);
+    auto loading = LockForLoading();
+    if (m_DecodeAhead || helpers == 0) return;
+    std::vector<std::wstring> files;
+    for (const SettingsGroupPtr& group : groups)
+        if (group) CollectPicturesToDecode(*group, files);
+    if (!files.empty()) m_DecodeAhead = std::make_unique<misc::imagelib::CDecodeAhead>(files, helpers);
+}
+
+void CResourceManager::EndDecodeAhead()
+{
+    std::unique_ptr<misc::imagelib::CDecodeAhead> ended;
+    {
+        auto loading = LockForLoading();
+        ended = std::move(m_DecodeAhead);
+    }
+    // The helpers are joined here, outside the loading lock.
 }
 
 CAnimatedTexture* CResourceManager::GetTexture(const std::wstring& id)

@@ -2,15 +2,18 @@
 #include <atomic>
 #include <list>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "core/SettingsGroup.h"
 #include "core/StringId.h"
 #include "graphics/AnimatedTexture.h"
+#include "graphics/DecodeAhead.h"
 #include "graphics/Font.h"
 #include "graphics/ImageCache.h"
 #include "graphics/Surface.h"
@@ -105,6 +108,14 @@ public:
     // Redirects image reads into the image cache and mirrors the image folders.
     void CacheImages();
 
+    // Until EndDecodeAhead, helper threads decode the pictures that a load of
+    // these groups (walked in this order, as LoadResourceGroup walks) would
+    // decode, and LoadSurface takes each from them. Nothing changes but who
+    // decodes: the pictures, the records and what is logged stay those of a
+    // load without helpers. A second start while helpers run is ignored.
+    void StartDecodeAhead(const std::vector<SettingsGroupPtr>& groups);
+    void EndDecodeAhead();
+
     // The "image", "font" and "sound" elements handed to LoadResource,
     // duplicates and elements met again included; the loading window shows
     // progress with it and resets it.
@@ -153,6 +164,9 @@ private:
     // The registered path of this very surface record; empty when none.
     std::wstring FindPath(const graphics::CSurface& surface);
     bool DecodeInto(const std::wstring& path, graphics::CSurface& surface);
+    // The files of the image elements below the group that a load would
+    // decode (not loaded yet, not on demand), as the image cache redirects them.
+    void CollectPicturesToDecode(const CSettingsGroup& group, std::vector<std::wstring>& files);
 
     // Ordered by text, and searchable by a plain string without interning it.
     struct ByText {
@@ -176,6 +190,8 @@ private:
     // Set by InvalidateSurfaces, cleared by RestoreLostSurfaces, both under the loading lock.
     std::atomic<bool> m_DeviceChanging{false};
     std::thread::id m_MainThread;
+    // Set and reset under the loading lock, which LoadSurface holds.
+    std::unique_ptr<misc::imagelib::CDecodeAhead> m_DecodeAhead;
 };
 
 }  // namespace vorn::core

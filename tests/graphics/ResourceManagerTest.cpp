@@ -217,8 +217,9 @@ TEST(ResourceManager, SkippedImagesLeaveNoSurfaceOfTheirOwnRegistered)
         ResourceApp app;
         for (const char* file : {"images/own.png", "images/left.png", "images/right.png", "images/shared.png"})
             app.WritePng(file, 8, 8, 0xFF0000AA);
-        app.Resources().LoadResources(app.Load(std::string(R"(<Resources><image id="user" file="images/shared.png"/>)") +
-                                               c.element + R"(<image id="after" file="images/own.png"/></Resources>)"));
+        app.Resources().LoadResources(
+            app.Load(std::string(R"(<Resources><image id="user" file="images/shared.png"/>)") + c.element +
+                     R"(<image id="after" file="images/own.png"/></Resources>)"));
         EXPECT_EQ(app.Count(Line(L"Image \"bad\" skipped: its \"cols\" or \"rows\" is not a whole number", 30)), 1);
         EXPECT_EQ(app.Resources().GetTexture(L"bad"), nullptr);
         for (const char* file : c.kept) EXPECT_NE(app.Resources().GetSurface(app.Full(file)), nullptr) << file;
@@ -303,5 +304,73 @@ TEST(ResourceManager, SurfacesLoadedOneAfterAnotherGetTheirOwnPixelsAndChains)
         ASSERT_NE(surface, nullptr) << c.file;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) ASSERT_EQ(DevicePixel(*surface, x, y), c.colour) << c.file;
+    }
+}
+
+TEST(ResourceManager, PicturesDecodedAheadLoadAsWithoutHelpers)
+{
+    struct Outcome {
+        std::vector<std::wstring> log;
+        std::vector<std::vector<uint32_t>> pixels;
+    };
+    const char* const files[] = {"images/a.png",     "images/b.jpg",     "images/c.png",   "images/masked.png",
+                                 "images/tile1.png", "images/tile2.png", "images/lazy.png"};
+    const auto load = [&](bool ahead) {
+        ResourceApp app;
+        app.WritePng("images/a.png", 5, 3, 0xFF0000AA);
+        vorn::test::JpegSpec jpeg;
+        jpeg.width = 6;
+        jpeg.height = 4;
+        for (int i = 0; i < 6 * 4 * 3; ++i) jpeg.samples.push_back(uint8_t(i * 11));
+        app.Game().Write("images/b.jpg", vorn::test::EncodeJpeg(jpeg));
+        app.WritePng("images/c.png", 2, 7, 0xFF00CC00);
+        app.WritePng("images/masked.png", 3, 3, 0xFF123456);
+        app.WritePng("images/_masked.png", 3, 3, 0xFF000080);
+        app.WritePng("images/tile1.png", 4, 4, 0xFF111111);
+        app.WritePng("images/tile2.png", 4, 4, 0xFF222222);
+        app.WritePng("images/lazy.png", 8, 8, 0xFF333333);
+        app.Game().Write("images/broken.png", "not a picture");
+        const core::SettingsGroupPtr root = app.Load(R"(<Resources>
+            <group id="first">
+              <image id="a" file="images/a.png"/>
+              <image id="b" file="images/b.jpg"/>
+            </group>
+            <image id="missing" file="images/none.png"/>
+            <image id="broken" file="images/broken.png"/>
+            <image id="masked" file="images/masked.png"/>
+            <image id="tiles"><file path="images/tile1.png"/><file path="images/tile2.png" src_offset="4,0"/></image>
+            <image id="again" file="images/a.png"/>
+            <image id="a" file="images/c.png"/>
+            <image id="c" file="images/c.png"/>
+            <group id="later" flags="load_on_demand"><image id="lazy" file="images/lazy.png"/></group>
+        </Resources>)");
+        if (ahead) app.Resources().StartDecodeAhead({root});
+        app.Resources().LoadResources(root);
+        if (ahead) app.Resources().EndDecodeAhead();
+        Outcome outcome;
+        const std::wstring folder = app.Full("");
+        for (std::wstring line : app.Log()) {
+            for (size_t at = line.find(folder); at != std::wstring::npos; at = line.find(folder))
+                line.replace(at, folder.size(), L"<game>/");
+            outcome.log.push_back(line);
+        }
+        for (const char* file : files) {
+            CSurface* surface = app.Resources().GetSurface(app.Full(file));
+            std::vector<uint32_t> pixels;
+            if (surface) {
+                pixels.resize(size_t(surface->GetWidth()) * surface->GetHeight());
+                graphics::ReadPixels(surface->GetDDSurface(), surface->GetPixelFormat(), pixels.data(),
+                                     surface->GetWidth(), surface->GetHeight());
+            }
+            outcome.pixels.push_back(pixels);
+        }
+        return outcome;
+    };
+    const Outcome plain = load(false), ahead = load(true);
+    EXPECT_EQ(ahead.log, plain.log);
+    ASSERT_EQ(ahead.pixels.size(), plain.pixels.size());
+    for (size_t i = 0; i < plain.pixels.size(); ++i) {
+        EXPECT_FALSE(plain.pixels[i].empty()) << files[i];
+        EXPECT_EQ(ahead.pixels[i], plain.pixels[i]) << files[i];
     }
 }
