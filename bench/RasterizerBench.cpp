@@ -5,9 +5,11 @@
 // 1920 x 1080: on one processor in one band, and in bands on 2 and 4
 // processors (the whole process limited to them, so that a band per processor
 // is what the device chooses), against SDL's software renderer drawing the
-// same sprites as an SDL program does (one SDL_RenderCopy per quad, the
-// rotated ones with SDL_RenderCopyEx, the dimming quad as a filled rectangle)
-// and a plain copy of the frame's bytes (the memory floor).
+// same sprites as an SDL program does, both ways SDL offers (one
+// SDL_RenderCopy per quad, the rotated ones with SDL_RenderCopyEx, the dimming
+// quad as a filled rectangle; or each batch as indexed triangles through one
+// SDL_RenderGeometry call), the targets holding against the faster way, and a
+// plain copy of the frame's bytes (the memory floor).
 //
 // Before timing, each frame is drawn every way and the pictures compared:
 // the bands must give exactly the single band's pixels, and SDL's picture
@@ -22,7 +24,8 @@
 // in the environment (but "0"): one round, whose times hold no target (the pictures
 // are still checked); "check-without-glyphs": only the picture check, with the
 // glyph quads left out of SDL's picture, which must then fail it (a test of the
-// check).
+// check); "without-geometry": SDL's triangles are left out (their reads past
+// SDL's own buffers fault under AddressSanitizer).
 #include <SDL.h>
 
 #include <algorithm>
@@ -310,7 +313,10 @@ private:
 class SdlScene {
 public:
     // A batch left out is not drawn (the picture check's test leaves the glyphs out).
-    explicit SdlScene(const Frame& frame, int leftOut = -1) : m_Frame(frame), m_LeftOut(leftOut)
+    // With geometry, each batch but the background is one SDL_RenderGeometry
+    // call of indexed triangles, two per quad, with the colour in the vertices.
+    explicit SdlScene(const Frame& frame, int leftOut = -1, bool geometry = false)
+        : m_Frame(frame), m_LeftOut(leftOut), m_Geometry(geometry)
     {
         m_Surface =
             SDL_CreateRGBSurfaceWithFormat(0, int(frame.width), int(frame.height), 32, SDL_PIXELFORMAT_ARGB8888);
@@ -348,6 +354,13 @@ public:
                 SDL_SetRenderDrawBlendMode(m_Renderer, SDL_BLENDMODE_BLEND);
             }
             if (int(&batch - m_Frame.batches.data()) == m_LeftOut) continue;
+            // The full-screen background stays one copy, as an SDL program draws
+            // it: the software renderer of SDL 2.26 crashes drawing it scaled
+            // into the letterbox as two triangles.
+            if (m_Geometry && &batch != &m_Frame.batches.front()) {
+                DrawTriangles(texture, batch);
+                continue;
+            }
             for (size_t q = 0; q + 6 <= batch.vertices.size(); q += 6) DrawQuad(texture, pixels, &batch.vertices[q]);
         }
         SDL_RenderFlush(m_Renderer);
@@ -360,6 +373,28 @@ public:
     }
 
 private:
+    void DrawTriangles(SDL_Texture* texture, const Batch& batch)
+    {
+        m_Vertices.clear();
+        m_Indices.clear();
+        for (size_t q = 0; q + 6 <= batch.vertices.size(); q += 6) {
+            // A quad's six vertices are corners 0, 1, 3, 3, 1, 2.
+            const Vertex* six = &batch.vertices[q];
+            const int first = int(m_Vertices.size());
+            for (const Vertex* v : {&six[0], &six[1], &six[5], &six[2]}) {
+                const uint32_t c = v->diffuse;
+                // The device's pixel centres lie at integers, SDL's at halves.
+                m_Vertices.push_back(SDL_Vertex{
+                    {v->x + 0.5f, v->y + 0.5f},
+                    {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)},
+                    {v->u, v->v}});
+            }
+            for (const int i : {0, 1, 3, 3, 1, 2}) m_Indices.push_back(first + i);
+        }
+        SDL_RenderGeometry(m_Renderer, texture, m_Vertices.data(), int(m_Vertices.size()), m_Indices.data(),
+                           int(m_Indices.size()));
+    }
+
     void DrawQuad(SDL_Texture* texture, const Texture* pixels, const Vertex* q)
     {
         const Vertex &c0 = q[0], &c1 = q[1], &c3 = q[2];
@@ -391,6 +426,9 @@ private:
 
     const Frame& m_Frame;
     int m_LeftOut;
+    bool m_Geometry;
+    std::vector<SDL_Vertex> m_Vertices;
+    std::vector<int> m_Indices;
     SDL_Surface* m_Surface = nullptr;
     SDL_Renderer* m_Renderer = nullptr;
     std::vector<SDL_Texture*> m_Textures;
@@ -487,10 +525,11 @@ int main(int argc, char** argv)
     const char* smoke = std::getenv("VORN_BENCH_SMOKE");
     g_Smoke = smoke && *smoke && std::strcmp(smoke, "0") != 0;
     int rounds = 21;
-    bool checkOnly = false;
+    bool checkOnly = false, withGeometry = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "smoke") == 0) g_Smoke = true;
         else if (std::strcmp(argv[i], "check-without-glyphs") == 0) checkOnly = true;
+        else if (std::strcmp(argv[i], "without-geometry") == 0) withGeometry = false;
         else rounds = std::max(1, std::atoi(argv[i]));
     }
     if (g_Smoke) rounds = 1;
@@ -503,11 +542,16 @@ int main(int argc, char** argv)
     // The picture check's own test: SDL's copies without the glyph quads, checked alone.
     const int leftOut = checkOnly ? source.glyphs : -1;
     SdlScene sdl1024(source, leftOut), sdl1920(letterboxed, leftOut);
+    SdlScene geometry1024(source, leftOut, true), geometry1920(letterboxed, leftOut, true);
 
-    // The pictures: bands against one band, SDL against ours.
+    // The pictures: bands against one band, SDL against ours. SDL's copies
+    // must draw our frame; its geometry is timed, but compared with ours only
+    // where it draws the same frame.
     bool failed = false;
-    for (const auto& [label, ours, sdl] :
-         {std::tuple{"1024x768", &ours1024, &sdl1024}, std::tuple{"1920x1080 letterbox", &ours1920, &sdl1920}}) {
+    std::map<const SdlScene*, bool> sameFrame;
+    for (const auto& [label, ours, sdl, geometry] :
+         {std::tuple{"1024x768", &ours1024, &sdl1024, &geometry1024},
+          std::tuple{"1920x1080 letterbox", &ours1920, &sdl1920, &geometry1920}}) {
         UseLeastBusy(1);
         ours->Draw();
         const Image one = ours->Capture();
@@ -520,41 +564,52 @@ int main(int argc, char** argv)
                         ours->LastThreads(), same ? "the same" : "NOT the same");
             failed = failed || !same || ours->LastThreads() != count;
         }
-        sdl->Draw();
-        const Difference difference = Compare(one, sdl->Capture());
-        std::printf(
-            "%-20s SDL's picture: mean difference %.2f per channel (at most %.0f), %.2f%% of pixels off by more "
-            "than %d (at most %.2f%%)\n",
-            label, difference.mean, kMeanLimit, 100 * difference.farShare, kFar, 100 * kFarLimit);
-        if (!SamePicture(difference)) {
-            std::printf("%-20s SDL's picture is not the frame ours draws: its times compare nothing\n", label);
-            failed = true;
+        for (const auto& [way, scene] : {std::pair{"copies", sdl}, std::pair{"geometry", geometry}}) {
+            if (scene == geometry && !withGeometry) continue;
+            scene->Draw();
+            const Difference difference = Compare(one, scene->Capture());
+            std::printf(
+                "%-20s SDL's picture (%s): mean difference %.2f per channel (at most %.0f), %.2f%% of pixels off "
+                "by more than %d (at most %.2f%%)\n",
+                label, way, difference.mean, kMeanLimit, 100 * difference.farShare, kFar, 100 * kFarLimit);
+            sameFrame[scene] = SamePicture(difference);
+            if (!sameFrame[scene]) {
+                std::printf("%-20s SDL's picture (%s) is not the frame ours draws: its times compare nothing\n",
+                            label, way);
+                failed = failed || scene == sdl;
+            }
+            if (std::getenv("VORN_KEEP_BENCH_FRAME"))
+                WritePng(std::string("/tmp/vorn-rasterizer-") + label[0] + "-sdl-" + way + ".png", scene->Capture(),
+                         false);
         }
-        if (std::getenv("VORN_KEEP_BENCH_FRAME")) {
+        if (std::getenv("VORN_KEEP_BENCH_FRAME"))
             WritePng(std::string("/tmp/vorn-rasterizer-") + label[0] + "-ours.png", one, false);
-            WritePng(std::string("/tmp/vorn-rasterizer-") + label[0] + "-sdl.png", sdl->Capture(), false);
-        }
     }
     if (checkOnly) return failed ? 1 : 0;
 
     std::vector<uint8_t> from1024(1024 * 768 * 4, 1), to1024(from1024.size());
     std::vector<uint8_t> from1920(1920 * 1080 * 4, 1), to1920(from1920.size());
-    enum { Ours1024, Banded1024, Sdl1024, Copy1024, Ours1920, Banded1920, Four1920, Sdl1920, Copy1920 };
+    enum {
+        Ours1024, Banded1024, Sdl1024, Geometry1024, Copy1024,
+        Ours1920, Banded1920, Four1920, Sdl1920, Geometry1920, Copy1920
+    };
     std::vector<Case> cases = {
         {"ours 1024x768, 1 band", 1, [&] { ours1024.Draw(); }, &ours1024},
         {"ours 1024x768, 2 processors", 2, [&] { ours1024.Draw(); }, &ours1024},
-        {"SDL 1024x768", 1, [&] { sdl1024.Draw(); }},
+        {"SDL 1024x768, copies", 1, [&] { sdl1024.Draw(); }},
+        {"SDL 1024x768, geometry", 1, withGeometry ? std::function<void()>([&] { geometry1024.Draw(); }) : nullptr},
         {"memcpy 1024x768", 1, [&] { CopyFrame(from1024, to1024); }},
         {"ours 1920x1080, 1 band", 1, [&] { ours1920.Draw(); }, &ours1920},
         {"ours 1920x1080, 2 processors", 2, [&] { ours1920.Draw(); }, &ours1920},
         {"ours 1920x1080, 4 processors", 4, [&] { ours1920.Draw(); }, &ours1920},
-        {"SDL 1920x1080", 1, [&] { sdl1920.Draw(); }},
+        {"SDL 1920x1080, copies", 1, [&] { sdl1920.Draw(); }},
+        {"SDL 1920x1080, geometry", 1, withGeometry ? std::function<void()>([&] { geometry1920.Draw(); }) : nullptr},
         {"memcpy 1920x1080", 1, [&] { CopyFrame(from1920, to1920); }},
     };
     const std::string loadBefore = LoadAverage();
     for (int round = 0; round < rounds; ++round) {
         for (Case& c : cases) {
-            if (c.processors > processors) continue;
+            if (c.processors > processors || !c.draw) continue;
             UseLeastBusy(c.processors);
             c.draw();  // settles the threads on their processors
             const double wall = WallMilliseconds(), cpu = ThreadMilliseconds();
@@ -610,25 +665,37 @@ int main(int argc, char** argv)
         std::printf("%-50s %6.2f  best round %6.2f  (target %s %.2f)  %s\n", label, value, best, relation, limit,
                     MetInTime(atMost ? value <= limit : value >= limit));
     };
+    // SDL's targets hold against the faster of its two ways at each size.
+    const auto faster = [&](int copies, int geometry, const SdlScene& geometryScene, const char* size) {
+        if (cases[geometry].cpu.empty()) return copies;
+        const double copyMs = Median(cases[copies].cpu), geometryMs = Median(cases[geometry].cpu);
+        const bool useGeometry = sameFrame[&geometryScene] && geometryMs < copyMs;
+        std::printf("SDL's faster way at %s: %s (copies %.2f ms, geometry %.2f ms in thread time%s)\n", size,
+                    useGeometry ? "geometry" : "copies", copyMs, geometryMs,
+                    sameFrame[&geometryScene] ? "" : "; geometry draws another frame");
+        return useGeometry ? geometry : copies;
+    };
     std::printf("\n");
+    const int fastest1024 = faster(Sdl1024, Geometry1024, geometry1024, "1024x768");
+    const int fastest1920 = faster(Sdl1920, Geometry1920, geometry1920, "1920x1080");
     const auto wall = &Case::wall, path = &Case::path;
     target("1920x1080 letterbox, 2 processors / 1 band (wall)", Banded1920, Ours1920, wall, true, 0.6);
     target("1920x1080 letterbox, 4 processors / 1 band (wall)", Four1920, Ours1920, wall, true, 0.35);
     target("1024x768, 2 processors / 1 band (wall)", Banded1024, Ours1024, wall, true, 0.6);
-    target("1024x768, SDL / ours in 1 band (thread time)", Sdl1024, Ours1024, &Case::cpu, false, 3);
-    target("1024x768, SDL / ours on 2 processors (wall)", Sdl1024, Banded1024, wall, false, 5);
+    target("1024x768, SDL / ours in 1 band (thread time)", fastest1024, Ours1024, &Case::cpu, false, 3);
+    target("1024x768, SDL / ours on 2 processors (wall)", fastest1024, Banded1024, wall, false, 5);
     // The same figures in processor time along the frame's longest path:
     // what processors of their own would give, whatever the machine's load.
     std::printf("by the longest path in processor time:\n");
     target("1920x1080 letterbox, 2 processors / 1 band (path)", Banded1920, Ours1920, path, true, 0.6);
     target("1920x1080 letterbox, 4 processors / 1 band (path)", Four1920, Ours1920, path, true, 0.35);
     target("1024x768, 2 processors / 1 band (path)", Banded1024, Ours1024, path, true, 0.6);
-    target("1024x768, SDL / ours on 2 processors (path)", Sdl1024, Banded1024, path, false, 5);
+    target("1024x768, SDL / ours on 2 processors (path)", fastest1024, Banded1024, path, false, 5);
     std::printf("%-50s %6s  %s\n", "bands drew the single band's pixels", failed ? "no" : "yes", Met(!failed));
     std::printf(
         "1024x768 in 1 band: %.1f x memcpy; 1920x1080: %.1f x memcpy; SDL / ours at 1920x1080 in 1 band "
         "(thread time) %.2f\n",
         ratio(Ours1024, Copy1024, &Case::cpu), ratio(Ours1920, Copy1920, &Case::cpu),
-        ratio(Sdl1920, Ours1920, &Case::cpu));
+        ratio(fastest1920, Ours1920, &Case::cpu));
     return failed ? 1 : 0;
 }
