@@ -33,6 +33,19 @@ public:
     // Null when the error names no attribute.
     const Attribute* GetAttribute() const { return m_Attribute.get(); }
 
+    // What did not convert, for a log line: 'font "f": "size" = "1e300" is
+    // above 2147483647'; "a value is no number" when the error names nothing.
+    static std::wstring Describe(const boost::bad_lexical_cast& error)
+    {
+        const auto* cast = dynamic_cast<const BadCast*>(&error);
+        const Attribute* bad = cast ? cast->GetAttribute() : nullptr;
+        if (!bad) return L"a value is no number";
+        std::wstring text = bad->element;
+        if (!bad->id.empty()) text += L" \"" + bad->id + L"\"";
+        if (!text.empty()) text += L": ";
+        return text + L"\"" + bad->name + L"\" = \"" + bad->value + L"\" " + bad->fault;
+    }
+
 private:
     // Shared, so that copying the error never throws.
     std::shared_ptr<const Attribute> m_Attribute;

@@ -25,25 +25,24 @@ using namespace vorn;
 
 namespace {
 
-// A number attribute that is no number; the element it stands on is skipped.
+// A number attribute that does not convert (what is wrong with it); the
+// element it stands on is skipped.
 struct BadNumber {
-    std::wstring attribute;
+    std::wstring what;
 };
 
 void ReadInt(const core::CSettingsGroup& element, const wchar_t* attribute, int& value)
 {
     try {
         element.GetInt(attribute, value);
-    } catch (const core::BadCast&) {
-        throw BadNumber{attribute};
+    } catch (const core::BadCast& e) {
+        throw BadNumber{core::BadCast::Describe(e)};
     }
 }
 
-void ReportBadNumber(const core::CSettingsGroup& element, const BadNumber& bad)
+void ReportBadNumber(const BadNumber& bad)
 {
-    core::GetCoreLog().LogFormat(core::CLogClient::Error,
-                                 L"Branding: attribute \"%s\" of element \"%s\" is no number; the element is skipped",
-                                 bad.attribute.c_str(), element.GetId().c_str());
+    core::GetCoreLog().LogFormat(core::CLogClient::Error, L"Branding: %s; the element is skipped", bad.what);
 }
 
 float Now()
@@ -121,7 +120,7 @@ void CBranch::LoadBranding(const core::CSettingsGroup& branch)
                 LoadSplash(*child);
             }
         } catch (const BadNumber& bad) {
-            ReportBadNumber(*child, bad);
+            ReportBadNumber(bad);
         }
     }
 }
@@ -171,7 +170,7 @@ void CBranch::LoadLogosGroup(const core::CSettingsGroup& element)
         try {
             logo = LoadLogo(*logoElement);
         } catch (const BadNumber& bad) {
-            ReportBadNumber(*logoElement, bad);
+            ReportBadNumber(bad);
             continue;
         }
         const misc::Vector<float> size = WidgetSize(*logo);

@@ -1,11 +1,10 @@
 #include "game/FontViewerWindow.h"
 
-#include <boost/lexical_cast.hpp>
-
 #include "controls/ComboBoxWidget.h"
 #include "controls/EditWidget.h"
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
+#include "core/BadCast.h"
 #include "core/LogClient.h"
 #include "core/SettingsGroup.h"
 #include "core/SubSystemLogClient.h"
@@ -37,11 +36,9 @@ std::unique_ptr<graphics::CFont> LoadFontCopy(core::CResourceManager& resources,
     auto font = std::make_unique<graphics::CFont>();
     try {
         if (resources.LoadFont(element, *font)) return font;
-    } catch (const boost::bad_lexical_cast&) {
-        core::GetGuiLog().LogFormat(core::CLogClient::Warning,
-                                    L"Font viewer: font \"%s\" not loaded: an integer of its properties file is "
-                                    L"not a whole number",
-                                    element.GetValueCopy(L"id").c_str());
+    } catch (const boost::bad_lexical_cast& e) {
+        core::GetGuiLog().LogFormat(core::CLogClient::Warning, L"Font viewer: font \"%s\" not loaded: %s",
+                                    element.GetValueCopy(L"id").c_str(), core::BadCast::Describe(e));
     }
     return nullptr;
 }

@@ -66,9 +66,8 @@ float ReadEffectFloat(const core::CSettingsGroup& element, const std::wstring& n
 {
     try {
         return element.GetFloatValue(name);
-    } catch (const core::BadCast&) {
-        core::GetGuiLog().LogFormat(core::CLogClient::Warning, L"gui_effect \"%s\": %s=\"%s\" is not a number",
-                                    element.GetValue(L"id"), name, element.GetValue(name));
+    } catch (const core::BadCast& e) {
+        core::GetGuiLog().LogFormat(core::CLogClient::Warning, L"%s; 0 is used", core::BadCast::Describe(e));
         return 0.0f;
     }
 }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <limits>
 #include <string>
 
-#include "core/BadCast.h"
+#include <boost/lexical_cast.hpp>
+
 #include "core/SettingsGroup.h"
 #include "core/SubSystemLogClient.h"
 
@@ -26,8 +28,9 @@ long long ReadCount(const core::CSettingsGroup& element, const wchar_t* name)
     long long value = 0;
     try {
         value = boost::lexical_cast<long long>(attribute->value.Get());
-    } catch (const boost::bad_lexical_cast& e) {
-        throw core::BadCast(e.source_type(), e.target_type());
+    } catch (const boost::bad_lexical_cast&) {
+        element.RaiseBadNumber(name, typeid(long long), double(std::numeric_limits<long long>::min()),
+                               double(std::numeric_limits<long long>::max()), true);
     }
     if (value < 0) return -1;
     return value == 0 ? 1 : value;

@@ -271,9 +271,8 @@ void CResourceManager::LoadImageElement(const std::wstring& id, const CSettingsG
     CAnimatedTexture texture;
     try {
         if (!LoadImage(element, texture)) return;
-    } catch (const boost::bad_lexical_cast&) {
-        GetCoreLog().LogFormat(CLogClient::Error,
-                               L"Image \"%s\" skipped: its \"cols\" or \"rows\" is not a whole number", id);
+    } catch (const boost::bad_lexical_cast& e) {
+        GetCoreLog().LogFormat(CLogClient::Error, L"Image \"%s\" skipped: %s", id, BadCast::Describe(e));
         DropSurfacesAddedAfter(lastBefore);
         return;
     }
@@ -312,9 +311,8 @@ void CResourceManager::LoadFontElement(const std::wstring& id, const CSettingsGr
     graphics::CFont font;
     try {
         if (!LoadFont(element, font)) return;
-    } catch (const boost::bad_lexical_cast&) {
-        GetCoreLog().LogFormat(CLogClient::Error,
-                               L"Font \"%s\" skipped: an integer of its properties file is not a whole number", id);
+    } catch (const boost::bad_lexical_cast& e) {
+        GetCoreLog().LogFormat(CLogClient::Error, L"Font \"%s\" skipped: %s", id, BadCast::Describe(e));
         return;
     }
     std::lock_guard<std::mutex> registry(m_RegistryLock);
@@ -332,9 +330,9 @@ void CResourceManager::LoadSoundResource(const CSettingsGroup& element)
     ++m_LoadedCount;
     try {
         LoadSound(element);
-    } catch (const boost::bad_lexical_cast&) {
-        GetCoreLog().LogFormat(CLogClient::Error, L"Sound \"%s\" skipped: a number of it is malformed",
-                               element.GetValueCopy(L"id"));
+    } catch (const boost::bad_lexical_cast& e) {
+        GetCoreLog().LogFormat(CLogClient::Error, L"Sound \"%s\" skipped: %s", element.GetValueCopy(L"id"),
+                               BadCast::Describe(e));
     }
 }
 

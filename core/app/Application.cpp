@@ -45,9 +45,8 @@ bool ReadUnsigned(const CSettingsGroup& group, const wchar_t* name, unsigned& ou
     try {
         group.GetInt(name, value);
         group.GetBoundedInt(name, value, 0, INT32_MAX);
-    } catch (const boost::bad_lexical_cast&) {
-        error = platform::FormatWide(L"game.xml: the attribute \"%s\" of \"settings\" is not a number: \"%s\"", name,
-                                     group.GetValue(name));
+    } catch (const boost::bad_lexical_cast& e) {
+        error = L"game.xml: " + BadCast::Describe(e);
         return false;
     }
     out = static_cast<unsigned>(value);

@@ -214,17 +214,16 @@ TEST_F(BranchTest, OnlyWebAndMailLinksOpenAndOthersAreIgnoredWithAWarning)
 TEST_F(BranchTest, AMalformedNumberSkipsItsElementWithOneLine)
 {
     const tesk::BranchPtr branch = Make(R"(<Logo image="small" x="abc"/><Logo image="wide" x="3"/>)"
-                                        R"(<Splash image="splash_a" time="soon"/><Splash image="splash_b"/>)"
+                                        R"(<Splash image="splash_a" time="1e300"/><Splash image="splash_b"/>)"
                                         R"(<LogosGroup x="1"><Logo image="small" y="1x"/><Logo image="flat"/></LogosGroup>)");
     EXPECT_EQ(branch->GetLogos().size(), 1u);
     EXPECT_EQ(branch->GetSplashes().size(), 1u);
     EXPECT_EQ(branch->GetChildWidgets().size(), 2u);
     const std::vector<std::wstring> log = TakeLog();
     EXPECT_EQ(log, (std::vector<std::wstring>{
-                       L"core/30: Branding: attribute \"x\" of element \"Logo\" is no number; the element is skipped",
-                       L"core/30: Branding: attribute \"time\" of element \"Splash\" is no number; the element is "
-                       L"skipped",
-                       L"core/30: Branding: attribute \"y\" of element \"Logo\" is no number; the element is skipped"}));
+                       L"core/30: Branding: Logo: \"x\" = \"abc\" is not a number; the element is skipped",
+                       L"core/30: Branding: Splash: \"time\" = \"1e300\" is above 2147483647; the element is skipped",
+                       L"core/30: Branding: Logo: \"y\" = \"1x\" is not a number; the element is skipped"}));
 }
 
 TEST_F(BranchTest, AMissingOrUnreadableFileEndsTheBrandingAtOnce)

@@ -421,9 +421,9 @@ TEST(GameStartUp, FailureExitsNonZeroAndSaysWhyOnStandardError)
         const char* settings;
         const char* said;
     } cases[] = {
-        {"version=\"1e99\"", "the attribute \"version\" of \"settings\" is not a number: \"1e99\""},
-        {"debug=\"99999999999999999999\"",
-         "the attribute \"debug\" of \"settings\" is not a number: \"99999999999999999999\""},
+        {"version=\"1e99\"", "game.xml: settings: \"version\" = \"1e99\" is above 2147483647"},
+        {"debug=\"99999999999999999999\"", "game.xml: settings: \"debug\" = \"99999999999999999999\" is above 2147483647"},
+        {"debug=\"two\"", "game.xml: settings: \"debug\" = \"two\" is not a number"},
     };
     for (const Case& c : cases) {
         // No log service runs: standard error is the only place to say it.
@@ -694,7 +694,7 @@ TEST_F(DemoProgram, EveryBadNumberOrCutFileGivesItsLineAndTheGameGoesOnAndEndsWi
         "before is loaded",
         // sounds.xml, resources.xml and the font
         "core WARNING SetVolume of sound \"nan_volume\": the volume is not a number; ignored",
-        "core ERROR Sound \"x_volume\" skipped: a number of it is malformed",
+        "core ERROR Sound \"x_volume\" skipped: sound \"x_volume\": \"volume\" = \"x\" is not a number",
         "lua INFO case Play(x_volume): done",
         "graphics ERROR Image 'huge_grid' cannot be cut into 4294967296 x 4294967296 frames; shown as one picture",
         "core WARNING font \"extreme_font\" (fonts/extreme.xml), Char: \"Width\" = \"2147483647\" is above 16384; "

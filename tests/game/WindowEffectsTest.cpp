@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LogClient.h"
 #include "core/app/FrameworkPieces.h"
 #include "core/app/MiscLuaRegistration.h"
 #include "game/ColorChangeEffect.h"
@@ -125,6 +126,26 @@ TEST_F(WindowEffectsTest, RemovalMarksTheWidgetDeadAfterItsDelay)
     widget->Update();
     EXPECT_TRUE(widget->HasFlags(CBaseWidget::FlagDead));
     EXPECT_TRUE(effect->IsDead());
+}
+
+// A time that does not convert reads as 0, with a line naming the effect,
+// the attribute, its text and what is wrong with it.
+TEST_F(WindowEffectsTest, ATimeThatDoesNotConvertIsLoggedWithItsTextAndReadsAsZero)
+{
+    Effects(R"(<gui_effect id="show_window_effect" time="soon" shift_time="1e99"/>)");
+    std::vector<std::wstring> lines;
+    core::CLogClient::Instance().SetObserver(
+        [&](const std::wstring&, int, const std::wstring& text) { lines.push_back(text); });
+    const gui::WidgetPtr widget = Widget();
+    const gui::EffectPtr effect(new tesk::CWindowShowHideBaseEffect(L"show_window_effect"));
+    widget->AddEffect(effect);
+    core::CLogClient::Instance().SetObserver(nullptr);
+    EXPECT_EQ(lines, (std::vector<std::wstring>{
+                         L"gui_effect \"show_window_effect\": \"time\" = \"soon\" is not a number; 0 is used",
+                         L"gui_effect \"show_window_effect\": \"shift_time\" = \"1e99\" is above 3.40282e+38; 0 is used"}));
+    At(1);
+    widget->Update();
+    EXPECT_TRUE(effect->IsDead()) << "an effect of no time ends at once";
 }
 
 // "begin_scale" "0.5" reads as (0.5, 0); the offset keeps the centre in place.

@@ -159,7 +159,7 @@ TEST(ResourceManagerFont, NumberThatIsNotAnIntegerSkipsTheFontAndLoadingGoesOn)
     </Resources>)"));
     EXPECT_EQ(app.Resources().GetFont(L"bad"), nullptr);
     EXPECT_NE(app.Resources().GetFont(L"fine"), nullptr);
-    EXPECT_EQ(app.Count(Line(L"Font \"bad\" skipped: an integer of its properties file is not a whole number", 30)), 1);
+    EXPECT_EQ(app.Count(Line(L"Font \"bad\" skipped: Char: \"Width\" = \"wide\" is not a number", 30)), 1);
     // The skipped font gave back the references it took.
     EXPECT_EQ(app.Resources().GetSurface(app.Full("fonts/glyphs.png"))->GetRefCount(), 2);
 }
@@ -249,6 +249,6 @@ TEST(ResourceManagerFont, LoaderLoadsFontsWhileTheMainThreadDraws)
                       app.Resources().GetSurface(app.Full("fonts/g" + std::to_string(i) + ".png")));
         }
     }
-    EXPECT_EQ(app.Count(Line(L"Font \"f3\" skipped: an integer of its properties file is not a whole number", 30)), 1);
+    EXPECT_EQ(app.Count(Line(L"Font \"f3\" skipped: Char: \"Width\" = \"x\" is not a number", 30)), 1);
     EXPECT_EQ(app.Resources().GetLoadedCount(), unsigned(2 * kFonts));
 }

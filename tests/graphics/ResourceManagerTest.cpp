@@ -180,20 +180,22 @@ TEST(ResourceManager, FaultyElementsAreSaidAndSkipped)
         <image id="broken" file="images/broken.png"/>
         <image id="cols" file="images/a.png" cols="two"/>
         <image id="rows" file="images/a.png" rows="1.5"/>
+        <image id="huge" file="images/a.png" cols="1e300"/>
         <image id="fine" file="images/a.png" cols="2"/>
     </Resources>)"));
-    for (const wchar_t* id : {L"missing", L"broken", L"cols", L"rows"})
+    for (const wchar_t* id : {L"missing", L"broken", L"cols", L"rows", L"huge"})
         EXPECT_EQ(app.Resources().GetTexture(id), nullptr) << id;
     ASSERT_NE(app.Resources().GetTexture(L"fine"), nullptr);
     EXPECT_EQ(app.Resources().GetTexture(L"fine")->EnumFrames(), 2u);
     EXPECT_EQ(app.Count(Line(L"Cannot load surface '" + app.Full("images/none.png") + L"'", 30)), 1);
     EXPECT_EQ(app.Count(Line(L"Cannot load surface '" + app.Full("images/broken.png") + L"'", 30)), 1);
-    for (const wchar_t* id : {L"cols", L"rows"})
-        EXPECT_EQ(
-            app.Count(Line(
-                L"Image \"" + std::wstring(id) + L"\" skipped: its \"cols\" or \"rows\" is not a whole number", 30)),
-            1)
-            << id;
+    // The line names the attribute, its text and what is wrong with it.
+    for (const wchar_t* line : {L"Image \"cols\" skipped: image \"cols\": \"cols\" = \"two\" is not a number",
+                                L"Image \"rows\" skipped: image \"rows\": \"rows\" = \"1.5\" is not written as a whole "
+                                L"number",
+                                L"Image \"huge\" skipped: image \"huge\": \"cols\" = \"1e300\" is above "
+                                L"9.22337e+18"})
+        EXPECT_EQ(app.Count(Line(line, 30)), 1) << line;
 }
 
 TEST(ResourceManager, SkippedImagesLeaveNoSurfaceOfTheirOwnRegistered)
@@ -202,15 +204,18 @@ TEST(ResourceManager, SkippedImagesLeaveNoSurfaceOfTheirOwnRegistered)
         const char* element;
         std::vector<const char*> gone;  // files of the skipped image no longer registered
         std::vector<const char*> kept;  // files others use, still registered
+        const wchar_t* fault;           // the bad number and what is wrong with it
     };
     const Case cases[] = {
-        {R"(<image id="bad" file="images/own.png" cols="x"/>)", {"images/own.png"}, {}},
+        {R"(<image id="bad" file="images/own.png" cols="x"/>)", {"images/own.png"}, {}, L"\"cols\" = \"x\" is not a number"},
         {R"(<image id="bad" rows="two"><file path="images/left.png"/><file path="images/right.png"/></image>)",
          {"images/left.png", "images/right.png"},
-         {}},
+         {},
+         L"\"rows\" = \"two\" is not a number"},
         {R"(<image id="bad" rows="1.5"><file path="images/shared.png"/><file path="images/own.png"/></image>)",
          {"images/own.png"},
-         {"images/shared.png"}},
+         {"images/shared.png"},
+         L"\"rows\" = \"1.5\" is not written as a whole number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.element);
@@ -220,7 +225,7 @@ TEST(ResourceManager, SkippedImagesLeaveNoSurfaceOfTheirOwnRegistered)
         app.Resources().LoadResources(
             app.Load(std::string(R"(<Resources><image id="user" file="images/shared.png"/>)") + c.element +
                      R"(<image id="after" file="images/own.png"/></Resources>)"));
-        EXPECT_EQ(app.Count(Line(L"Image \"bad\" skipped: its \"cols\" or \"rows\" is not a whole number", 30)), 1);
+        EXPECT_EQ(app.Count(Line(L"Image \"bad\" skipped: image \"bad\": " + std::wstring(c.fault), 30)), 1);
         EXPECT_EQ(app.Resources().GetTexture(L"bad"), nullptr);
         for (const char* file : c.kept) EXPECT_NE(app.Resources().GetSurface(app.Full(file)), nullptr) << file;
         // Loading goes on: a later image of the same file loads it afresh.

@@ -116,7 +116,9 @@ TEST(AudioLoading, SoundElementsRegisterTypesAndAbsentAttributesCountAsZero)
 
     EXPECT_EQ(audio.GetLength(L"lazy"), -1);
     EXPECT_FALSE(audio.IsSound(L"bad"));
-    EXPECT_EQ(log.Count(L"core/30: Sound \"bad\" skipped: a number of it is malformed"), 1);
+    EXPECT_EQ(
+        log.Count(L"core/30: Sound \"bad\" skipped: sound \"bad\": \"max_concurrent_sound_play\" = \"many\" is not a number"),
+        1);
     EXPECT_EQ(log.Count(L"core/30: Cannot load sound 'missing'"), 1);
     EXPECT_EQ(log.Count(L"core/30: Cannot load sound 'full'"), 1);
 }
@@ -199,7 +201,11 @@ TEST(AudioLoading, ASoundSkippedForAMalformedNumberIsNotRegisteredAndLoadingGoes
             app.GetResourceManager()->LoadResources(
                 app.Load("<Sounds><sound id=\"bad\" file=\"a.wav\" " + element +
                          "/><sound id=\"next\" file=\"a.wav\" max_concurrent_sound_play=\"-1\"/></Sounds>"));
-            EXPECT_EQ(log.Count(L"core/30: Sound \"bad\" skipped: a number of it is malformed"), 1);
+            // The line names the attribute and its text, then what is wrong with it.
+            EXPECT_EQ(log.CountStartingWith(L"core/30: Sound \"bad\" skipped: sound \"bad\": \"" +
+                                            platform::Utf8ToWide(key) + L"\" = \"" + platform::Utf8ToWide(value) +
+                                            L"\" is "),
+                      1);
             EXPECT_FALSE(app.Audio().IsSound(L"bad"));
             EXPECT_EQ(app.Audio().Play(L"bad", -2, -2, -2, -2, -2), 0u);
             EXPECT_NE(app.Audio().Play(L"next", -2, -2, -2, -2, -2), 0u);

@@ -37,6 +37,13 @@ public:
         for (const std::wstring& l : m_Log) n += l == line;
         return n;
     }
+    int CountStartingWith(const std::wstring& start) const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        int n = 0;
+        for (const std::wstring& l : m_Log) n += l.compare(0, start.size(), start) == 0;
+        return n;
+    }
 
 private:
     mutable std::mutex m_Mutex;

@@ -58,15 +58,18 @@ TEST(Application, MissingGameXmlAndMalformedNumbers)
         EXPECT_TRUE(app.GetProduct().empty());
         EXPECT_EQ(app.GetNotifyMessage(), 0u);  // no product: no single-instance lock
     }
-    for (const char* bad : {"debug=\" 1\"", "version=\"1.5\""}) {
-        AppFixture fixture(GameXml(std::string("product=\"P\" ") + bad));
+    const struct {
+        const char* bad;
+        const wchar_t* error;
+    } cases[] = {{"debug=\" 1\"", L"game.xml: settings: \"debug\" = \" 1\" is not written as a whole number"},
+                 {"version=\"1.5\"", L"game.xml: settings: \"version\" = \"1.5\" is not written as a whole number"}};
+    for (const auto& c : cases) {
+        AppFixture fixture(GameXml(std::string("product=\"P\" ") + c.bad));
         TestApp app;
-        EXPECT_FALSE(app.Init()) << bad;
-        bool logged = false;
-        for (const std::wstring& line : fixture.m_Log)
-            logged |= line.rfind(L"core/30: game.xml: the attribute", 0) == 0;
-        EXPECT_TRUE(logged) << bad;
-        EXPECT_EQ(app.GetInitError().rfind(L"game.xml: the attribute", 0), 0u) << bad;
+        EXPECT_FALSE(app.Init()) << c.bad;
+        EXPECT_EQ(std::count(fixture.m_Log.begin(), fixture.m_Log.end(), L"core/30: " + std::wstring(c.error)), 1)
+            << c.bad;
+        EXPECT_EQ(app.GetInitError(), c.error) << c.bad;
     }
 }
 
