@@ -116,9 +116,9 @@ void OutputFile::Discard()
     if (!m_Active) return;
     if (m_Regular) {
         if (!m_Append) unlink(m_Path.c_str());
-        if (!m_Target.empty()) ForgetTemporary(m_Path);
         else if (m_Fd >= 0) (void)!ftruncate(m_Fd, m_OldSize);
         else (void)!truncate(m_Path.c_str(), m_OldSize);
+        if (!m_Target.empty()) ForgetTemporary(m_Path);
     }
     if (m_Fd >= 0) close(m_Fd);
     m_Fd = -1;
