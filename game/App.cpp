@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "core/FramePacer.h"
 #include "core/LogClient.h"
 #include "core/StringConversion.h"
 #include "core/StringTable.h"
@@ -165,6 +166,8 @@ void CApp::StartGame()
     gui::CCursor::Instance().EnableCustomCursors(true);
     gui::CCursor::Instance().LoadCursors();
     if (m_Lua) m_Lua->CallLuaFunction("Run");
+    // What Run opened draws at the loop's next pass, not a paced frame later.
+    core::FramePacer::Instance().Wake();
 }
 
 platform::LRESULT CApp::WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,

@@ -164,6 +164,8 @@ void CApplication::SetFrameRate(unsigned fps)
 
 void CApplication::Run()
 {
+    // The first frame draws at once, not a paced frame after start-up.
+    FramePacer::Instance().Wake();
     if (m_SystemIntegration) m_SystemIntegration->Run();
 }
 

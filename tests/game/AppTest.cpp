@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/FileWatcher.h"
+#include "core/FramePacer.h"
 #include "core/StringConversion.h"
 #include "game/App.h"
 #include "gui/BaseWindow.h"
@@ -149,6 +150,23 @@ TEST(GameApp, ACloseSignalDuringAnErrorBoxRunsTheCloseHookAndEndsWithZero)
 // A fade still running when the game ends goes with it: the effects list
 // outlives the application, the fade's timer does not, and the faded object
 // is drawn as before the fade.
+// The menu that Run opens draws at the loop's next pass: the wait for the
+// next paced frame (a second away at one frame a second) ends at once.
+TEST(GameApp, WhatRunOpensDrawsAtTheNextPassNotAPacedFrameLater)
+{
+    StartedGame game("function Init() end function Run() end");
+    ASSERT_TRUE(game.app->Init());
+    // Started afresh, the pacer's first frame is a second away.
+    game.app->SetFrameRate(0);
+    game.app->SetFrameRate(1);
+    core::FramePacer& pacer = core::FramePacer::Instance();
+    ASSERT_FALSE(pacer.WaitForFrame(0));
+    game.app->StartGame();
+    EXPECT_TRUE(pacer.WaitForFrame(0));
+    game.app->SetFrameRate(0);
+    EXPECT_EQ(game.errors, "");
+}
+
 TEST(GameApp, AFadeRunningWhenTheGameEndsEndsWithIt)
 {
     StartedGame game("");

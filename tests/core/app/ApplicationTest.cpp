@@ -494,6 +494,23 @@ TEST_F(LoopApp, PacedLoopRunsAtAboutFiftyFramesPerSecond)
     std::printf("paced loop: %.1f frames per second\n", fps);
 }
 
+// The loop's first pass runs at once, not a paced frame after the start:
+// at one frame a second the pacer's own first frame is a second away.
+TEST_F(LoopApp, TheFirstPassDoesNotWaitForAPacedFrame)
+{
+    app.SetFrameRate(1);
+    const double start = platform::MonotonicMs();
+    double firstPass = -1;
+    app.onUpdate = [&](int pass) {
+        if (pass == 1) firstPass = platform::MonotonicMs() - start;
+        app.m_Integration.RequestQuit();
+    };
+    app.Run();
+    app.SetFrameRate(0);
+    EXPECT_GE(firstPass, 0);
+    EXPECT_LT(firstPass, 500) << "the first pass waited for the pacer";
+}
+
 TEST_F(LoopApp, FullScreenRecreatesTheDeviceAndLosingFocusLosesIt)
 {
     const auto windowedDevice = app.GetRenderer()->GetGraphicsDevice();
