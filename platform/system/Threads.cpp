@@ -68,9 +68,14 @@ AllowedProcessorsScope::AllowedProcessorsScope()
 AllowedProcessorsScope::~AllowedProcessorsScope()
 {
     if (m_Own.empty()) return;
+    std::lock_guard<std::mutex> lock(g_Mutex);
+    // A limit set meanwhile holds: of the old set, only the processors still
+    // allowed; none left, the allowed set.
     cpu_set_t own;
     CPU_ZERO(&own);
-    for (const uint32_t cpu : m_Own) CPU_SET(cpu, &own);
+    for (const uint32_t cpu : m_Own)
+        if (!g_Saved || CPU_ISSET(cpu, &g_Allowed)) CPU_SET(cpu, &own);
+    if (CPU_COUNT(&own) == 0) own = g_Allowed;
     sched_setaffinity(0, sizeof own, &own);
 }
 

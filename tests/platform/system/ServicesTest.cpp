@@ -148,6 +148,30 @@ TEST(Threads, ThreadsStartedInTheWholeSetScopeGetEveryProcessor)
     }).join();
 }
 
+// A limit set while the whole set is lent holds when the scope gives the
+// thread its own set back: the processor it was pinned to, now taken away,
+// is not given back.
+TEST(Threads, ALimitSetInsideTheWholeSetScopeHoldsAfterIt)
+{
+    const std::vector<uint32_t> all = AllowedProcessors();
+    if (all.size() < 2) GTEST_SKIP() << "one processor: nothing to take away";
+    std::vector<uint32_t> after;
+    std::thread([&] {
+        PinToLowestProcessor();
+        {
+            const AllowedProcessorsScope wholeSet;
+            ASSERT_TRUE(LimitProcessors({all[1]}));
+        }
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set)) after.push_back(uint32_t(cpu));
+    }).join();
+    EXPECT_TRUE(LimitProcessors({}));
+    EXPECT_EQ(after, std::vector<uint32_t>{all[1]});
+}
+
 // A thread pinned to one processor runs there; a processor not of the set
 // gives it the whole set back.
 TEST(Threads, PinnedThreadRunsOnItsProcessor)
