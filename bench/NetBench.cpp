@@ -1,6 +1,6 @@
-// A download of 256 MiB over loopback, served from memory (a Content-Length
-// header, then the body in 16 KiB pieces) into one folder (tmpfs where there
-// is one): the synchronous Get of the socket HTTP client against the floor, a
+// A download of 64 MiB (the most the game takes) over loopback, served from
+// memory (a Content-Length header, then the body in 16 KiB pieces) into one
+// folder (tmpfs where there is one): the synchronous Get of the socket HTTP client against the floor, a
 // blocking read in 64 KiB pieces written straight to a file, and against
 // libcurl used as its users use it (an easy handle per download, the body
 // written to the file by its default writer). After every download the file
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "core/InputLimits.h"
 #include "net/SocketHTTPClient.h"
 #include "platform/system/Text.h"
 #include "tools/vorn-netpeer/PeerConnection.h"
@@ -33,7 +34,8 @@ using namespace vorn;
 
 namespace {
 
-const size_t kBodySize = bench::Size<size_t>(256u << 20, 1u << 20);
+// The whole download limit: a longer announced body is refused before it is read.
+const size_t kBodySize = bench::Size<size_t>(size_t(vorn::core::kMaxHTTPDownloadBytes), 1u << 20);
 constexpr size_t kServePiece = 16 * 1024;
 
 double WallMs()
@@ -156,7 +158,7 @@ int main()
     const std::string url = "http://127.0.0.1:" + std::to_string(server.GetPort()) + "/big";
 
     // Each download, timed both ways, then its file checked.
-    bench::Rounds rounds(5, 1);
+    bench::Rounds rounds(9, 1);
     const auto download = [&](const char* name, const char* what, auto&& run) {
         std::filesystem::remove(file);
         bool ok = false;

@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,24 +105,19 @@ int Count(const std::string& text, const std::string& line)
     return count;
 }
 
-// Milliseconds of processor time the process has used, its ended threads
-// included; -1 when it cannot be read.
-double ProcessCpuMs(pid_t pid)
+// Ends the program where it wrote its line and returns the processor time
+// it used, all its threads and the ended ones included, to the microsecond
+// (the kernel's clock ticks of /proc are 10 ms, the size of the bare
+// program's whole start); -1 when it cannot be had. The game is killed, not
+// asked to close: it saves nothing, so every run starts as the first does.
+double EndAtLine(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    std::getline(stat, text);
-    // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(text.substr(close + 1));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    for (int i = 1; i <= 13 && fields >> field; ++i) {
-        if (i == 12) utime = std::stoull(field);
-        if (i == 13) stime = std::stoull(field);
-    }
-    return double(utime + stime) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+    kill(pid, SIGKILL);
+    rusage usage{};
+    int status = 0;
+    if (wait4(pid, &status, 0, &usage) != pid) return -1;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 struct Timing {
@@ -171,9 +167,9 @@ public:
         while (pid > 0) {
             const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             if (Count(ReadFile(Log()), line) > before) {
-                timing.cpu = ProcessCpuMs(pid);
                 timing.wall = elapsed;
-                break;
+                timing.cpu = EndAtLine(pid);
+                return timing;
             }
             if (elapsed > 30000) break;
             usleep(500);
@@ -204,12 +200,12 @@ public:
             said.append(text, size_t(got));
             if (said.find('\n') != std::string::npos) {
                 timing.wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-                timing.cpu = ProcessCpuMs(pid);
+                timing.cpu = EndAtLine(pid);
             }
         }
         close(lines[0]);
         if (said.rfind("presented\n", 0) != 0) timing = Timing();
-        if (pid > 0) Stop(pid);
+        if (pid > 0 && timing.cpu < 0) Stop(pid);
         return timing;
     }
 
