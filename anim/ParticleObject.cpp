@@ -53,8 +53,8 @@ void CParticleObject::SetParticle(const std::string& particleId)
     } catch (const core::BadCast& e) {
         // What was read before the bad number stays; the object goes on with it.
         if (const core::BadCast::Attribute* bad = e.GetAttribute())
-            core::GetMiscLog().LogFormat(core::CLogClient::Error, L"Particle description \"%s\": \"%s\" = \"%s\" %s",
-                                         id, bad->name, bad->value, bad->fault);
+            core::GetMiscLog().LogFormat(core::CLogClient::Error, L"Particle description \"%s\": %s", id,
+                                         core::BadCast::Describe(e, bad->element, bad->id));
         else core::GetMiscLog().LogFormat(core::CLogClient::Error, L"Not a number in particle description \"%s\"", id);
     }
     m_ParticleId = particleId;

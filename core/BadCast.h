@@ -34,15 +34,20 @@ public:
     const Attribute* GetAttribute() const { return m_Attribute.get(); }
 
     // What did not convert, for a log line: 'font "f": "size" = "1e300" is
-    // above 2147483647'; "a value is no number" when the error names nothing.
-    static std::wstring Describe(const boost::bad_lexical_cast& error)
+    // above 2147483647', without the element when it is the one the line
+    // names already; "a value is no number" when the error names nothing.
+    static std::wstring Describe(const boost::bad_lexical_cast& error, const std::wstring& element = std::wstring(),
+                                 const std::wstring& id = std::wstring())
     {
         const auto* cast = dynamic_cast<const BadCast*>(&error);
         const Attribute* bad = cast ? cast->GetAttribute() : nullptr;
         if (!bad) return L"a value is no number";
-        std::wstring text = bad->element;
-        if (!bad->id.empty()) text += L" \"" + bad->id + L"\"";
-        if (!text.empty()) text += L": ";
+        std::wstring text;
+        if (bad->element != element || bad->id != id) {
+            text = bad->element;
+            if (!bad->id.empty()) text += L" \"" + bad->id + L"\"";
+            text += L": ";
+        }
         return text + L"\"" + bad->name + L"\" = \"" + bad->value + L"\" " + bad->fault;
     }
 

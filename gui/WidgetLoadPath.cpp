@@ -45,21 +45,6 @@ const CBaseWidget* InnermostWidget(const Path& path, size_t below, const CBaseWi
     return nullptr;
 }
 
-// The attribute that did not convert, its text and what is wrong with it;
-// its element too when that is another one (a template, an insets group).
-std::wstring DescribeBadValue(const core::BadCast& error, const core::CSettingsGroup& element)
-{
-    const core::BadCast::Attribute* bad = error.GetAttribute();
-    if (!bad) return L"a value is no number";
-    std::wstring text;
-    if (bad->element != element.GetId() || bad->id != element.GetValue(L"id")) {
-        text = bad->element;
-        if (!bad->id.empty()) text += L" \"" + bad->id + L"\"";
-        text += L": ";
-    }
-    return text + L"\"" + bad->name + L"\" = \"" + bad->value + L"\" " + bad->fault;
-}
-
 }  // namespace
 
 bool CWidgetLoadPath::Admits(const core::CSettingsGroup& element, bool widget)
@@ -124,7 +109,7 @@ void CWidgetLoadPath::RethrowBadCast(const core::BadCast& error, const core::CSe
     core::GetGuiLog().LogFormat(core::CLogClient::Error,
                                 L"Element \"%s\" (id \"%s\") loading into widget \"%s\": %s (bad cast)",
                                 element.GetId().c_str(), element.GetValue(L"id").c_str(), into->GetId().c_str(),
-                                DescribeBadValue(error, element).c_str());
+                                core::BadCast::Describe(error, element.GetId(), element.GetValue(L"id")).c_str());
     throw LoggedBadCast(error.source_type(), error.target_type());
 }
 
