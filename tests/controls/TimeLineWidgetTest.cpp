@@ -23,13 +23,6 @@ std::string Describe(const CBaseWidget& widget)
     return text;
 }
 
-bool LogHas(const std::vector<std::wstring>& log, const std::wstring& part)
-{
-    for (const std::wstring& line : log)
-        if (line.find(part) != std::wstring::npos) return true;
-    return false;
-}
-
 }  // namespace
 
 TEST_F(TimeLineTest, LoadReadsItsNumbersAndMendsTheUnusable)
