@@ -140,6 +140,40 @@ TEST_F(ModalLoop, NestedDialogsReturnInnermostFirst)
     EXPECT_EQ(CountContaining(L"gui/30: Window \"outer\": DoModal refused window \"main\""), 1);
 }
 
+// Each of the first passes opens one more dialog over the one before, from
+// inside that one's modal loop.
+TEST_F(ModalLoop, LoopsNestToTheirBoundAndOneMoreOpensNothing)
+{
+    constexpr int kDeepest = CBaseWindow::kMaxModalDepth;
+    lastPass = kDeepest + 10;
+    std::vector<KeyWindowPtr> windows{MakeWindow("main", "main")};
+    for (int level = 1; level <= kDeepest + 1; ++level) windows.push_back(MakeDialog("dialog" + std::to_string(level)));
+    SetMain(windows[0]);
+    std::vector<int> returned;  // the levels whose DoModal returned, in order
+    for (int level = 1; level <= kDeepest + 1; ++level) {
+        script[level] = [&, level] {
+            EXPECT_EQ(CBaseWindow::GetModalDepth(), level - 1);
+            const int result = windows[level - 1]->DoModal(windows[level]);
+            returned.push_back(level);
+            if (level <= kDeepest) return;
+            // At once, with nothing opened.
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(app.updates, level);
+            EXPECT_EQ(app.GetTopWindow(), windows[kDeepest]);
+            EXPECT_EQ(windows[level]->GetParentWindow(), nullptr);
+            app.m_Integration.RequestQuit();
+        };
+    }
+    app.Run();
+    std::vector<int> innermostFirst;
+    for (int level = kDeepest + 1; level >= 1; --level) innermostFirst.push_back(level);
+    EXPECT_EQ(returned, innermostFirst);
+    EXPECT_EQ(CBaseWindow::GetModalDepth(), 0);
+    EXPECT_EQ(CountContaining(L"gui/30: Window \"dialog64\": DoModal refused window \"dialog65\": modal loops would "
+                              L"nest deeper than 64 levels"),
+              1);
+}
+
 struct QuitRequest {
     const char* name;
     void (*request)(LoopFixture& fixture);
