@@ -200,6 +200,34 @@ TEST_P(ModalLoopQuit, EndsTheDialogWithItsCurrentResultAndTheMainLoop)
     EXPECT_EQ(dialog->GetParentWindow(), nullptr);
 }
 
+// The quit comes to the innermost of nested modal loops: every loop ends,
+// innermost first, and none of them draws a frame on the way out.
+TEST_P(ModalLoopQuit, EndsEveryNestedLoopWithoutDrawingOnTheWayOut)
+{
+    constexpr int kLevels = 8;
+    std::vector<KeyWindowPtr> windows{MakeWindow("main", "main")};
+    for (int level = 1; level <= kLevels; ++level) windows.push_back(MakeDialog("dialog" + std::to_string(level)));
+    SetMain(windows[0]);
+    std::vector<int> returned;
+    int rendersWhenTheInnermostEnded = -1;
+    for (int level = 1; level <= kLevels; ++level) {
+        script[level] = [&, level] {
+            windows[level - 1]->DoModal(windows[level]);
+            if (returned.empty()) rendersWhenTheInnermostEnded = app.renders;
+            returned.push_back(level);
+        };
+    }
+    script[kLevels + 1] = [&] {
+        ASSERT_EQ(app.GetTopWindow(), windows[kLevels]);
+        GetParam().request(*this);
+    };
+    app.Run();
+    EXPECT_EQ(returned, (std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(app.renders, rendersWhenTheInnermostEnded);
+    EXPECT_EQ(app.updates, kLevels + 1);
+    EXPECT_EQ(windows[0]->GetChildWindow(), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Requests, ModalLoopQuit,
     ::testing::Values(QuitRequest{"Close", [](LoopFixture& f) { f.Post(platform::WM_CLOSE); }},
