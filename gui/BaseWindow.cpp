@@ -178,9 +178,21 @@ bool CBaseWindow::Hide()
     return true;
 }
 
+int CBaseWindow::GetModalDepth()
+{
+    return g_ModalLoops;
+}
+
 int CBaseWindow::DoModal(const BaseWindowPtr& window)
 {
     if (!window || RefusesAsChild(*window, L"DoModal")) return 0;
+    if (g_ModalLoops >= kMaxModalDepth) {
+        core::GetGuiLog().LogFormat(core::CLogClient::Error,
+                                    L"Window \"%s\": DoModal refused window \"%s\": modal loops would nest deeper "
+                                    L"than %d levels",
+                                    GetId().c_str(), window->GetId().c_str(), kMaxModalDepth);
+        return 0;
+    }
     const BaseWindowPtr keep = window;
     // A script in the nested loop may release this window (a root swap, say);
     // it stays until the loop is over. A window no counted reference holds

@@ -33,9 +33,17 @@ public:
     virtual void Show();
     virtual bool Hide();
 
+    // Modal loops nest at most this deep. Each runs inside the one before it,
+    // and the scripts they run share one Lua C stack with the game's close
+    // hook, which still has to run from the innermost one.
+    static constexpr int kMaxModalDepth = 64;
+    // The modal loops running, or starting, now.
+    static int GetModalDepth();
+
     // Shows the window as this window's modal child and runs a nested message
     // loop until EndModal is called on it; returns its modal result (0 for a
-    // null window, or one refused as a child window).
+    // null window, one refused as a child window, or one that would nest the
+    // loops deeper than kMaxModalDepth, which is logged and opens nothing).
     int DoModal(const BaseWindowPtr& window);
     // Stores the modal result and ends the innermost modal loop. With none
     // running it ends the main loop the way the game's close button does: a

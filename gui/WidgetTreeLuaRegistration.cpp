@@ -1,8 +1,10 @@
 #include "gui/WidgetTreeLuaRegistration.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "core/SettingsGroup.h"
+#include "core/StringConversion.h"
 #include "graphics/Image.h"
 #include "graphics/Renderer.h"
 #include "gui/BaseWidget.h"
@@ -117,13 +119,26 @@ void DeclareWidget(quillet::Namespace& gui)
     gui.AddClass(quillet::DeclareIntrusivePtr<W>("CWidgetPtrT"));
 }
 
+// One more modal loop than the bound is the script's error: it gets a Lua
+// error and nothing opens.
+int ScriptDoModal(CBaseWindow& opener, const BaseWindowPtr& window)
+{
+    if (CBaseWindow::GetModalDepth() >= CBaseWindow::kMaxModalDepth) {
+        throw std::length_error("vorn.gui.CBaseWindow.DoModal: modal loops would nest deeper than " +
+                                std::to_string(CBaseWindow::kMaxModalDepth) + " levels; window \"" +
+                                misc::ToNarrowUtf8(window ? window->GetId() : std::wstring()) +
+                                "\" is not opened over window \"" + misc::ToNarrowUtf8(opener.GetId()) + "\".");
+    }
+    return opener.DoModal(window);
+}
+
 void DeclareBaseWindow(quillet::Namespace& gui)
 {
     using W = CBaseWindow;
     gui.AddClass(quillet::Class<W>("CBaseWindow")
                      .Base<CBaseWidget>()
                      .Constructor<const std::wstring&>()
-                     .Method("DoModal", &W::DoModal)
+                     .Method("DoModal", &ScriptDoModal)
                      .Method("EndModal", &W::EndModal)
                      .Method("AddChildWindow", &W::AddChildWindow)
                      .Method("RemoveChildWindow", &W::RemoveChildWindow)

@@ -77,6 +77,9 @@ void CStandaloneApplication::MessageLoop()
         if (m_Quit) break;
         if (app) {
             app->Tick();
+            // A quit during the update (one that ended the modal loops the
+            // update ran) ends this loop too, without a frame on the way out.
+            if (m_Quit) break;
             app->Render();
         }
     } while (!m_Stop);

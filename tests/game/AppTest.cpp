@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "game/App.h"
 #include "gui/BaseWindow.h"
 #include "platform/system/Clock.h"
+#include "platform/window/MessageQueue.h"
 #include "platform/window/Signals.h"
 #include "platform/window/WinTypes.h"
 #include "quest/AlphaEffect.h"
@@ -20,6 +22,7 @@
 #include "quest/ImageObject.h"
 #include "script/Lua.h"
 #include "tests/core/app/AppTestSupport.h"
+#include "tests/game/DemoSupport.h"
 
 using namespace vorn;
 
@@ -48,7 +51,7 @@ struct StartedGame {
     }
 
     test::AppFixture fixture;
-    std::unique_ptr<tesk::CApp> app = std::make_unique<tesk::CApp>();
+    std::unique_ptr<test::WatchedApp> app = std::make_unique<test::WatchedApp>();
     std::string errors;
 };
 
@@ -207,4 +210,69 @@ TEST(GameApp, EndModalWithNoModalLoopClosesTheGameThroughTheCloseHook)
         if (entry.path().filename() == "saves.xml") saved = test::ReadFileBytes(entry.path().string());
     EXPECT_NE(saved.find("name=\"kept at EndModal\""), std::string::npos) << saved;
     EXPECT_EQ(game.errors, "");
+}
+
+// The main window and every window over it open one more window over
+// themselves at each update, until a DoModal gives no result; the close hook
+// runs in the innermost loop, at the bound, and keeps a player.
+TEST(GameApp, TheCloseHookRunsAndSavesInTheDeepestModalLoop)
+{
+    StartedGame game(R"(
+Nest = { depth = 0 }
+local function Room(n)
+    local ok, room = pcall(Room, n + 1)
+    if ok then return room end
+    return n
+end
+function Nest.Make()
+    local settings = vorn.core.g_Application.GetSettings()
+    local window = vorn.gui.CWindow()
+    window.Load(settings.GetChildByAttributeRef("window", "id", "nest", true), vorn.core.CSettingsGroup("GUITemplates"))
+    return window
+end
+function Nest.DoUpdate(window)
+    if Nest.refused or window.GetChildWindow().get() then return end
+    Nest.depth = Nest.depth + 1
+    Nest.refused = window.DoModal(Nest.Make()) == nil
+    Nest.depth = Nest.depth - 1
+end
+function Nest.DoDraw(window, renderer) end
+function Init() vorn.core.g_Application.SetMainWindow(Nest.Make()) end
+quest = { OnClose = function()
+    Nest.closedAt = Nest.depth
+    Nest.room = Room(0)
+    local manager = tesk.g_ProfileManager.Instance()
+    manager.CreateProfile('kept in the deepest loop', true)
+    manager.Save()
+    return true
+end }
+)");
+    game.fixture.Game().Write(
+        "properties/gui.xml",
+        "<?xml version=\"1.0\"?><GUI><window id=\"nest\" lua=\"main\" lua_overload_table=\"Nest\" /></GUI>");
+    ASSERT_TRUE(test::StartApp(*game.app));
+    ASSERT_EQ(game.errors, "");
+    const platform::HWND window = game.app->GetSystemIntegration()->GetWindow();
+    ASSERT_NE(window, nullptr);
+    int deepest = 0;
+    bool asked = false;
+    game.app->onUpdate = [&] {
+        deepest = std::max(deepest, gui::CBaseWindow::GetModalDepth());
+        if (game.errors.empty() || asked) return;
+        asked = platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
+    };
+    game.app->ArmWatchdog(gui::CBaseWindow::kMaxModalDepth + 20);
+    game.app->Run();
+    EXPECT_EQ(deepest, gui::CBaseWindow::kMaxModalDepth);
+    EXPECT_EQ(game.errors,
+              "vorn.gui.CBaseWindow.DoModal: modal loops would nest deeper than 64 levels; window "
+              "\"nest\" is not opened over window \"nest\".\n\n");
+    lua::CLua* lua = lua::CLua::GetLua(L"main");
+    ASSERT_NE(lua, nullptr);
+    // The hook could still have gone more than half of Lua's 200 nested C calls deeper.
+    EXPECT_TRUE(lua->Run("assert(Nest.closedAt == 64 and Nest.depth == 0 and Nest.room > 100)"));
+    std::string saved;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(getenv("XDG_DATA_HOME")))
+        if (entry.path().filename() == "saves.xml") saved = test::ReadFileBytes(entry.path().string());
+    EXPECT_NE(saved.find("name=\"kept in the deepest loop\""), std::string::npos) << saved;
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -760,4 +761,95 @@ end
     for (std::string line; std::getline(lines, line);)
         if (line.find(" ERROR ") != std::string::npos || line.find(" WARNING ") != std::string::npos)
             EXPECT_EQ(line.find("fonts/"), std::string::npos) << line;
+}
+
+namespace {
+
+// What the nesting case adds to the demo's first script: once the menu runs,
+// the menu and then each window over it opens one more "deep_dialog" over
+// itself at its update, until a DoModal gives no result; it then makes a
+// player the close hook has to keep. The close hook and every frame the menu
+// draws after it say so.
+const char* const kDeepScript = R"lua(
+local deepLog = vorn.lua.GetLog()
+local function Note(text) deepLog.LogString(vorn.core.CLogClient.Info, "deep: " .. text) end
+Deep = { depth = 0 }
+
+local function OpenOver(window)
+    if not Deep.running or Deep.refused or Deep.closing or window.GetChildWindow().get() then return end
+    Deep.depth = Deep.depth + 1
+    if Deep.depth % 16 == 0 then Note("level " .. Deep.depth) end
+    local result = window.DoModal(MenuSupport.LoadWindow("deep_dialog", "deep"))
+    Deep.depth = Deep.depth - 1
+    if result ~= nil then return end
+    Deep.refused = true
+    tesk.g_ProfileManager.Instance().CreateProfile("made in the deepest loop", true)
+    Note("refused at level " .. (Deep.depth + 1) ..
+         (window.GetChildWindow().get() and ", a window opened" or ", nothing opened"))
+end
+function OnDeepAction() end
+deepDialog = MenuSupport.OverloadTable({ DoUpdate = OpenOver }, "OnDeepAction")
+
+local demoRun = Run
+function Run()
+    demoRun()
+    Deep.running = true
+end
+local demoUpdate = menu.DoUpdate
+menu.DoUpdate = function(window)
+    demoUpdate(window)
+    OpenOver(window)
+end
+local demoDraw = menu.DoDraw
+menu.DoDraw = function(window, renderer)
+    if Deep.closing then Note("a frame drawn after the close hook") end
+    demoDraw(window, renderer)
+end
+local demoClose = quest.OnClose
+quest.OnClose = function()
+    Deep.closing = true
+    Note("close hook at level " .. Deep.depth)
+    return demoClose()
+end
+)lua";
+
+}  // namespace
+
+// Modal loops nested one more at each frame stop at their bound, where
+// DoModal gives the script an error and opens nothing. SIGTERM there runs the
+// close hook in the innermost loop, which keeps the players, and every loop
+// ends without drawing another frame: the game exits with 0.
+TEST_F(DemoProgram, ModalLoopsNestedEachFrameStopAtTheirBoundAndSigtermThereSavesAndEnds)
+{
+    Replace("properties/gui.xml", "</GUI>",
+            "<window id=\"deep_dialog\" background=\"gui_window\" x=\"4\" y=\"4\" lua=\"main\" "
+            "lua_overload_table=\"deepDialog\" />\n</GUI>");
+    m_Game.Write("scripts/main.lua", vorn::test::ReadFileBytes(m_Game.File("scripts/main.lua")) + kDeepScript);
+    const pid_t game =
+        Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), m_Game.File("stderr.txt"));
+    ASSERT_GT(game, 0);
+    const bool refused = WaitForTextWhileRunning(game, Log(), "lua INFO deep: refused", 120000);
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 20000), 0);
+    ASSERT_TRUE(refused) << vorn::test::ReadFileBytes(Log());
+    ASSERT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+    const std::string log = vorn::test::ReadFileBytes(Log());
+    const auto count = [&log](const std::string& line) {
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        return n;
+    };
+    for (const char* line :
+         {"lua INFO deep: level 64", "lua INFO deep: refused at level 65, nothing opened",
+          "lua ERROR vorn.gui.CBaseWindow.DoModal: modal loops would nest deeper than 64 levels; window "
+          "\"deep_dialog\" is not opened over window \"deep_dialog\".",
+          "lua INFO deep: close hook at level 64", "lua INFO profiles.lua: players and options saved"})
+        EXPECT_EQ(count(line), 1u) << line << "\n" << log;
+    EXPECT_EQ(count("deep: a frame drawn after the close hook"), 0u);
+    EXPECT_EQ(count(" ERROR "), 1u) << log;
+    std::string saved;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Data.Path()))
+        if (entry.path().filename() == "saves.xml") saved = vorn::test::ReadFileBytes(entry.path().string());
+    EXPECT_NE(saved.find("name=\"made in the deepest loop\""), std::string::npos) << saved;
+    EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
 }

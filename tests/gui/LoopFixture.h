@@ -121,8 +121,6 @@ using KeyWindowPtr = boost::intrusive_ptr<KeyWindow>;
 
 class LoopFixture : public test::AppFixture, public ::testing::Test {
 public:
-    static constexpr int kLastPass = 60;  // the loop is told to quit here at the latest
-
     LoopFixture() : AppFixture(test::GameXml("product=\"GuiLoop\"")) {}
 
     void SetUp() override
@@ -141,7 +139,7 @@ public:
         app.onUpdate = [this](int pass) {
             const auto step = script.find(pass);
             if (step != script.end()) step->second();
-            if (pass >= kLastPass) app.m_Integration.RequestQuit();
+            if (pass >= lastPass) app.m_Integration.RequestQuit();
         };
     }
 
@@ -192,7 +190,8 @@ public:
     // The sound types started since the last call, in order.
     std::vector<std::string> TakeSounds() { return sounds.TakeStarted(app.AudioRecorder()); }
 
-    int alive = 0;  // outlives the application, which may hold the last windows
+    int alive = 0;      // outlives the application, which may hold the last windows
+    int lastPass = 60;  // the loop is told to quit here at the latest
     test::SoundTypes sounds;
     LoopApp app;
     platform::HWND window = nullptr;

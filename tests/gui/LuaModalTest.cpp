@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,34 @@ function Dialog.OnKeyDown(window, key, modifiers, keyData, broadcast)
         return true
     end
     return false
+end
+)";
+
+// The overload table of windows that nest: at each update the innermost one
+// opens one more "nest" window of the application's settings over itself,
+// until a DoModal gives no result; then it notes the depth and whether a
+// window opened.
+const char* const kNestScript = R"(
+Nest = { depth = 0 }
+local function unused() return false end
+for _, name in ipairs{"OnChar", "OnKeyDown", "OnKeyUp", "OnMouseMove", "OnMouseDown", "OnMouseUp", "OnDoubleClick",
+                      "OnMouseWheel"} do
+    Nest[name] = unused
+end
+function Nest.OnChildAction(window, action, sender) end
+function Nest.DoDraw(window, renderer) end
+function Nest.DoUpdate(window)
+    if Nest.refusedAt or window.GetChildWindow().get() then return end
+    local settings = vorn.core.g_Application.GetSettings()
+    local dialog = vorn.gui.CWindow()
+    dialog.Load(settings.GetChildByAttributeRef("window", "id", "nest", true), vorn.core.CSettingsGroup("GUITemplates"))
+    Nest.depth = Nest.depth + 1
+    local result = window.DoModal(dialog)
+    Nest.depth = Nest.depth - 1
+    if result == nil then
+        Nest.refusedAt = Nest.depth
+        Nest.opened = window.GetChildWindow().get() ~= nil
+    end
 end
 )";
 
@@ -110,6 +139,33 @@ TEST_F(LuaModalLoop, AHookMayMakeItsDialogTheMainWindowInPlaceOfItsOpener)
     EXPECT_EQ(dialog->GetParentWindow(), nullptr);
     EXPECT_EQ(TakeSounds(), (std::vector<std::string>{"main_open", "open", "main_close", "open", "close"}));
     EXPECT_TRUE(errors.empty()) << errors.front();
+    app.DoShutdown();
+}
+
+TEST_F(LuaModalLoop, PastTheBoundDoModalGivesALuaErrorAndOpensNothing)
+{
+    lastPass = CBaseWindow::kMaxModalDepth + 20;
+    lua::CLua state(L"modal_loop_test", false);
+    lua::RegisterFrameworkForLua(state);
+    ASSERT_TRUE(state.Run(kNestScript));
+    const std::string gui =
+        R"(<?xml version="1.0"?><GUI><window id="nest" lua="modal_loop_test" lua_overload_table="Nest" /></GUI>)";
+    ASSERT_TRUE(app.GetSettings().ParseXml(gui.data(), gui.size()));
+    WindowPtr main(new CWindow);
+    main->Load(*Parse(R"(<window id="main" lua="modal_loop_test" lua_overload_table="Nest" />)"), *templates);
+    SetMain(main);
+    int deepest = 0;
+    app.onUpdate = [&](int pass) {
+        deepest = std::max(deepest, CBaseWindow::GetModalDepth());
+        if (pass >= lastPass || !errors.empty()) app.m_Integration.RequestQuit();
+    };
+    app.Run();
+    EXPECT_EQ(deepest, CBaseWindow::kMaxModalDepth);
+    EXPECT_EQ(errors, std::vector<std::string>{"vorn.gui.CBaseWindow.DoModal: modal loops would nest deeper than 64 "
+                                               "levels; window \"nest\" is not opened over window \"nest\".\n"});
+    // The script went on after the error, and nothing opened.
+    EXPECT_TRUE(state.Run("assert(Nest.refusedAt == 64 and Nest.opened == false and Nest.depth == 0)"));
+    EXPECT_EQ(CountContaining(L"DoModal refused"), 0);
     app.DoShutdown();
 }
 

@@ -140,6 +140,40 @@ TEST_F(ModalLoop, NestedDialogsReturnInnermostFirst)
     EXPECT_EQ(CountContaining(L"gui/30: Window \"outer\": DoModal refused window \"main\""), 1);
 }
 
+// Each of the first passes opens one more dialog over the one before, from
+// inside that one's modal loop.
+TEST_F(ModalLoop, LoopsNestToTheirBoundAndOneMoreOpensNothing)
+{
+    constexpr int kDeepest = CBaseWindow::kMaxModalDepth;
+    lastPass = kDeepest + 10;
+    std::vector<KeyWindowPtr> windows{MakeWindow("main", "main")};
+    for (int level = 1; level <= kDeepest + 1; ++level) windows.push_back(MakeDialog("dialog" + std::to_string(level)));
+    SetMain(windows[0]);
+    std::vector<int> returned;  // the levels whose DoModal returned, in order
+    for (int level = 1; level <= kDeepest + 1; ++level) {
+        script[level] = [&, level] {
+            EXPECT_EQ(CBaseWindow::GetModalDepth(), level - 1);
+            const int result = windows[level - 1]->DoModal(windows[level]);
+            returned.push_back(level);
+            if (level <= kDeepest) return;
+            // At once, with nothing opened.
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(app.updates, level);
+            EXPECT_EQ(app.GetTopWindow(), windows[kDeepest]);
+            EXPECT_EQ(windows[level]->GetParentWindow(), nullptr);
+            app.m_Integration.RequestQuit();
+        };
+    }
+    app.Run();
+    std::vector<int> innermostFirst;
+    for (int level = kDeepest + 1; level >= 1; --level) innermostFirst.push_back(level);
+    EXPECT_EQ(returned, innermostFirst);
+    EXPECT_EQ(CBaseWindow::GetModalDepth(), 0);
+    EXPECT_EQ(CountContaining(L"gui/30: Window \"dialog64\": DoModal refused window \"dialog65\": modal loops would "
+                              L"nest deeper than 64 levels"),
+              1);
+}
+
 struct QuitRequest {
     const char* name;
     void (*request)(LoopFixture& fixture);
@@ -164,6 +198,34 @@ TEST_P(ModalLoopQuit, EndsTheDialogWithItsCurrentResultAndTheMainLoop)
     EXPECT_EQ(app.updates, 3);
     EXPECT_EQ(TakeSounds(), (std::vector<std::string>{"main_open", "open", "close"}));
     EXPECT_EQ(dialog->GetParentWindow(), nullptr);
+}
+
+// The quit comes to the innermost of nested modal loops: every loop ends,
+// innermost first, and none of them draws a frame on the way out.
+TEST_P(ModalLoopQuit, EndsEveryNestedLoopWithoutDrawingOnTheWayOut)
+{
+    constexpr int kLevels = 8;
+    std::vector<KeyWindowPtr> windows{MakeWindow("main", "main")};
+    for (int level = 1; level <= kLevels; ++level) windows.push_back(MakeDialog("dialog" + std::to_string(level)));
+    SetMain(windows[0]);
+    std::vector<int> returned;
+    int rendersWhenTheInnermostEnded = -1;
+    for (int level = 1; level <= kLevels; ++level) {
+        script[level] = [&, level] {
+            windows[level - 1]->DoModal(windows[level]);
+            if (returned.empty()) rendersWhenTheInnermostEnded = app.renders;
+            returned.push_back(level);
+        };
+    }
+    script[kLevels + 1] = [&] {
+        ASSERT_EQ(app.GetTopWindow(), windows[kLevels]);
+        GetParam().request(*this);
+    };
+    app.Run();
+    EXPECT_EQ(returned, (std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1}));
+    EXPECT_EQ(app.renders, rendersWhenTheInnermostEnded);
+    EXPECT_EQ(app.updates, kLevels + 1);
+    EXPECT_EQ(windows[0]->GetChildWindow(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
