@@ -1,5 +1,6 @@
 #include "platform/window/Signals.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -8,16 +9,21 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -29,7 +35,7 @@
 namespace platform {
 namespace {
 
-constexpr int kSignals[] = {SIGTERM, SIGINT};
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // The write end of the watcher's pipe, for the fallback handler.
 std::atomic<int> g_WatchEnd{-1};
@@ -50,8 +56,10 @@ int g_ParkDepth = 0;
 
 // What a forked child puts back; written only while no signal is installed.
 std::atomic<bool> g_Installed{false};
+sigset_t g_Taken;  // those of kSignals taken as close requests
 struct sigaction g_Previous[std::size(kSignals)];
-sigset_t g_Unblocked;  // those of kSignals the installing thread had not blocked
+struct sigaction g_PreviousFileSize;
+sigset_t g_Unblocked;  // those of g_Taken the installing thread had not blocked
 pid_t g_Process = 0;
 // Bound children write their ids here; the watcher ends them.
 std::atomic<int> g_ChildEnd{-1};
@@ -71,21 +79,15 @@ extern "C" void OnCloseSignal(int)
     errno = savedErrno;
 }
 
-// In a forked child (async-signal-safe calls only): the signals as before the
-// installation, and a bound child bound to this process's life.
-extern "C" void OnForkedChild()
+// The handlers as before the installation (async-signal-safe).
+void PutBackHandlers()
 {
-    if (!g_Installed.load()) return;
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_Previous[i], nullptr);
-    pthread_sigmask(SIG_UNBLOCK, &g_Unblocked, nullptr);
-    if (t_BindDepth == 0) return;
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // The parent ended before the line above took effect.
-    if (getppid() != g_Process) _exit(0);
-    const pid_t self = getpid();
-    const int childEnd = g_ChildEnd.load();
-    if (childEnd >= 0) (void)!write(childEnd, &self, sizeof self);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        if (sigismember(&g_Taken, kSignals[i])) sigaction(kSignals[i], &g_Previous[i], nullptr);
+    sigaction(SIGXFSZ, &g_PreviousFileSize, nullptr);
 }
+
+extern "C" void OnForkedChild();
 
 // Ends the bound children of now and waits for them, so that nothing they
 // hold (a lock file, a window on screen) outlives the process.
@@ -172,14 +174,24 @@ public:
         if (m_PumpRead >= 0) return true;
         static std::once_flag registered;
         std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, OnForkedChild); });
+        // A hang-up ignored already (a game started to outlive its terminal) stays ignored.
         sigset_t signals;
         sigemptyset(&signals);
-        for (int signal : kSignals) sigaddset(&signals, signal);
+        for (size_t i = 0; i < std::size(kSignals); ++i) {
+            if (sigaction(kSignals[i], nullptr, &g_Previous[i]) != 0) return false;
+            if (kSignals[i] != SIGHUP || g_Previous[i].sa_handler != SIG_IGN) sigaddset(&signals, kSignals[i]);
+        }
+        if (sigaction(SIGXFSZ, nullptr, &g_PreviousFileSize) != 0) return false;
         sigset_t before;
         if (pthread_sigmask(SIG_BLOCK, &signals, &before) != 0) return false;
+        g_Taken = signals;
         sigemptyset(&g_Unblocked);
-        for (int signal : kSignals)
+        m_CloseBits = 0;
+        for (int signal : kSignals) {
+            if (!sigismember(&signals, signal)) continue;
+            m_CloseBits |= 1ul << (signal - 1);
             if (!sigismember(&before, signal)) sigaddset(&g_Unblocked, signal);
+        }
         int pumpFds[2] = {-1, -1}, watchFds[2] = {-1, -1}, childFds[2] = {-1, -1};
         const int signalFd = signalfd(-1, &signals, SFD_NONBLOCK | SFD_CLOEXEC);
         if (signalFd < 0 || pipe2(pumpFds, O_NONBLOCK | O_CLOEXEC) != 0 ||
@@ -199,6 +211,7 @@ public:
         g_ChildRead.store(childFds[0]);
         g_ChildEnd.store(childFds[1]);
         g_Process = getpid();
+        m_MainThread = gettid();
         try {
             m_Watcher = std::thread([this] { Watch(); });
         } catch (const std::system_error&) {
@@ -209,9 +222,15 @@ public:
         action.sa_handler = OnCloseSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (size_t i = 0; i < std::size(kSignals); ++i) {
-            if (sigaction(kSignals[i], &action, &g_Previous[i]) == 0) continue;
-            while (i-- > 0) sigaction(kSignals[i], &g_Previous[i], nullptr);
+        // A write past the file-size limit then fails with its reason instead of ending the game.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        bool set = sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+        for (int signal : kSignals)
+            if (set && sigismember(&signals, signal)) set = sigaction(signal, &action, nullptr) == 0;
+        if (!set) {
+            PutBackHandlers();
             StopWatcher();
             CloseAll();
             return false;
@@ -226,7 +245,7 @@ public:
         if (m_PumpRead < 0) return;
         RemovePumpSource(this);
         g_Installed = false;
-        for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &g_Previous[i], nullptr);
+        PutBackHandlers();
         StopWatcher();
         CloseAll();
         m_Count = 0;
@@ -234,13 +253,24 @@ public:
 
     void Pump() override
     {
+        // What the watcher passed on is taken before anything is handed to
+        // it below, which is then answered at the next pump, never at this
+        // one: how the threads happen to run does not decide whether a box
+        // the main thread opens next keeps the request.
+        char bytes[64];
+        ssize_t count;
+        while ((count = read(m_PumpRead, bytes, sizeof bytes)) > 0) {
+            for (ssize_t i = 0; i < count; ++i) {
+                Post();
+                g_Answered.fetch_add(1);
+            }
+        }
         // A signal sent to this very thread waits for it alone, and one sent
         // to the process may be read here before the watcher sees it. Only
         // the game's own raise is posted at once: any other goes to the
         // watcher, which times its answer as it does for those it reads (a
         // box the main thread opens next would otherwise keep it for ever).
         signalfd_siginfo info[8];
-        ssize_t count;
         while ((count = read(m_SignalFd, info, sizeof info)) > 0) {
             for (ssize_t i = 0; i < count / ssize_t(sizeof info[0]); ++i) {
                 const bool raised = info[i].ssi_code == SI_TKILL && pid_t(info[i].ssi_pid) == g_Process;
@@ -248,13 +278,18 @@ public:
                 if (raised || watchEnd < 0 || write(watchEnd, &kSignalled, 1) != 1) Post();
             }
         }
-        char bytes[64];
-        while ((count = read(m_PumpRead, bytes, sizeof bytes)) > 0) {
-            for (ssize_t i = 0; i < count; ++i) {
-                Post();
-                g_Answered.fetch_add(1);
-            }
-        }
+    }
+
+    // In a forked child: the descriptors and the watching thread are the
+    // parent's, which this process must neither stop nor signal.
+    void ForgetParent()
+    {
+        g_Installed = false;
+        CloseDescriptors();
+        m_Count = 0;
+        // No such thread runs here: a fresh object takes the place of the
+        // parent's without joining it.
+        new (&m_Watcher) std::thread();
     }
 
 private:
@@ -276,19 +311,25 @@ private:
     void Watch()
     {
         UseAllowedProcessors();
-        // When each signal the pump has not taken yet arrived, oldest first.
-        std::deque<Clock::time_point> arrivals;
-        unsigned passed = 0;  // signals passed on to the pump
+        m_WatchThread = gettid();
+        m_Arrivals.clear();
+        m_Passed = 0;
+        Clock::time_point nextLook = Clock::now();
         for (;;) {
+            const Clock::time_point now = Clock::now();
+            if (now >= nextLook) {
+                PassOnThreadSignals();
+                nextLook = now + std::chrono::milliseconds(kThreadLookMs);
+            }
             const unsigned answered = g_Answered.load();
-            while (arrivals.size() > passed - answered) arrivals.pop_front();
-            int timeoutMs = -1;
-            if (!arrivals.empty()) {
+            while (m_Arrivals.size() > m_Passed - answered) m_Arrivals.pop_front();
+            int timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextLook - now).count());
+            if (!m_Arrivals.empty()) {
                 const auto waited =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - arrivals.front()).count();
+                    std::chrono::duration_cast<std::chrono::milliseconds>(now - m_Arrivals.front()).count();
                 const unsigned answerMs = g_AnswerMs.load();
                 if (waited >= answerMs) EndUnanswered();
-                timeoutMs = static_cast<int>(answerMs - waited);
+                timeoutMs = std::min(timeoutMs, static_cast<int>(answerMs - waited));
             }
             pollfd entries[2] = {{m_SignalFd, POLLIN, 0}, {m_WatchRead, POLLIN, 0}};
             const int ready = poll(entries, 2, timeoutMs);
@@ -297,23 +338,72 @@ private:
             signalfd_siginfo info[8];
             ssize_t count;
             while ((count = read(m_SignalFd, info, sizeof info)) > 0)
-                for (ssize_t i = 0; i < count / ssize_t(sizeof info[0]); ++i) PassOn(arrivals, passed);
+                for (ssize_t i = 0; i < count / ssize_t(sizeof info[0]); ++i) PassOn();
             char bytes[64];
             while ((count = read(m_WatchRead, bytes, sizeof bytes)) > 0) {
                 for (ssize_t i = 0; i < count; ++i) {
                     if (bytes[i] == kStop) return;
-                    PassOn(arrivals, passed);
+                    PassOn();
                 }
             }
         }
     }
 
-    void PassOn(std::deque<Clock::time_point>& arrivals, unsigned& passed)
+    // A signal sent to one thread waits for that thread alone: one sent to a
+    // thread that blocks them, as every thread made after the installation
+    // does, would never arrive. Such a signal stays pending there, so it is
+    // passed on when it first shows in the thread's pending set.
+    void PassOnThreadSignals()
+    {
+        DIR* threads = opendir("/proc/self/task");
+        if (!threads) return;
+        std::map<pid_t, unsigned long> pending;
+        while (const dirent* entry = readdir(threads)) {
+            const pid_t thread = static_cast<pid_t>(std::atol(entry->d_name));
+            // The main thread's own are read by its pump, the watcher's by itself.
+            if (thread <= 0 || thread == m_MainThread || thread == m_WatchThread) continue;
+            const unsigned long waiting = BlockedAndPending(thread) & m_CloseBits;
+            if (waiting == 0) continue;
+            pending[thread] = waiting;
+            const auto seen = m_SeenPending.find(thread);
+            for (unsigned long fresh = waiting & ~(seen == m_SeenPending.end() ? 0 : seen->second); fresh != 0;
+                 fresh &= fresh - 1)
+                PassOn();
+        }
+        closedir(threads);
+        m_SeenPending = std::move(pending);
+    }
+
+    // The signals, as bits, both blocked by the thread and sent to it alone.
+    static unsigned long BlockedAndPending(pid_t thread)
+    {
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(thread));
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return 0;
+        char line[1024];
+        const ssize_t size = read(fd, line, sizeof line - 1);
+        close(fd);
+        if (size <= 0) return 0;
+        line[size] = '\0';
+        // "tid (name) state ..." where the name may hold anything but ends at
+        // the last ')'; the pending and blocked sets are the 31st and 32nd fields.
+        const char* field = std::strrchr(line, ')');
+        if (!field) return 0;
+        unsigned long sets[2] = {0, 0};
+        for (int index = 3; index <= 32 && field; ++index) {
+            field = std::strchr(field + 1, ' ');
+            if (field && index >= 31) sets[index - 31] = std::strtoul(field + 1, nullptr, 10);
+        }
+        return sets[0] & sets[1];
+    }
+
+    void PassOn()
     {
         // A full pipe already holds more signals than count.
         if (write(m_PumpWrite, &kSignalled, 1) != 1) return;
-        arrivals.push_back(Clock::now());
-        ++passed;
+        m_Arrivals.push_back(Clock::now());
+        ++m_Passed;
     }
 
     void StopWatcher()
@@ -327,11 +417,16 @@ private:
 
     void CloseAll()
     {
+        CloseDescriptors();
+        pthread_sigmask(SIG_UNBLOCK, &g_Unblocked, nullptr);
+    }
+
+    void CloseDescriptors()
+    {
         for (int fd : {m_SignalFd, m_PumpRead, m_PumpWrite, m_WatchRead, g_WatchEnd.exchange(-1),
                        g_ChildRead.exchange(-1), g_ChildEnd.exchange(-1)})
             if (fd >= 0) close(fd);
         m_SignalFd = m_PumpRead = m_PumpWrite = m_WatchRead = -1;
-        pthread_sigmask(SIG_UNBLOCK, &g_Unblocked, nullptr);
     }
 
     int m_SignalFd = -1;
@@ -340,9 +435,39 @@ private:
     int m_WatchRead = -1;
     std::thread m_Watcher;
     unsigned m_Count = 0;
+    unsigned long m_CloseBits = 0;  // the taken signals as bits, as the system shows sets
+    pid_t m_MainThread = 0;
+    // The watcher's own: when each signal the pump has not taken yet arrived,
+    // oldest first, and how many it passed on.
+    pid_t m_WatchThread = 0;
+    std::deque<Clock::time_point> m_Arrivals;
+    unsigned m_Passed = 0;
+    // The close signals seen pending on each thread at the last look; kept
+    // from one installation to the next, since they stay pending.
+    std::map<pid_t, unsigned long> m_SeenPending;
 };
 
 CloseSignals g_Signals;
+
+// In a forked child (async-signal-safe calls only): the signals as before the
+// installation, a bound child bound to this process's life, and the parent's
+// watcher left alone.
+extern "C" void OnForkedChild()
+{
+    if (g_Installed.load()) {
+        PutBackHandlers();
+        pthread_sigmask(SIG_UNBLOCK, &g_Unblocked, nullptr);
+        if (t_BindDepth > 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // The parent ended before the line above took effect.
+            if (getppid() != g_Process) _exit(0);
+            const pid_t self = getpid();
+            const int childEnd = g_ChildEnd.load();
+            if (childEnd >= 0) (void)!write(childEnd, &self, sizeof self);
+        }
+    }
+    g_Signals.ForgetParent();
+}
 
 }  // namespace
 

@@ -1,17 +1,25 @@
 #pragma once
-// SIGTERM and SIGINT as window messages, so that a game asked to stop from
-// outside closes the way its close button does: the first signal posts WM_CLOSE
-// to every window, each further one WM_ENDSESSION (wParam 1), which also stops a
-// game whose close handling said no.
+// SIGTERM, SIGINT and SIGHUP (the terminal the game runs from is closed) as
+// window messages, so that a game asked to stop from outside closes the way its
+// close button does: the first signal posts WM_CLOSE to every window, each
+// further one WM_ENDSESSION (wParam 1), which also stops a game whose close
+// handling said no. A hang-up ignored when installing (a game started to
+// outlive its terminal) stays ignored.
 //
 // The signals are taken by a thread of this module alone, never by a handler
 // on whichever thread the kernel picks: installing blocks them in the calling
 // thread, every thread made after it inherits that, and the watching thread
 // reads them from a signal descriptor and passes each on to the message pump
 // through a pipe (the pump also takes those sent to its own thread, as raise
-// does). A handler that only writes to the watcher stays in place for a thread
-// made before the installation. Install and restore on the same thread, the
-// main thread.
+// does). One sent to another thread that blocks them, as raise on a worker
+// thread does, stays pending there: the watcher looks for such signals every
+// kThreadLookMs and passes each on once, while that thread still runs. A
+// handler that only writes to the watcher stays in place for a thread made
+// before the installation. Install and restore on the same thread, the main
+// thread.
+//
+// While installed SIGXFSZ is ignored: a write past the file-size limit fails
+// with its reason (EFBIG) instead of ending the game in the middle of a save.
 //
 // A request the main thread does not take within kCloseAnswerMs of its arrival
 // (it pumps no messages: a long start-up, a call that blocks) is honoured all
@@ -20,13 +28,15 @@
 // checked writers' pending temporary files and ends the process with exit
 // code 0. Nothing on that path waits on a lock the main thread may hold.
 //
-// A process forked while the close signals are installed takes SIGTERM and
-// SIGINT as it would without them.
+// A process forked while the close signals are installed takes these signals
+// and SIGXFSZ as it would without them (so do the programs it runs), and
+// leaves the watcher and its pipes alone, however it ends.
 #include <functional>
 
 namespace platform {
 
 constexpr unsigned kCloseAnswerMs = 1000;
+constexpr unsigned kThreadLookMs = 250;
 // How long the unanswered-close handler may run: the process ends less than
 // two seconds after the signal.
 constexpr unsigned kCloseHandlerMs = 900;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <cerrno>
 #include <csignal>
@@ -614,6 +615,40 @@ protected:
         return status;
     }
     std::string Errors() const { return vorn::test::ReadFileBytes(m_Game.File("stderr.txt")); }
+    // Starts the game with its standard error in a file and the hang-up and
+    // file-size signals as a terminal gives them; a limit other than 0 caps
+    // the size of every file it writes.
+    pid_t StartWithFileSizeLimit(rlim_t limit)
+    {
+        const std::string program = std::string(VORN_BIN_DIR) + "/game/vorn-game";
+        const int error = open(m_Game.File("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (error < 0) return -1;
+        char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const rlimit capped{limit, limit};
+            if (limit != 0 && setrlimit(RLIMIT_FSIZE, &capped) != 0) _exit(126);
+            struct sigaction byDefault {};
+            byDefault.sa_handler = SIG_DFL;
+            sigaction(SIGHUP, &byDefault, nullptr);
+            sigaction(SIGXFSZ, &byDefault, nullptr);
+            if (chdir(m_Game.Path().c_str()) != 0 || dup2(error, 2) < 0) _exit(126);
+            execve(program.c_str(), argv, environ);
+            _exit(127);
+        }
+        close(error);
+        return pid;
+    }
+    // The game's data folder under XDG_DATA_HOME: its company's, then its product's.
+    std::string DataFolder() const
+    {
+        const std::string settings = vorn::test::ReadFileBytes(m_Game.File("game.xml"));
+        const auto attribute = [&settings](const std::string& name) {
+            const size_t start = settings.find(" " + name + "=\"") + name.size() + 3;
+            return settings.substr(start, settings.find('"', start) - start);
+        };
+        return attribute("company") + "/" + attribute("product");
+    }
 };
 
 }  // namespace
@@ -852,4 +887,50 @@ TEST_F(DemoProgram, ModalLoopsNestedEachFrameStopAtTheirBoundAndSigtermThereSave
         if (entry.path().filename() == "saves.xml") saved = vorn::test::ReadFileBytes(entry.path().string());
     EXPECT_NE(saved.find("name=\"made in the deepest loop\""), std::string::npos) << saved;
     EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
+}
+
+// Closing the terminal the game runs from is a close request: the close hook
+// saves the players and the game ends with 0.
+TEST_F(DemoProgram, AHangUpClosesTheGameWithItsSaves)
+{
+    const pid_t game = StartWithFileSizeLimit(0);
+    ASSERT_GT(game, 0);
+    const bool running = WaitForTextWhileRunning(game, Log(), "lua INFO the menu draws its first frame", 60000);
+    const std::string saves = m_Data.File(DataFolder() + "/saves/saves.xml");
+    const bool savedBefore = platform::PathExists(saves);
+    kill(game, SIGHUP);
+    EXPECT_EQ(WaitExit(game, 30000), 0);
+    ASSERT_TRUE(running) << vorn::test::ReadFileBytes(Log()) << Errors();
+    EXPECT_FALSE(savedBefore);
+    EXPECT_TRUE(WaitForText(Log(), "lua INFO profiles.lua: players and options saved", 5000))
+        << vorn::test::ReadFileBytes(Log());
+    EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+    EXPECT_NE(vorn::test::ReadFileBytes(saves).find("<Profiles "), std::string::npos) << saves;
+}
+
+// Under a file-size limit a save that would pass it fails with its reason and
+// leaves the earlier file whole; the game goes on and ends with 0.
+TEST_F(DemoProgram, UnderAFileSizeLimitASaveFailsWithItsReasonAndTheGameEndsWithZero)
+{
+    // Room for the log's shared memory, not for the players' file.
+    constexpr rlim_t kLimit = 65536;
+    std::string players = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Profiles current_profile_name=\"\" >\n";
+    for (int i = 0; players.size() <= kLimit; ++i)
+        players += "<profile name=\"P" + std::to_string(i) + "\" guid=\"g-" + std::to_string(i) +
+                   "\" game_guid=\"\" step=\"\" points_count=\"0\" hints_count=\"0\" thermometer_points=\"0\" "
+                   "alpha_thermometer_points=\"0\" step_type=\"-1\" level_state=\"0\" hints_use_count=\"0\" "
+                   "hints_use_flag=\"0\" />\n";
+    players += "</Profiles>\n";
+    const std::string saves = m_Data.Write(DataFolder() + "/saves/saves.xml", players);
+
+    const pid_t game = StartWithFileSizeLimit(kLimit);
+    ASSERT_GT(game, 0);
+    const bool running = WaitForTextWhileRunning(game, Log(), "lua INFO the menu draws its first frame", 60000);
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 30000), 0);
+    ASSERT_TRUE(running) << vorn::test::ReadFileBytes(Log()) << Errors();
+    EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+    EXPECT_TRUE(WaitForText(Log(), "misc WARNING Cannot open file to save (\"" + saves + "\"): File too large", 5000))
+        << vorn::test::ReadFileBytes(Log());
+    EXPECT_EQ(vorn::test::ReadFileBytes(saves), players);
 }

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,7 +16,9 @@
 #include "platform/system/Clock.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/Signals.h"
+#include "platform/window/Window.h"
 #include "tests/platform/window/WindowFixture.h"
+#include "tests/support/TempFolder.h"
 
 using namespace platform;
 using vorn::test::Received;
@@ -80,6 +84,114 @@ TEST_F(CloseSignals, RestoringPutsBackThePreviousHandlers)
     EXPECT_EQ(received[0].message, WM_CLOSE);
 }
 
+// A player who closes the terminal the game runs from asks it to close.
+TEST_F(CloseSignals, AHangUpClosesAndASecondOneEndsTheSession)
+{
+    const HWND window = Create();
+    ASSERT_TRUE(InstallCloseSignals());
+    struct sigaction during {};
+    sigaction(SIGHUP, nullptr, &during);
+    ASSERT_NE(during.sa_handler, SIG_DFL) << "a hang-up would end the test program";
+
+    ASSERT_EQ(raise(SIGHUP), 0);
+    std::vector<Received> received = Take();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].hwnd, window);
+    EXPECT_EQ(received[0].message, WM_CLOSE);
+
+    ASSERT_EQ(raise(SIGHUP), 0);
+    received = Take();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].message, WM_ENDSESSION);
+    EXPECT_EQ(received[0].wParam, 1u);
+}
+
+// A game started to outlive its terminal (nohup) keeps ignoring the hang-up.
+TEST_F(CloseSignals, AHangUpIgnoredBeforeStaysIgnored)
+{
+    Create();
+    const auto previous = signal(SIGHUP, SIG_IGN);
+    ASSERT_TRUE(InstallCloseSignals());
+    struct sigaction during {};
+    sigaction(SIGHUP, nullptr, &during);
+    EXPECT_EQ(during.sa_handler, SIG_IGN);
+    ASSERT_EQ(raise(SIGHUP), 0);
+    EXPECT_TRUE(Take().empty());
+    RestoreCloseSignals();
+    signal(SIGHUP, previous);
+}
+
+// A write past the file-size limit fails with its reason instead of ending
+// the game; the limit's signal is the process's own again once restored.
+TEST_F(CloseSignals, AWritePastTheFileSizeLimitFailsWhileInstalled)
+{
+    struct sigaction before {};
+    sigaction(SIGXFSZ, nullptr, &before);
+    ASSERT_TRUE(InstallCloseSignals());
+    struct sigaction during {};
+    sigaction(SIGXFSZ, nullptr, &during);
+    ASSERT_EQ(during.sa_handler, SIG_IGN) << "a write past the limit would end the test program";
+
+    vorn::test::TempFolder folder;
+    const int fd = open(folder.File("limited").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 16;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const char bytes[64] = {};
+    const ssize_t first = write(fd, bytes, sizeof bytes);
+    const ssize_t second = write(fd, bytes, sizeof bytes);
+    const int reason = errno;
+    setrlimit(RLIMIT_FSIZE, &old);
+    close(fd);
+    EXPECT_EQ(first, 16);
+    EXPECT_EQ(second, -1);
+    EXPECT_EQ(reason, EFBIG);
+
+    RestoreCloseSignals();
+    struct sigaction after {};
+    sigaction(SIGXFSZ, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+}
+
+// A worker thread's own signal waits for that thread alone, which blocks it:
+// the watcher still finds it (the thread runs on meanwhile, as a worker
+// asking the game to close would).
+TEST_F(CloseSignals, ACloseSignalRaisedOnAWorkerThreadClosesAndEndsTheSession)
+{
+    const HWND window = Create();
+    ASSERT_TRUE(InstallCloseSignals());
+    struct Case {
+        const char* how;
+        std::function<void(pthread_t)> send;  // given the worker, on the main thread
+        UINT message;
+    };
+    const Case cases[] = {
+        {"raise on the worker", nullptr, WM_CLOSE},
+        {"pthread_kill to the worker", [](pthread_t worker) { pthread_kill(worker, SIGINT); }, WM_ENDSESSION},
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> done{false};
+        std::thread worker([&done, &c] {
+            if (!c.send) raise(SIGTERM);
+            while (!done.load()) platform::SleepMs(5);
+        });
+        if (c.send) c.send(worker.native_handle());
+        std::vector<Received> received;
+        for (int waited = 0; waited < 10000 && received.empty(); waited += 5) {
+            received = Take();
+            if (received.empty()) platform::SleepMs(5);
+        }
+        done = true;
+        worker.join();
+        ASSERT_EQ(received.size(), 1u) << c.how;
+        EXPECT_EQ(received[0].hwnd, window) << c.how;
+        EXPECT_EQ(received[0].message, c.message) << c.how;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -93,7 +205,7 @@ struct Ending {
 };
 
 Ending EndChild(const std::function<void()>& behave, const std::function<void(bool)>& handler = nullptr,
-                 unsigned answerMs = 0, int boundMs = 30000, bool sendSignal = true)
+                unsigned answerMs = 0, int boundMs = 30000, bool sendSignal = true)
 {
     int fds[2];
     if (pipe(fds) != 0) return {};
@@ -119,7 +231,8 @@ Ending EndChild(const std::function<void()>& behave, const std::function<void(bo
     // A bound for a broken build, far above what the close may take.
     for (int waited = 0; waited < boundMs && ending.status < 0; waited += 10) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            ending.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         else platform::SleepMs(10);
     }
     if (ending.status < 0) {
@@ -127,7 +240,8 @@ Ending EndChild(const std::function<void()>& behave, const std::function<void(bo
         waitpid(pid, nullptr, 0);
     }
     char bytes[64];
-    for (ssize_t n; (n = read(fds[0], bytes, sizeof bytes)) > 0;) ending.handlerSaw.append(bytes, static_cast<size_t>(n));
+    for (ssize_t n; (n = read(fds[0], bytes, sizeof bytes)) > 0;)
+        ending.handlerSaw.append(bytes, static_cast<size_t>(n));
     close(fds[0]);
     return ending;
 }
@@ -262,14 +376,24 @@ TEST_F(CloseSignals, OnlyTheWatchingThreadTakesTheSignals)
 // A child forked meanwhile is no game: it takes the signals as it would have.
 TEST_F(CloseSignals, AForkedChildTakesTheSignalsAsBefore)
 {
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGXFSZ};
+    sighandler_t before[std::size(signals)];
+    for (size_t i = 0; i < std::size(signals); ++i) {
+        struct sigaction action {};
+        sigaction(signals[i], nullptr, &action);
+        before[i] = action.sa_handler;
+    }
+    ASSERT_EQ(before[0], SIG_DFL);
     ASSERT_TRUE(InstallCloseSignals());
     const pid_t pid = fork();
     if (pid == 0) {
-        struct sigaction action {};
-        sigaction(SIGTERM, nullptr, &action);
         sigset_t mask;
         pthread_sigmask(SIG_BLOCK, nullptr, &mask);
-        if (action.sa_handler != SIG_DFL || sigismember(&mask, SIGTERM)) _exit(1);
+        for (size_t i = 0; i < std::size(signals); ++i) {
+            struct sigaction action {};
+            sigaction(signals[i], nullptr, &action);
+            if (action.sa_handler != before[i] || sigismember(&mask, signals[i])) _exit(1);
+        }
         for (;;) pause();
     }
     ASSERT_GT(pid, 0);
@@ -285,6 +409,40 @@ TEST_F(CloseSignals, AForkedChildTakesTheSignalsAsBefore)
     }
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
+// A child forked while the close signals are installed leaves the parent's
+// watcher running, whether it puts the signals back itself or ends by exit()
+// (which runs the program's destructors).
+TEST(CloseSignalsUnanswered, AChildLeavesTheParentsWatcherAlone)
+{
+    struct Case {
+        const char* how;
+        void (*end)();
+    };
+    const Case cases[] = {
+        {"restores, then _exit",
+         [] {
+             RestoreCloseSignals();
+             _exit(0);
+         }},
+        {"exit", [] { exit(0); }},
+    };
+    for (const Case& c : cases) {
+        const Ending ending = EndChild(
+            [&c] {
+                const pid_t child = fork();
+                if (child == 0) c.end();
+                // Its exit status is not asked: under a leak checker, a child
+                // ending by exit() counts what the parent's threads held as lost.
+                if (child < 0 || waitpid(child, nullptr, 0) != child) _exit(8);
+                kill(getpid(), SIGTERM);
+                SleepForever();
+            },
+            nullptr, 200, 10000, false);
+        EXPECT_EQ(ending.status, 0) << c.how;
+        EXPECT_EQ(ending.handlerSaw, "busy") << c.how;
+    }
 }
 
 // A helper the main thread forked and waits for (a message box under X) ends
@@ -338,6 +496,18 @@ TEST(CloseSignalsUnanswered, AMainThreadStuckOnAFullOutputPipeDoesNotKeepTheProc
     EXPECT_EQ(ending.handlerSaw, "busy");
 }
 
+namespace {
+
+std::atomic<bool> g_CloseTaken{false};
+
+LRESULT NoteClose(HWND, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_CLOSE) g_CloseTaken = true;
+    return 0;
+}
+
+}  // namespace
+
 // The answer time counts from the arrival of the request waiting, not from
 // an earlier one that was answered.
 TEST(CloseSignalsUnanswered, ASecondRequestGetsTheWholeAnswerTime)
@@ -348,23 +518,35 @@ TEST(CloseSignalsUnanswered, ASecondRequestGetsTheWholeAnswerTime)
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        WNDCLASS windowClass;
+        windowClass.lpfnWndProc = NoteClose;
+        windowClass.lpszClassName = L"NotesClose";
+        if (!RegisterClass(&windowClass) || !CreateWindowEx(0, windowClass.lpszClassName, L"", WS_POPUP, 0, 0, 64, 64,
+                                                            nullptr, nullptr, nullptr, nullptr))
+            _exit(4);
         SetCloseWaits(kAnswerMs, kAnswerMs);
         if (!InstallCloseSignals()) _exit(2);
         (void)!write(fds[1], "!", 1);
-        // Takes the first request some 50 ms after it came, then no message again.
-        platform::SleepMs(50);
-        MSG message;
-        while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+        // Takes the first request, says so, then no message again.
+        while (!g_CloseTaken.load()) {
+            MSG message;
+            while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessage(&message);
+            platform::SleepMs(2);
+        }
+        (void)!write(fds[1], "c", 1);
         SleepForever();
     }
     close(fds[1]);
     char ready = 0;
     ASSERT_EQ(read(fds[0], &ready, 1), 1);
-    close(fds[0]);
     using Clock = std::chrono::steady_clock;
     kill(pid, SIGTERM);
-    platform::SleepMs(kAnswerMs * 9 / 10);
-    // By now the first request has been taken.
+    const Clock::time_point first = Clock::now();
+    const bool taken = read(fds[0], &ready, 1) == 1 && ready == 'c';
+    close(fds[0]);
+    // The second comes when the first, were it still timed, would end the
+    // process 40 ms later.
+    std::this_thread::sleep_until(first + std::chrono::milliseconds(kAnswerMs * 9 / 10));
     kill(pid, SIGTERM);
     const Clock::time_point second = Clock::now();
     int status = -1;
@@ -374,8 +556,9 @@ TEST(CloseSignalsUnanswered, ASecondRequestGetsTheWholeAnswerTime)
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
     }
+    ASSERT_TRUE(taken);
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    // (Less a little for the clocks of two processes; the early end came 40 ms after it.)
+    // (Less a little for the clocks of two processes.)
     EXPECT_GE(after, long(kAnswerMs) - 20) << "the second request was given " << after << " ms";
 }
