@@ -10,10 +10,12 @@
 // time. Each figure is the fraction of real time the mix takes on one core.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <emmintrin.h>
 #include <sndfile.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -100,7 +102,10 @@ int Pan(int voice)
 
 // The floor: the 32 WAV sounds decoded beforehand, summed with the gains of
 // their volume and pan, looping, and clipped: what the mixer gives at the
-// sounds' own rate, with no work but the sum.
+// sounds' own rate, with no work but the sum. The sums run in registers over
+// eight sounds at a time, in the mixer's order of channels, so that each
+// output sample is read and stored once per eight sounds and the memory reads
+// few streams at once.
 class FloorSum {
 public:
     bool Decode()
@@ -118,37 +123,49 @@ public:
             // As a channel makes them: linear in volume, the far side lowered linearly.
             const float gain = float(kVolume) / 100.0f;
             const int pan = Pan(voice);
-            m_Gains.push_back({gain * (pan > 0 ? float(100 - pan) / 100.0f : 1.0f),
-                               gain * (pan < 0 ? float(100 + pan) / 100.0f : 1.0f)});
+            m_Gains[voice][0] = m_Gains[voice][2] = gain * (pan > 0 ? float(100 - pan) / 100.0f : 1.0f);
+            m_Gains[voice][1] = m_Gains[voice][3] = gain * (pan < 0 ? float(100 + pan) / 100.0f : 1.0f);
         }
         return true;
     }
     void Mix(float* out)
     {
-        std::fill(out, out + 2 * kBlock, 0.0f);
-        for (int voice = 0; voice < kChannels; ++voice) {
-            const float* in = m_Buffers[size_t(voice)].data();
-            const float left = m_Gains[size_t(voice)].first, right = m_Gains[size_t(voice)].second;
-            // Up to the sound's end, then from its start.
-            const size_t first = std::min(kBlock, kSoundFrames - m_Position);
-            Add(out, in + 2 * m_Position, first, left, right);
-            Add(out + 2 * first, in, kBlock - first, left, right);
-        }
-        for (size_t i = 0; i < 2 * kBlock; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+        // Up to the sounds' end, then from their start.
+        const size_t first = std::min(kBlock, kSoundFrames - m_Position);
+        Sum(out, m_Position, first);
+        Sum(out + 2 * first, 0, kBlock - first);
         m_Position = (m_Position + kBlock) % kSoundFrames;
     }
 
 private:
-    static void Add(float* out, const float* in, size_t frames, float left, float right)
+    static constexpr int kGroup = 8;
+
+    // Two frames at a time, the last one of an odd stretch alone.
+    void Sum(float* out, size_t from, size_t frames) const
     {
-        for (size_t i = 0; i < frames; ++i) {
-            out[2 * i] += left * in[2 * i];
-            out[2 * i + 1] += right * in[2 * i + 1];
+        const __m128 low = _mm_set1_ps(-1.0f), high = _mm_set1_ps(1.0f);
+        for (int group = 0; group < kChannels; group += kGroup) {
+            const bool last = group + kGroup == kChannels;
+            const float* in[kGroup];
+            for (int voice = 0; voice < kGroup; ++voice) in[voice] = m_Buffers[size_t(group + voice)].data() + 2 * from;
+            const float(*gains)[4] = m_Gains + group;
+            size_t i = 0;
+            for (; i + 4 <= 2 * frames; i += 4) {
+                __m128 sum = group == 0 ? _mm_setzero_ps() : _mm_loadu_ps(out + i);
+                for (int voice = 0; voice < kGroup; ++voice)
+                    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(gains[voice]), _mm_loadu_ps(in[voice] + i)));
+                _mm_storeu_ps(out + i, last ? _mm_min_ps(_mm_max_ps(sum, low), high) : sum);
+            }
+            for (; i < 2 * frames; ++i) {
+                float sum = group == 0 ? 0.0f : out[i];
+                for (int voice = 0; voice < kGroup; ++voice) sum += gains[voice][i % 2] * in[voice][i];
+                out[i] = last ? std::clamp(sum, -1.0f, 1.0f) : sum;
+            }
         }
     }
 
     std::vector<std::vector<float>> m_Buffers;
-    std::vector<std::pair<float, float>> m_Gains;
+    alignas(16) float m_Gains[kChannels][4];
     size_t m_Position = 0;
 };
 

@@ -8,22 +8,34 @@
 // a window beside it. Both windows are read back from the server and must show
 // the same pixels, or the benchmark fails.
 //
-// The cases are timed in wall-clock time (the server and the renderer's own
-// threads work for the present too) in interleaved rounds, several frames
-// each, the order changing every round, so that load on the shared machine
-// falls on both alike. Target: ours at most 1.15 x the bare program's.
+// The presents are timed in wall-clock time (the server and the renderer's own
+// threads work for the present too) in rounds of several frames, the two
+// programs presenting in turn at the same pace, so that load on the shared
+// machine falls on both alike and each present finds the server as idle as
+// the other's did: the game draws its frame, then each waits for its slot,
+// half a period after the other's. The period is the game's frame at 50 a
+// second, or, where a present takes longer than a quarter of it, four times
+// the warm-up rounds' median present. The order changes every round. Target:
+// ours at most 1.15 x the bare program's.
 //
 // Without Xvfb (CI) it says it skipped and succeeds. SDL_RENDER_DRIVER in the
 // environment picks SDL's renderer for both.
 #include <SDL.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "BenchSupport.h"
@@ -49,9 +61,55 @@ using bench::WallMilliseconds;
 namespace gfx = platform::gfx;
 
 constexpr int kWidth = 1920, kHeight = 1080;
-const int kRounds = bench::Size(15, 1);
+const int kRounds = bench::Size(25, 1);
 const int kWarmup = bench::Size(2, 0);
-const int kFrames = bench::Size(6, 2);
+const int kFrames = bench::Size(15, 2);
+// The game's frame at its 50 frames a second.
+constexpr double kFrameMs = 20;
+
+void WaitUntil(double wallMs)
+{
+    const double left = wallMs - WallMilliseconds();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::microseconds(int64_t(left * 1e3)));
+}
+
+// Where a round's presents run: the presenting thread on one processor, and
+// the process's other threads (SDL's renderer's own among them) each on one
+// of the helpers' processors: the threads of a kind (their name but its
+// number: "worker-0", "worker-1"...) in turn, in the order of their names.
+// Both programs are placed alike, so that their threads of the same name
+// meet the same load: left free, the scheduler may keep one program's
+// renderer threads on a processor busy with other work for the whole run and
+// the other's not.
+struct Placement {
+    uint32_t presenting = 0;
+    std::vector<uint32_t> helpers;
+};
+
+void Place(const Placement& placement)
+{
+    platform::PinToProcessor(placement.presenting);
+    if (placement.helpers.empty()) return;
+    std::map<std::string, std::vector<std::pair<std::string, pid_t>>> kinds;  // kind: name, id
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        const pid_t thread = pid_t(std::atol(entry.path().filename().c_str()));
+        if (thread == gettid()) continue;
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        kinds[name.substr(0, name.find_last_not_of("0123456789") + 1)].push_back({name, thread});
+    }
+    for (auto& [kind, threads] : kinds) {
+        std::sort(threads.begin(), threads.end());
+        for (size_t i = 0; i < threads.size(); ++i) {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(placement.helpers[i % placement.helpers.size()], &set);
+            sched_setaffinity(threads[i].second, sizeof set, &set);
+        }
+    }
+}
 
 platform::LRESULT BenchWindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                   platform::LPARAM lParam)
@@ -133,16 +191,21 @@ public:
                                        graphics::Color(255, 255, 255, 40 + band * 30));
     }
 
-    // One frame drawn, then its EndScene timed: the present. Negative when
-    // no scene began or the frame was not shown.
-    double PresentFrame()
+    // One frame drawn, ready to be shown; false when no scene began.
+    bool DrawFrame()
     {
         graphics::CRenderer& renderer = Renderer();
-        if (!renderer.BeginScene()) return -1;
+        if (!renderer.BeginScene()) return false;
         Draw();
         renderer.GetStateCache().Flush();
+        return true;
+    }
+    // The drawn frame's EndScene timed: the present. Negative when the frame
+    // was not shown.
+    double PresentFrame()
+    {
         const double start = WallMilliseconds(), cpu = bench::ThreadMilliseconds();
-        const bool shown = renderer.EndScene();
+        const bool shown = Renderer().EndScene();
         lastCpu = bench::ThreadMilliseconds() - cpu;
         const double ms = WallMilliseconds() - start;
         return shown ? ms : -1;
@@ -172,8 +235,8 @@ private:
 // A bare SDL program, in a process of its own (so that it shares no library
 // state with the game's, as a separate program would): it opens a window
 // beside the game's with the renderer named, then presents the frame it is
-// sent, an ARGB streaming texture updated, copied and presented, so many
-// frames at each request, and answers each frame's milliseconds.
+// sent, an ARGB streaming texture updated, copied and presented, a frame at
+// each request, placed as the request says, and answers its milliseconds.
 class BareProgram {
 public:
     // Forked before the caller starts SDL or any thread.
@@ -213,20 +276,20 @@ public:
             return 0;
         return window;
     }
-    // The wall-clock and processor milliseconds of each of count presents,
-    // made with the program's thread pinned to the processor, as the game's
-    // presenting thread is for its turn; false when the program failed.
-    bool Present(int32_t count, uint32_t processor, std::vector<double>& wall, std::vector<double>& cpu)
+    // The wall-clock and processor milliseconds of a present, made with the
+    // program's threads placed as the game's are for the round; false when
+    // the program failed.
+    bool Present(const Placement& placement, std::vector<double>& wall, std::vector<double>& cpu)
     {
-        std::vector<double> times(2 * size_t(count));
-        if (m_Pid <= 0 || !Write(m_To, &count, sizeof count) || !Write(m_To, &processor, sizeof processor) ||
-            !Read(m_From, times.data(), times.size() * 8))
+        const uint32_t helpers = uint32_t(placement.helpers.size());
+        double times[2];
+        if (m_Pid <= 0 || !Write(m_To, &helpers, sizeof helpers) ||
+            !Write(m_To, &placement.presenting, sizeof placement.presenting) ||
+            !Write(m_To, placement.helpers.data(), helpers * sizeof(uint32_t)) || !Read(m_From, times, sizeof times) ||
+            times[0] < 0)
             return false;
-        for (int32_t i = 0; i < count; ++i) {
-            if (times[2 * i] < 0) return false;
-            wall.push_back(times[2 * i]);
-            cpu.push_back(times[2 * i + 1]);
-        }
+        wall.push_back(times[0]);
+        cpu.push_back(times[1]);
         return true;
     }
 
@@ -289,17 +352,21 @@ private:
         double cpu = 0;
         if (texture && present(cpu) >= 0 && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
             shownIn = info.info.x11.window;
-        int32_t count = 0;
         if (Write(out, &shownIn, sizeof shownIn) && shownIn) {
-            uint32_t processor = 0;
-            while (Read(in, &count, sizeof count) && count > 0 && Read(in, &processor, sizeof processor)) {
-                platform::PinToProcessor(processor);
-                std::vector<double> times;
-                for (int32_t i = 0; i < count; ++i) {
-                    times.push_back(present(cpu));
-                    times.push_back(cpu);
+            uint32_t helpers = 0;
+            Placement placement, placed;
+            while (Read(in, &helpers, sizeof helpers) && helpers <= CPU_SETSIZE &&
+                   Read(in, &placement.presenting, sizeof placement.presenting)) {
+                placement.helpers.resize(helpers);
+                if (!Read(in, placement.helpers.data(), helpers * sizeof(uint32_t))) break;
+                if (placement.presenting != placed.presenting || placement.helpers != placed.helpers) {
+                    Place(placement);
+                    placed = placement;
                 }
-                if (!Write(out, times.data(), times.size() * 8)) break;
+                double times[2];
+                times[0] = present(cpu);
+                times[1] = cpu;
+                if (!Write(out, times, sizeof times)) break;
             }
         }
         if (texture) SDL_DestroyTexture(texture);
@@ -369,7 +436,7 @@ int main()
     if (!bench::Check(ours.Ready(), "PresentBench: the renderer did not start on a window of the X server"))
         return bench::ExitCode();
     // The first frame makes SDL's renderer for the window.
-    if (!bench::Check(ours.PresentFrame() >= 0, "PresentBench: the renderer did not show a frame"))
+    if (!bench::Check(ours.DrawFrame() && ours.PresentFrame() >= 0, "PresentBench: the renderer did not show a frame"))
         return bench::ExitCode();
     SDL_RendererInfo info;
     SDL_Renderer* sdlRenderer = SDL_GetRenderer(ours.Window());
@@ -382,42 +449,58 @@ int main()
     if (!bench::Check(bareWindow != 0, "PresentBench: the bare program's window or renderer did not start"))
         return bench::ExitCode();
 
-    std::vector<double> oursRounds, bareRounds, ratios, oursCpuRounds, bareCpuRounds;
+    std::vector<double> oursRounds, bareRounds, ratios, oursCpuRounds, bareCpuRounds, warmupFrames;
+    // From one program's present to the other's.
+    double slotMs = kFrameMs / 2;
     const std::string loadBefore = bench::LoadAverage();
     for (int round = -kWarmup; round < kRounds; ++round) {
         // Pinned still, but to the least busy processor of all but the lowest:
         // on a shared machine the lowest is where the main thread of every
-        // game and test running is pinned.
-        // The bare program's thread presents its turn pinned to the same one:
-        // a thread left free would move off a processor that turns busy, one
-        // pinned cannot.
-        std::vector<uint32_t> processors = platform::AllowedProcessors();
-        if (processors.size() > 1) processors.erase(processors.begin());
-        const uint32_t processor = bench::LeastBusyFirst(processors).front();
-        platform::PinToProcessor(processor);
+        // game and test running is pinned. The bare program's threads are
+        // placed the same for its turns: a thread left free would move off a
+        // processor that turns busy, one pinned cannot.
+        const std::vector<uint32_t> allowed = platform::AllowedProcessors();
+        Placement placement;
+        placement.helpers = bench::LeastBusyFirst(allowed);
+        placement.presenting = placement.helpers.front();
+        for (const uint32_t processor : placement.helpers)
+            if (allowed.size() == 1 || processor != allowed.front()) {
+                placement.presenting = processor;
+                break;
+            }
+        Place(placement);
         std::vector<double> oursFrames, bareFrames, oursCpu, bareCpu;
-        for (int turn = 0; turn < 2; ++turn) {
-            if ((turn == 0) != (round % 2 == 0)) {
-                if (!bench::Check(bare.Present(kFrames, processor, bareFrames, bareCpu),
+        const bool oursFirst = round % 2 == 0;
+        const double start = WallMilliseconds() + slotMs;
+        for (int slot = 0; slot < 2 * kFrames; ++slot) {
+            if ((slot % 2 == 0) != oursFirst) {
+                WaitUntil(start + slot * slotMs);
+                if (!bench::Check(bare.Present(placement, bareFrames, bareCpu),
                                   "PresentBench: the bare program's frame was not shown"))
                     return bench::ExitCode();
                 continue;
             }
-            for (int i = 0; i < kFrames; ++i) {
-                platform::MSG message;
-                while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE))
-                    platform::DispatchMessage(&message);
-                const double ms = ours.PresentFrame();
-                if (!bench::Check(ms >= 0, "PresentBench: the game's frame was not shown")) return bench::ExitCode();
-                oursFrames.push_back(ms);
-                oursCpu.push_back(ours.lastCpu);
-            }
+            platform::MSG message;
+            while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE))
+                platform::DispatchMessage(&message);
+            if (!bench::Check(ours.DrawFrame(), "PresentBench: the game's scene did not begin"))
+                return bench::ExitCode();
+            WaitUntil(start + slot * slotMs);
+            const double ms = ours.PresentFrame();
+            if (!bench::Check(ms >= 0, "PresentBench: the game's frame was not shown")) return bench::ExitCode();
+            oursFrames.push_back(ms);
+            oursCpu.push_back(ours.lastCpu);
         }
         if ((round == -kWarmup || round == kRounds - 1) &&
             !bench::Check(SameOutput(ours.Window(), bareWindow, frame),
                           "PresentBench: the two windows do not show the same frame: the times compare nothing"))
             return bench::ExitCode();
-        if (round < 0) continue;
+        if (round < 0) {
+            warmupFrames.insert(warmupFrames.end(), oursFrames.begin(), oursFrames.end());
+            warmupFrames.insert(warmupFrames.end(), bareFrames.begin(), bareFrames.end());
+            if (round == -1) slotMs = std::max(slotMs, 2 * bench::Median(warmupFrames));
+            continue;
+        }
         oursRounds.push_back(bench::Median(oursFrames));
         bareRounds.push_back(bench::Median(bareFrames));
         ratios.push_back(oursRounds.back() / bareRounds.back());
@@ -426,8 +509,9 @@ int main()
     }
 
     std::printf(
-        "SDL renderer \"%s\" on a private Xvfb; %d rounds of %d frames each; load average %s before, %s after\n",
-        rendererName.c_str(), kRounds, kFrames, loadBefore.c_str(), bench::LoadAverage().c_str());
+        "SDL renderer \"%s\" on a private Xvfb; %d rounds of %d frames each, the two presenting in turn every "
+        "%.1f ms; load average %s before, %s after\n",
+        rendererName.c_str(), kRounds, kFrames, slotMs, loadBefore.c_str(), bench::LoadAverage().c_str());
     std::printf("both windows show the frame ours drew: yes\n");
     std::printf("the presenting thread's processor time: ours %.3f ms, bare %.3f ms\n", bench::Median(oursCpuRounds),
                 bench::Median(bareCpuRounds));

@@ -24,8 +24,7 @@
 // in the environment (but "0"): one round, whose times hold no target (the pictures
 // are still checked); "check-without-glyphs": only the picture check, with the
 // glyph quads left out of SDL's picture, which must then fail it (a test of the
-// check); "without-geometry": SDL's triangles are left out (their reads past
-// SDL's own buffers fault under AddressSanitizer).
+// check).
 #include <SDL.h>
 
 #include <algorithm>
@@ -378,18 +377,19 @@ private:
         m_Vertices.clear();
         m_Indices.clear();
         for (size_t q = 0; q + 6 <= batch.vertices.size(); q += 6) {
-            // A quad's six vertices are corners 0, 1, 3, 3, 1, 2.
+            // A quad's six vertices are corners 0, 1, 3, 3, 1, 2; SDL takes it
+            // as the triangles (0, 1, 2), (0, 2, 3), which its software
+            // renderer draws as one copy where the quad is upright.
             const Vertex* six = &batch.vertices[q];
             const int first = int(m_Vertices.size());
             for (const Vertex* v : {&six[0], &six[1], &six[5], &six[2]}) {
                 const uint32_t c = v->diffuse;
                 // The device's pixel centres lie at integers, SDL's at halves.
-                m_Vertices.push_back(SDL_Vertex{
-                    {v->x + 0.5f, v->y + 0.5f},
-                    {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)},
-                    {v->u, v->v}});
+                m_Vertices.push_back(SDL_Vertex{{v->x + 0.5f, v->y + 0.5f},
+                                                {uint8_t(c >> 16), uint8_t(c >> 8), uint8_t(c), uint8_t(c >> 24)},
+                                                {v->u, v->v}});
             }
-            for (const int i : {0, 1, 3, 3, 1, 2}) m_Indices.push_back(first + i);
+            for (const int i : {0, 1, 2, 0, 2, 3}) m_Indices.push_back(first + i);
         }
         SDL_RenderGeometry(m_Renderer, texture, m_Vertices.data(), int(m_Vertices.size()), m_Indices.data(),
                            int(m_Indices.size()));
@@ -525,11 +525,10 @@ int main(int argc, char** argv)
     const char* smoke = std::getenv("VORN_BENCH_SMOKE");
     g_Smoke = smoke && *smoke && std::strcmp(smoke, "0") != 0;
     int rounds = 21;
-    bool checkOnly = false, withGeometry = true;
+    bool checkOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "smoke") == 0) g_Smoke = true;
         else if (std::strcmp(argv[i], "check-without-glyphs") == 0) checkOnly = true;
-        else if (std::strcmp(argv[i], "without-geometry") == 0) withGeometry = false;
         else rounds = std::max(1, std::atoi(argv[i]));
     }
     if (g_Smoke) rounds = 1;
@@ -544,9 +543,8 @@ int main(int argc, char** argv)
     SdlScene sdl1024(source, leftOut), sdl1920(letterboxed, leftOut);
     SdlScene geometry1024(source, leftOut, true), geometry1920(letterboxed, leftOut, true);
 
-    // The pictures: bands against one band, SDL against ours. SDL's copies
-    // must draw our frame; its geometry is timed, but compared with ours only
-    // where it draws the same frame.
+    // The pictures: bands against one band, SDL against ours. Both of SDL's
+    // ways must draw our frame; one that does not is left out of the targets.
     bool failed = false;
     std::map<const SdlScene*, bool> sameFrame;
     for (const auto& [label, ours, sdl, geometry] :
@@ -565,7 +563,6 @@ int main(int argc, char** argv)
             failed = failed || !same || ours->LastThreads() != count;
         }
         for (const auto& [way, scene] : {std::pair{"copies", sdl}, std::pair{"geometry", geometry}}) {
-            if (scene == geometry && !withGeometry) continue;
             scene->Draw();
             const Difference difference = Compare(one, scene->Capture());
             std::printf(
@@ -574,9 +571,9 @@ int main(int argc, char** argv)
                 label, way, difference.mean, kMeanLimit, 100 * difference.farShare, kFar, 100 * kFarLimit);
             sameFrame[scene] = SamePicture(difference);
             if (!sameFrame[scene]) {
-                std::printf("%-20s SDL's picture (%s) is not the frame ours draws: its times compare nothing\n",
-                            label, way);
-                failed = failed || scene == sdl;
+                std::printf("%-20s SDL's picture (%s) is not the frame ours draws: its times compare nothing\n", label,
+                            way);
+                failed = true;
             }
             if (std::getenv("VORN_KEEP_BENCH_FRAME"))
                 WritePng(std::string("/tmp/vorn-rasterizer-") + label[0] + "-sdl-" + way + ".png", scene->Capture(),
@@ -590,26 +587,35 @@ int main(int argc, char** argv)
     std::vector<uint8_t> from1024(1024 * 768 * 4, 1), to1024(from1024.size());
     std::vector<uint8_t> from1920(1920 * 1080 * 4, 1), to1920(from1920.size());
     enum {
-        Ours1024, Banded1024, Sdl1024, Geometry1024, Copy1024,
-        Ours1920, Banded1920, Four1920, Sdl1920, Geometry1920, Copy1920
+        Ours1024,
+        Banded1024,
+        Sdl1024,
+        Geometry1024,
+        Copy1024,
+        Ours1920,
+        Banded1920,
+        Four1920,
+        Sdl1920,
+        Geometry1920,
+        Copy1920
     };
     std::vector<Case> cases = {
         {"ours 1024x768, 1 band", 1, [&] { ours1024.Draw(); }, &ours1024},
         {"ours 1024x768, 2 processors", 2, [&] { ours1024.Draw(); }, &ours1024},
         {"SDL 1024x768, copies", 1, [&] { sdl1024.Draw(); }},
-        {"SDL 1024x768, geometry", 1, withGeometry ? std::function<void()>([&] { geometry1024.Draw(); }) : nullptr},
+        {"SDL 1024x768, geometry", 1, [&] { geometry1024.Draw(); }},
         {"memcpy 1024x768", 1, [&] { CopyFrame(from1024, to1024); }},
         {"ours 1920x1080, 1 band", 1, [&] { ours1920.Draw(); }, &ours1920},
         {"ours 1920x1080, 2 processors", 2, [&] { ours1920.Draw(); }, &ours1920},
         {"ours 1920x1080, 4 processors", 4, [&] { ours1920.Draw(); }, &ours1920},
         {"SDL 1920x1080, copies", 1, [&] { sdl1920.Draw(); }},
-        {"SDL 1920x1080, geometry", 1, withGeometry ? std::function<void()>([&] { geometry1920.Draw(); }) : nullptr},
+        {"SDL 1920x1080, geometry", 1, [&] { geometry1920.Draw(); }},
         {"memcpy 1920x1080", 1, [&] { CopyFrame(from1920, to1920); }},
     };
     const std::string loadBefore = LoadAverage();
     for (int round = 0; round < rounds; ++round) {
         for (Case& c : cases) {
-            if (c.processors > processors || !c.draw) continue;
+            if (c.processors > processors) continue;
             UseLeastBusy(c.processors);
             c.draw();  // settles the threads on their processors
             const double wall = WallMilliseconds(), cpu = ThreadMilliseconds();
@@ -667,7 +673,6 @@ int main(int argc, char** argv)
     };
     // SDL's targets hold against the faster of its two ways at each size.
     const auto faster = [&](int copies, int geometry, const SdlScene& geometryScene, const char* size) {
-        if (cases[geometry].cpu.empty()) return copies;
         const double copyMs = Median(cases[copies].cpu), geometryMs = Median(cases[geometry].cpu);
         const bool useGeometry = sameFrame[&geometryScene] && geometryMs < copyMs;
         std::printf("SDL's faster way at %s: %s (copies %.2f ms, geometry %.2f ms in thread time%s)\n", size,
