@@ -27,10 +27,12 @@ class XvfbApp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!m_Server.Running()) GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
+        if (!m_Server.Installed()) GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
+        ASSERT_TRUE(m_Server.Running()) << m_Server.Failure();
         platform::ShutdownWindowSystem();
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         m_Driver = driver ? driver : "";
+        m_OnServer = true;
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("DISPLAY", m_Server.Display().c_str(), 1);
         m_Fixture = std::make_unique<test::AppFixture>(test::GameXml("product=\"XvfbModes\""));
@@ -42,7 +44,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!m_Server.Running()) return;
+        if (!m_OnServer) return;
         m_App.reset();
         m_Fixture.reset();
         platform::ShutdownWindowSystem();
@@ -87,6 +89,7 @@ protected:
     std::unique_ptr<test::TestApp> m_App;
 
 private:
+    bool m_OnServer = false;
     std::string m_Driver;
 };
 

@@ -592,7 +592,8 @@ TEST(GraphicsDevice, SdlPresenterStartsItsRenderersThreadsOnEveryProcessor)
     const int processors = int(platform::AllowedProcessorCount());
     if (processors < 2) GTEST_SKIP() << "one processor: no set to widen";
     XvfbServer server(64, 48);
-    if (!server.Running()) GTEST_SKIP() << "Xvfb is not installed: no X server to present to";
+    if (!server.Installed()) GTEST_SKIP() << "Xvfb is not installed: no X server to present to";
+    ASSERT_TRUE(server.Running()) << server.Failure();
     setenv("DISPLAY", server.Display().c_str(), 1);
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const std::string oldDriver = driver ? driver : "";
