@@ -113,7 +113,7 @@ public:
     void GiveUp(const std::string& reason)
     {
         if (!Ended(5000)) {
-            Stop();
+            End();
             m_Ending = reason;
         }
         Failed(m_Ending);
@@ -122,19 +122,23 @@ public:
     // wrote. Empty while it runs.
     const std::string& Failure() const { return m_Failure; }
 
+private:
+    void End()
+    {
+        if (m_Pid <= 0) return;
+        kill(m_Pid, SIGTERM);
+        int status = 0;
+        waitpid(m_Pid, &status, 0);
+        m_Pid = -1;
+    }
+
     void Stop()
     {
-        if (m_Pid > 0) {
-            kill(m_Pid, SIGTERM);
-            int status = 0;
-            waitpid(m_Pid, &status, 0);
-            m_Pid = -1;
-        }
+        End();
         if (m_Output >= 0) close(m_Output);
         m_Output = -1;
     }
 
-private:
     static std::string HowItEnded(int status)
     {
         if (WIFEXITED(status)) return "it exited with status " + std::to_string(WEXITSTATUS(status));
