@@ -20,8 +20,9 @@ FUZZ_TARGETS  ?=
 BENCH_PACKAGES := libsdl2-image-dev libstb-dev libsdl2-mixer-dev
 # What make bench alone needs besides: an X server of its own, on which the
 # present benchmark measures the window's present against a bare SDL
-# program. make test goes without it, as CI does: there that benchmark's
-# smoke run and the tests on an X server say they skipped.
+# program. make test goes without it (and without openbox), as CI does: there
+# that benchmark's smoke run and the tests on an X server (or under a window
+# manager) say they skipped.
 BENCH_RUN_PACKAGES := xvfb
 
 .PHONY: deps bench-deps bench-run-deps run release test asan bench tsan fuzz format clean

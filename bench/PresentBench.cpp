@@ -18,8 +18,9 @@
 // the warm-up rounds' median present. The order changes every round. Target:
 // ours at most 1.15 x the bare program's.
 //
-// Without Xvfb (CI) it says it skipped and succeeds. SDL_RENDER_DRIVER in the
-// environment picks SDL's renderer for both.
+// Without Xvfb (CI) it says it skipped and succeeds; an Xvfb that does not
+// start fails it. SDL_RENDER_DRIVER in the environment picks SDL's renderer
+// for both.
 #include <SDL.h>
 #include <sched.h>
 #include <sys/wait.h>
@@ -422,10 +423,11 @@ bool SameOutput(SDL_Window* ours, unsigned long bare, const std::vector<uint32_t
 int main()
 {
     test::XvfbServer server(2 * kWidth, kHeight);
-    if (!server.Running()) {
+    if (!server.Installed()) {
         std::printf("PresentBench skipped: no X server could be started here (Xvfb is not installed)\n");
         return 0;
     }
+    if (!bench::Check(server.Running(), "PresentBench: " + server.Failure())) return bench::ExitCode();
     setenv("DISPLAY", server.Display().c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     BareProgram bare;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "platform/system/Threads.h"
+#include "platform/window/NativeWindow.h"
 
 namespace platform::gfx {
 namespace {
@@ -69,7 +70,7 @@ bool SdlPresenter::Present(const uint32_t* pixels, uint32_t width, uint32_t heig
 
 bool SdlPresenter::SetFullscreen(bool fullscreen)
 {
-    return m_Window && SDL_SetWindowFullscreen(m_Window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    return m_Window && platform::SetSdlFullScreen(m_Window, fullscreen);
 }
 
 std::vector<DisplaySize> SdlPresenter::DisplaySizes()

@@ -1,6 +1,6 @@
 #pragma once
 // What the window layer shows of SDL to the presenters that draw into its
-// windows: the video start and the SDL window behind a handle.
+// windows: the video start, the SDL window behind a handle and its full screen.
 #include "platform/window/WinTypes.h"
 
 struct SDL_Window;
@@ -14,5 +14,8 @@ bool EnsureVideo();
 bool HasWindowSystem();
 // The SDL window behind a window handle; nullptr for an unknown handle.
 SDL_Window* SdlWindowOf(HWND window);
+// Takes an SDL window into SDL's desktop full screen or out of it, the
+// pointer staying where it rests on the desktop. False when SDL refuses.
+bool SetSdlFullScreen(SDL_Window* window, bool fullScreen);
 
 }  // namespace platform

@@ -222,10 +222,10 @@ void ApplyFullScreen(WindowRecord& window, bool fullScreen)
         // The client size stays what it was until SetWindowPos gives the mode's size.
         SDL_GetWindowSize(window.sdl, &window.logicalWidth, &window.logicalHeight);
         window.fullScreen = true;
-        SDL_SetWindowFullscreen(window.sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SetSdlFullScreen(window.sdl, true);
     } else {
         window.fullScreen = false;
-        SDL_SetWindowFullscreen(window.sdl, 0);
+        SetSdlFullScreen(window.sdl, false);
         SDL_SetWindowSize(window.sdl, window.logicalWidth, window.logicalHeight);
     }
 }
@@ -582,6 +582,20 @@ void ShutdownWindowSystem()
     ReleaseCapture();
     FreeSystemCursors();
     ShutdownVideo();
+}
+
+bool SetSdlFullScreen(SDL_Window* window, bool fullScreen)
+{
+    // SDL then puts the pointer back on the window pixel where it last saw
+    // it, in the window's new place: under a window manager, which moves the
+    // window, the pointer would jump. It goes back where it rests.
+    POINT before{};
+    const bool known = QueryPointer(before);
+    const bool set = SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+    POINT after{};
+    if (known && QueryPointer(after) && (after.x != before.x || after.y != before.y))
+        SDL_WarpMouseGlobal(before.x, before.y);
+    return set;
 }
 
 SDL_Window* SdlWindowOf(HWND window)

@@ -253,7 +253,8 @@ TEST_F(GameProgram, ACloseSignalDuringAnErrorBoxUnderXEndsTheBoxWithTheGame)
     vorn::test::TempFolder fonts;
     WriteBoxFont(fonts);
     vorn::test::XvfbServer xvfb(640, 480, fonts.Path());
-    if (!xvfb.Running()) GTEST_SKIP() << "no Xvfb installed: the box under X is not shown";
+    if (!xvfb.Installed()) GTEST_SKIP() << "no Xvfb installed: the box under X is not shown";
+    ASSERT_TRUE(xvfb.Running()) << xvfb.Failure();
     m_Game.Write("scripts/main.lua",
                  "local log = vorn.lua.GetLog()\n"
                  "function Init()\n"

@@ -1,5 +1,6 @@
 // Screen modes of the application on a real X server, where SDL's window
-// events and the pointer are those of X. Skipped where Xvfb is not installed.
+// events and the pointer are those of X. Skipped where Xvfb is not installed,
+// and those under a window manager where openbox is not.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "platform/window/NativeWindow.h"
 #include "platform/window/Window.h"
 #include "tests/core/app/AppTestSupport.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XvfbServer.h"
 
 using namespace vorn;
@@ -25,12 +27,24 @@ namespace {
 // window layer goes back to the driver of the other tests afterwards.
 class XvfbApp : public ::testing::Test {
 protected:
+    explicit XvfbApp(int width = 800, int height = 600, bool managed = false)
+        : m_Server(width, height), m_Managed(managed)
+    {
+    }
     void SetUp() override
     {
-        if (!m_Server.Running()) GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
+        if (!m_Server.Installed()) GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
+        ASSERT_TRUE(m_Server.Running()) << m_Server.Failure();
+        if (m_Managed) {
+            m_WindowManager = std::make_unique<test::WindowManager>(m_Server.Display());
+            if (!m_WindowManager->Installed())
+                GTEST_SKIP() << "openbox is not installed: no window manager to test under";
+            ASSERT_TRUE(m_WindowManager->Running()) << m_WindowManager->Failure();
+        }
         platform::ShutdownWindowSystem();
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         m_Driver = driver ? driver : "";
+        m_OnServer = true;
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("DISPLAY", m_Server.Display().c_str(), 1);
         m_Fixture = std::make_unique<test::AppFixture>(test::GameXml("product=\"XvfbModes\""));
@@ -42,7 +56,7 @@ protected:
     }
     void TearDown() override
     {
-        if (!m_Server.Running()) return;
+        if (!m_OnServer) return;
         m_App.reset();
         m_Fixture.reset();
         platform::ShutdownWindowSystem();
@@ -50,6 +64,16 @@ protected:
         else setenv("SDL_VIDEODRIVER", m_Driver.c_str(), 1);
     }
 
+    // A window showing a picture of this size, a main window on it.
+    void ShowPicture(unsigned width, unsigned height)
+    {
+        m_App->GetRenderer()->SetSourceResolution(width, height);
+        ASSERT_TRUE(m_App->ChangeScreenMode(false, true, width, height));
+        gui::BaseWindowPtr main(new gui::CBaseWindow(L"main"));
+        main->SetSize(float(width), float(height));
+        m_App->SetMainWindow(main);
+        m_App->Tick();
+    }
     // Dispatches the window's messages until the condition holds, for at
     // most a second; no frame is drawn (no test looks at one).
     bool PumpUntil(const std::function<bool()>& done)
@@ -82,12 +106,21 @@ protected:
         return {x, y};
     }
 
-    test::XvfbServer m_Server{800, 600};
+    test::XvfbServer m_Server;
+    std::unique_ptr<test::WindowManager> m_WindowManager;
     std::unique_ptr<test::AppFixture> m_Fixture;
     std::unique_ptr<test::TestApp> m_App;
 
 private:
+    const bool m_Managed;
+    bool m_OnServer = false;
     std::string m_Driver;
+};
+
+// The desktop of a player: a 1920 x 1080 screen under a window manager.
+class XvfbDesktopApp : public XvfbApp {
+protected:
+    XvfbDesktopApp() : XvfbApp(1920, 1080, true) {}
 };
 
 }  // namespace
@@ -98,12 +131,7 @@ private:
 TEST_F(XvfbApp, AFullScreenToggleLeavesThePointerWhereItRests)
 {
     test::TestApp& app = *m_App;
-    app.GetRenderer()->SetSourceResolution(640, 480);
-    ASSERT_TRUE(app.ChangeScreenMode(false, true, 640, 480));
-    gui::BaseWindowPtr main(new gui::CBaseWindow(L"main"));
-    main->SetSize(640, 480);
-    app.SetMainWindow(main);
-    app.Tick();
+    ASSERT_NO_FATAL_FAILURE(ShowPicture(640, 480));
     SDL_WarpMouseGlobal(700, 500);
     const gui::CCursor& cursor = gui::CCursor::Instance();
     ASSERT_TRUE(PumpUntil([&] { return cursor.GetPosition() == GuiPoint(700, 500); }));
@@ -156,4 +184,32 @@ TEST_F(XvfbApp, AFullScreenDeviceMadeAgainLeavesTheWindowFullScreen)
     EXPECT_EQ(watch.windowed, 0);
     EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
     EXPECT_TRUE(app.GetRenderer()->IsFullscreen());
+}
+
+// As the Options dialog toggles it, under a window manager on a full-size
+// desktop: the pointer rests where the player left it before each toggle,
+// stays there, and the drawn one is where it rests.
+TEST_F(XvfbDesktopApp, AFullScreenToggleUnderAWindowManagerLeavesThePointerWhereItRests)
+{
+    test::TestApp& app = *m_App;
+    ASSERT_NO_FATAL_FAILURE(ShowPicture(1024, 768));
+    const gui::CCursor& cursor = gui::CCursor::Instance();
+    // SDL would put the pointer on the window pixel it had before, in the
+    // window's new place: in full screen the third one lies in the bar beside
+    // the picture, out of the window the fourth.
+    struct Toggle {
+        bool full;
+        int x, y;  // where the pointer rests
+    } const toggles[] = {{true, 868, 457}, {false, 827, 351}, {true, 500, 400}, {false, 1400, 850}};
+    for (const Toggle& t : toggles) {
+        SDL_WarpMouseGlobal(t.x, t.y);
+        ASSERT_TRUE(PumpUntil([&] { return Pointer() == std::make_pair(t.x, t.y); }));
+        ASSERT_TRUE(app.ChangeScreenMode(t.full, true, 1024, 768));
+        const double settled = platform::MonotonicMs() + 300;
+        PumpUntil([&] { return platform::MonotonicMs() >= settled; });
+        EXPECT_EQ(Pointer(), std::make_pair(t.x, t.y)) << (t.full ? "full screen" : "windowed");
+        EXPECT_TRUE(PumpUntil([&] { return cursor.GetPosition() == GuiPoint(t.x, t.y); }))
+            << (t.full ? "full screen" : "windowed") << ": drawn at " << cursor.GetPosition().X << ", "
+            << cursor.GetPosition().Y;
+    }
 }

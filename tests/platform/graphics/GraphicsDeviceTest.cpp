@@ -9,10 +9,12 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -507,57 +509,74 @@ TEST(GraphicsDevice, SdlPresenterUnderTheDummyDriver)
 
 namespace {
 
-// The processors each thread of the process may use, by thread id.
-std::map<long, int> ThreadProcessors()
+// Processors as a list, "0,1,3".
+std::string ProcessorList(const std::vector<uint32_t>& processors)
 {
-    std::map<long, int> threads;
+    std::string list;
+    for (const uint32_t p : processors) list += (list.empty() ? "" : ",") + std::to_string(p);
+    return list;
+}
+
+// Each thread of the process by id: its kind (its name without the number
+// that tells the threads of one pool apart) and the processors it may use.
+std::map<long, std::string> Threads()
+{
+    std::map<long, std::string> threads;
     DIR* tasks = opendir("/proc/self/task");
     while (const dirent* entry = tasks ? readdir(tasks) : nullptr) {
         const long id = std::strtol(entry->d_name, nullptr, 10);
         cpu_set_t set;
         CPU_ZERO(&set);
-        if (id > 0 && sched_getaffinity(static_cast<pid_t>(id), sizeof set, &set) == 0) threads[id] = CPU_COUNT(&set);
+        if (id <= 0 || sched_getaffinity(static_cast<pid_t>(id), sizeof set, &set) != 0) continue;
+        std::vector<uint32_t> processors;
+        for (uint32_t cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set)) processors.push_back(cpu);
+        std::string kind = ReadFileBytes("/proc/self/task/" + std::string(entry->d_name) + "/comm");
+        while (!kind.empty() && (kind.back() == '\n' || std::isdigit(static_cast<unsigned char>(kind.back()))))
+            kind.pop_back();
+        threads[id] = kind + " on " + ProcessorList(processors);
     }
     if (tasks) closedir(tasks);
     return threads;
 }
 
-// Runs work in a child process and returns the numbers it gives; empty when
+// Runs work in a child process and returns the text it gives; empty when
 // the child failed. The child ends without a leak check: SDL's X11 and GL
 // libraries keep memory to the process's end.
-std::vector<int> InChild(const std::function<std::vector<int>()>& work)
+std::string InChild(const std::function<std::string()>& work)
 {
     int results[2];
     if (pipe(results) != 0) return {};
     const pid_t child = fork();
     if (child == 0) {
         close(results[0]);
-        const std::vector<int> numbers = work();
-        const ssize_t size = ssize_t(numbers.size() * sizeof(int));
-        _exit(write(results[1], numbers.data(), size_t(size)) == size ? 0 : 1);
+        const std::string text = work();
+        _exit(write(results[1], text.data(), text.size()) == ssize_t(text.size()) ? 0 : 1);
     }
     close(results[1]);
-    std::vector<int> numbers;
-    int number = 0;
-    while (child > 0 && read(results[0], &number, sizeof number) == ssize_t(sizeof number)) numbers.push_back(number);
+    std::string text;
+    char block[4096];
+    ssize_t got = 0;
+    while (child > 0 && (got = read(results[0], block, sizeof block)) > 0) text.append(block, size_t(got));
     close(results[0]);
     int status = 0;
     if (child > 0) waitpid(child, &status, 0);
-    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? numbers : std::vector<int>();
+    return child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? text : std::string();
 }
 
-// On a real X server: the presenting thread's processor count after two
-// frames, then the counts of the threads started meanwhile, in order; -1
-// alone when no frame was shown. Through the presenter from a thread pinned
-// to one processor as the game's main thread is, or through SDL alone from a
-// thread that is not.
-std::vector<int> ThreadsOfTheFirstFrames(bool presenter)
+// On a real X server, two frames shown through the presenter from a thread
+// pinned to one processor as the game's main thread is, or through SDL alone
+// from a thread on every processor the process may use. A line for the
+// showing thread ("shown from <kind> on 0"; "no frame shown" when none was),
+// then one for each thread started meanwhile ("llvmpipe- on 0,1").
+std::string ThreadsOfTheFirstFrames(bool presenter)
 {
     if (presenter) platform::PinToLowestProcessor();
+    else platform::UseAllowedProcessors();
     SDL_Window* window =
         SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? SDL_CreateWindow("test", 0, 0, 64, 48, SDL_WINDOW_SHOWN) : nullptr;
-    if (!window) return {-1};
-    const std::map<long, int> before = ThreadProcessors();
+    if (!window) return "no frame shown\n";
+    const std::map<long, std::string> before = Threads();
     const std::vector<uint32_t> frame(64 * 48, 0x80336699);
     bool shown = true;
     SdlPresenter ours(window);
@@ -573,44 +592,84 @@ std::vector<int> ThreadsOfTheFirstFrames(bool presenter)
             SDL_RenderPresent(renderer);
         }
     }
-    std::map<long, int> after = ThreadProcessors();
-    std::vector<int> counts{shown ? after[syscall(SYS_gettid)] : -1};
-    for (const auto& [id, count] : after)
-        if (!before.count(id)) counts.push_back(count);
-    return counts;
+    std::map<long, std::string> after = Threads();
+    if (!shown) return "no frame shown\n";
+    std::string lines = "shown from " + after[syscall(SYS_gettid)] + "\n";
+    for (const auto& [id, thread] : after)
+        if (!before.count(id)) lines += thread + "\n";
+    return lines;
+}
+
+// A listing of ThreadsOfTheFirstFrames read back: the showing thread's
+// processors, and the processor lists each kind of started thread shows.
+struct FrameThreads {
+    std::string shownOn;
+    std::map<std::string, std::set<std::string>> started;
+};
+
+FrameThreads ReadThreads(const std::string& listing)
+{
+    FrameThreads threads;
+    size_t start = 0;
+    for (size_t end = listing.find('\n'); end != std::string::npos; end = listing.find('\n', start)) {
+        const std::string line = listing.substr(start, end - start);
+        const size_t on = line.rfind(" on ");
+        if (on != std::string::npos && start == 0) threads.shownOn = line.substr(on + 4);
+        else if (on != std::string::npos) threads.started[line.substr(0, on)].insert(line.substr(on + 4));
+        start = end + 1;
+    }
+    return threads;
 }
 
 }  // namespace
 
 // On a real X server, from a main thread pinned to one processor as the
-// game's is, SDL's renderer starts about the threads it starts for a program
-// whose thread is not pinned (a software GL's drawing threads, one for each
-// processor), each on every processor the process may use; the presenting
-// thread stays pinned.
+// game's is, the presenter has SDL's renderer start its threads (a software
+// GL's drawing threads, one for each processor) on every processor the
+// process may use, as they are for a program whose thread is not pinned; the
+// presenting thread stays pinned. What the library's threads choose for
+// themselves (a shader cache's thread takes the whole machine) is not the
+// presenter's doing: each kind of thread is held to what the bare program's
+// threads of that kind show, under any limit of the processors.
 TEST(GraphicsDevice, SdlPresenterStartsItsRenderersThreadsOnEveryProcessor)
 {
-    const int processors = int(platform::AllowedProcessorCount());
-    if (processors < 2) GTEST_SKIP() << "one processor: no set to widen";
+    const std::vector<uint32_t> allowed = platform::AllowedProcessors();
+    if (allowed.size() < 2) GTEST_SKIP() << "one processor: no set to widen";
     XvfbServer server(64, 48);
-    if (!server.Running()) GTEST_SKIP() << "Xvfb is not installed: no X server to present to";
+    if (!server.Installed()) GTEST_SKIP() << "Xvfb is not installed: no X server to present to";
+    ASSERT_TRUE(server.Running()) << server.Failure();
     setenv("DISPLAY", server.Display().c_str(), 1);
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     const std::string oldDriver = driver ? driver : "";
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    const std::vector<int> bare = InChild([] { return ThreadsOfTheFirstFrames(false); });
-    const std::vector<int> ours = InChild([] { return ThreadsOfTheFirstFrames(true); });
+    const std::string bareListing = InChild([] { return ThreadsOfTheFirstFrames(false); });
+    const std::string ourListing = InChild([] { return ThreadsOfTheFirstFrames(true); });
     if (driver) setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
     else unsetenv("SDL_VIDEODRIVER");
-    ASSERT_FALSE(bare.empty());
-    ASSERT_FALSE(ours.empty());
-    ASSERT_NE(bare[0], -1) << "SDL alone showed no frame on the X server";
-    ASSERT_NE(ours[0], -1) << "the presenter showed no frame on the X server";
-    EXPECT_EQ(ours[0], 1) << "the presenting thread";
-    // About as many threads as for the bare program: a thread started lazily
-    // (a sanitizer's own, a library's helper) may come in one run only.
-    EXPECT_NEAR(double(ours.size()), double(bare.size()), 2.0);
-    ASSERT_GT(ours.size(), 1u) << "the renderer started no thread";
-    for (size_t i = 1; i < ours.size(); ++i) EXPECT_EQ(ours[i], processors) << "started thread " << i;
+    const FrameThreads bare = ReadThreads(bareListing), ours = ReadThreads(ourListing);
+    ASSERT_FALSE(bare.shownOn.empty()) << "SDL alone showed no frame on the X server: " << bareListing;
+    ASSERT_FALSE(ours.shownOn.empty()) << "the presenter showed no frame on the X server: " << ourListing;
+    EXPECT_EQ(ours.shownOn, std::to_string(allowed.front())) << "the presenting thread";
+
+    const std::string everyProcessor = ProcessorList(allowed);
+    bool given = false;
+    for (const auto& [kind, lists] : bare.started) {
+        if (!lists.count(everyProcessor)) continue;
+        given = true;
+        const auto found = ours.started.find(kind);
+        EXPECT_TRUE(found != ours.started.end() && found->second.count(everyProcessor))
+            << "no " << kind << " thread on " << everyProcessor << " for the presenter:\n"
+            << ourListing;
+    }
+    ASSERT_TRUE(given) << "SDL's renderer started no thread on the processors it was given:\n" << bareListing;
+    for (const auto& [kind, lists] : ours.started) {
+        const auto found = bare.started.find(kind);
+        if (found == bare.started.end()) continue;  // started lazily in one run only
+        for (const std::string& list : lists)
+            EXPECT_TRUE(found->second.count(list)) << "a " << kind << " thread on " << list << " for the presenter:\n"
+                                                   << ourListing << "SDL alone:\n"
+                                                   << bareListing;
+    }
 }
 
 TEST(GraphicsDevice, TextureIsOpaqueOnlyWhenEveryPixelIs)

@@ -1,6 +1,8 @@
 // The window layer on a real X server: focus, clicks and the pointer as an
-// X server delivers them. Skipped where Xvfb is not installed.
+// X server delivers them. Skipped where Xvfb is not installed; failed where it
+// is but does not start.
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <functional>
@@ -12,6 +14,7 @@
 #include "platform/window/Window.h"
 #include "platform/window/WindowInternal.h"
 #include "tests/platform/window/WindowFixture.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/XvfbServer.h"
 
 using namespace platform;
@@ -75,7 +78,8 @@ class XvfbWindows : public vorn::test::WindowFixture {
 protected:
     void SetUp() override
     {
-        if (!m_Server.Running()) GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
+        if (!m_Server.Installed()) GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
+        ASSERT_TRUE(m_Server.Running()) << m_Server.Failure();
         if (!m_Fake.Load() || !m_Fake.Connect(m_Server.Display()))
             GTEST_SKIP() << "libXtst is not installed: no input to fake";
         m_Faking = true;
@@ -162,4 +166,36 @@ TEST_F(XvfbWindows, TheClickThatBringsTheFocusBackCountsWhereThePointerIs)
         if (r.message != WM_ACTIVATEAPP) EXPECT_EQ(Point(r), std::make_pair(30, 40)) << r.message;
     }
     EXPECT_EQ(messages, (std::vector<UINT>{WM_ACTIVATEAPP, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
+// Only a server that is not installed lets the tests on it skip: one that is
+// installed but does not start fails them, with what it wrote.
+TEST(XvfbServer, OnlyAMissingServerCountsAsNotInstalled)
+{
+    struct Case {
+        const char* name;
+        const char* script;  // the "Xvfb" first on PATH; nullptr: none there
+        bool installed;
+        const char* failure;
+    } const cases[] = {
+        {"fails at once", "#!/bin/sh\necho 'Fatal server error: no screens found' >&2\nexit 1\n", true,
+         "Xvfb did not start (it exited with status 1); it wrote:\nFatal server error: no screens found\n"},
+        {"ends without a display", "#!/bin/sh\nexit 0\n", true,
+         "Xvfb did not start (it exited with status 0), writing nothing"},
+        {"not installed", nullptr, false, ""},
+    };
+    const char* const path = std::getenv("PATH");
+    const std::string keptPath = path ? path : "";
+    for (const Case& c : cases) {
+        vorn::test::TempFolder programs;
+        if (c.script) {
+            ASSERT_EQ(chmod(programs.Write("Xvfb", c.script).c_str(), 0755), 0) << c.name;
+        }
+        setenv("PATH", programs.Path().c_str(), 1);
+        const vorn::test::XvfbServer server(64, 48);
+        setenv("PATH", keptPath.c_str(), 1);
+        EXPECT_EQ(server.Installed(), c.installed) << c.name;
+        EXPECT_FALSE(server.Running()) << c.name;
+        EXPECT_EQ(server.Failure(), c.failure) << c.name;
+    }
 }
