@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/system/FileSystem.h"
 #include "platform/system/TemporaryFiles.h"
 
 namespace platform {
@@ -51,13 +52,13 @@ bool OutputFile::Open(const std::string& path, bool append)
 bool OutputFile::OpenReplacing(const std::string& path)
 {
     if (m_Active) Discard();
-    std::string temporary;
+    std::string target, temporary;
     errno = 0;
-    const int fd = CreateTemporaryBeside(path, temporary);
+    const int fd = FollowLinks(path, target) ? CreateTemporaryBeside(target, temporary) : -1;
     m_Failure.clear();
     if (fd < 0) return Fail(errno != 0 ? errno : ENOENT);
     m_Path = temporary;
-    m_Target = path;
+    m_Target = target;
     m_Fd = fd;
     m_Active = true;
     m_Failed = false;

@@ -26,7 +26,9 @@ public:
     // Opens a new temporary file beside the target (its folder must exist),
     // named and kept track of as TemporaryFiles.h says. Close gives it the
     // permission bits of an existing target and renames it over the target.
-    // False when the temporary file cannot be made.
+    // A target that is a symbolic link stays one: the file at the end of its
+    // chain is the one replaced (FollowLinks in FileSystem.h). False when the
+    // chain cannot be followed or the temporary file cannot be made.
     bool OpenReplacing(const std::string& path);
     // Writes all bytes; false on any failure, and every later call fails too.
     bool Write(const void* data, size_t size);
