@@ -177,7 +177,7 @@ bool WriteFileReplacing(const std::string& path, const std::vector<std::string_v
 {
     std::string target;
     if (!FollowLinks(path, target)) return false;
-    std::string temporary;
+    TemporaryFile temporary;
     const int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0) return false;
     bool ok = true;
@@ -194,8 +194,8 @@ bool WriteFileReplacing(const std::string& path, const std::vector<std::string_v
     if (ok && stat(target.c_str(), &st) == 0) ok = fchmod(fd, st.st_mode & 07777) == 0;
     if (ok) ok = fsync(fd) == 0;
     if (close(fd) != 0) ok = false;
-    if (ok) ok = rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) unlink(temporary.c_str());
+    if (ok) ok = rename(temporary.path.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(temporary.path.c_str());
     ForgetTemporary(temporary);
     return ok;
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system/TemporaryFiles.h"
+
 namespace platform {
 
 class OutputFile {
@@ -58,6 +60,7 @@ private:
 
     std::string m_Path;    // the file written to
     std::string m_Target;  // the file it replaces on Close; empty when not replacing
+    TemporaryFile m_Temporary;
     int m_Fd = -1;
     bool m_Active = false;
     bool m_Failed = false;

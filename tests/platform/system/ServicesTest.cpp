@@ -4,9 +4,13 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -472,6 +476,60 @@ TEST(OutputFile, ReplacingThroughALinkKeepsTheLinkAndReplacesTheEndOfItsChain)
             }
         }
     }
+}
+
+// The process ends through the sweep, as the close-signal watcher ends it,
+// while writers replace their files in a loop: whatever step each writer was
+// at, none of their temporary files is left.
+TEST(TemporaryFiles, NoneOutlivesAProcessEndedThroughTheSweep)
+{
+    constexpr int kRuns = 30;
+    constexpr int kWriters = 4;
+    // On a memory file system the writers go round fastest, so that the end
+    // finds them at every step.
+    const std::string parent =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    int leaving = 0;  // runs that left a temporary file
+    for (int run = 0; run < kRuns; ++run) {
+        vorn::test::TempFolder tmp(parent);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::atomic<int> rounds{0};
+            std::vector<std::thread> writers;
+            for (int w = 0; w < kWriters; ++w) {
+                writers.emplace_back([&rounds, target = tmp.File("file" + std::to_string(w))] {
+                    for (unsigned i = 0;; ++i) {
+                        if (i % 2 == 0) {
+                            OutputFile out;
+                            if (out.OpenReplacing(target) && out.Write("contents", 8)) out.Close();
+                        } else {
+                            WriteFileReplacing(target, {"contents"});
+                        }
+                        rounds.fetch_add(1);
+                    }
+                });
+            }
+            while (rounds.load() < kWriters * 2 + run) sched_yield();
+            RemovePendingTemporaries();
+            syscall(SYS_exit_group, 0);
+        }
+        int status = -1;
+        for (int waited = 0; waited < 30000 && waitpid(pid, &status, WNOHANG) != pid; waited += 2) SleepMs(2);
+        if (kill(pid, 0) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (IsWritersTemporaryName(name)) entries.push_back(name);
+            else EXPECT_EQ(name.rfind("file", 0), 0u) << name;
+        }
+        leaving += !entries.empty();
+    }
+    EXPECT_EQ(leaving, 0) << "of " << kRuns << " runs";
 }
 
 TEST(RuntimeFolder, PrivateXdgFolderOfOursIsUsed)
