@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,6 +35,9 @@ void CloseFile(int fd)
 }
 
 namespace {
+
+// As many links as the system follows in one path.
+constexpr int kMostLinks = 40;
 
 // OpenRegularFile with the file's size; -1 when it cannot be opened.
 int OpenRegularFileWithSize(const std::string& path, uint64_t& size)
@@ -144,10 +148,37 @@ bool RemoveFile(const std::string& path)
     return !path.empty() && std::remove(path.c_str()) == 0;
 }
 
+bool FollowLinks(const std::string& path, std::string& target)
+{
+    std::string current = path;
+    for (int links = 0; links <= kMostLinks; ++links) {
+        struct stat st;
+        // Anything but a link, also a missing file, is where the chain ends.
+        if (lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            target = current;
+            return true;
+        }
+        char link[PATH_MAX];
+        const ssize_t n = readlink(current.c_str(), link, sizeof link);
+        if (n < 0) return false;
+        if (static_cast<size_t>(n) == sizeof link) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        const size_t slash = current.rfind('/');
+        if (link[0] == '/' || slash == std::string::npos) current.assign(link, static_cast<size_t>(n));
+        else current = current.substr(0, slash + 1).append(link, static_cast<size_t>(n));
+    }
+    errno = ELOOP;
+    return false;
+}
+
 bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts)
 {
-    std::string temporary;
-    const int fd = CreateTemporaryBeside(path, temporary);
+    std::string target;
+    if (!FollowLinks(path, target)) return false;
+    TemporaryFile temporary;
+    const int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0) return false;
     bool ok = true;
     for (std::string_view part : parts) {
@@ -160,11 +191,11 @@ bool WriteFileReplacing(const std::string& path, const std::vector<std::string_v
         }
     }
     struct stat st;
-    if (ok && stat(path.c_str(), &st) == 0) ok = fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok && stat(target.c_str(), &st) == 0) ok = fchmod(fd, st.st_mode & 07777) == 0;
     if (ok) ok = fsync(fd) == 0;
     if (close(fd) != 0) ok = false;
-    if (ok) ok = rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) unlink(temporary.c_str());
+    if (ok) ok = rename(temporary.path.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(temporary.path.c_str());
     ForgetTemporary(temporary);
     return ok;
 }

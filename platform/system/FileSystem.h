@@ -72,10 +72,18 @@ bool RemoveFile(const std::string& path);
 // something could not be.
 bool RemoveTree(const std::string& path);
 
+// The file a write to the path replaces: the chain of symbolic links the path
+// names is followed (a relative link from its own folder) to its end, an
+// existing file or the missing one a dangling link names. False, with errno
+// set, when a link cannot be read or the chain is a loop or longer than 40
+// links (ELOOP).
+bool FollowLinks(const std::string& path, std::string& target);
+
 // Writes the parts one after the other into a temporary file beside the
 // target (see TemporaryFiles.h), checks every write and the close, then renames it over the target:
 // the target is either the old file or the whole new one, never a truncated
 // mix. An existing target keeps its permission bits; a new file gets 0600.
+// A symbolic link stays: the file at the end of its chain is replaced (FollowLinks).
 bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts);
 // The same; when it fails, error says why in the system's words.
 bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts, std::string& error);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "platform/system/TemporaryFiles.h"
+#include "platform/system/FileSystem.h"
 
 namespace platform {
 
@@ -51,13 +51,13 @@ bool OutputFile::Open(const std::string& path, bool append)
 bool OutputFile::OpenReplacing(const std::string& path)
 {
     if (m_Active) Discard();
-    std::string temporary;
+    std::string target;
     errno = 0;
-    const int fd = CreateTemporaryBeside(path, temporary);
+    const int fd = FollowLinks(path, target) ? CreateTemporaryBeside(target, m_Temporary) : -1;
     m_Failure.clear();
     if (fd < 0) return Fail(errno != 0 ? errno : ENOENT);
-    m_Path = temporary;
-    m_Target = path;
+    m_Path = m_Temporary.path;
+    m_Target = target;
     m_Fd = fd;
     m_Active = true;
     m_Failed = false;
@@ -106,7 +106,7 @@ bool OutputFile::Close()
         Discard();
         return false;
     }
-    if (!m_Target.empty()) ForgetTemporary(m_Path);
+    if (!m_Target.empty()) ForgetTemporary(m_Temporary);
     m_Active = false;
     return true;
 }
@@ -118,7 +118,7 @@ void OutputFile::Discard()
         if (!m_Append) unlink(m_Path.c_str());
         else if (m_Fd >= 0) (void)!ftruncate(m_Fd, m_OldSize);
         else (void)!truncate(m_Path.c_str(), m_OldSize);
-        if (!m_Target.empty()) ForgetTemporary(m_Path);
+        if (!m_Target.empty()) ForgetTemporary(m_Temporary);
     }
     if (m_Fd >= 0) close(m_Fd);
     m_Fd = -1;

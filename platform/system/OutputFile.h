@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system/TemporaryFiles.h"
+
 namespace platform {
 
 class OutputFile {
@@ -26,7 +28,9 @@ public:
     // Opens a new temporary file beside the target (its folder must exist),
     // named and kept track of as TemporaryFiles.h says. Close gives it the
     // permission bits of an existing target and renames it over the target.
-    // False when the temporary file cannot be made.
+    // A target that is a symbolic link stays one: the file at the end of its
+    // chain is the one replaced (FollowLinks in FileSystem.h). False when the
+    // chain cannot be followed or the temporary file cannot be made.
     bool OpenReplacing(const std::string& path);
     // Writes all bytes; false on any failure, and every later call fails too.
     bool Write(const void* data, size_t size);
@@ -56,6 +60,7 @@ private:
 
     std::string m_Path;    // the file written to
     std::string m_Target;  // the file it replaces on Close; empty when not replacing
+    TemporaryFile m_Temporary;
     int m_Fd = -1;
     bool m_Active = false;
     bool m_Failed = false;

@@ -1,56 +1,128 @@
 #include "platform/system/TemporaryFiles.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace platform {
 namespace {
 
 constexpr const char* kMark = ".vorn-tmp.";
 constexpr size_t kRandomLength = 6;
+constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kAttempts = 100;
 
 // Pending names, each a malloc'd copy. Whoever takes a name out of its slot
 // (the writer that is done with it, or RemovePendingTemporaries) owns it; the
-// latter never frees one, so an address is never reused while a writer still
-// compares against it. More writers at once than slots go unrecorded.
+// latter never frees one, so an address is never reused while its writer
+// still looks for it. A name is in its slot before its file exists, marked
+// kCreating until the file is made or its making failed.
 constexpr size_t kSlots = 64;
-std::atomic<char*> g_Pending[kSlots];
+constexpr uintptr_t kCreating = 1;  // malloc'd addresses are even
+std::atomic<uintptr_t> g_Pending[kSlots];
+std::atomic<bool> g_Sweeping{false};
+static_assert(std::atomic<uintptr_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
+              "the sweep may run in a signal handler");
+// The name this thread is making a file for: a sweep run from a signal handler
+// that interrupted it does not wait for itself.
+thread_local uintptr_t t_Creating = 0;
 
-}  // namespace
-
-int CreateTemporaryBeside(const std::string& target, std::string& path)
+// Six letters or digits, rarely those of a file already there (a name taken is drawn again).
+void DrawName(char* letters)
 {
-    if (target.empty() || target.back() == '/') return -1;
-    std::string name = target + kMark + std::string(kRandomLength, 'X');
-    const int fd = mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0) return -1;
-    path = name;
-    if (char* copy = strdup(name.c_str())) {
-        bool kept = false;
-        for (std::atomic<char*>& slot : g_Pending) {
-            char* empty = nullptr;
-            if (slot.compare_exchange_strong(empty, copy)) {
-                kept = true;
-                break;
-            }
-        }
-        if (!kept) std::free(copy);
+    static std::atomic<uint64_t> drawn{0};
+    uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        bits = static_cast<uint64_t>(now.tv_nsec) ^ static_cast<uint64_t>(now.tv_sec) << 30 ^
+               drawn.fetch_add(1) * 0x9E3779B97F4A7C15ull;
     }
+    for (size_t i = 0; i < kRandomLength; ++i) {
+        letters[i] = kLetters[bits % (sizeof kLetters - 1)];
+        bits /= sizeof kLetters - 1;
+    }
+}
+
+// Swaps one slot's value from one to another; false when no slot held it.
+bool Swap(uintptr_t from, uintptr_t to)
+{
+    for (std::atomic<uintptr_t>& slot : g_Pending) {
+        uintptr_t expected = from;
+        if (slot.compare_exchange_strong(expected, to)) return true;
+    }
+    return false;
+}
+
+// Puts the name in a slot, then creates its file; -1 with errno set when it
+// cannot. A sweep that has begun sees either the name in its slot, and waits
+// for the file to be made, or sees none made.
+int NameAndCreate(char* entry, char* letters)
+{
+    const uintptr_t name = reinterpret_cast<uintptr_t>(entry);
+    t_Creating = name;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    int fd = -1;
+    int error = EEXIST;
+    for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
+        DrawName(letters);
+        if (!Swap(0, name | kCreating)) {
+            error = EMFILE;
+            break;
+        }
+        if (g_Sweeping.load()) {
+            Swap(name | kCreating, 0);
+            error = ECANCELED;
+            break;
+        }
+        fd = open(entry, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        error = fd < 0 ? errno : 0;
+        Swap(name | kCreating, fd < 0 ? 0 : name);
+    }
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    t_Creating = 0;
+    errno = error;
     return fd;
 }
 
-void ForgetTemporary(const std::string& path)
+}  // namespace
+
+int CreateTemporaryBeside(const std::string& target, TemporaryFile& file)
 {
-    for (std::atomic<char*>& slot : g_Pending) {
-        char* name = slot.load();
-        if (name && path == name && slot.compare_exchange_strong(name, nullptr)) {
-            std::free(name);
-            return;
-        }
+    if (target.empty() || target.back() == '/') {
+        errno = ENOENT;
+        return -1;
     }
+    const std::string name = target + kMark + std::string(kRandomLength, 'X');
+    // Allocated before it goes into a slot: a sweep from a signal handler must
+    // not wait for a thread that waits for the allocator's lock.
+    char* entry = strdup(name.c_str());
+    if (!entry) {
+        errno = ENOMEM;
+        return -1;
+    }
+    const int fd = NameAndCreate(entry, entry + name.size() - kRandomLength);
+    if (fd < 0) {
+        const int error = errno;
+        std::free(entry);
+        errno = error;
+        return -1;
+    }
+    file.path = entry;
+    file.entry = entry;
+    return fd;
+}
+
+void ForgetTemporary(TemporaryFile& file)
+{
+    if (file.entry && Swap(reinterpret_cast<uintptr_t>(file.entry), 0)) std::free(file.entry);
+    file.entry = nullptr;
 }
 
 bool IsWritersTemporaryName(const std::string& name)
@@ -68,8 +140,24 @@ bool IsWritersTemporaryName(const std::string& name)
 
 void RemovePendingTemporaries()
 {
-    for (std::atomic<char*>& slot : g_Pending)
-        if (char* name = slot.exchange(nullptr)) unlink(name);
+    g_Sweeping.store(true);
+    const timespec pause{0, 100000};
+    for (std::atomic<uintptr_t>& slot : g_Pending) {
+        // Only a name whose file is made (or this thread's own) is taken:
+        // one being made is waited for, and an empty slot is taken as empty,
+        // so that a writer filling it meanwhile sees the sweep and gives up.
+        uintptr_t name = slot.load();
+        for (;;) {
+            if ((name & kCreating) != 0 && name != (t_Creating | kCreating)) {
+                nanosleep(&pause, nullptr);
+                name = slot.load();
+            } else if (slot.compare_exchange_weak(name, 0)) {
+                break;
+            }
+        }
+        name &= ~kCreating;
+        if (name != 0) unlink(reinterpret_cast<const char*>(name));
+    }
 }
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "core/SystemServices.h"
@@ -410,6 +411,22 @@ TEST(SystemServices, GzipRefusesItsOwnSourceAsTarget)
         EXPECT_EQ(ReadFileBytes(tmp.File("save.gz")), packed) << target;
     }
     EXPECT_EQ(platform::ListFolder(tmp.Path() + "/*").size(), 4u);  // no temporary file left behind
+}
+
+TEST(SystemServices, GzipThroughALinkReplacesTheFileItLeadsTo)
+{
+    TempFolder tmp;
+    const std::string text = "a save kept in a synced folder";
+    const std::string source = tmp.Write("save.dat", text);
+    const std::string packed = tmp.Write("synced/save.gz", "old");
+    const std::string unpacked = tmp.Write("synced/save.out", "old");
+    for (const char* name : {"save.gz", "save.out"})
+        ASSERT_EQ(symlink((std::string("synced/") + name).c_str(), tmp.File(name).c_str()), 0);
+    ASSERT_TRUE(Compress(W(source), W(tmp.File("save.gz"))));
+    ASSERT_TRUE(Uncompress(W(packed), W(tmp.File("save.out"))));
+    EXPECT_EQ(ReadFileBytes(unpacked), text);
+    for (const char* name : {"save.gz", "save.out"}) EXPECT_TRUE(std::filesystem::is_symlink(tmp.File(name))) << name;
+    EXPECT_EQ(platform::ListFolder(tmp.File("synced/*")).size(), 2u);
 }
 
 TEST(SystemServices, FailedGzipKeepsAnExistingTarget)

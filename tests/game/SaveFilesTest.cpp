@@ -544,6 +544,53 @@ TEST(SaveFiles, NewFilesAreForTheUserOnly)
     }
 }
 
+// Players keep their saves in a synced folder, the saves folder's files
+// linking there: a save replaces the file a link leads to and the link stays.
+TEST(SaveFiles, SavesThroughLinksReplaceTheFilesTheyLeadToAndKeepTheLinks)
+{
+    test::SavesFolder saves;
+    const std::string synced = saves.fixture.Game().File("synced");
+    ASSERT_EQ(chmod(saves.fixture.Game().Write("synced/options.xml", "old").c_str(), 0644), 0);
+    std::filesystem::create_directories(saves.folder);
+    ASSERT_EQ(symlink((synced + "/options.xml").c_str(), saves.File("options.xml").c_str()), 0);
+    ASSERT_EQ(symlink("../synced/saves.xml", saves.File("saves.xml").c_str()), 0);
+    ASSERT_EQ(symlink("records.xml", saves.File("records.xml").c_str()), 0);
+
+    const std::string options = SavedOptions(saves);
+    CGameOptions gameOptions;
+    CProfileManager manager(gameOptions);
+    manager.SetSavesFolder(saves.Wide());
+    manager.CreateProfile(L"Ann", true);
+    manager.Save();
+    CRecordTable records;
+    records.SetSavesFolder(saves.Wide());
+    records.Save();
+
+    test::SavesFolder plain;
+    EXPECT_EQ(options, SavedOptions(plain));
+    EXPECT_EQ(test::ReadFileBytes(synced + "/options.xml"), options);
+    EXPECT_EQ(Describe(Loaded(saves).manager), Describe(manager));
+    EXPECT_EQ(manager.EnumProfiles(), 1u);
+    std::set<std::string> kept;
+    for (const char* name : {"options.xml", "saves.xml", "records.xml"}) {
+        if (std::filesystem::is_symlink(saves.File(name))) kept.insert(name);
+        else ADD_FAILURE() << name << " is no link any more";
+    }
+    EXPECT_EQ(kept.size(), 3u);
+    std::set<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(synced)) files.insert(entry.path().filename());
+    EXPECT_EQ(files, (std::set<std::string>{"options.xml", "saves.xml"}));
+    struct stat info {};
+    ASSERT_EQ(stat((synced + "/options.xml").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    ASSERT_EQ(stat((synced + "/saves.xml").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    // A link leading to itself is refused with its reason.
+    EXPECT_EQ(saves.fixture.Count(L"misc/20: Cannot open file to save (\"" + misc::FromUtf8(saves.File("records.xml")) +
+                                  L"\"): Too many levels of symbolic links"),
+              1);
+}
+
 TEST(SaveFiles, FiftyThousandProfilesAndRecordsLoadWhole)
 {
     // Every 1000th profile repeats the guid of one 500 before it: the later

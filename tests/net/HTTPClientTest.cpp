@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -315,6 +317,43 @@ TEST_F(HTTPClientTest, UnwritableTargetFailsWithTheSystemsReason)
             << system;
         EXPECT_EQ("old", test::ReadFileBytes(target));
         EXPECT_EQ((std::vector<std::string>{"plain", "target.bin"}), Entries());
+    }
+}
+
+// A download target that links into another folder stays a link: the file at
+// the end of the chain gets the body, and a loop is refused with its reason.
+TEST_F(HTTPClientTest, ADownloadThroughALinkReplacesTheFileItLeadsTo)
+{
+    PeerServer server([](PeerConnection& connection) {
+        std::string request;
+        if (connection.ReadRequest(request)) connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody");
+    });
+    ASSERT_TRUE(server.Start());
+    test::TempFolder other;
+    const std::string real = other.Write("real.bin", "old");
+    const std::string link = folder.File("link.bin");
+    const std::string loop = folder.File("loop.bin");
+    ASSERT_EQ(0, symlink(real.c_str(), link.c_str()));
+    ASSERT_EQ(0, symlink("loop.bin", loop.c_str()));
+    for (const bool system : {false, true}) {
+        boost::intrusive_ptr<C> client(system ? static_cast<C*>(new CWinHTTPClient(L"c", false))
+                                              : new CSocketHTTPClient(L"c", false));
+        other.Write("real.bin", "old");
+        client->Get(Wide(Url(server)), Wide(link), false);
+        EXPECT_EQ(C::StateTransferringSuccessful, client->GetState()) << system;
+        EXPECT_EQ("body", test::ReadFileBytes(real)) << system;
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << system;
+        EXPECT_EQ(std::vector<std::string>{"real.bin"}, FolderEntries(other.Path())) << system;
+        LogCapture log;
+        client->Get(Wide(Url(server)), Wide(loop), false);
+        EXPECT_EQ(C::StateTransferringFailed, client->GetState()) << system;
+        EXPECT_EQ("HTTP download: cannot write the file " + loop +
+                      ": Too many levels of symbolic links\nHTTP transfer from 127.0.0.1 failed: the file could not "
+                      "be written: Too many levels of symbolic links\n",
+                  log.Failures())
+            << system;
+        EXPECT_TRUE(std::filesystem::is_symlink(loop)) << system;
+        EXPECT_EQ((std::vector<std::string>{"link.bin", "loop.bin", "target.bin"}), Entries()) << system;
     }
 }
 

@@ -8,6 +8,8 @@ namespace vorn::test {
 class TempFolder {
 public:
     TempFolder();
+    // The same under the given folder.
+    explicit TempFolder(const std::string& parent);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;

@@ -4,10 +4,16 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +27,7 @@
 #include "platform/system/OutputFile.h"
 #include "platform/system/Random.h"
 #include "platform/system/SystemInfo.h"
+#include "platform/system/TemporaryFiles.h"
 #include "platform/system/Threads.h"
 #include "tests/support/FifoWatchdog.h"
 #include "tests/support/TempFolder.h"
@@ -378,7 +385,152 @@ unsigned ModeOf(const std::string& path)
     return stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// Every file and link below the folder, one per line in name order: "name ->
+// link" for a link, "name mode contents" for a file; a writer's temporary
+// file ends in "*" instead of its six letters.
+std::string DescribeTree(const std::string& root)
+{
+    std::vector<std::string> lines;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        std::string name = entry.path().lexically_relative(root).string();
+        if (IsWritersTemporaryName(entry.path().filename().string())) name.replace(name.size() - 6, 6, "*");
+        char mode[16];
+        std::snprintf(mode, sizeof mode, " %o ", ModeOf(entry.path().string()));
+        if (entry.is_symlink()) lines.push_back(name + " -> " + std::filesystem::read_symlink(entry.path()).string());
+        else if (entry.is_regular_file())
+            lines.push_back(name + mode + vorn::test::ReadFileBytes(entry.path().string()));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
 }  // namespace
+
+TEST(OutputFile, ReplacingThroughALinkKeepsTheLinkAndReplacesTheEndOfItsChain)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> links;  // made below the folder; "@" stands for its path
+        const char* during;                                      // the tree while the new contents are written
+        const char* after;                                       // the tree after they were, or the failure
+    };
+    const Case cases[] = {
+        {"absolute link",
+         {{"saves/target", "@/synced/real"}},
+         "saves/target -> @/synced/real\nsynced/real 644 old\nsynced/real.vorn-tmp.* 600 new\n",
+         "saves/target -> @/synced/real\nsynced/real 644 new\n"},
+        {"relative link",
+         {{"saves/target", "../synced/real"}},
+         "saves/target -> ../synced/real\nsynced/real 644 old\nsynced/real.vorn-tmp.* 600 new\n",
+         "saves/target -> ../synced/real\nsynced/real 644 new\n"},
+        {"chain of links relative to their own folders",
+         {{"saves/target", "../synced/inner/next"}, {"synced/inner/next", "../real"}},
+         "saves/target -> ../synced/inner/next\nsynced/inner/next -> ../real\nsynced/real 644 old\n"
+         "synced/real.vorn-tmp.* 600 new\n",
+         "saves/target -> ../synced/inner/next\nsynced/inner/next -> ../real\nsynced/real 644 new\n"},
+        {"dangling link",
+         {{"saves/target", "../synced/new"}},
+         "saves/target -> ../synced/new\nsynced/new.vorn-tmp.* 600 new\nsynced/real 644 old\n",
+         "saves/target -> ../synced/new\nsynced/new 600 new\nsynced/real 644 old\n"},
+        {"loop",
+         {{"saves/target", "../synced/back"}, {"synced/back", "../saves/target"}},
+         nullptr,
+         "Too many levels of symbolic links"},
+        {"link to itself", {{"saves/target", "target"}}, nullptr, "Too many levels of symbolic links"},
+    };
+    for (const Case& c : cases) {
+        for (const bool whole : {false, true}) {
+            vorn::test::TempFolder tmp;
+            const auto withPath = [&tmp](std::string text) {
+                for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, tmp.Path());
+                return text;
+            };
+            ASSERT_EQ(chmod(tmp.Write("synced/real", "old").c_str(), 0644), 0);
+            std::filesystem::create_directories(tmp.File("saves"));
+            std::filesystem::create_directories(tmp.File("synced/inner"));
+            for (const auto& [at, to] : c.links) ASSERT_EQ(symlink(withPath(to).c_str(), tmp.File(at).c_str()), 0);
+            const std::string target = tmp.File("saves/target");
+            const std::string before = DescribeTree(tmp.Path());
+            std::string failure;
+            if (whole) {
+                WriteFileReplacing(target, {"n", "ew"}, failure);
+            } else {
+                OutputFile out;
+                const bool opened = out.OpenReplacing(target);
+                EXPECT_EQ(opened, c.during != nullptr) << c.name;
+                if (opened) {
+                    ASSERT_TRUE(out.Write("new", 3));
+                    EXPECT_EQ(DescribeTree(tmp.Path()), withPath(c.during ? c.during : "")) << c.name;
+                    EXPECT_TRUE(out.Close()) << c.name;
+                }
+                failure = out.GetFailure();
+            }
+            if (c.during) {
+                EXPECT_EQ(failure, "") << c.name << whole;
+                EXPECT_EQ(DescribeTree(tmp.Path()), withPath(c.after)) << c.name << whole;
+            } else {
+                EXPECT_EQ(failure, c.after) << c.name << whole;
+                EXPECT_EQ(DescribeTree(tmp.Path()), before) << c.name << whole;
+            }
+        }
+    }
+}
+
+// The process ends through the sweep, as the close-signal watcher ends it,
+// while writers replace their files in a loop: whatever step each writer was
+// at, none of their temporary files is left.
+TEST(TemporaryFiles, NoneOutlivesAProcessEndedThroughTheSweep)
+{
+    constexpr int kRuns = 30;
+    constexpr int kWriters = 4;
+    // On a memory file system the writers go round fastest, so that the end
+    // finds them at every step.
+    const std::string parent =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    int leaving = 0;  // runs that left a temporary file
+    for (int run = 0; run < kRuns; ++run) {
+        vorn::test::TempFolder tmp(parent);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::atomic<int> rounds{0};
+            std::vector<std::thread> writers;
+            for (int w = 0; w < kWriters; ++w) {
+                writers.emplace_back([&rounds, target = tmp.File("file" + std::to_string(w))] {
+                    for (unsigned i = 0;; ++i) {
+                        if (i % 2 == 0) {
+                            OutputFile out;
+                            if (out.OpenReplacing(target) && out.Write("contents", 8)) out.Close();
+                        } else {
+                            WriteFileReplacing(target, {"contents"});
+                        }
+                        rounds.fetch_add(1);
+                    }
+                });
+            }
+            while (rounds.load() < kWriters * 2 + run) sched_yield();
+            RemovePendingTemporaries();
+            syscall(SYS_exit_group, 0);
+        }
+        int status = -1;
+        for (int waited = 0; waited < 30000 && waitpid(pid, &status, WNOHANG) != pid; waited += 2) SleepMs(2);
+        if (kill(pid, 0) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.Path())) {
+            const std::string name = entry.path().filename().string();
+            if (IsWritersTemporaryName(name)) entries.push_back(name);
+            else EXPECT_EQ(name.rfind("file", 0), 0u) << name;
+        }
+        leaving += !entries.empty();
+    }
+    EXPECT_EQ(leaving, 0) << "of " << kRuns << " runs";
+}
 
 TEST(RuntimeFolder, PrivateXdgFolderOfOursIsUsed)
 {
