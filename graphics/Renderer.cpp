@@ -402,9 +402,9 @@ bool CRenderer::CreateSurface(CSurface& surface, bool wait, bool* deviceAway)
     for (;;) {
         // A shut-down ends the wait: the device may never come back, and the
         // thread that shuts down joins the loader that waits here.
-        const bool mayWait = wait && std::this_thread::get_id() != m_MainThread &&
-                             !(m_Application && (m_Application->IsShutDown() ||
-                                                 m_Application->GetState() == core::AppStateShuttingDown));
+        const bool shuttingDown =
+            m_Application && (m_Application->IsShutDown() || m_Application->GetState() == core::AppStateShuttingDown);
+        const bool mayWait = wait && std::this_thread::get_id() != m_MainThread && !shuttingDown;
         if (m_DirectDraw) {
             DeviceSurfacePtr created;
             const Result result = m_DirectDraw->CreateSurface(desc, created);
@@ -416,7 +416,7 @@ bool CRenderer::CreateSurface(CSurface& surface, bool wait, bool* deviceAway)
             if (result != DDERR_UNSUPPORTEDMODE) return false;
         }
         if (!mayWait) {
-            if (deviceAway) *deviceAway = true;
+            if (deviceAway) *deviceAway = !shuttingDown;
             return false;
         }
         core::GetGraphicsLog().LogString(0, L"Waiting for restore device.");

@@ -74,9 +74,10 @@ public:
     void SetFocusLost(bool lost);
 
     // Makes the surface's device surface. With wait, a thread other than the
-    // one that made the renderer waits out a lost device (or none); a call
-    // that does not wait fails at once, deviceAway (when given) telling
-    // whether the device was away, so that a restore brings the surface back.
+    // one that made the renderer waits out a lost device (or none) until a
+    // shut-down; a call that does not wait fails at once, deviceAway (when
+    // given) telling whether the device was away and a restore will bring the
+    // surface back (never while shutting down).
     bool CreateSurface(CSurface& surface, bool wait, bool* deviceAway = nullptr);
     bool CreateSurfaceCopy(CSurface& source, CSurface& destination);
     bool CreateSurfaceCopy(CSurface& source, CSurface& destination, int width, int height);
