@@ -12,7 +12,6 @@
 // those decoded and not given back yet, and the blocks kept for reuse.
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
