@@ -104,6 +104,11 @@ void ReleaseDDraw(CRenderer& r, bool keepInterfaces)
     if (!RefusedInScene(r, "ReleaseDDraw")) r.ReleaseDDraw(keepInterfaces);
 }
 
+bool CreateSurface(CRenderer& r, CSurface& surface, bool wait)
+{
+    return r.CreateSurface(surface, wait);
+}
+
 // The copy source is only read; loading it on first use is no change a
 // script can see.
 bool CreateSurfaceCopy(CRenderer& r, const CSurface& source, CSurface& destination)
@@ -134,7 +139,7 @@ void DeclareRenderer(quillet::Namespace& graphics)
                     const auto [width, height] = r.GetSourceResolution();
                     return misc::Vector<int>(static_cast<int>(width), static_cast<int>(height));
                 })
-            .Method("CreateSurface", &R::CreateSurface)
+            .Method("CreateSurface", &CreateSurface)
             .Method("CreateSurfaceCopy", &CreateSurfaceCopy)
             .Method("CreateSurfaceCopy", &CreateSurfaceCopySized)
             .Method("RenderLine", &R::RenderLine)

@@ -3,6 +3,8 @@
 // ".gif", ".tga", in any case), a path without extension takes the first of
 // them that exists, and a picture may take its alpha from a mask image named
 // "_" + name or name + "_" beside it.
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "graphics/ImageBuffer.h"
@@ -15,10 +17,12 @@ bool LoadImageFile(const std::wstring& path, ImageBuffer& image, bool alphaMask)
 // The same with the alpha mask, into any target: a picture without a mask is
 // decoded straight into it, one with a mask goes through a buffer.
 bool LoadImageInto(const std::wstring& path, CRowTarget& target);
-// A PNG or JPEG picture with no mask beside it, into the buffer, as
+// A PNG or JPEG picture with no mask beside it, into the target, as
 // LoadImageInto decodes it, without a word to the log: false for any other
 // picture and on any failure, which LoadImageInto then meets and reports.
-bool DecodeQuietly(const std::wstring& path, ImageBuffer& image);
+// The file is read only once admit, asked with its size, agrees (a file grown
+// since is refused).
+bool DecodeQuietly(const std::wstring& path, CRowTarget& target, const std::function<bool(uint64_t bytes)>& admit);
 // The size alone; fails for GIF and TGA files, which must be decoded for it.
 bool GetImageSize(const std::wstring& path, int& width, int& height);
 

@@ -130,7 +130,9 @@ float ClampValue(float value, float a, float b)
 }
 
 CRenderer::CRenderer(core::CApplicationBase* application)
-    : m_Application(application), m_TextRender(std::make_unique<CTextRender>())
+    : m_Application(application),
+      m_MainThread(std::this_thread::get_id()),
+      m_TextRender(std::make_unique<CTextRender>())
 {
     if (!CreateDirectDraw()) return;
     m_DirectDraw->EnumDisplayModes([this](const DisplayMode& mode) {
@@ -376,8 +378,9 @@ void CRenderer::SetFocusLost(bool lost)
     else if (!lost) m_DirectDraw->RestoreDevice();
 }
 
-bool CRenderer::CreateSurface(CSurface& surface, bool wait)
+bool CRenderer::CreateSurface(CSurface& surface, bool wait, bool* deviceAway)
 {
+    if (deviceAway) *deviceAway = false;
     std::unique_lock<std::recursive_mutex> lock(m_DeviceLock);
     const int side = surface.GetWidth();
     const bool mipmaps = (surface.GetFlags() & CSurface::FlagMipmaps) && side == surface.GetHeight() && side >= 32 &&
@@ -399,8 +402,9 @@ bool CRenderer::CreateSurface(CSurface& surface, bool wait)
     for (;;) {
         // A shut-down ends the wait: the device may never come back, and the
         // thread that shuts down joins the loader that waits here.
-        const bool mayWait = wait && !(m_Application && (m_Application->IsShutDown() ||
-                                                         m_Application->GetState() == core::AppStateShuttingDown));
+        const bool shuttingDown =
+            m_Application && (m_Application->IsShutDown() || m_Application->GetState() == core::AppStateShuttingDown);
+        const bool mayWait = wait && std::this_thread::get_id() != m_MainThread && !shuttingDown;
         if (m_DirectDraw) {
             DeviceSurfacePtr created;
             const Result result = m_DirectDraw->CreateSurface(desc, created);
@@ -409,8 +413,10 @@ bool CRenderer::CreateSurface(CSurface& surface, bool wait)
                 surface.SetDeviceSurface(created, mipLevels);
                 return true;
             }
-            if (result != DDERR_UNSUPPORTEDMODE || !mayWait) return false;
-        } else if (!mayWait) {
+            if (result != DDERR_UNSUPPORTEDMODE) return false;
+        }
+        if (!mayWait) {
+            if (deviceAway) *deviceAway = !shuttingDown;
             return false;
         }
         core::GetGraphicsLog().LogString(0, L"Waiting for restore device.");

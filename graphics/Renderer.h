@@ -2,6 +2,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,7 +73,12 @@ public:
     // active one, and comes back when it is.
     void SetFocusLost(bool lost);
 
-    bool CreateSurface(CSurface& surface, bool wait);
+    // Makes the surface's device surface. With wait, a thread other than the
+    // one that made the renderer waits out a lost device (or none) until a
+    // shut-down; a call that does not wait fails at once, deviceAway (when
+    // given) telling whether the device was away and a restore will bring the
+    // surface back (never while shutting down).
+    bool CreateSurface(CSurface& surface, bool wait, bool* deviceAway = nullptr);
     bool CreateSurfaceCopy(CSurface& source, CSurface& destination);
     bool CreateSurfaceCopy(CSurface& source, CSurface& destination, int width, int height);
 
@@ -170,6 +176,9 @@ private:
     void SubmitTileSlots(size_t count);
 
     core::CApplicationBase* m_Application;
+    // The main thread: a lost device comes back only through its own focus
+    // handling, so it never waits for one.
+    std::thread::id m_MainThread;
     bool m_FullScreen = false;
     unsigned m_Width = 0;
     unsigned m_Height = 0;

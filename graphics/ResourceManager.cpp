@@ -101,8 +101,11 @@ bool CopyImageToSurface(const misc::imagelib::ImageBuffer& image, CSurface& surf
 // A new surface as a decoder's target: once the picture's size is known the
 // record and its device surface are made, and the decoder writes straight
 // into the device surface's memory, locked for writing; the mip levels are
-// made from it at the end. After a failed decode the record is the caller's
-// to discard: its pixels are not a picture.
+// made from it at the end. The main thread, which does not wait for a lost
+// device, keeps a record without one: the picture goes into a buffer only to
+// be checked, and the restore path decodes it into the device surface once
+// the device is back. After a failed decode the record is the caller's to
+// discard: its pixels are not a picture.
 class NewSurfaceRows final : public misc::imagelib::CRowTarget {
 public:
     explicit NewSurfaceRows(std::function<CSurface*(int, int)> make) : m_Make(std::move(make)) {}
@@ -115,9 +118,10 @@ public:
     // Ends the writing of a whole picture: its mip levels, then the unlock.
     bool Finish()
     {
-        const bool whole = m_Locked && First();
-        if (whole) m_Surface->CommitMipLevels(reinterpret_cast<const uint32_t*>(First()), Stride() / 4);
+        const bool whole = First() != nullptr;
+        if (whole && m_Locked) m_Surface->CommitMipLevels(reinterpret_cast<const uint32_t*>(First()), Stride() / 4);
         Unlock();
+        m_Checked.Clear();
         return whole;
     }
 
@@ -128,8 +132,10 @@ protected:
         // One picture a target.
         if (m_Surface || width < 1 || height < 1 || !renderer) return nullptr;
         m_Surface = m_Make(width, height);
+        bool away = false;
         // The renderer's lock covers the creation only; the pixels go in outside it.
-        if (!renderer->CreateSurface(*m_Surface, true)) return nullptr;
+        if (!renderer->CreateSurface(*m_Surface, true, &away))
+            return away ? m_Checked.Open(width, height, stride) : nullptr;
         platform::gfx::SurfaceDesc desc;
         const platform::gfx::DeviceSurfacePtr& device = m_Surface->GetCurrentDDSurface();
         // The whole picture is written: what the new surface holds need not be kept, nor cleared.
@@ -146,7 +152,11 @@ protected:
         stride = size_t(desc.pitch);
         return static_cast<uint8_t*>(desc.surface);
     }
-    void Drop() override { Unlock(); }
+    void Drop() override
+    {
+        Unlock();
+        m_Checked.Clear();
+    }
 
 private:
     void Unlock()
@@ -158,6 +168,7 @@ private:
     std::function<CSurface*(int, int)> m_Make;
     CSurface* m_Surface = nullptr;
     platform::gfx::DeviceSurfacePtr m_Locked;
+    misc::imagelib::ImageBuffer m_Checked;
 };
 
 // Whether two surface records stand for the same device surface: the very
@@ -422,20 +433,6 @@ CSurface* CResourceManager::AddSurface(int width, int height, int flags)
     return &m_Surfaces.emplace_back(width, height, graphics::PF_A8R8G8B8, flags);
 }
 
-void CResourceManager::DiscardSurface(CSurface* surface)
-{
-    std::list<CSurface> discarded;
-    {
-        std::lock_guard<std::mutex> registry(m_RegistryLock);
-        for (auto it = m_Surfaces.begin(); it != m_Surfaces.end(); ++it) {
-            if (&*it != surface) continue;
-            discarded.splice(discarded.end(), m_Surfaces, it);
-            break;
-        }
-    }
-    // The record and its device surface go here, outside the registry lock.
-}
-
 CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, bool loadOnDemand)
 {
     const std::wstring path = FullPath(file);
@@ -453,7 +450,10 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
 
     const int flags = (mipmaps ? CSurface::FlagMipmaps : 0) |
                       (loadOnDemand ? CSurface::FlagLoadOnDemand | CSurface::FlagUnloaded : 0);
-    CSurface* surface = nullptr;
+    // The record stays this call's own until it is whole: a loader waiting for
+    // a lost device lets go of the loading lock, and nothing may collect,
+    // remove or replace what it is making meanwhile.
+    std::list<CSurface> made;
     const std::wstring source = m_ImageCache.GetPath(path);
     if (loadOnDemand) {
         int width = 0, height = 0;
@@ -461,10 +461,12 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
             GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load surface '%s'", path);
             return nullptr;
         }
-        surface = AddSurface(width, height, flags);
+        made.emplace_back(width, height, graphics::PF_A8R8G8B8, flags);
         GetCoreLog().LogFormat(CLogClient::Trace, L"Load surface '%s' on demand, size %ix%i.", path, width, height);
     } else {
-        NewSurfaceRows rows([this, flags](int width, int height) { return AddSurface(width, height, flags); });
+        NewSurfaceRows rows([&made, flags](int width, int height) {
+            return &made.emplace_back(width, height, graphics::PF_A8R8G8B8, flags);
+        });
         misc::imagelib::ImageBuffer ahead;
         bool written = false;
         if (m_DecodeAhead && m_DecodeAhead->Take(source, ahead)) {
@@ -473,16 +475,20 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
         } else {
             written = misc::imagelib::LoadImageInto(source, rows) && rows.Finish();
         }
-        surface = rows.Surface();
         if (!written) {
             // Half a picture is never registered: the record goes with its device surface.
             rows.Abandon();
-            if (surface) DiscardSurface(surface);
             GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load surface '%s'", path);
             return nullptr;
         }
     }
     std::lock_guard<std::mutex> registry(m_RegistryLock);
+    // The main thread may have loaded the same file while the loader waited:
+    // the path keeps its one record, which both then draw.
+    const auto known = m_SurfacesByPath.find(path);
+    if (known != m_SurfacesByPath.end()) return known->second;
+    m_Surfaces.splice(m_Surfaces.end(), made);
+    CSurface* surface = &m_Surfaces.back();
     m_SurfacesByPath[CStringId(path)] = surface;
     return surface;
 }

@@ -49,7 +49,9 @@ public:
     // The picture of an "image" element cut into the texture's frames.
     bool LoadImage(const CSettingsGroup& element, graphics::CAnimatedTexture& texture);
     // The surface of an image file (a path relative to the working folder or
-    // absolute), shared by path; null when the file does not load.
+    // absolute), shared by path; null when the file does not load. Loaded on
+    // the main thread while the device is lost, it gets its device surface
+    // when the device comes back (RestoreLostSurfaces).
     graphics::CSurface* LoadSurface(const std::wstring& path, bool mipmaps, bool loadOnDemand);
     // The font a "font" element describes; its image must be loaded already.
     // A property-file integer that is not a whole number raises the settings
@@ -155,8 +157,6 @@ private:
     // are unregistered and the records freed.
     void DropSurfacesAddedAfter(std::list<graphics::CSurface>::iterator lastBefore);
     graphics::CSurface* AddSurface(int width, int height, int flags);
-    // Takes back a record just added, which nothing refers to nor registers.
-    void DiscardSurface(graphics::CSurface* surface);
     // A record added for a copy; the renderer gives it the source's format.
     graphics::CSurface* CopySurface(graphics::CSurface& source, int width, int height, bool resample);
     // The "sound" step of LoadResource: counted, and a malformed number logged.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,4 +128,67 @@ TEST(DecodeAhead, EndsWithPicturesNeverAskedFor)
     ImageBuffer image;
     EXPECT_TRUE(ahead.Take(files[3], image));
     EXPECT_EQ(image.Width, 64);
+}
+
+// What the helpers hold (the files they read, the pictures under way as their
+// headers size them, those decoded and not given back, the blocks kept for
+// reuse) stays within the bound, whatever it is and however many helpers run.
+// A picture past the bound on its own, and one whose header cannot be read,
+// are left to the loader; every picture taken is the loader's own.
+TEST(DecodeAhead, HoldsNoMoreThanItsBoundPicturesUnderWayIncluded)
+{
+    TempFolder tmp;
+    constexpr int kSide = 64;
+    constexpr size_t kPicture = size_t(kSide) * kSide * 4;
+    std::vector<std::wstring> files;
+    size_t largestFile = 0;
+    const auto add = [&](const std::string& name, const std::string& bytes) {
+        tmp.Write(name, bytes);
+        files.push_back(Wide(tmp.File(name)));
+        largestFile = std::max(largestFile, bytes.size());
+    };
+    for (int i = 0; i < 6; ++i) {
+        add("p" + std::to_string(i) + ".png", Png(kSide, kSide, 0xFF000000u + uint32_t(i) * 0x10000u));
+        if (i == 2) add("large.png", Png(2 * kSide, 2 * kSide, 0xFF808080u));
+    }
+    add("cut.png", Png(kSide, kSide, 0xFF112233u).substr(0, 20));
+    const std::wstring large = Wide(tmp.File("large.png")), cut = Wide(tmp.File("cut.png"));
+    const size_t one = kPicture + largestFile;
+
+    struct Case {
+        const char* name;
+        size_t bound;
+        bool everyPictureAhead;  // all but the cut one
+    } const cases[] = {
+        {"less than one picture", kPicture - 1, false},
+        {"two pictures", 2 * one, false},
+        {"the default", CDecodeAhead::kDefaultMaxHeldBytes, true},
+    };
+    for (const Case& c : cases) {
+        for (const unsigned helpers : {0u, 1u, 4u}) {
+            SCOPED_TRACE(std::string(c.name) + ", helpers: " + std::to_string(helpers));
+            CDecodeAhead ahead(files, helpers, c.bound);
+            size_t taken = 0;
+            for (const std::wstring& file : files) {
+                ImageBuffer picture, own;
+                const bool fromAhead = ahead.Take(file, picture);
+                const bool loads = LoadImageInto(file, own);
+                EXPECT_EQ(loads, file != cut);
+                if (!fromAhead) continue;
+                ++taken;
+                EXPECT_NE(file, cut);
+                EXPECT_TRUE(file != large || 4 * kPicture + largestFile <= c.bound) << "larger than the bound";
+                EXPECT_EQ(Pixels(picture), Pixels(own));
+                ahead.GiveBack(std::move(picture));
+            }
+            EXPECT_LE(ahead.PeakHeldBytes(), c.bound);
+            if (c.bound < kPicture) {
+                EXPECT_EQ(taken, 0u);
+            }
+            if (c.everyPictureAhead) {
+                EXPECT_EQ(taken, files.size() - 1);
+                EXPECT_GE(ahead.PeakHeldBytes(), 4 * kPicture);
+            }
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // through the process's application, as the engine reaches them, and every
 // log record of the process captured.
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@ public:
             [this](const std::wstring& channel, int level, const std::wstring& text) {
                 std::lock_guard<std::mutex> lock(m_LogMutex);
                 m_Log.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+                if (m_LogHook) m_LogHook(m_Log.back());
             });
         core::SetApplication(this);
         m_ResourceManager = new core::CResourceManager;
@@ -80,6 +82,13 @@ public:
         for (const std::wstring& l : Log()) n += l == line;
         return n;
     }
+    // Called with every line as it is logged, on the thread that logs it;
+    // once a new hook is set, the old one is called no more.
+    void SetLogHook(std::function<void(const std::wstring& line)> hook)
+    {
+        std::lock_guard<std::mutex> lock(m_LogMutex);
+        m_LogHook = std::move(hook);
+    }
     void ClearLog()
     {
         std::lock_guard<std::mutex> lock(m_LogMutex);
@@ -92,6 +101,7 @@ private:
     std::string m_OldCwd;
     mutable std::mutex m_LogMutex;
     std::vector<std::wstring> m_Log;
+    std::function<void(const std::wstring&)> m_LogHook;
     std::vector<core::SettingsGroupPtr> m_Trees;
 };
 

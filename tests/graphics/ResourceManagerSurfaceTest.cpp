@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 
 #include "core/LoaderThread.h"
@@ -195,6 +197,193 @@ TEST(ResourceManagerSurface, ALoaderWaitingForALostDeviceLetsTheMainThreadChange
     graphics::CAnimatedTexture* texture = app.Resources().GetTexture(L"a");
     ASSERT_NE(texture, nullptr);
     EXPECT_EQ(DevicePixel(*texture->GetTexture(0)->GetTileSurface(0), 31, 31), 0xFF336699u);
+}
+
+namespace {
+
+const std::wstring kWaitingForDevice = L"graphics/0: Waiting for restore device.";
+
+// Brings a lost device back from a thread of its own once the main thread is
+// seen waiting for it: nothing else would, and the main thread would wait for
+// good. End tells whether it had to.
+class DeviceRescue {
+public:
+    explicit DeviceRescue(ResourceApp& app) : m_App(app)
+    {
+        const std::thread::id main = std::this_thread::get_id();
+        app.SetLogHook([this, main](const std::wstring& line) {
+            if (line != kWaitingForDevice || std::this_thread::get_id() != main) return;
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_MainWaited = true;
+            m_Changed.notify_all();
+        });
+        m_Thread = std::thread([this] {
+            {
+                std::unique_lock<std::mutex> lock(m_Mutex);
+                m_Changed.wait(lock, [this] { return m_MainWaited || m_Ended; });
+                if (!m_MainWaited) return;
+            }
+            m_App.Renderer().GetGraphicsDevice()->RestoreDevice();
+        });
+    }
+    ~DeviceRescue() { End(); }
+    DeviceRescue(const DeviceRescue&) = delete;
+    DeviceRescue& operator=(const DeviceRescue&) = delete;
+
+    bool End()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Ended = true;
+            m_Changed.notify_all();
+        }
+        if (m_Thread.joinable()) m_Thread.join();
+        m_App.SetLogHook(nullptr);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_MainWaited;
+    }
+
+private:
+    ResourceApp& m_App;
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_MainWaited = false;
+    bool m_Ended = false;
+    std::thread m_Thread;
+};
+
+// Loses the device, then loads the group on a loader thread; returns once the
+// loader waits for the device.
+std::thread LoaderWaitingForTheDevice(ResourceApp& app, const core::SettingsGroupPtr& group, core::StateWord& state)
+{
+    app.Renderer().GetGraphicsDevice()->LoseDevice(platform::gfx::DDERR_NOEXCLUSIVEMODE);
+    std::thread loader([&app, group, &state] {
+        core::LoaderThreadProc(state, [&] {
+            core::LoadResourceGroup(
+                state, *group, [&](const core::SettingsGroupPtr& element) { app.Resources().LoadResource(element); });
+        });
+    });
+    for (int waited = 0; waited < 20000 && app.Count(kWaitingForDevice) == 0; waited += 2) platform::SleepMs(2);
+    EXPECT_GT(app.Count(kWaitingForDevice), 0);
+    return loader;
+}
+
+// The pixel at (x, y) of a frame that draws the texture at the origin. The
+// first frame after a device loss fails; the next makes the device again and
+// restores the surfaces, as the main loop does.
+uint32_t DrawnPixel(ResourceApp& app, graphics::CAnimatedTexture* texture, int x, int y)
+{
+    graphics::CRenderer& renderer = app.Renderer();
+    bool open = false;
+    for (int frame = 0; frame < 3 && !open; ++frame) open = renderer.BeginScene();
+    EXPECT_TRUE(open);
+    if (!open || !texture) return 0;
+    renderer.RenderTexture(texture->GetTexture(0), 0, 0, graphics::Color(255, 255, 255, 255));
+    renderer.EndScene();
+    platform::gfx::Image frame;
+    EXPECT_EQ(platform::gfx::CaptureSurface(*renderer.GetBackSurface(), frame), platform::gfx::DD_OK);
+    return frame.At(x, y);
+}
+
+}  // namespace
+
+// What the loader makes while it waits for a lost device is its own until it
+// is whole: the main thread's collection and removals meanwhile leave it be.
+TEST(ResourceManagerSurface, ARecordTheLoaderMakesForALostDeviceOutlastsACollectionMeanwhile)
+{
+    ResourceApp app;
+    app.WritePng("images/a.png", 32, 32, 0xFF336699);
+    const core::SettingsGroupPtr resources =
+        app.Load("<Resources><group id=\"g\"><image id=\"a\" file=\"images/a.png\"/></group></Resources>");
+    core::StateWord state{core::AppStateInitializing};
+    std::thread loader = LoaderWaitingForTheDevice(app, resources, state);
+
+    app.Resources().CollectUnusedResources();
+    app.Resources().RemoveSurface(app.Full("images/a.png"));
+    app.Renderer().GetGraphicsDevice()->RestoreDevice();
+    loader.join();
+
+    graphics::CAnimatedTexture* texture = app.Resources().GetTexture(L"a");
+    ASSERT_NE(texture, nullptr);
+    CSurface* surface = texture->GetTexture(0)->GetTileSurface(0);
+    EXPECT_EQ(app.Resources().GetSurface(app.Full("images/a.png")), surface);
+    EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u);
+}
+
+// The main thread loads the picture the loader is making while the device is
+// lost: the path keeps one record, and both textures draw it once the device
+// is back, through a device change too.
+TEST(ResourceManagerSurface, APictureLoadedOnBothThreadsWhileTheDeviceIsLostIsRegisteredOnceAndDrawnByBoth)
+{
+    ResourceApp app;
+    app.WritePng("images/a.png", 32, 32, 0xFF336699);
+    const core::SettingsGroupPtr loaderGroup =
+        app.Load("<Resources><group id=\"g\"><image id=\"loaded\" file=\"images/a.png\"/></group></Resources>");
+    const core::SettingsGroupPtr mainGroup =
+        app.Load("<Resources><image id=\"mine\" file=\"images/a.png\"/></Resources>");
+    core::StateWord state{core::AppStateInitializing};
+    std::thread loader = LoaderWaitingForTheDevice(app, loaderGroup, state);
+
+    DeviceRescue rescue(app);
+    app.Resources().LoadResources(mainGroup);
+    EXPECT_FALSE(rescue.End()) << "the main thread waited for the device";
+    app.Renderer().GetGraphicsDevice()->RestoreDevice();
+    loader.join();
+
+    graphics::CAnimatedTexture* loaded = app.Resources().GetTexture(L"loaded");
+    graphics::CAnimatedTexture* mine = app.Resources().GetTexture(L"mine");
+    ASSERT_TRUE(loaded && mine);
+    CSurface* surface = app.Resources().GetSurface(app.Full("images/a.png"));
+    EXPECT_EQ(loaded->GetTexture(0)->GetTileSurface(0), surface);
+    EXPECT_EQ(mine->GetTexture(0)->GetTileSurface(0), surface);
+    for (int change = 0; change < 2; ++change) {
+        SCOPED_TRACE(change ? "after a device change" : "once the device is back");
+        EXPECT_EQ(DrawnPixel(app, loaded, 31, 31), 0xFF336699u);
+        EXPECT_EQ(DrawnPixel(app, mine, 31, 31), 0xFF336699u);
+        app.Resources().InvalidateSurfaces();
+        app.Resources().RestoreLostSurfaces();
+    }
+}
+
+// The main thread alone brings a lost device back (its focus handling), so
+// its loads never wait for it: a picture loaded meanwhile is drawn once the
+// device is back; one that does not load fails at once, with its line.
+TEST(ResourceManagerSurface, TheMainThreadLoadsWhileTheDeviceIsLostWithoutWaitingForIt)
+{
+    ResourceApp app;
+    app.WritePng("images/a.png", 32, 32, 0xFF336699);
+    app.WritePng("images/m.png", 64, 64, 0xFF0000CC);
+    const std::string whole = test::EncodePngArgb(16, 16, std::vector<uint32_t>(256, 0xFF00FF00));
+    app.Game().Write("images/header.png", whole.substr(0, 20));
+    app.Game().Write("images/rows.png", whole.substr(0, whole.size() - 16));
+    const core::SettingsGroupPtr resources = app.Load(R"(<Resources>
+        <group id="g">
+            <image id="a" file="images/a.png"/>
+            <image id="header" file="images/header.png"/>
+            <image id="rows" file="images/rows.png"/>
+        </group>
+        <group id="m" flags="mipmaps"><image id="m" file="images/m.png"/></group>
+    </Resources>)");
+    app.Renderer().GetGraphicsDevice()->LoseDevice(platform::gfx::DDERR_NOEXCLUSIVEMODE);
+
+    DeviceRescue rescue(app);
+    app.Resources().LoadResources(resources);
+    EXPECT_FALSE(rescue.End()) << "the main thread waited for the device";
+
+    for (const char* broken : {"images/header.png", "images/rows.png"}) {
+        EXPECT_EQ(app.Count(L"core/30: Cannot load surface '" + app.Full(broken) + L"'"), 1) << broken;
+        EXPECT_EQ(app.Resources().GetSurface(app.Full(broken)), nullptr) << broken;
+    }
+    EXPECT_EQ(app.Resources().GetTexture(L"header"), nullptr);
+    graphics::CAnimatedTexture* texture = app.Resources().GetTexture(L"a");
+    graphics::CAnimatedTexture* mipped = app.Resources().GetTexture(L"m");
+    ASSERT_TRUE(texture && mipped);
+    EXPECT_FALSE(texture->GetTexture(0)->GetTileSurface(0)->IsValid());
+
+    app.Renderer().GetGraphicsDevice()->RestoreDevice();
+    EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u);
+    EXPECT_EQ(DrawnPixel(app, mipped, 63, 63), 0xFF0000CCu);
+    EXPECT_EQ(mipped->GetTexture(0)->GetTileSurface(0)->GetMipLevels(), 4);
 }
 
 namespace {

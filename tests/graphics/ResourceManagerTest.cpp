@@ -335,6 +335,8 @@ TEST(ResourceManager, PicturesDecodedAheadLoadAsWithoutHelpers)
         app.WritePng("images/tile2.png", 4, 4, 0xFF222222);
         app.WritePng("images/lazy.png", 8, 8, 0xFF333333);
         app.Game().Write("images/broken.png", "not a picture");
+        app.Game().Write("images/cut.png",
+                         test::EncodePngArgb(4, 4, std::vector<uint32_t>(16, 0xFF444444)).substr(0, 20));
         const core::SettingsGroupPtr root = app.Load(R"(<Resources>
             <group id="first">
               <image id="a" file="images/a.png"/>
@@ -342,6 +344,7 @@ TEST(ResourceManager, PicturesDecodedAheadLoadAsWithoutHelpers)
             </group>
             <image id="missing" file="images/none.png"/>
             <image id="broken" file="images/broken.png"/>
+            <image id="cut" file="images/cut.png"/>
             <image id="masked" file="images/masked.png"/>
             <image id="tiles"><file path="images/tile1.png"/><file path="images/tile2.png" src_offset="4,0"/></image>
             <image id="again" file="images/a.png"/>
