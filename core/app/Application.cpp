@@ -15,6 +15,7 @@
 #include "gui/Cursor.h"
 #include "gui/GuiRoot.h"
 #include "gui/WidgetFactory.h"
+#include "gui/WidgetLoadPath.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Folders.h"
@@ -66,6 +67,29 @@ bool DataFolderNamesArePlain(const std::wstring& company, const std::wstring& pr
     return true;
 }
 
+// The error being handled (called in a catch block) as a line, and whether
+// that line is logged already: a widget load logs its conversion errors
+// where they arise.
+struct HandledError {
+    std::wstring text;
+    bool logged;
+};
+
+HandledError DescribeHandledError()
+{
+    try {
+        throw;
+    } catch (const boost::bad_lexical_cast& e) {
+        const std::wstring line = gui::CWidgetLoadPath::LoggedLine(e);
+        if (!line.empty()) return {line, true};
+        return {BadCast::Describe(e) + L" (bad cast)", false};
+    } catch (const std::exception& e) {
+        return {platform::Utf8ToWide(e.what()), false};
+    } catch (...) {
+        return {L"an error of no known kind", false};
+    }
+}
+
 }  // namespace
 
 CApplication::CApplication()
@@ -97,6 +121,16 @@ bool CApplication::FailInit(const std::wstring& reason)
     m_InitError = reason;
     GetCoreLog().LogString(CLogClient::Error, reason);
     return false;
+}
+
+void CApplication::FailStartUp()
+{
+    const HandledError error = DescribeHandledError();
+    if (error.logged) {
+        m_InitError = error.text;
+        return;
+    }
+    FailInit(L"An error ended the start-up: " + error.text);
 }
 
 bool CApplication::ReadSettings()

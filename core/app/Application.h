@@ -86,10 +86,15 @@ public:
     const std::wstring& GetProduct() const { return m_Product; }
     unsigned GetVersion() const { return m_Version; }
     const std::wstring& GetWindowTitle() const { return m_WindowTitle; }
-    // Why Init failed, for the entry point to tell on standard error (the log
-    // service may not be running); empty when it did not fail, and when it
-    // stopped only because another instance of the product runs.
+    // Why Init or a start-up step after it failed, for the entry point to
+    // tell on standard error (the log service may not be running); empty
+    // when it did not fail, and when it stopped only because another
+    // instance of the product runs.
     const std::wstring& GetInitError() const { return m_InitError; }
+    // A start-up step after Init that failed for the error being handled
+    // (called in its catch block): the error's one log line, kept for
+    // GetInitError.
+    void FailStartUp();
     bool IsActive() const { return m_Active; }
     bool IsMinimized() const { return m_Minimized; }
     bool IsFocused() const { return m_Focused; }

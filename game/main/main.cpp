@@ -22,10 +22,10 @@ int main()
     auto app = std::make_unique<tesk::CApp>();
     app->SetStartFolder(platform::Utf8ToWide(platform::CurrentFolder()));
     if (app->Init()) {
-        vorn::gui::BaseWindowPtr start = tesk::CLoadWindow::CreateFromSettings();
-        app->SetMainWindow(start);
-        app->Run();
-        start.reset();
+        if (vorn::gui::BaseWindowPtr start = tesk::CLoadWindow::CreateFromSettings()) {
+            app->SetMainWindow(start);
+            app->Run();
+        }
     }
     // A start-up that failed says so here too: the log service may not run.
     const std::wstring failure = app->GetInitError();
