@@ -133,6 +133,18 @@ void CApplication::FailStartUp()
     FailInit(L"An error ended the start-up: " + error.text);
 }
 
+void CApplication::EndForLoopError(const wchar_t* pass)
+{
+    const HandledError error = DescribeHandledError();
+    const std::wstring line =
+        error.logged ? error.text
+                     : platform::FormatWide(L"%s left %s outside the scripts; the game ends", error.text, pass);
+    if (!error.logged) GetCoreLog().LogString(CLogClient::Error, line);
+    if (m_LoopError.empty()) m_LoopError = line;
+    // As a close does, without asking the scripts: every loop ends, modal ones too.
+    if (m_SystemIntegration) m_SystemIntegration->RequestQuit();
+}
+
 bool CApplication::ReadSettings()
 {
     m_Settings.LoadXml(L"game.xml");
@@ -443,14 +455,18 @@ void CApplication::Tick()
         m_Loader.TryJoin(kLoaderJoinMs);
     FramePacer& pacer = FramePacer::Instance();
     if (pacer.IsPacing()) pacer.WaitForFrame();
-    DoUpdate();
+    try {
+        DoUpdate();
 
-    const platform::HWND window = m_SystemIntegration ? m_SystemIntegration->GetWindow() : nullptr;
-    platform::POINT cursor;
-    platform::RECT client;
-    if (window && platform::GetCursorPos(&cursor) && platform::ScreenToClient(window, &cursor) &&
-        platform::GetClientRect(window, &client) && platform::PtInRect(&client, cursor))
-        gui::CCursor::Instance().Update();
+        const platform::HWND window = m_SystemIntegration ? m_SystemIntegration->GetWindow() : nullptr;
+        platform::POINT cursor;
+        platform::RECT client;
+        if (window && platform::GetCursorPos(&cursor) && platform::ScreenToClient(window, &cursor) &&
+            platform::GetClientRect(window, &client) && platform::PtInRect(&client, cursor))
+            gui::CCursor::Instance().Update();
+    } catch (...) {
+        EndForLoopError(L"an update");
+    }
 
     if (m_QuitRequested) DoShutdown();
 }
@@ -462,9 +478,14 @@ void CApplication::Render()
         GetCoreLog().LogString(CLogClient::Warning, L"BeginScene failed!");
         return;
     }
-    DoRender(*m_Renderer);
-    gui::CCursor::Instance().Draw(*m_Renderer);
-    DrawLetterbox();
+    try {
+        DoRender(*m_Renderer);
+        gui::CCursor::Instance().Draw(*m_Renderer);
+        DrawLetterbox();
+    } catch (...) {
+        EndForLoopError(L"a frame");
+    }
+    // The scene holds the renderer's lock until it ends.
     m_Renderer->EndScene();
 }
 
@@ -485,7 +506,7 @@ void CApplication::DrawLetterbox()
 
 platform::LRESULT CApplication::WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                            platform::LPARAM lParam)
-{
+try {
     using namespace platform;
     if (m_ShutDown || !window || !m_SystemIntegration || window != m_SystemIntegration->GetWindow())
         return DefWindowProc(window, message, wParam, lParam);
@@ -533,6 +554,9 @@ platform::LRESULT CApplication::WindowProc(platform::HWND window, platform::UINT
     }
     if (!m_Minimized && m_Focused) m_GuiRoot->HandleMessage(window, message, wParam, lParam);
     return m_SystemIntegration->WindowProc(window, message, wParam, lParam);
+} catch (...) {
+    EndForLoopError(L"a window message");
+    return 0;
 }
 
 }  // namespace vorn::core
