@@ -31,7 +31,13 @@ boost::intrusive_ptr<CLoadWindow> CLoadWindow::CreateFromSettings()
     const core::CSettings& settings = application->GetSettings();
     const core::SettingsGroupPtr element = settings.GetChildByAttributeRef(L"window", L"id", L"loading", true);
     if (element) {
-        window->Load(*element, *settings.GetChild(L"GUITemplates"));
+        // A window loaded only in part cannot stand for the loading screen.
+        try {
+            window->Load(*element, *settings.GetChild(L"GUITemplates"));
+        } catch (...) {
+            core::CApplication::Instance()->FailStartUp();
+            return nullptr;
+        }
     } else {
         application->GetLog().LogString(core::CLogClient::Warning, L"No window \"loading\": loading shows nothing");
         window->SetSize(1024, 768);

@@ -28,6 +28,8 @@ public:
     // The window built from the first "window" element whose id is "loading"
     // anywhere in the application's settings, with the templates of
     // "GUITemplates"; without that element an empty window of the design size.
+    // Null when the element does not load (a number that does not convert):
+    // the start-up has failed, with the error's one log line.
     static boost::intrusive_ptr<CLoadWindow> CreateFromSettings();
 
     // The window's load, then it turns transparent and the branding covers it.

@@ -1,7 +1,9 @@
 #include "gui/WidgetLoadPath.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/BadCast.h"
@@ -9,6 +11,7 @@
 #include "core/SettingsGroup.h"
 #include "core/SubSystemLogClient.h"
 #include "gui/BaseWidget.h"
+#include "platform/system/Format.h"
 
 namespace vorn::gui {
 namespace {
@@ -30,10 +33,20 @@ Path& ThePath()
     return *path;
 }
 
-// The error once it has been logged, so outer handlers pass it on silently.
+// The error once it has been logged, so outer handlers pass it on silently,
+// with the line that reported it.
 class LoggedBadCast : public core::BadCast {
 public:
-    using core::BadCast::BadCast;
+    LoggedBadCast(const core::BadCast& error, std::wstring line)
+        : core::BadCast(error.source_type(), error.target_type()),
+          m_Line(std::make_shared<const std::wstring>(std::move(line)))
+    {
+    }
+    const std::wstring& GetLine() const { return *m_Line; }
+
+private:
+    // Shared, so that copying the error never throws.
+    std::shared_ptr<const std::wstring> m_Line;
 };
 
 // The innermost widget on the path below the given entry count, other than
@@ -106,11 +119,18 @@ void CWidgetLoadPath::RethrowBadCast(const core::BadCast& error, const core::CSe
             if (const CBaseWidget* parent = InnermostWidget(path, i, &widget)) into = parent;
             break;
         }
-    core::GetGuiLog().LogFormat(core::CLogClient::Error,
-                                L"Element \"%s\" (id \"%s\") loading into widget \"%s\": %s (bad cast)",
-                                element.GetId().c_str(), element.GetValue(L"id").c_str(), into->GetId().c_str(),
-                                core::BadCast::Describe(error, element.GetId(), element.GetValue(L"id")).c_str());
-    throw LoggedBadCast(error.source_type(), error.target_type());
+    std::wstring line =
+        platform::FormatWide(L"Element \"%s\" (id \"%s\") loading into widget \"%s\": %s (bad cast)",
+                             element.GetId().c_str(), element.GetValue(L"id").c_str(), into->GetId().c_str(),
+                             core::BadCast::Describe(error, element.GetId(), element.GetValue(L"id")).c_str());
+    core::GetGuiLog().LogString(core::CLogClient::Error, line);
+    throw LoggedBadCast(error, std::move(line));
+}
+
+std::wstring CWidgetLoadPath::LoggedLine(const std::exception& error)
+{
+    const auto* logged = dynamic_cast<const LoggedBadCast*>(&error);
+    return logged ? logged->GetLine() : std::wstring();
 }
 
 }  // namespace vorn::gui

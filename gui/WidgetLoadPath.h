@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <string>
 
 namespace vorn::core {
@@ -40,6 +41,8 @@ public:
     // attribute, its text and what is wrong with it.
     [[noreturn]] static void RethrowBadCast(const core::BadCast& error, const core::CSettingsGroup& element,
                                             const CBaseWidget& widget);
+    // The line RethrowBadCast logged for the error; empty when it logged none.
+    static std::wstring LoggedLine(const std::exception& error);
 
 private:
     bool m_Entered = false;

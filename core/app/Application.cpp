@@ -15,6 +15,7 @@
 #include "gui/Cursor.h"
 #include "gui/GuiRoot.h"
 #include "gui/WidgetFactory.h"
+#include "gui/WidgetLoadPath.h"
 #include "platform/audio/AudioLibrary.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Folders.h"
@@ -66,6 +67,29 @@ bool DataFolderNamesArePlain(const std::wstring& company, const std::wstring& pr
     return true;
 }
 
+// The error being handled (called in a catch block) as a line, and whether
+// that line is logged already: a widget load logs its conversion errors
+// where they arise.
+struct HandledError {
+    std::wstring text;
+    bool logged;
+};
+
+HandledError DescribeHandledError()
+{
+    try {
+        throw;
+    } catch (const boost::bad_lexical_cast& e) {
+        const std::wstring line = gui::CWidgetLoadPath::LoggedLine(e);
+        if (!line.empty()) return {line, true};
+        return {BadCast::Describe(e) + L" (bad cast)", false};
+    } catch (const std::exception& e) {
+        return {platform::Utf8ToWide(e.what()), false};
+    } catch (...) {
+        return {L"an error of no known kind", false};
+    }
+}
+
 }  // namespace
 
 CApplication::CApplication()
@@ -97,6 +121,28 @@ bool CApplication::FailInit(const std::wstring& reason)
     m_InitError = reason;
     GetCoreLog().LogString(CLogClient::Error, reason);
     return false;
+}
+
+void CApplication::FailStartUp()
+{
+    const HandledError error = DescribeHandledError();
+    if (error.logged) {
+        m_InitError = error.text;
+        return;
+    }
+    FailInit(L"An error ended the start-up: " + error.text);
+}
+
+void CApplication::EndForLoopError(const wchar_t* pass)
+{
+    const HandledError error = DescribeHandledError();
+    const std::wstring line =
+        error.logged ? error.text
+                     : platform::FormatWide(L"%s left %s outside the scripts; the game ends", error.text, pass);
+    if (!error.logged) GetCoreLog().LogString(CLogClient::Error, line);
+    if (m_LoopError.empty()) m_LoopError = line;
+    // As a close does, without asking the scripts: every loop ends, modal ones too.
+    if (m_SystemIntegration) m_SystemIntegration->RequestQuit();
 }
 
 bool CApplication::ReadSettings()
@@ -409,14 +455,18 @@ void CApplication::Tick()
         m_Loader.TryJoin(kLoaderJoinMs);
     FramePacer& pacer = FramePacer::Instance();
     if (pacer.IsPacing()) pacer.WaitForFrame();
-    DoUpdate();
+    try {
+        DoUpdate();
 
-    const platform::HWND window = m_SystemIntegration ? m_SystemIntegration->GetWindow() : nullptr;
-    platform::POINT cursor;
-    platform::RECT client;
-    if (window && platform::GetCursorPos(&cursor) && platform::ScreenToClient(window, &cursor) &&
-        platform::GetClientRect(window, &client) && platform::PtInRect(&client, cursor))
-        gui::CCursor::Instance().Update();
+        const platform::HWND window = m_SystemIntegration ? m_SystemIntegration->GetWindow() : nullptr;
+        platform::POINT cursor;
+        platform::RECT client;
+        if (window && platform::GetCursorPos(&cursor) && platform::ScreenToClient(window, &cursor) &&
+            platform::GetClientRect(window, &client) && platform::PtInRect(&client, cursor))
+            gui::CCursor::Instance().Update();
+    } catch (...) {
+        EndForLoopError(L"an update");
+    }
 
     if (m_QuitRequested) DoShutdown();
 }
@@ -428,9 +478,14 @@ void CApplication::Render()
         GetCoreLog().LogString(CLogClient::Warning, L"BeginScene failed!");
         return;
     }
-    DoRender(*m_Renderer);
-    gui::CCursor::Instance().Draw(*m_Renderer);
-    DrawLetterbox();
+    try {
+        DoRender(*m_Renderer);
+        gui::CCursor::Instance().Draw(*m_Renderer);
+        DrawLetterbox();
+    } catch (...) {
+        EndForLoopError(L"a frame");
+    }
+    // The scene holds the renderer's lock until it ends.
     m_Renderer->EndScene();
 }
 
@@ -451,7 +506,7 @@ void CApplication::DrawLetterbox()
 
 platform::LRESULT CApplication::WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                            platform::LPARAM lParam)
-{
+try {
     using namespace platform;
     if (m_ShutDown || !window || !m_SystemIntegration || window != m_SystemIntegration->GetWindow())
         return DefWindowProc(window, message, wParam, lParam);
@@ -499,6 +554,9 @@ platform::LRESULT CApplication::WindowProc(platform::HWND window, platform::UINT
     }
     if (!m_Minimized && m_Focused) m_GuiRoot->HandleMessage(window, message, wParam, lParam);
     return m_SystemIntegration->WindowProc(window, message, wParam, lParam);
+} catch (...) {
+    EndForLoopError(L"a window message");
+    return 0;
 }
 
 }  // namespace vorn::core

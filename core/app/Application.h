@@ -86,10 +86,18 @@ public:
     const std::wstring& GetProduct() const { return m_Product; }
     unsigned GetVersion() const { return m_Version; }
     const std::wstring& GetWindowTitle() const { return m_WindowTitle; }
-    // Why Init failed, for the entry point to tell on standard error (the log
-    // service may not be running); empty when it did not fail, and when it
-    // stopped only because another instance of the product runs.
+    // Why Init or a start-up step after it failed, for the entry point to
+    // tell on standard error (the log service may not be running); empty
+    // when it did not fail, and when it stopped only because another
+    // instance of the product runs.
     const std::wstring& GetInitError() const { return m_InitError; }
+    // A start-up step after Init that failed for the error being handled
+    // (called in its catch block): the error's one log line, kept for
+    // GetInitError.
+    void FailStartUp();
+    // The line of the error that left a pass of the message loop outside the
+    // scripts and ended the game; empty while none did.
+    const std::wstring& GetLoopError() const { return m_LoopError; }
     bool IsActive() const { return m_Active; }
     bool IsMinimized() const { return m_Minimized; }
     bool IsFocused() const { return m_Focused; }
@@ -99,6 +107,9 @@ private:
     bool ReadSettings();
     // Logs the reason at level 30, keeps it for GetInitError, and gives false.
     bool FailInit(const std::wstring& reason);
+    // Called in the catch block of an error that left a pass of the loop: its
+    // one log line, kept for GetLoopError, and the game ends.
+    void EndForLoopError(const wchar_t* pass);
     void DrawLetterbox();
     // Why a window of that client size cannot be shown; empty when it can.
     std::wstring WindowRefusal(unsigned width, unsigned height) const;
@@ -109,6 +120,7 @@ private:
     std::wstring m_FullVersion;
     std::wstring m_WindowTitle;
     std::wstring m_InitError;
+    std::wstring m_LoopError;
     bool m_Minimized = false;
     bool m_Focused = true;
     bool m_Active = true;

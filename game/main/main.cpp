@@ -22,17 +22,25 @@ int main()
     auto app = std::make_unique<tesk::CApp>();
     app->SetStartFolder(platform::Utf8ToWide(platform::CurrentFolder()));
     if (app->Init()) {
-        vorn::gui::BaseWindowPtr start = tesk::CLoadWindow::CreateFromSettings();
-        app->SetMainWindow(start);
-        app->Run();
-        start.reset();
+        if (vorn::gui::BaseWindowPtr start = tesk::CLoadWindow::CreateFromSettings()) {
+            app->SetMainWindow(start);
+            app->Run();
+        }
     }
-    // A start-up that failed says so here too: the log service may not run.
+    // A start-up that failed, or an error that ended the loop, says so here
+    // too: the log service may not run.
     const std::wstring failure = app->GetInitError();
+    const std::wstring loopError = app->GetLoopError();
     app->DoShutdown();
     app.reset();
     platform::RestoreCloseSignals();
-    if (failure.empty()) return 0;
-    std::fprintf(stderr, "vorn-game: start-up failed: %s\n", platform::WideToUtf8(failure).c_str());
-    return 1;
+    if (!failure.empty()) {
+        std::fprintf(stderr, "vorn-game: start-up failed: %s\n", platform::WideToUtf8(failure).c_str());
+        return 1;
+    }
+    if (!loopError.empty()) {
+        std::fprintf(stderr, "vorn-game: the game ended for an error: %s\n", platform::WideToUtf8(loopError).c_str());
+        return 1;
+    }
+    return 0;
 }

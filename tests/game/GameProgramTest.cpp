@@ -935,3 +935,53 @@ TEST_F(DemoProgram, UnderAFileSizeLimitASaveFailsWithItsReasonAndTheGameEndsWith
         << vorn::test::ReadFileBytes(Log());
     EXPECT_EQ(vorn::test::ReadFileBytes(saves), players);
 }
+
+// A number that does not convert in the loading window or one of its widgets
+// ends the start as a bad game.xml does: exit status 1 and the window's line
+// on standard error, never an abort (LoadWindowTest tries every attribute).
+TEST_F(DemoProgram, ABadNumberInTheLoadingWindowEndsTheStartWithOneAndItsLine)
+{
+    struct Case {
+        const char* id;
+        const char* attribute;
+        const char* value;
+        const char* line;
+    } cases[] = {
+        {"loading_spinner", "layer", "1e300",
+         R"(Element "clip_widget" (id "loading_spinner") loading into widget "loading": "layer" = "1e300" is above )"
+         R"(2147483647 (bad cast))"},
+        {"loading", "x", "x",
+         R"(Element "window" (id "loading") loading into widget "loading": "x" = "x" is not a number (bad cast))"},
+        {"loading_back", "y", "x",
+         R"(Element "image_widget" (id "loading_back") loading into widget "loading": "y" = "x" is not a number )"
+         R"((bad cast))"},
+    };
+    const std::string gui = vorn::test::ReadFileBytes(m_Game.File("properties/gui.xml"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.attribute + "=" + c.value);
+        std::string bad = gui;
+        const size_t element = bad.find(std::string("id=\"") + c.id + "\"");
+        const std::string attribute = std::string(" ") + c.attribute + "=\"";
+        const size_t found = bad.find(attribute, element);
+        ASSERT_LT(found, bad.find('>', element));
+        const size_t at = found + attribute.size();
+        bad.replace(at, bad.find('"', at) - at, c.value);
+        m_Game.Write("properties/gui.xml", bad);
+        const pid_t game =
+            Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), m_Game.File("stderr.txt"));
+        ASSERT_GT(game, 0);
+        EXPECT_EQ(WaitExit(game, 60000), 1);
+        EXPECT_NE(Errors().find(std::string("vorn-game: start-up failed: ") + c.line + "\n"), std::string::npos)
+            << Errors();
+        EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
+        EXPECT_TRUE(WaitForText(Log(), std::string("gui ERROR ") + c.line, 5000));
+    }
+    // Each start logged its line once.
+    const std::string log = vorn::test::ReadFileBytes(Log());
+    for (const Case& c : cases) {
+        const std::string line = std::string("gui ERROR ") + c.line + "\n";
+        size_t n = 0;
+        for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+        EXPECT_EQ(n, 1u) << line << log;
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/LoadWindow.h"
 #include "graphics/ResourceManager.h"
 #include "gui/ClipWidget.h"
+#include "gui/WidgetFactory.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Text.h"
 #include "tests/core/app/AppTestSupport.h"
@@ -186,6 +188,90 @@ TEST(LoadWindow, AProgressBarTakenAwayWhileLoadingIsLetAlone)
     EXPECT_TRUE(takenAway);
     EXPECT_EQ(game.window->GetProgressClip(), nullptr);
     EXPECT_TRUE(game.window->IsStarted());
+}
+
+// A number that does not convert in the loading window or one of its widgets
+// ends the start as a bad game.xml does: no window, the error's one line,
+// and that line kept as the start-up's error for the entry point to tell.
+TEST(LoadWindow, ANumberThatDoesNotConvertEndsTheStartWithItsOneLine)
+{
+    const std::string window =
+        R"(<window id="loading" x="0" y="0" width="64" height="48" moveable="false">)"
+        R"(<image_widget id="loading_back" image="bar" x="0" y="0" abs_pos="true" layer="0"/>)"
+        R"(<clip_widget id="loading_spinner" clip="spin" x="8" y="8" abs_pos="true" layer="1"/>)"
+        R"(<clip_widget id="loading_progress" clip="bar" x="8" y="30" abs_pos="true" layer="1"/></window>)";
+    struct Case {
+        const char* id;
+        const char* attribute;
+        const char* value;
+        const wchar_t* line;
+    } cases[] = {
+        {"loading_spinner", "layer", "1e300",
+         LR"(Element "clip_widget" (id "loading_spinner") loading into widget "loading": "layer" = "1e300" is above )"
+         LR"(2147483647 (bad cast))"},
+        {"loading", "x", "x",
+         LR"(Element "window" (id "loading") loading into widget "loading": "x" = "x" is not a number (bad cast))"},
+        {"loading_back", "x", "x",
+         LR"(Element "image_widget" (id "loading_back") loading into widget "loading": "x" = "x" is not a number )"
+         LR"((bad cast))"},
+        {"loading_back", "y", "x",
+         LR"(Element "image_widget" (id "loading_back") loading into widget "loading": "y" = "x" is not a number )"
+         LR"((bad cast))"},
+        {"loading_back", "layer", "x",
+         LR"(Element "image_widget" (id "loading_back") loading into widget "loading": "layer" = "x" is not a )"
+         LR"(number (bad cast))"},
+        {"loading_spinner", "x", "x",
+         LR"(Element "clip_widget" (id "loading_spinner") loading into widget "loading": "x" = "x" is not a number )"
+         LR"((bad cast))"},
+        {"loading_spinner", "y", "x",
+         LR"(Element "clip_widget" (id "loading_spinner") loading into widget "loading": "y" = "x" is not a number )"
+         LR"((bad cast))"},
+        {"loading_spinner", "layer", "x",
+         LR"(Element "clip_widget" (id "loading_spinner") loading into widget "loading": "layer" = "x" is not a )"
+         LR"(number (bad cast))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id) + " " + c.attribute + "=" + c.value);
+        std::string bad = window;
+        const size_t element = bad.find(std::string("id=\"") + c.id + "\"");
+        const std::string attribute = std::string(" ") + c.attribute + "=\"";
+        const size_t at = bad.find(attribute, element) + attribute.size();
+        bad.replace(at, bad.find('"', at) - at, c.value);
+        LoadingGame game(bad, "");
+        game.app.SetStartFolder(platform::Utf8ToWide(game.fixture.Game().Path()));
+        ASSERT_TRUE(game.app.Init());
+        boost::intrusive_ptr<tesk::CLoadWindow> loading;
+        EXPECT_NO_THROW(loading = tesk::CLoadWindow::CreateFromSettings());
+        EXPECT_EQ(loading, nullptr);
+        EXPECT_EQ(game.app.GetInitError(), c.line);
+        EXPECT_EQ(game.fixture.Count(std::wstring(L"gui/30: ") + c.line), 1);
+        EXPECT_EQ(game.fixture.CountContaining(L"/30: "), 1);
+    }
+}
+
+// A widget whose load fails for any other reason ends the start the same
+// way, the error's text logged once as the start-up's error.
+TEST(LoadWindow, AnErrorOfAnotherKindEndsTheStartWithItsOneLine)
+{
+    struct RaisingWidget : gui::CWidget {
+        RaisingWidget() : CWidget(L"", 0, 0) {}
+        void Load(const core::CSettingsGroup&, const core::CSettingsGroup&) override
+        {
+            throw std::length_error("a list longer than its most");
+        }
+    };
+    gui::WidgetFactory::Instance().Register(L"raising_widget",
+                                            [] { return static_cast<gui::CWidget*>(new RaisingWidget); });
+    LoadingGame game(R"(<window id="loading" width="64" height="48"><raising_widget id="r"/></window>)", "");
+    game.app.SetStartFolder(platform::Utf8ToWide(game.fixture.Game().Path()));
+    ASSERT_TRUE(game.app.Init());
+    boost::intrusive_ptr<tesk::CLoadWindow> loading;
+    EXPECT_NO_THROW(loading = tesk::CLoadWindow::CreateFromSettings());
+    EXPECT_EQ(loading, nullptr);
+    const std::wstring line = L"An error ended the start-up: a list longer than its most";
+    EXPECT_EQ(game.app.GetInitError(), line);
+    EXPECT_EQ(game.fixture.Count(L"core/30: " + line), 1);
+    EXPECT_EQ(game.fixture.CountContaining(L"/30: "), 1);
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
+#include <stdexcept>
 
+#include "core/Settings.h"
+#include "core/SettingsGroup.h"
 #include "core/StringTable.h"
 #include "gui/BaseWindow.h"
 #include "gui/Cursor.h"
+#include "gui/Window.h"
 #include "platform/graphics/PngFile.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Path.h"
@@ -444,6 +449,100 @@ TEST_F(LoopApp, SecondInstanceNoticeRestoresAndRaisesTheWindow)
     platform::MSG message;
     while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE)) platform::DispatchMessage(&message);
     EXPECT_FALSE(platform::IsIconic(window));
+}
+
+namespace {
+// A main window that raises what the test gives it as it draws or takes a key.
+struct RaisingWindow : gui::CBaseWindow {
+    RaisingWindow() : CBaseWindow(L"raising") {}
+    void DoDraw(graphics::CRenderer&) override
+    {
+        if (onDraw) onDraw();
+    }
+    bool OnKeyDown(int, int, int, bool) override
+    {
+        if (onKey) onKey();
+        return true;
+    }
+    std::function<void()> onDraw, onKey;
+};
+}  // namespace
+
+// An error no script or reader handled that leaves an update, a frame or a
+// window message ends the game as a close does: its one log line, kept for
+// the entry point to tell, every loop ended (a modal one too), and no
+// further pass.
+TEST(Application, AnErrorLeavingAPassEndsEveryLoopWithItsOneLine)
+{
+    enum class Where { Update, ModalUpdate, Frame, Key };
+    const auto outOfRange = [] { throw std::out_of_range("position 9 is past the end"); };
+    const auto settingsNumber = [] {
+        core::CSettings settings;
+        const std::string xml = "<?xml version=\"1.0\"?><e n=\"x\"/>";
+        settings.ParseXml(xml.data(), xml.size());
+        int32_t n = 0;
+        settings.GetFirstChild()->GetInt(L"n", n);
+    };
+    const auto widgetLoad = [] {
+        core::CSettings settings;
+        const std::string xml = "<?xml version=\"1.0\"?><window id=\"w\" x=\"x\"/>";
+        settings.ParseXml(xml.data(), xml.size());
+        gui::WindowPtr window(new gui::CWindow);
+        window->Load(*settings.GetFirstChild(), settings);
+    };
+    struct Case {
+        const char* name;
+        Where where;
+        std::function<void()> raise;
+        std::wstring line;  // with its channel and level
+        int updates;        // the passes that ran
+    } cases[] = {
+        {"an error of the standard library in an update", Where::Update, outOfRange,
+         L"core/30: position 9 is past the end left an update outside the scripts; the game ends", 2},
+        {"the same in an update of a modal loop", Where::ModalUpdate, outOfRange,
+         L"core/30: position 9 is past the end left an update outside the scripts; the game ends", 3},
+        {"a number that does not convert, read as a frame draws", Where::Frame, settingsNumber,
+         L"core/30: e: \"n\" = \"x\" is not a number (bad cast) left a frame outside the scripts; the game ends", 1},
+        {"a widget load that logged its number already, at a key press", Where::Key, widgetLoad,
+         L"gui/30: Element \"window\" (id \"w\") loading into widget \"w\": \"x\" = \"x\" is not a number (bad cast)",
+         1},
+        {"an error of no known kind at a key press", Where::Key, [] { throw 7; },
+         L"core/30: an error of no known kind left a window message outside the scripts; the game ends", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture fixture(GameXml("product=\"Raise\""));
+        TestApp app;
+        ASSERT_TRUE(app.Init());
+        app.SetFrameRate(0);
+        ASSERT_TRUE(app.ChangeScreenMode(false, true, 320, 240));
+        boost::intrusive_ptr<RaisingWindow> main(new RaisingWindow);
+        app.SetMainWindow(main);
+        bool modalReturned = false;
+        app.onUpdate = [&](int pass) {
+            // Should the error not end the loops, the test ends them.
+            if (pass > 20) app.m_Integration.RequestQuit();
+            if (pass == 1 && c.where == Where::Frame) main->onDraw = c.raise;
+            if (pass == 1 && c.where == Where::Key) {
+                main->onKey = c.raise;
+                platform::PostMessage(app.m_Integration.GetWindow(), platform::WM_KEYDOWN, 'A', 0);
+            }
+            if (pass == 2 && c.where == Where::Update) c.raise();
+            if (pass == 2 && c.where == Where::ModalUpdate) {
+                app.m_Integration.RunModal();
+                modalReturned = true;
+            }
+            if (pass == 3 && c.where == Where::ModalUpdate) c.raise();
+        };
+        EXPECT_NO_THROW(app.Run());
+        const std::wstring line = c.line.substr(c.line.find(L": ") + 2);
+        EXPECT_EQ(app.GetLoopError(), line);
+        EXPECT_EQ(fixture.Count(c.line), 1);
+        EXPECT_EQ(fixture.CountContaining(L"/30: "), 1);
+        EXPECT_TRUE(app.m_Integration.IsQuitRequested());
+        EXPECT_EQ(app.updates, c.updates);
+        EXPECT_EQ(modalReturned, c.where == Where::ModalUpdate);
+    }
 }
 
 namespace {
