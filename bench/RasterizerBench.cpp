@@ -18,7 +18,8 @@
 // rounds, so that load on the shared machine falls on all alike, each case on the processors least busy just then:
 // wall-clock time (bands run on several threads), the calling thread's processor time for the cases drawn on one
 // thread, and the frame's longest path in processor time (what processors of its own would give, whatever the load).
-// Medians are printed with the machine's load.
+// In each round every case draws a few frames one after the other and keeps the least of each figure; medians over
+// the rounds are printed with the machine's load.
 //
 // Arguments: the number of rounds (default 21); "smoke", or VORN_BENCH_SMOKE
 // in the environment (but "0"): one round, whose times hold no target (the pictures
@@ -508,6 +509,12 @@ void CopyFrame(std::vector<uint8_t>& from, std::vector<uint8_t>& to)
 
 bool g_Smoke = false;
 
+// Frames each case draws in a round, its figures the least of theirs: a
+// frame as short as ours on two processors is often held up by the
+// scheduler for as long as it takes to draw, on a busy machine more often
+// than not, so that a single frame measures the machine more than the drawing.
+constexpr int kFramesPerRound = 9;
+
 const char* Met(bool met)
 {
     return met ? "met" : "NOT MET";
@@ -613,32 +620,38 @@ int main(int argc, char** argv)
         {"memcpy 1920x1080", 1, [&] { CopyFrame(from1920, to1920); }},
     };
     const std::string loadBefore = LoadAverage();
+    const int frames = g_Smoke ? 1 : kFramesPerRound;
     for (int round = 0; round < rounds; ++round) {
         for (Case& c : cases) {
             if (c.processors > processors) continue;
             UseLeastBusy(c.processors);
             c.draw();  // settles the threads on their processors
-            const double wall = WallMilliseconds(), cpu = ThreadMilliseconds();
-            c.draw();
-            c.cpu.push_back(ThreadMilliseconds() - cpu);
-            c.wall.push_back(WallMilliseconds() - wall);
-            c.path.push_back(c.cpu.back());
+            double wall = INFINITY, cpu = INFINITY, path = INFINITY;
+            for (int frame = 0; frame < frames; ++frame) {
+                const double wallStart = WallMilliseconds(), cpuStart = ThreadMilliseconds();
+                c.draw();
+                const double cpuSpent = ThreadMilliseconds() - cpuStart;
+                wall = std::min(wall, WallMilliseconds() - wallStart);
+                cpu = std::min(cpu, cpuSpent);
+                path = std::min(
+                    path, c.scene && c.processors > 1 ? c.scene->LastBandTimes().LongestPath(cpuSpent) : cpuSpent);
+            }
+            c.wall.push_back(wall);
+            c.cpu.push_back(cpu);
+            c.path.push_back(path);
             // A frame on one processor is drawn at once, in one band.
             if (c.scene) {
                 c.bands = c.processors > 1 ? c.scene->LastBands() : 1;
                 c.threads = c.processors > 1 ? c.scene->LastThreads() : 1;
-            }
-            if (c.scene && c.processors > 1) {
-                c.path.back() = c.scene->LastBandTimes().LongestPath(c.cpu.back());
             }
         }
     }
     platform::LimitProcessors({});
 
     std::printf(
-        "\nmedians of %d rounds; load average %s before, %s after; each case on the n least busy of %u "
-        "processors\n",
-        rounds, loadBefore.c_str(), LoadAverage().c_str(), processors);
+        "\nmedians of %d rounds, each the least of %d frames; load average %s before, %s after; each case on the n "
+        "least busy of %u processors\n",
+        rounds, frames, loadBefore.c_str(), LoadAverage().c_str(), processors);
     std::printf("%-30s %9s %11s %9s %6s %8s\n", "case", "wall ms", "thread ms", "path ms", "bands", "threads");
     for (const Case& c : cases) {
         if (c.wall.empty()) continue;

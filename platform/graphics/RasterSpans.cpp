@@ -3,11 +3,29 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+
+#include "platform/graphics/RasterSpansAvx2.h"
 
 namespace platform::gfx {
 
 namespace {
+
+std::atomic<bool> g_WideKernels{true};
+
+// Whether the AVX2 loops take the front of each run.
+bool Wide()
+{
+    return g_WideKernels.load(std::memory_order_relaxed) && avx2::HasAvx2();
+}
+
+// Moves a run past the pixels an AVX2 loop did.
+inline void Skip(uint32_t done, uint32_t*& target, uint32_t& count)
+{
+    target += done;
+    count -= done;
+}
 
 inline uint32_t Channel(uint32_t pixel, int index)
 {
@@ -106,6 +124,7 @@ void FillReplace(uint32_t* target, uint32_t count, uint32_t color)
 
 void FillNormal(uint32_t* target, uint32_t count, uint32_t color)
 {
+    if (Wide()) Skip(avx2::FillNormal(target, count, color), target, count);
     const uint32_t a = color >> 24;
     // Constant part s·a + 128 per channel, and the weight 255 − a of the target.
     const __m128i zero = _mm_setzero_si128();
@@ -124,6 +143,7 @@ void FillNormal(uint32_t* target, uint32_t count, uint32_t color)
 
 void FillAdditive(uint32_t* target, uint32_t count, uint32_t color)
 {
+    if (Wide()) Skip(avx2::FillAdditive(target, count, color), target, count);
     const uint32_t a = color >> 24;
     uint32_t added = 0;
     for (int i = 0; i < 4; ++i) added |= Mul255(Channel(color, i), a) << (i * 8);
@@ -169,12 +189,22 @@ void BlendRun(uint32_t* target, uint32_t count, const Fetch4& fetch4, const Fetc
 
 void BlendNormal(uint32_t* target, const uint32_t* source, uint32_t count)
 {
+    if (Wide()) {
+        const uint32_t done = avx2::BlendNormal(target, source, count);
+        Skip(done, target, count);
+        source += done;
+    }
     BlendRun<BlendMode::Normal>(
         target, count, [&](uint32_t i) { return Load(source + i); }, [&](uint32_t i) { return source[i]; });
 }
 
 void BlendAdditive(uint32_t* target, const uint32_t* source, uint32_t count)
 {
+    if (Wide()) {
+        const uint32_t done = avx2::BlendAdditive(target, source, count);
+        Skip(done, target, count);
+        source += done;
+    }
     BlendRun<BlendMode::Additive>(
         target, count, [&](uint32_t i) { return Load(source + i); }, [&](uint32_t i) { return source[i]; });
 }
@@ -284,6 +314,12 @@ inline __m128i LoadPair(const uint32_t* p)
 void SampleBilinearInside(const TextureLevel& level, int64_t s, int64_t t, int64_t ds, int64_t dt, uint32_t count,
                           uint32_t* out)
 {
+    if (Wide()) {
+        const uint32_t done = avx2::SampleBilinearInside(level, s, t, ds, dt, count, out);
+        Skip(done, out, count);
+        s = Step(s, ds * done);
+        t = Step(t, dt * done);
+    }
     const ptrdiff_t pitch = level.pitch;
     uint32_t i = 0;
     for (; i + 2 <= count; i += 2) {
@@ -366,7 +402,7 @@ void SampleBilinearUnitStep(const uint32_t* row0, const uint32_t* row1, int64_t 
     const __m128i wx = Broadcast16(Weight(s));
     const __m128i wy = Broadcast16(fy);
     const int32_t x = Whole(s);
-    uint32_t i = 0;
+    uint32_t i = Wide() ? avx2::SampleBilinearUnitStep(row0, row1, fy, s, count, out) : 0;
     if (Weight(s) == 128 && fy == 128) {
         for (; i + 4 <= count; i += 4) {
             const __m128i left = _mm_avg_epu8(Load(row0 + x + i), Load(row1 + x + i));
@@ -415,6 +451,10 @@ void SampleBilinearRow(const TextureLevel& level, int64_t s, int64_t t, int64_t 
     if (ds == int64_t(1) << 32) {
         SampleBilinearUnitStep(row0, row1, si, Weight(t), uint32_t(last - first), out + first);
         i = uint32_t(last);
+    } else if (Wide()) {
+        const uint32_t done = avx2::SampleBilinearRow(row0, row1, Weight(t), si, ds, uint32_t(last - first), out + i);
+        i += done;
+        si = Step(si, ds * done);
     }
     for (; i + 2 <= uint32_t(last); i += 2) {
         const int64_t sB = Step(si, ds);
@@ -454,6 +494,13 @@ void BlendModulatedSpan(BlendMode mode, uint32_t* target, const uint32_t* source
     if (mode == BlendMode::Replace) {
         ModulateSpan(target, source, count, color, orMask);
         return;
+    }
+    if (Wide()) {
+        const uint32_t done = mode == BlendMode::Additive
+                                  ? avx2::BlendModulatedAdditive(target, source, count, color, orMask)
+                                  : avx2::BlendModulatedNormal(target, source, count, color, orMask);
+        Skip(done, target, count);
+        source += done;
     }
     const __m128i c = _mm_set1_epi32(static_cast<int>(color));
     const __m128i mask = _mm_set1_epi32(static_cast<int>(orMask));
@@ -515,6 +562,11 @@ void GouraudSpan(uint32_t* out, uint32_t count, const int32_t start[4], const in
         }
         out[i] = pixel | orMask;
     }
+}
+
+void SetWideKernels(bool enabled)
+{
+    g_WideKernels.store(enabled, std::memory_order_relaxed);
 }
 
 const uint32_t* SampleSpan(const TextureLevel& level, bool linear, int64_t s, int64_t t, int64_t ds, int64_t dt,

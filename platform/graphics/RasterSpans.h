@@ -70,4 +70,8 @@ void GouraudSpan(uint32_t* out, uint32_t count, const int32_t start[4], const in
 const uint32_t* SampleSpan(const TextureLevel& level, bool linear, int64_t s, int64_t t, int64_t ds, int64_t dt,
                            uint32_t count, uint32_t* out);
 
+// Where the processor has AVX2, wider loops do the fronts of runs to the same
+// pixels. Off, the SSE2 loops do everything, so that tests can hold both alike.
+void SetWideKernels(bool enabled);
+
 }  // namespace platform::gfx
