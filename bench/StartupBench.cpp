@@ -19,6 +19,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,11 +99,18 @@ std::string ReadFile(const fs::path& path)
     return text.str();
 }
 
-int Count(const std::string& text, const std::string& line)
+// What the file holds past offset (all of it when offset passes its end),
+// and offset moved past what was read.
+std::string ReadFrom(const fs::path& path, uint64_t& offset)
 {
-    int count = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
-    return count;
+    std::string text;
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return text;
+    char block[4096];
+    for (ssize_t got; (got = pread(file, block, sizeof block, off_t(offset))) > 0; offset += uint64_t(got))
+        text.append(block, size_t(got));
+    close(file);
+    return text;
 }
 
 // Ends the program where it wrote its line and returns the processor time
@@ -158,23 +166,46 @@ public:
 
     // Milliseconds from the spawn in the folder to the line's next appearance
     // in the log, and the processor time the program used by then; -1 after 30 s.
+    // The wait sleeps until the log service writes and reads only what it
+    // added: the processors the game runs on are the ones this process waits
+    // on, and reading the whole log at short intervals took their time from
+    // the game, more with every run as the log grew.
     Timing TimeTo(const fs::path& game, const std::string& line)
     {
-        const int before = Count(ReadFile(Log()), line);
+        Timing timing;
+        const int changes = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        if (changes < 0 || inotify_add_watch(changes, Log().c_str(), IN_MODIFY) < 0) {
+            if (changes >= 0) close(changes);
+            return timing;
+        }
+        uint64_t offset = 0;
+        ReadFrom(Log(), offset);
+        std::string added;
         const Clock::time_point start = Clock::now();
         const pid_t pid = Spawn(VORN_BIN_DIR "/game/vorn-game", {}, game.string());
-        Timing timing;
+        pollfd wait{changes, POLLIN, 0};
         while (pid > 0) {
+            // A line cut by a read is whole at the next one: the search starts
+            // a line's length before the new text.
+            const size_t from = added.size() > line.size() ? added.size() - line.size() : 0;
+            added += ReadFrom(Log(), offset);
             const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-            if (Count(ReadFile(Log()), line) > before) {
+            if (added.find(line, from) != std::string::npos) {
                 timing.wall = elapsed;
                 timing.cpu = EndAtLine(pid);
-                return timing;
+                break;
             }
-            if (elapsed > 30000) break;
-            usleep(500);
+            if (elapsed > 30000) {
+                Stop(pid);
+                break;
+            }
+            // The time-out only bounds a change the watch might miss.
+            if (poll(&wait, 1, 100) > 0) {
+                char events[4096];
+                while (read(changes, events, sizeof events) > 0) {}
+            }
         }
-        if (pid > 0) Stop(pid);
+        close(changes);
         return timing;
     }
 

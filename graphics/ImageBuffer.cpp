@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace vorn::misc::imagelib {
 
@@ -15,8 +16,13 @@ bool ImageBuffer::Allocate(int width, int height)
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (!Pixels || Capacity < count) {
         Clear();
-        Pixels.reset(new (std::nothrow) uint32_t[count]);
-        if (!Pixels) return false;
+        try {
+            Block block{platform::gfx::PixelMemory(count * sizeof(uint32_t))};
+            uint32_t* const words = reinterpret_cast<uint32_t*>(block.memory.get());
+            Pixels = std::unique_ptr<uint32_t[], Block>(words, std::move(block));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
         Capacity = count;
     }
     Width = width;

@@ -517,9 +517,17 @@ void CResourceManager::CollectPicturesToDecode(const CSettingsGroup& group, std:
     }
 }
 
+uint32_t CResourceManager::DecodeHelpers(uint32_t processors)
+{
+    // Decoding ahead only pays on a processor the main thread's frames and
+    // the loader leave free: elsewhere it is the same work plus a copy of
+    // every picture, taken from them.
+    return processors > 2 ? std::min(processors - 2, kMaxDecodeHelpers) : 0;
+}
+
 void CResourceManager::StartDecodeAhead(const std::vector<SettingsGroupPtr>& groups)
 {
-    const uint32_t helpers = std::min(platform::AllowedProcessorCount() - 1, kMaxDecodeHelpers);
+    const uint32_t helpers = DecodeHelpers(platform::AllowedProcessorCount());
     auto loading = LockForLoading();
     if (m_DecodeAhead || helpers == 0) return;
     std::vector<std::wstring> files;

@@ -117,6 +117,8 @@ public:
     // load without helpers. A second start while helpers run is ignored.
     void StartDecodeAhead(const std::vector<SettingsGroupPtr>& groups);
     void EndDecodeAhead();
+    // The helpers StartDecodeAhead starts for this many processors.
+    static uint32_t DecodeHelpers(uint32_t processors);
 
     // The "image", "font" and "sound" elements handed to LoadResource,
     // duplicates and elements met again included; the loading window shows

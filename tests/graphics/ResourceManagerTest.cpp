@@ -207,7 +207,10 @@ TEST(ResourceManager, SkippedImagesLeaveNoSurfaceOfTheirOwnRegistered)
         const wchar_t* fault;           // the bad number and what is wrong with it
     };
     const Case cases[] = {
-        {R"(<image id="bad" file="images/own.png" cols="x"/>)", {"images/own.png"}, {}, L"\"cols\" = \"x\" is not a number"},
+        {R"(<image id="bad" file="images/own.png" cols="x"/>)",
+         {"images/own.png"},
+         {},
+         L"\"cols\" = \"x\" is not a number"},
         {R"(<image id="bad" rows="two"><file path="images/left.png"/><file path="images/right.png"/></image>)",
          {"images/left.png", "images/right.png"},
          {},
@@ -381,4 +384,15 @@ TEST(ResourceManager, PicturesDecodedAheadLoadAsWithoutHelpers)
         EXPECT_FALSE(plain.pixels[i].empty()) << files[i];
         EXPECT_EQ(ahead.pixels[i], plain.pixels[i]) << files[i];
     }
+}
+
+// Helpers decode ahead only on processors the main thread and the loader
+// leave free, and never more than four.
+TEST(ResourceManager, DecodeHelpersTakeOnlyProcessorsLeftFree)
+{
+    struct Case {
+        uint32_t processors, helpers;
+    } const cases[] = {{1, 0}, {2, 0}, {3, 1}, {4, 2}, {6, 4}, {64, 4}};
+    for (const Case& c : cases)
+        EXPECT_EQ(core::CResourceManager::DecodeHelpers(c.processors), c.helpers) << c.processors << " processors";
 }
