@@ -573,6 +573,9 @@ std::string ThreadsOfTheFirstFrames(bool presenter)
 {
     if (presenter) platform::PinToLowestProcessor();
     else platform::UseAllowedProcessors();
+    // The child starts SDL afresh: a test run before it in the same process
+    // may have left SDL's video started on another driver.
+    SDL_Quit();
     SDL_Window* window =
         SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? SDL_CreateWindow("test", 0, 0, 64, 48, SDL_WINDOW_SHOWN) : nullptr;
     if (!window) return "no frame shown\n";
