@@ -72,6 +72,36 @@ bool FindLuaFunctionKeepingPath(lua_State* L, const char* name, int& keys)
     return Walk(L, name, LUA_GLOBALSINDEX, &keys);
 }
 
+bool FindLuaFunctionRawKeepingPath(lua_State* L, const char* name, int& keys)
+{
+    if (!name) return false;
+    int parts = 1;
+    for (const char* c = name; *c; ++c) parts += *c == '.';
+    // A key for each part, the table being indexed, a key's copy and a value.
+    if (!lua_checkstack(L, parts + 3)) return false;
+    const int top = lua_gettop(L);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (int count = 1;; ++count) {
+        const char* dot = std::strchr(name, '.');
+        const size_t length = dot ? std::min(static_cast<size_t>(dot - name), kMaxSegment) : std::strlen(name);
+        // Keys, table: the key goes below the table, a copy of it indexes it.
+        lua_pushlstring(L, name, length);
+        lua_insert(L, -2);
+        lua_pushvalue(L, -2);
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        if (lua_isnil(L, -1) || (dot && !lua_istable(L, -1))) {
+            lua_settop(L, top);
+            return false;
+        }
+        if (!dot) {
+            keys = count;
+            return true;
+        }
+        name = dot + 1;
+    }
+}
+
 bool SeesLuaFunctionPath(lua_State* L, int firstKey, int count)
 {
     if (count < 1) return false;
