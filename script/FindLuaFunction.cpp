@@ -80,16 +80,19 @@ bool FindLuaFunctionRawKeepingPath(lua_State* L, const char* name, int& keys)
     // A key for each part, the table being indexed, a key's copy and a value.
     if (!lua_checkstack(L, parts + 3)) return false;
     const int top = lua_gettop(L);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
     for (int count = 1;; ++count) {
         const char* dot = std::strchr(name, '.');
         const size_t length = dot ? std::min(static_cast<size_t>(dot - name), kMaxSegment) : std::strlen(name);
-        // Keys, table: the key goes below the table, a copy of it indexes it.
+        // Past the first key: table, key, a copy of the key indexing the
+        // table, then the table goes, the key staying below the value.
         lua_pushlstring(L, name, length);
-        lua_insert(L, -2);
-        lua_pushvalue(L, -2);
-        lua_rawget(L, -2);
-        lua_remove(L, -2);
+        lua_pushvalue(L, -1);
+        if (count == 1) {
+            lua_rawget(L, LUA_GLOBALSINDEX);
+        } else {
+            lua_rawget(L, -3);
+            lua_remove(L, -3);
+        }
         if (lua_isnil(L, -1) || (dot && !lua_istable(L, -1))) {
             lua_settop(L, top);
             return false;
