@@ -233,10 +233,11 @@ void BM_9_RawGetfieldAndPcall(benchmark::State& state)
 }
 
 // Processor time: the wall clock of a shared machine also counts the turns
-// of other programs.
+// of other programs. A busy neighbour on the same core still slows a
+// repetition now and then: fifteen keep the median clear of a few such.
 void Configure(benchmark::internal::Benchmark* b)
 {
-    b->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
+    b->Repetitions(15)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 }
 
 BENCHMARK(BM_1_RawFunction)->Apply(Configure);
