@@ -232,9 +232,12 @@ void BM_9_RawGetfieldAndPcall(benchmark::State& state)
     state.counters["calls"] = benchmark::Counter(kLoop);
 }
 
+// Processor time: the wall clock of a shared machine also counts the turns
+// of other programs. A busy neighbour on the same core still slows a
+// repetition now and then: fifteen keep the median clear of a few such.
 void Configure(benchmark::internal::Benchmark* b)
 {
-    b->Repetitions(5)->ReportAggregatesOnly(true);
+    b->Repetitions(15)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
 }
 
 BENCHMARK(BM_1_RawFunction)->Apply(Configure);
@@ -284,7 +287,7 @@ public:
             const auto calls = run.counters.find("calls");
             if (calls == run.counters.end() || calls->second.value <= 0) continue;
             m_Ns[run.run_name.function_name] =
-                run.GetAdjustedRealTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit) / calls->second.value;
+                run.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit) / calls->second.value;
         }
     }
 

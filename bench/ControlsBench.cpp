@@ -223,7 +223,7 @@ void ScrollCases(DemoApp& app)
 
 const int kTableRows = bench::Size(10000, 100);
 constexpr int kTableVisible = 15;
-constexpr int kTableLoadRounds = 7;
+constexpr int kTableLoadRounds = 15;
 
 const char kTableTemplates[] = R"(<?xml version="1.0"?><templates>
   <scroll_template id="bench_scroll" vertical="true" thumb_image="gui_scroll_thumb" back_image="gui_scroll_track"
@@ -525,6 +525,11 @@ void TreeShiftCase(const TreeBench& bench, lua::CLua& lua)
     PrintRatio("tree shift click / Lua calls", rounds.Median("Shift click"), rounds.Median("Lua calls"), 1.5);
 }
 
+// Each side makes its calls this many times a round: one pass alone takes
+// a fraction of a millisecond, too short to time steadily.
+const int kLuaWidgetPasses = bench::Size(10, 1);
+constexpr int kLuaWidgetRounds = 21;
+
 void LuaWidgetCase(DemoApp& app, lua::CLua& lua)
 {
     constexpr int kWidgets = 200;
@@ -543,27 +548,42 @@ void LuaWidgetCase(DemoApp& app, lua::CLua& lua)
         lua_gc(lua.GetLuaState(), LUA_GCCOLLECT, 0);
         return made;
     };
-    bench::Rounds rounds(kFrameRounds);
+    bench::Rounds rounds(kLuaWidgetRounds);
     while (rounds.Next()) {
         if (!renderer.BeginScene()) continue;
         calls();
-        rounds.Time("widgets", [&] {
-            for (const gui::LuaWidgetPtr& widget : widgets) {
-                widget->OnMouseMove(point, 0, false);
-                widget->Update();
-                widget->Draw(renderer);
-            }
-        });
-        const int hooked = calls();
-        rounds.Time("Lua calls", [&] {
-            for (const gui::LuaWidgetPtr& widget : widgets) {
-                gui::CLuaWidget* w = widget.get();
-                g_Sink = lua.CallLuaFunction<bool>("T.OnMouseMove", w, point, 0, false);
-                g_Sink = lua.CallLuaFunction<bool>("T.DoUpdate", w);
-                g_Sink = lua.CallLuaFunction<bool>("T.DoDraw", w, &renderer);
-            }
-        });
-        const int called = calls();
+        int hooked = 0, called = 0;
+        const auto hooks = [&] {
+            rounds.Time("widgets", [&] {
+                for (int pass = 0; pass < kLuaWidgetPasses; ++pass)
+                    for (const gui::LuaWidgetPtr& widget : widgets) {
+                        widget->OnMouseMove(point, 0, false);
+                        widget->Update();
+                        widget->Draw(renderer);
+                    }
+            });
+            hooked = calls();
+        };
+        const auto floor = [&] {
+            rounds.Time("Lua calls", [&] {
+                for (int pass = 0; pass < kLuaWidgetPasses; ++pass)
+                    for (const gui::LuaWidgetPtr& widget : widgets) {
+                        gui::CLuaWidget* w = widget.get();
+                        g_Sink = lua.CallLuaFunction<bool>("T.OnMouseMove", w, point, 0, false);
+                        g_Sink = lua.CallLuaFunction<bool>("T.DoUpdate", w);
+                        g_Sink = lua.CallLuaFunction<bool>("T.DoDraw", w, &renderer);
+                    }
+            });
+            called = calls();
+        };
+        // Each side goes first in every other round.
+        if (rounds.Round() % 2 == 0) {
+            hooks();
+            floor();
+        } else {
+            floor();
+            hooks();
+        }
         renderer.EndScene();
         if (!bench::Check(hooked == called, "ControlsBench: the Lua widgets made " + std::to_string(hooked) +
                                                 " calls, the floor " + std::to_string(called)))

@@ -282,9 +282,11 @@ void JpegLoadSurface(benchmark::State& state)
     LoadSurface(state, "landscape.jpg");
 }
 
-// Medians of five runs: a shared machine's noise is as large as the margins.
+// Medians of five runs of the process's processor time: on a shared machine
+// the wall clock also counts the turns of other programs, as much as the
+// margins; a worker thread of the engine's path still counts.
 #define DECODE_BENCHMARK(name) \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime()
 DECODE_BENCHMARK(PngFloor);
 DECODE_BENCHMARK(PngOurs);
 DECODE_BENCHMARK(PngSdlImage);
@@ -304,7 +306,7 @@ public:
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports)
             if (!run.error_occurred && run.aggregate_name == "median")
-                m_Times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                m_Times[run.run_name.function_name] = run.GetAdjustedCPUTime();
     }
 
     // one case / another against the largest ratio allowed.

@@ -228,8 +228,18 @@ void UpdateOnly(benchmark::State& state)
     state.counters["particles"] = LiveParticles(systems);
 }
 
-BENCHMARK(ParticlesDropped)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(QuadsDropped)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// The ratio's two sides are timed in processor time: the wall clock of a
+// shared machine also counts the turns of other programs.
+BENCHMARK(ParticlesDropped)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->MeasureProcessCPUTime();
+BENCHMARK(QuadsDropped)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->MeasureProcessCPUTime();
 BENCHMARK(UpdateOnly)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(ParticlesSoftware)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
@@ -240,18 +250,24 @@ public:
     {
         ConsoleReporter::ReportRuns(reports);
         for (const Run& run : reports)
-            if (!run.error_occurred && run.aggregate_name == "median")
-                m_Times[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e9;
+            if (!run.error_occurred && run.aggregate_name == "median") {
+                const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
+                m_Times[run.run_name.function_name] = run.GetAdjustedRealTime() / unit * 1e9;
+                m_ProcessorTimes[run.run_name.function_name] = run.GetAdjustedCPUTime() / unit * 1e9;
+            }
     }
-    double Time(const std::string& name) const
-    {
-        const auto found = m_Times.find(name);
-        return found == m_Times.end() ? 0.0 : found->second;
-    }
+    double Time(const std::string& name) const { return Find(m_Times, name); }
+    double ProcessorTime(const std::string& name) const { return Find(m_ProcessorTimes, name); }
 
 private:
+    static double Find(const std::map<std::string, double>& times, const std::string& name)
+    {
+        const auto found = times.find(name);
+        return found == times.end() ? 0.0 : found->second;
+    }
+
     std::map<std::string, double> m_Times;
+    std::map<std::string, double> m_ProcessorTimes;
 };
 
 }  // namespace
@@ -264,7 +280,7 @@ int main(int argc, char** argv)
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double particles = kSystems * kLivePerSystem;
-    const double frame = reporter.Time("ParticlesDropped"), floor = reporter.Time("QuadsDropped");
+    const double frame = reporter.ProcessorTime("ParticlesDropped"), floor = reporter.ProcessorTime("QuadsDropped");
     if (frame > 0 && floor > 0) {
         const double ratio = frame / floor;
         std::printf("Update + Render / plain quads   %5.2f  (target <= 3.00)  %s\n", ratio,

@@ -537,6 +537,11 @@ void CTableWidget::DoDraw(graphics::CRenderer& renderer)
 
 void CTableWidget::LoadRow(const core::CSettingsGroup& row, const core::CSettingsGroup& templates)
 {
+    AddRow(row, templates, false);
+}
+
+void CTableWidget::AddRow(const core::CSettingsGroup& row, const core::CSettingsGroup& templates, bool title)
+{
     std::vector<Cell> cells;
     bool started = false;
     int count = 0;
@@ -561,6 +566,10 @@ void CTableWidget::LoadRow(const core::CSettingsGroup& row, const core::CSetting
             child->GetInt(L"flex", cell.flex);
         } catch (const core::BadCast& e) {
             CWidgetLoadPath::RethrowBadCast(e, *child, *this);
+        }
+        if (title) {
+            cell.widget->SetLayer(LayerAlwaysOnTop);
+            cell.back->SetLayer(LayerAlwaysOnTop);
         }
         AddWidget(cell.back);
         AddWidget(cell.widget);
@@ -608,13 +617,7 @@ void CTableWidget::Load(const core::CSettingsGroup& element, const core::CSettin
         const core::SettingsGroupPtr rows = element.GetChild(L"rows");
         for (const core::SettingsGroupPtr& row : rows->GetChildren()) {
             if (row->GetId() != L"row") continue;
-            LoadRow(*row, templates);
-            if (m_HasTitle && m_RowCount == 1)
-                for (const Cell& cell : m_Rows[0])
-                    if (cell.widget) {
-                        cell.widget->SetLayer(LayerAlwaysOnTop);
-                        cell.back->SetLayer(LayerAlwaysOnTop);
-                    }
+            AddRow(*row, templates, m_HasTitle && m_RowCount == 0);
         }
         for (std::vector<Cell>& row : m_Rows) row.resize(size_t(m_ColumnCount));
         FitCells();

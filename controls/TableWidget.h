@@ -76,6 +76,9 @@ private:
         float fixedWidth = 0;
     };
 
+    // A title row's cells pass above the others from the start, so that the
+    // child list stays in layer order while the rows are added.
+    void AddRow(const core::CSettingsGroup& row, const core::CSettingsGroup& templates, bool title);
     // Null for a missing position of a short row or an empty cell.
     const Cell* CellAt(int row, int column) const;
     Measure MeasureCells() const;

@@ -158,7 +158,7 @@ bool CJPEGDecoder::NextChunk(const uint8_t*& chunk, size_t& count)
 {
     if (m_Position >= m_Size) return false;
     chunk = m_Data + m_Position;
-    count = std::min(kChunkSize, m_Size - m_Position);
+    count = m_Size - m_Position;
     m_Position += count;
     return true;
 }

@@ -7,12 +7,11 @@ namespace vorn::misc::imagelib {
 
 class CJPEGDecoder final : public CImageDecoder {
 public:
-    static constexpr size_t kChunkSize = 4096;
-
     bool GetSizeFromMemory(const uint8_t* data, size_t size, int& width, int& height) override;
     bool DecodeFromMemory(const uint8_t* data, size_t size, CRowTarget& target) override;
 
-    // The source manager's next chunk of at most kChunkSize bytes; false at the end.
+    // The rest of the memory block for the source manager, whole: libjpeg's
+    // fast Huffman path needs a full buffer. False at the end.
     bool NextChunk(const uint8_t*& chunk, size_t& count);
     // Skips bytes of the memory block; false when it ran past the end.
     bool Skip(size_t count);

@@ -1,8 +1,8 @@
 #pragma once
+#include <boost/container/deque.hpp>
 #include <boost/intrusive_ptr.hpp>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -103,7 +103,7 @@ public:
     WidgetPtr GetWidget(const std::wstring& id, bool recursive) const;
     // Front insertion does not move the others: a widget joins in front of
     // its layer, and a parent of thousands of children fills in linear time.
-    using Widgets = std::deque<WidgetPtr>;
+    using Widgets = boost::container::deque<WidgetPtr>;
     // Cursors over the child list for scripts; native code reads the list itself.
     misc::CGenericIterator<Widgets> GetWidgets() { return misc::CGenericIterator<Widgets>(m_Children); }
     misc::CConstGenericIterator<Widgets> GetWidgets() const { return misc::CConstGenericIterator<Widgets>(m_Children); }

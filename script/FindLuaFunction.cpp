@@ -72,6 +72,39 @@ bool FindLuaFunctionKeepingPath(lua_State* L, const char* name, int& keys)
     return Walk(L, name, LUA_GLOBALSINDEX, &keys);
 }
 
+bool FindLuaFunctionRawKeepingPath(lua_State* L, const char* name, int& keys)
+{
+    if (!name) return false;
+    int parts = 1;
+    for (const char* c = name; *c; ++c) parts += *c == '.';
+    // A key for each part, the table being indexed, a key's copy and a value.
+    if (!lua_checkstack(L, parts + 3)) return false;
+    const int top = lua_gettop(L);
+    for (int count = 1;; ++count) {
+        const char* dot = std::strchr(name, '.');
+        const size_t length = dot ? std::min(static_cast<size_t>(dot - name), kMaxSegment) : std::strlen(name);
+        // Past the first key: table, key, a copy of the key indexing the
+        // table, then the table goes, the key staying below the value.
+        lua_pushlstring(L, name, length);
+        lua_pushvalue(L, -1);
+        if (count == 1) {
+            lua_rawget(L, LUA_GLOBALSINDEX);
+        } else {
+            lua_rawget(L, -3);
+            lua_remove(L, -3);
+        }
+        if (lua_isnil(L, -1) || (dot && !lua_istable(L, -1))) {
+            lua_settop(L, top);
+            return false;
+        }
+        if (!dot) {
+            keys = count;
+            return true;
+        }
+        name = dot + 1;
+    }
+}
+
 bool SeesLuaFunctionPath(lua_State* L, int firstKey, int count)
 {
     if (count < 1) return false;

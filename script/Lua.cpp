@@ -300,6 +300,14 @@ bool CLua::PushFunctionForCall(const std::string& name, int argumentCount, int* 
         return false;
     }
     const int top = lua_gettop(L);
+    // A path of tables holding the name's keys needs no protection; the keys
+    // stay for the look after the call.
+    if (keys && quillet::FindLuaFunctionRawKeepingPath(L, name.c_str(), *keys)) {
+        if (lua_checkstack(L, argumentCount + 8)) return true;
+        lua_settop(L, top);
+        Error("CallLuaFunction: error - no stack space to call %s.", name);
+        return false;
+    }
     // The lookup runs protected: a metamethod on the path may raise an error.
     lua_rawgeti(L, LUA_REGISTRYINDEX, keys ? m_LookupPathRef : m_LookupRef);
     lua_pushlstring(L, name.data(), name.size());
