@@ -2,7 +2,6 @@
 
 #include <cstring>
 #include <new>
-#include <utility>
 
 namespace vorn::misc::imagelib {
 
@@ -16,13 +15,8 @@ bool ImageBuffer::Allocate(int width, int height)
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     if (!Pixels || Capacity < count) {
         Clear();
-        try {
-            Block block{platform::gfx::PixelMemory(count * sizeof(uint32_t))};
-            uint32_t* const words = reinterpret_cast<uint32_t*>(block.memory.get());
-            Pixels = std::unique_ptr<uint32_t[], Block>(words, std::move(block));
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
+        Pixels.reset(new (std::nothrow) uint32_t[count]);
+        if (!Pixels) return false;
         Capacity = count;
     }
     Width = width;

@@ -6,7 +6,6 @@
 
 #include "graphics/RowTarget.h"
 #include "graphics/Surface.h"
-#include "platform/graphics/PixelMemory.h"
 
 namespace vorn::misc::imagelib {
 
@@ -14,16 +13,9 @@ struct ImageBuffer final : CRowTarget {
     // Larger sides come from broken or hostile headers, never from game art.
     static constexpr int kMaxSide = 16384;
 
-    // The block of pixel memory under Pixels: a picture decoded into a fresh
-    // buffer faults its memory in as a surface's does, a slab at a time.
-    struct Block {
-        platform::gfx::PixelMemory memory;
-        void operator()(uint32_t*) { memory = platform::gfx::PixelMemory(); }
-    };
-
     int Width = 0;
     int Height = 0;
-    std::unique_ptr<uint32_t[], Block> Pixels;
+    std::unique_ptr<uint32_t[]> Pixels;
     int PixelFormat = graphics::PF_A8R8G8B8;
 
     // Makes room for width x height pixels, reusing the block the buffer holds
