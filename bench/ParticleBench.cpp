@@ -166,43 +166,35 @@ void Step(CParticleSystem& system)
     system.Emit(kFrameMs);
 }
 
-void ParticleFrame(benchmark::State& state, bool dropDraws)
+// One frame of the engine's path: every system stepped, then drawn.
+void ParticleFrame(BenchApp& app, std::vector<std::unique_ptr<CParticleSystem>>& systems)
 {
-    BenchApp app(dropDraws);
-    auto systems = MakeSystems();
-    if (LiveParticles(systems) < kSystems * kLivePerSystem) state.SkipWithError("too few live particles");
-    for (auto _ : state) {
-        for (auto& system : systems) Step(*system);
-        app.Renderer().BeginScene();
-        for (auto& system : systems) system->Render(&app.Renderer());
-        app.Renderer().EndScene();
-    }
-    state.counters["particles"] = LiveParticles(systems);
-}
-
-void ParticlesDropped(benchmark::State& state)
-{
-    ParticleFrame(state, true);
+    for (auto& system : systems) Step(*system);
+    app.Renderer().BeginScene();
+    for (auto& system : systems) system->Render(&app.Renderer());
+    app.Renderer().EndScene();
 }
 
 void ParticlesSoftware(benchmark::State& state)
 {
-    ParticleFrame(state, false);
+    BenchApp app(false);
+    auto systems = MakeSystems();
+    if (LiveParticles(systems) < kSystems * kLivePerSystem) state.SkipWithError("too few live particles");
+    for (auto _ : state) ParticleFrame(app, systems);
+    state.counters["particles"] = LiveParticles(systems);
 }
 
 // The same number of quads of the same texture at the particles' places and
 // sizes, additive, drawn plainly.
-void QuadsDropped(benchmark::State& state)
+struct Quad {
+    misc::Rect<float> rect;
+    graphics::Color color;
+};
+
+std::vector<Quad> QuadsOf(BenchApp& app, const std::vector<std::unique_ptr<CParticleSystem>>& systems)
 {
-    BenchApp app(true);
-    auto systems = MakeSystems();
-    struct Quad {
-        misc::Rect<float> rect;
-        graphics::Color color;
-    };
     std::vector<Quad> quads;
-    const graphics::CTexture* texture = app.Texture();
-    const float side = float(texture->GetRect().Width);
+    const float side = float(app.Texture()->GetRect().Width);
     for (const auto& system : systems)
         for (int i = 0; i < system->GetLifeParticlesCount(); ++i) {
             const graphics::Particle& p = system->GetPool()[size_t(i)];
@@ -210,13 +202,56 @@ void QuadsDropped(benchmark::State& state)
             quads.push_back({misc::Rect<float>(p.X - w / 2, p.Y - w / 2, w, w),
                              graphics::Color(int(p.Red), int(p.Green), int(p.Blue), int(p.Alpha))});
         }
-    for (auto _ : state) {
-        app.Renderer().BeginScene();
-        app.Renderer().SetBlendMode(graphics::CRenderer::BlendAdditive);
-        for (const Quad& q : quads) app.Renderer().RenderTexture(texture, q.rect, misc::Rect<int>(), q.color);
-        app.Renderer().EndScene();
+    return quads;
+}
+
+void QuadFrame(BenchApp& app, const std::vector<Quad>& quads)
+{
+    const graphics::CTexture* texture = app.Texture();
+    app.Renderer().BeginScene();
+    app.Renderer().SetBlendMode(graphics::CRenderer::BlendAdditive);
+    for (const Quad& q : quads) app.Renderer().RenderTexture(texture, q.rect, misc::Rect<int>(), q.color);
+    app.Renderer().EndScene();
+}
+
+// The ratio's two sides on the dropping device take turns, a run of frames
+// each and the first changing every round, timed in thread time: timed one
+// after the other, a neighbour's burst on the machine fell on one side only.
+const int kRatioRounds = vorn::bench::Size(21, 1);
+const int kRatioFrames = vorn::bench::Size(20, 1);
+
+void PrintRatio()
+{
+    BenchApp app(true);
+    auto systems = MakeSystems();
+    const std::vector<Quad> quads = QuadsOf(app, MakeSystems());
+    if (LiveParticles(systems) < kSystems * kLivePerSystem ||
+        !vorn::bench::Check(quads.size() == size_t(LiveParticles(systems)), "ParticleBench: too few quads"))
+        return;
+    vorn::bench::Rounds rounds(kRatioRounds);
+    while (rounds.Next()) {
+        const auto particles = [&] {
+            rounds.Time("particles", [&] {
+                for (int frame = 0; frame < kRatioFrames; ++frame) ParticleFrame(app, systems);
+            });
+        };
+        const auto plain = [&] {
+            rounds.Time("quads", [&] {
+                for (int frame = 0; frame < kRatioFrames; ++frame) QuadFrame(app, quads);
+            });
+        };
+        if (rounds.Round() % 2 == 0) {
+            particles();
+            plain();
+        } else {
+            plain();
+            particles();
+        }
     }
-    state.counters["particles"] = double(quads.size());
+    const double frame = rounds.Median("particles") / kRatioFrames, floor = rounds.Median("quads") / kRatioFrames;
+    if (frame > 0 && floor > 0)
+        std::printf("Update + Render / plain quads   %7.3f ms / %7.3f ms = %5.2f  (target <= 3.00)  %s\n", frame, floor,
+                    frame / floor, vorn::bench::Verdict(frame / floor <= 3.0));
 }
 
 void UpdateOnly(benchmark::State& state)
@@ -228,18 +263,6 @@ void UpdateOnly(benchmark::State& state)
     state.counters["particles"] = LiveParticles(systems);
 }
 
-// The ratio's two sides are timed in processor time: the wall clock of a
-// shared machine also counts the turns of other programs.
-BENCHMARK(ParticlesDropped)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->MeasureProcessCPUTime();
-BENCHMARK(QuadsDropped)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->MeasureProcessCPUTime();
 BENCHMARK(UpdateOnly)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(ParticlesSoftware)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
@@ -253,11 +276,9 @@ public:
             if (!run.error_occurred && run.aggregate_name == "median") {
                 const double unit = benchmark::GetTimeUnitMultiplier(run.time_unit);
                 m_Times[run.run_name.function_name] = run.GetAdjustedRealTime() / unit * 1e9;
-                m_ProcessorTimes[run.run_name.function_name] = run.GetAdjustedCPUTime() / unit * 1e9;
             }
     }
     double Time(const std::string& name) const { return Find(m_Times, name); }
-    double ProcessorTime(const std::string& name) const { return Find(m_ProcessorTimes, name); }
 
 private:
     static double Find(const std::map<std::string, double>& times, const std::string& name)
@@ -267,7 +288,6 @@ private:
     }
 
     std::map<std::string, double> m_Times;
-    std::map<std::string, double> m_ProcessorTimes;
 };
 
 }  // namespace
@@ -280,16 +300,11 @@ int main(int argc, char** argv)
     FigureReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double particles = kSystems * kLivePerSystem;
-    const double frame = reporter.ProcessorTime("ParticlesDropped"), floor = reporter.ProcessorTime("QuadsDropped");
-    if (frame > 0 && floor > 0) {
-        const double ratio = frame / floor;
-        std::printf("Update + Render / plain quads   %5.2f  (target <= 3.00)  %s\n", ratio,
-                    vorn::bench::Verdict(ratio <= 3.0));
-    }
+    PrintRatio();
     if (const double update = reporter.Time("UpdateOnly"))
         std::printf("Update alone                    %5.1f ns a particle\n", update / particles);
     if (const double software = reporter.Time("ParticlesSoftware"))
         std::printf("Frame on the software device    %5.2f ms\n", software / 1e6);
     benchmark::Shutdown();
-    return 0;
+    return vorn::bench::ExitCode();
 }
