@@ -154,6 +154,9 @@ InputState g_State;
 HWND g_PointerWindow = nullptr;
 // The window pixel of SDL's last report of it there.
 POINT g_PointerPixel{};
+// A window that moved or changed size under the pointer, until a motion SDL
+// reports there agrees with where the pointer is.
+HWND g_MovedWindow = nullptr;
 // Where the last press or release that SDL could not place was placed.
 HWND g_PlacedWindow = nullptr;
 POINT g_PlacedPixel{};
@@ -277,6 +280,7 @@ void PlaceButton(HWND& window, int& x, int& y)
 void PointerUnderMovedWindow(HWND window)
 {
     if (g_PointerWindow == window) g_PointerWindow = nullptr;
+    g_MovedWindow = window;
     POINT desktop{};
     POINT pixel{};
     if (QueryPointer(desktop) && ClientPixel(window, desktop, pixel)) PlacePointer(window, pixel);
@@ -295,6 +299,18 @@ void TranslateMotion(const SDL_MouseMotionEvent& event)
     if (event.xrel == 0 && event.yrel == 0 && QueryPointer(desktop)) {
         PointerUnderMovedWindow(window);
         return;
+    }
+    // A motion that does move may still be measured from the window's place
+    // of before, when the window manager placed it after SDL had: until one
+    // agrees with the pointer, the pointer itself tells where it is.
+    if (window == g_MovedWindow) {
+        POINT pixel{};
+        if (QueryPointer(desktop) && ClientPixel(window, desktop, pixel) &&
+            (pixel.x != event.x || pixel.y != event.y)) {
+            PointerUnderMovedWindow(window);
+            return;
+        }
+        g_MovedWindow = nullptr;
     }
     g_PointerWindow = window;
     g_PointerPixel = POINT{event.x, event.y};
@@ -423,6 +439,7 @@ void ResetTranslation()
 {
     g_State = InputState();
     g_PointerWindow = nullptr;
+    g_MovedWindow = nullptr;
     g_PlacedWindow = nullptr;
 }
 

@@ -328,7 +328,13 @@ TEST_F(SdlEvents, AWindowShownOrMovedUnderTheRestingPointerMeetsItThere)
     EXPECT_EQ(taken(), (Messages{{WM_MOUSEMOVE, {60, 60}}}));
     press(false, 5, 6);
     EXPECT_EQ(taken(), (Messages{{WM_LBUTTONUP, {60, 60}}}));
-    // Once SDL reports a move, its positions hold again.
+    // A motion measured from the window's place of before (the window manager
+    // placed it after SDL had) is not taken: the window knows where the
+    // pointer is already.
+    motion(5, 6);
+    EXPECT_EQ(taken(), Messages{});
+    // Once SDL reports a move the pointer agrees with, its positions hold again.
+    pointer = POINT{77, 38};
     motion(7, 8);
     press(true, 7, 8);
     EXPECT_EQ(taken(), (Messages{{WM_MOUSEMOVE, {7, 8}}, {WM_LBUTTONDOWN, {7, 8}}}));
