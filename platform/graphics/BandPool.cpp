@@ -14,11 +14,23 @@ namespace {
 
 // More threads than this gain nothing on a frame.
 constexpr uint32_t kMostWorkers = 63;
+constexpr uint32_t kMostParts = kMostWorkers + 1;
+// A part's span: the run's number in 24 bits (a late worker is late by a run
+// or two, never by millions), its next band and its end in 20 each.
+constexpr uint32_t kBandBits = 20;
+constexpr uint32_t kMostBands = (1u << kBandBits) - 1;
+constexpr uint64_t kBandMask = kMostBands;
+constexpr uint64_t kRunMask = (uint64_t(1) << 24) - 1;
 // How long the calling thread spins for the last bands before it sleeps:
 // about a band's time, more than waking it would cost. It yields its
 // processor now and then, in case the thread it waits for is queued there.
 constexpr std::chrono::microseconds kFinishSpin{500};
 constexpr uint32_t kSpinsBetweenYields = 64;
+// How long a worker woken ahead of a run waits for it awake: longer than a
+// frame's draws take to gather, short enough that a frame drawn on one
+// thread after all costs little. Waking a sleeping thread takes 50 to
+// 200 us on a virtual machine, a tenth of a frame drawn in bands.
+constexpr std::chrono::microseconds kAheadWait{1000};
 
 double ThreadMilliseconds()
 {
@@ -36,18 +48,65 @@ void Pause()
 #endif
 }
 
+uint64_t Span(uint64_t run, uint64_t front, uint64_t end)
+{
+    return (run & kRunMask) << (2 * kBandBits) | front << kBandBits | end;
+}
+
+// The parts' first bands, each part holding at least one band and the first
+// starting at band 0; at most one part per thread.
+std::vector<uint32_t> Parts(const std::vector<uint32_t>& starts, uint32_t count, uint32_t threads)
+{
+    std::vector<uint32_t> parts{0};
+    for (size_t i = 1; i < starts.size() && parts.size() < std::min(threads, kMostParts); ++i) {
+        if (starts[i] > parts.back() && starts[i] < count) parts.push_back(starts[i]);
+    }
+    return parts;
+}
+
+// Which part thread `self` takes from next, and whether from the front (its
+// own) or the back; shared by the run and the path an idle machine gives.
+template <typename Left>
+bool Choose(uint32_t parts, uint32_t self, const Left& left, uint32_t& part, bool& own)
+{
+    if (self < parts && left(self)) {
+        part = self;
+        own = true;
+        return true;
+    }
+    for (uint32_t k = 1; k <= parts; ++k) {
+        const uint32_t p = (self + k) % parts;
+        if (p != self && left(p)) {
+            part = p;
+            own = false;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 double BandPool::Times::LongestPath(double spent) const
 {
-    // Each thread takes the next band when it comes free, the caller band 0.
+    const auto count = static_cast<uint32_t>(bands.size());
+    const std::vector<uint32_t> parts = Parts(starts, count, threads);
+    std::vector<uint32_t> front(parts.begin(), parts.end()), end(parts.size(), count);
+    for (size_t p = 0; p + 1 < parts.size(); ++p) end[p] = parts[p + 1];
+    const auto partCount = static_cast<uint32_t>(parts.size());
+    // Whichever thread comes free first takes its next band, the caller first on a tie.
     std::vector<double> free(std::max(threads, 1u), 0.0);
-    for (const double band : bands) {
-        const auto first = std::min_element(free.begin(), free.end());
-        *first += band;
+    for (;;) {
+        const auto self = static_cast<uint32_t>(std::min_element(free.begin(), free.end()) - free.begin());
+        uint32_t part = 0;
+        bool own = false;
+        if (!Choose(partCount, self, [&](uint32_t p) { return front[p] < end[p]; }, part, own)) break;
+        free[self] += bands[own ? front[part]++ : --end[part]];
     }
     return spent - caller - waited + *std::max_element(free.begin(), free.end());
 }
+
+BandPool::BandPool() : m_Spans(new Part[kMostParts]) {}
 
 BandPool::~BandPool()
 {
@@ -65,11 +124,36 @@ uint32_t BandPool::WorkerCount() const
     return static_cast<uint32_t>(m_Workers.size());
 }
 
-uint32_t BandPool::Run(uint32_t count, uint32_t threads, const std::function<void(uint32_t)>& work)
+void BandPool::Expect(uint32_t threads)
+{
+    uint32_t wake = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        const auto workers = static_cast<uint32_t>(m_Workers.size());
+        wake = std::min(std::max(threads, 1u) - 1, workers);
+        if (wake <= m_Expected) return;
+        wake -= m_Expected;
+        m_Expected += wake;
+    }
+    for (uint32_t i = 0; i < wake; ++i) m_Started.notify_one();
+}
+
+uint32_t BandPool::Run(uint32_t count, uint32_t threads, const std::function<void(uint32_t)>& work,
+                       const std::vector<uint32_t>& starts)
 {
     if (count == 0) return 0;
+    if (count > kMostBands) {
+        // More bands than a span counts: drawn a run's worth at a time.
+        uint32_t used = 0;
+        for (uint32_t base = 0; base < count; base += kMostBands) {
+            const uint32_t n = std::min(kMostBands, count - base);
+            used = std::max(used, Run(n, threads, [&](uint32_t band) { work(base + band); }));
+        }
+        return used;
+    }
     uint64_t run = 0;
     uint32_t wanted = 0;
+    uint32_t parts = 0;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
         wanted = std::min({count, std::max(threads, 1u), kMostWorkers + 1}) - 1;
@@ -89,21 +173,29 @@ uint32_t BandPool::Run(uint32_t count, uint32_t threads, const std::function<voi
         wanted = std::min(wanted, static_cast<uint32_t>(m_Workers.size()));
         run = ++m_Run;
         m_Work = &work;
-        m_Count = count;
         m_Wanted = wanted;
         m_Joined = 0;
         m_Times = Times();
         m_Times.bands.assign(count, 0.0);
         m_Times.threads = wanted + 1;
+        m_Times.starts = Parts(starts, count, wanted + 1);
+        parts = static_cast<uint32_t>(m_Times.starts.size());
+        m_Parts = parts;
         m_Unfinished.store(count, std::memory_order_relaxed);
-        // The caller holds the first band from the start: a worker waking
-        // on its processor must not leave it waiting with nothing to draw.
-        m_Next.store(run << 32 | 1, std::memory_order_release);
+        for (uint32_t p = 0; p < parts; ++p) {
+            const uint32_t end = p + 1 < parts ? m_Times.starts[p + 1] : count;
+            // The caller holds the first band from the start: a worker waking
+            // on its processor must not leave it waiting with nothing to draw.
+            const uint32_t front = p == 0 ? 1 : m_Times.starts[p];
+            m_Spans[p].span.store(Span(run, front, end), std::memory_order_release);
+        }
+        m_Expected = 0;
+        m_Posted.store(run, std::memory_order_release);
     }
     // One worker wakes here and wakes the others: the calling thread starts
     // drawing after a single wake-up.
     if (wanted) m_Started.notify_one();
-    const double spent = Drain(run, count, &work, true);
+    const double spent = Drain(run, parts, 0, &work, true);
     const double waitStart = ThreadMilliseconds();
     AwaitFinished();
     const double waited = ThreadMilliseconds() - waitStart;
@@ -121,18 +213,36 @@ BandPool::Times BandPool::LastTimes() const
     return m_Times;
 }
 
-double BandPool::Drain(uint64_t run, uint32_t count, const std::function<void(uint32_t)>* work, bool holdsFirst)
+uint32_t BandPool::Take(uint64_t run, uint32_t parts, uint32_t self)
+{
+    const uint64_t tag = run & kRunMask;
+    uint64_t seen[kMostParts];
+    const auto left = [&](uint32_t p) {
+        seen[p] = m_Spans[p].span.load(std::memory_order_acquire);
+        return (seen[p] >> (2 * kBandBits)) == tag && ((seen[p] >> kBandBits) & kBandMask) < (seen[p] & kBandMask);
+    };
+    uint32_t part = 0;
+    bool own = false;
+    while (Choose(parts, self, left, part, own)) {
+        uint64_t span = seen[part];
+        // Another thread may take the band first: then the part is looked at again.
+        while ((span >> (2 * kBandBits)) == tag && ((span >> kBandBits) & kBandMask) < (span & kBandMask)) {
+            const uint64_t next = own ? span + (uint64_t(1) << kBandBits) : span - 1;
+            if (m_Spans[part].span.compare_exchange_weak(span, next, std::memory_order_acq_rel,
+                                                         std::memory_order_acquire))
+                return static_cast<uint32_t>(own ? (span >> kBandBits) & kBandMask : (span & kBandMask) - 1);
+        }
+    }
+    return UINT32_MAX;
+}
+
+double BandPool::Drain(uint64_t run, uint32_t parts, uint32_t self, const std::function<void(uint32_t)>* work,
+                       bool holdsFirst)
 {
     double spent = 0;
     for (bool first = holdsFirst;; first = false) {
-        uint64_t next = run << 32;
-        if (!first) {
-            next = m_Next.load(std::memory_order_acquire);
-            do {
-                if ((next >> 32) != run || static_cast<uint32_t>(next) >= count) return spent;
-            } while (!m_Next.compare_exchange_weak(next, next + 1, std::memory_order_acq_rel));
-        }
-        const auto band = static_cast<uint32_t>(next);
+        const uint32_t band = first ? 0 : Take(run, parts, self);
+        if (band == UINT32_MAX) return spent;
         const double start = ThreadMilliseconds();
         (*work)(band);
         const double time = ThreadMilliseconds() - start;
@@ -162,12 +272,23 @@ void BandPool::AwaitFinished()
     }
 }
 
+void BandPool::AwaitRun(uint64_t seen)
+{
+    const auto until = std::chrono::steady_clock::now() + kAheadWait;
+    for (uint32_t spins = 1; m_Posted.load(std::memory_order_acquire) == seen; ++spins) {
+        Pause();
+        if (spins % kSpinsBetweenYields != 0) continue;
+        if (std::chrono::steady_clock::now() > until) return;
+        std::this_thread::yield();
+    }
+}
+
 void BandPool::WorkerLoop(uint32_t index)
 {
     uint64_t seen = 0;
     for (;;) {
         uint64_t run = 0;
-        uint32_t count = 0;
+        uint32_t parts = 0;
         const std::function<void(uint32_t)>* work = nullptr;
         uint32_t wakeOthers = 0;
         // None: the calling thread's processor is the only one, shared.
@@ -175,19 +296,29 @@ void BandPool::WorkerLoop(uint32_t index)
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
             // Only the workers the run wants join it: more would crowd its processors.
-            m_Started.wait(lock, [&] { return m_Stop || (m_Run != seen && m_Joined < m_Wanted); });
+            const auto joins = [&] { return m_Run != seen && m_Joined < m_Wanted; };
+            m_Started.wait(lock, [&] { return m_Stop || joins() || m_Expected > 0; });
             if (m_Stop) return;
+            if (!m_Processors.empty()) processor = m_Processors[index % m_Processors.size()];
+            if (!joins()) {
+                --m_Expected;
+                const uint64_t last = m_Run;
+                lock.unlock();
+                PinToProcessor(processor);
+                AwaitRun(last);
+                continue;
+            }
             seen = run = m_Run;
-            count = m_Count;
+            parts = m_Parts;
             work = m_Work;
             if (++m_Joined == 1) wakeOthers = m_Wanted - 1;
-            if (!m_Processors.empty()) processor = m_Processors[index % m_Processors.size()];
         }
         for (uint32_t i = 0; i < wakeOthers; ++i) m_Started.notify_one();
         // Moves off the calling thread's processor now if it has just come
         // there, and wakes on its own next time.
         PinToProcessor(processor);
-        Drain(run, count, work, false);
+        // Worker i draws part i + 1 first: the same rows from run to run.
+        Drain(run, parts, index + 1, work, false);
     }
 }
 

@@ -7,7 +7,6 @@
 #include "platform/system/Threads.h"
 
 namespace platform::gfx {
-
 namespace {
 
 // Below this cost (about pixels shaded) a frame is drawn on one thread: waking
@@ -22,11 +21,13 @@ constexpr double kRowCost = 8;
 // rows unless one primitive alone spans more.
 constexpr size_t kPiecePrimitives = 64;
 constexpr double kPieceRows = 64;
-// A frame worth several threads is cut in more bands than threads, taken as
-// threads come free, so that a thread that starts late or is held up leaves
-// its share to the others: each thread's first band is 1 / kFirstShare of its
-// part of the frame, each later one that of what is left, down to 1 /
-// kLeastShare of its part. The last bands, which the others wait for, are
+// A frame worth several threads is cut in one part per thread, of equal
+// cost, each thread drawing its own part first (the same rows frame after
+// frame, which stay in its caches) and then the last bands of the others'.
+// A part is cut in bands that shrink, so that a thread that starts late or
+// is held up leaves its share to the others: the first band is 1 /
+// kFirstShare of the part, each later one that of what is left, down to 1 /
+// kLeastShare of the part. The last bands, which the others wait for, are
 // the shortest. A band holds at least kLeastBandRows rows, unless the
 // threads would then outnumber the bands.
 constexpr double kFirstShare = 2;
@@ -35,25 +36,42 @@ constexpr int32_t kLeastBandRows = 16;
 // Beyond this many kept vertices the frame is drawn, so that memory stays bounded.
 constexpr size_t kMostVertices = size_t(1) << 20;
 
-// Where each band but the last ends, as shares of the frame's cost.
-std::vector<double> EqualEnds(uint32_t bands)
-{
+// Where each band but the last ends, as shares of the frame's cost, and the
+// first band of each part.
+struct Split {
     std::vector<double> ends;
-    for (uint32_t band = 1; band < bands; ++band) ends.push_back(double(band) / bands);
-    return ends;
+    std::vector<uint32_t> starts;
+};
+
+// A band and a part for each thread.
+Split EqualSplit(uint32_t bands)
+{
+    Split split;
+    for (uint32_t band = 0; band < bands; ++band) {
+        split.starts.push_back(band);
+        if (band > 0) split.ends.push_back(double(band) / bands);
+    }
+    return split;
 }
 
-std::vector<double> ShrinkingEnds(uint32_t threads)
+Split ShrinkingSplit(uint32_t threads)
 {
-    std::vector<double> ends;
-    const double least = 1 / (kLeastShare * threads);
-    for (double done = 0;;) {
-        const double share = std::max((1 - done) / (kFirstShare * threads), least);
-        // What is left after this band is a band of its own if not too small.
-        if (done + share + least / 2 >= 1) return ends;
-        done += share;
-        ends.push_back(done);
+    Split split;
+    const double size = 1.0 / threads, least = size / kLeastShare;
+    for (uint32_t part = 0; part < threads; ++part) {
+        const double begin = part * size;
+        // The end before a part's first band is where the part begins.
+        split.starts.push_back(static_cast<uint32_t>(split.ends.size()) + (part > 0 ? 1 : 0));
+        if (part > 0) split.ends.push_back(begin);
+        for (double done = 0;;) {
+            const double share = std::max((size - done) / kFirstShare, least);
+            // What is left after this band is a band of its own if not too small.
+            if (done + share + least / 2 >= size) break;
+            done += share;
+            split.ends.push_back(begin + done);
+        }
     }
+    return split;
 }
 
 double Clamped(double v, double lo, double hi)
@@ -99,6 +117,7 @@ bool DrawQueue::Keeps(SoftwareSurface& target)
     m_CostSteps.assign(static_cast<size_t>(m_Height) + 1, 0.0);
     m_Cost = 0;
     Keep(&target);
+    m_Pool.Expect(threads);
     return true;
 }
 
@@ -264,15 +283,22 @@ void DrawQueue::Finish()
             if (command.views[k] >= 0) command.state.stages[k].texture = &m_Views[command.views[k]];
     }
     std::vector<int32_t> bounds{0, m_Height};
-    if (s_ForcedBands.load() != 0) bounds = SplitRows(EqualEnds(m_Threads), 1);
-    else if (m_Cost >= kSmallFrame)
-        bounds = SplitRows(ShrinkingEnds(m_Threads), std::clamp(m_Height / int32_t(m_Threads), 1, kLeastBandRows));
+    Split split;
+    if (s_ForcedBands.load() != 0) {
+        split = EqualSplit(m_Threads);
+        bounds = SplitRows(split.ends, 1);
+    } else if (m_Cost >= kSmallFrame) {
+        split = ShrinkingSplit(m_Threads);
+        bounds = SplitRows(split.ends, std::clamp(m_Height / int32_t(m_Threads), 1, kLeastBandRows));
+    }
     const RasterTarget target = m_Target->Target();
     const auto count = static_cast<uint32_t>(bounds.size() - 1);
     // One band is drawn on this thread alone, timed as the others are.
-    m_LastThreads = m_Pool.Run(count, m_Threads, [&](uint32_t band) {
-        Replay(target, RowBand{bounds[band], bounds[band + 1]});
-    });
+    // The k-th end cuts band k + 1 off while rows last; a part whose ends
+    // found no rows left is empty.
+    m_LastThreads = m_Pool.Run(
+        count, m_Threads, [&](uint32_t band) { Replay(target, RowBand{bounds[band], bounds[band + 1]}); },
+        split.starts);
     m_LastBands = count;
     Clear();
 }

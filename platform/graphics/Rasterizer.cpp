@@ -878,6 +878,19 @@ bool ReachesBand(const Context& cx, const RasterVertex* v, size_t count)
     return high >= float(cx.top) - 1 && low <= float(cx.bottom) + 1;
 }
 
+// Whether the primitives cover no row of the band: every vertex more than a
+// pixel above it, or more than a pixel below (a primitive with a vertex that
+// is not finite is not drawn at all).
+bool MissesBand(const Context& cx, const RasterVertex* v, size_t count)
+{
+    bool above = true, below = true;
+    for (size_t i = 0; i < count; ++i) {
+        above = above && v[i].y < float(cx.top) - 1;
+        below = below && v[i].y > float(cx.bottom) + 1;
+    }
+    return above || below;
+}
+
 bool MakeContext(const RasterTarget& target, const Plan& plan, RowBand band, Context& cx)
 {
     cx.target = &target;
@@ -896,6 +909,12 @@ void Rasterizer::DrawTriangles(const RasterTarget& target, const RasterState& st
     Context cx;
     if (!MakeContext(target, plan, band, cx)) return;
     for (size_t i = 0; i + 3 <= count;) {
+        // Two triangles wholly above or below the band are passed over at
+        // once, whatever they form: a band of a frame sees most of its list so.
+        if (i + 6 <= count && MissesBand(cx, vertices + i, 6)) {
+            i += 6;
+            continue;
+        }
         RectangleCorners corners;
         if (i + 6 <= count && RectangleOf(vertices + i, corners)) {
             DrawRectangle(cx, vertices + i, corners);

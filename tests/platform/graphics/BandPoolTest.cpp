@@ -110,29 +110,77 @@ TEST(BandPool, WorkersKeepOffTheCallersProcessor)
     }).join();
 }
 
+// Each thread draws its own part first, the same rows run after run, then
+// the last bands of the others' parts; the longest path follows the same
+// rule on an idle machine.
+TEST(BandPool, EachThreadDrawsItsOwnPartFirstThenTheOthersLastBands)
+{
+    BandPool pool;
+    const std::thread::id caller = std::this_thread::get_id();
+    for (int run = 0; run < 5; ++run) {
+        Drawn drawn(8);
+        std::atomic<bool> workerDrew{false};
+        std::vector<uint32_t> workerOrder;
+        pool.Run(
+            8, 2,
+            [&](uint32_t band) {
+                drawn.Note(band);
+                if (std::this_thread::get_id() != caller) {
+                    workerOrder.push_back(band);
+                    workerDrew = true;
+                    return;
+                }
+                // The caller's first band lasts until the worker has drawn
+                // one (or long past any wake-up), so both take part.
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (band == 0 && !workerDrew && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+            },
+            {0, 4});
+        ASSERT_TRUE(workerDrew.load());
+        EXPECT_EQ(drawn.by[0], caller);
+        // The worker began with its own part's first band and went on in order.
+        ASSERT_FALSE(workerOrder.empty());
+        EXPECT_EQ(workerOrder.front(), 4u);
+        for (size_t i = 1; i < workerOrder.size() && workerOrder[i] >= 4; ++i)
+            EXPECT_EQ(workerOrder[i], workerOrder[i - 1] + 1);
+        // Having drawn its part, it took the caller's from the end.
+        if (workerOrder.size() > 4) {
+            EXPECT_EQ(workerOrder[4], 3u);
+        }
+        EXPECT_EQ(pool.LastTimes().starts, (std::vector<uint32_t>{0, 4}));
+    }
+}
+
 // The longest path lays the bands out on the run's threads as an idle machine
-// would: each thread takes the next band when it comes free.
+// would: whichever thread comes free takes the next band of its own part, or
+// else the last band of another's.
 TEST(BandPool, LongestPathLaysTheBandsOutOnTheThreads)
 {
     const struct {
         std::vector<double> bands;
+        std::vector<uint32_t> starts;
         uint32_t threads;
         double path;  // with 1 spent besides the bands, 0.5 of it waiting
     } cases[] = {
-        {{4, 1, 1, 1, 1}, 2, 4},  // the others take turns while the first is drawn
-        {{1, 1, 1, 1, 4}, 2, 6},  // the last long band starts late
-        {{2, 2, 2}, 3, 2},        // one band each
-        {{2, 2, 2}, 1, 6},        // one thread draws them all
-        {{3, 1, 2, 2, 1}, 4, 3},
+        {{4, 1, 1, 1, 1}, {}, 2, 4},  // the other takes the rest from the end while the first is drawn
+        {{1, 1, 1, 1, 4}, {}, 2, 4},  // the long last band is the other's first
+        {{2, 2, 2}, {}, 3, 2},        // one band each
+        {{2, 2, 2}, {}, 1, 6},        // one thread draws them all
+        {{3, 1, 2, 2, 1}, {}, 4, 3},
+        {{2, 1, 1, 2, 1, 1}, {0, 3}, 2, 4},     // each its own part
+        {{1, 1, 1, 1, 6, 1}, {0, 4}, 2, 6},     // the caller takes the end of the held-up part
+        {{1, 1, 1, 1}, {0, 2, 2, 9}, 3, 2},     // empty and past-the-end parts are dropped
     };
     for (const auto& c : cases) {
         BandPool::Times times;
         times.bands = c.bands;
+        times.starts = c.starts;
         times.threads = c.threads;
         times.waited = 0.5;
         times.caller = 0;
         for (const double band : c.bands) times.caller += band;  // as if the caller drew all
         const double spent = times.caller + 1;
-        EXPECT_DOUBLE_EQ(times.LongestPath(spent), c.path + 0.5) << c.threads << " threads";
+        EXPECT_DOUBLE_EQ(times.LongestPath(spent), c.path + 0.5) << c.threads << " threads, case " << (&c - cases);
     }
 }
