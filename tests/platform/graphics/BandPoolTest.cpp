@@ -110,6 +110,30 @@ TEST(BandPool, WorkersKeepOffTheCallersProcessor)
     }).join();
 }
 
+// Workers woken ahead of a run that does not come, or comes on fewer
+// threads, go back to sleep and take the runs after as before; a pool going
+// while they wait awake ends at once.
+TEST(BandPool, WorkersWokenAheadOfARunTakeTheRunsAfterAsBefore)
+{
+    {
+        BandPool pool;
+        pool.Expect(3);  // no worker yet: nothing to wake
+        EXPECT_EQ(pool.WorkerCount(), 0u);
+        EXPECT_EQ(pool.Run(12, 3, [](uint32_t) {}), 3u);
+        for (const uint32_t threads : {3u, 2u, 1u, 3u}) {
+            pool.Expect(3);
+            pool.Expect(3);  // twice wakes no more than the workers
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));  // past the awake wait
+            Drawn drawn(12);
+            EXPECT_EQ(pool.Run(12, threads, [&](uint32_t band) { drawn.Note(band); }), threads);
+            EXPECT_EQ(drawn.Threads().count(std::thread::id()), 0u) << "a band was not drawn";
+            EXPECT_LE(drawn.Threads().size(), threads);
+        }
+        pool.Expect(3);
+    }
+    SUCCEED() << "the pool went while its workers waited awake";
+}
+
 // Each thread draws its own part first, the same rows run after run, then
 // the last bands of the others' parts; the longest path follows the same
 // rule on an idle machine.
