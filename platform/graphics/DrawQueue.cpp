@@ -7,6 +7,7 @@
 #include "platform/system/Threads.h"
 
 namespace platform::gfx {
+
 namespace {
 
 // Below this cost (about pixels shaded) a frame is drawn on one thread: waking

@@ -55,6 +55,17 @@ TEST(BandPool, DrawsEachBandOnceOnTheThreadsAsked)
     EXPECT_EQ(pool.WorkerCount(), 3u);
 }
 
+// A run of more bands than a part's span counts (2^20 - 1) still draws each
+// of them once.
+TEST(BandPool, MoreBandsThanASpanCountsAreEachDrawnOnce)
+{
+    BandPool pool;
+    const uint32_t count = (1u << 20) + 3;
+    std::vector<uint8_t> drawn(count, 0);
+    EXPECT_EQ(pool.Run(count, 2, [&](uint32_t band) { ++drawn[band]; }), 2u);
+    EXPECT_EQ(std::count(drawn.begin(), drawn.end(), 1), std::ptrdiff_t(count));
+}
+
 // A worker held up in its band leaves every other band to the calling
 // thread, which does not wait for it to take them.
 TEST(BandPool, HeldUpWorkerLeavesItsShareToTheOthers)
