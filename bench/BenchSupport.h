@@ -404,6 +404,19 @@ public:
         Add(name, ms);
         return ms;
     }
+    // Runs the round's two sides, each first in every other round, so that
+    // neither always meets the caches or the allocator the other left.
+    template <class First, class Second>
+    void InTurn(First&& first, Second&& second) const
+    {
+        if (m_Round % 2 == 0) {
+            first();
+            second();
+        } else {
+            second();
+            first();
+        }
+    }
     // Keeps a figure the caller measured in this round (in milliseconds).
     void Add(const std::string& name, double ms)
     {

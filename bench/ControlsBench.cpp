@@ -134,13 +134,7 @@ void FillCase(const DemoApp& app)
             });
             g_Sink = long(labels.size());
         };
-        if (rounds.Round() % 2 == 0) {
-            fill();
-            construct();
-        } else {
-            construct();
-            fill();
-        }
+        rounds.InTurn(fill, construct);
     }
     PrintRatio("fill: AddLine / labels", rounds.Median("AddLine"), rounds.Median("labels"), 3.0);
 }
@@ -576,14 +570,7 @@ void LuaWidgetCase(DemoApp& app, lua::CLua& lua)
             });
             called = calls();
         };
-        // Each side goes first in every other round.
-        if (rounds.Round() % 2 == 0) {
-            hooks();
-            floor();
-        } else {
-            floor();
-            hooks();
-        }
+        rounds.InTurn(hooks, floor);
         renderer.EndScene();
         if (!bench::Check(hooked == called, "ControlsBench: the Lua widgets made " + std::to_string(hooked) +
                                                 " calls, the floor " + std::to_string(called)))

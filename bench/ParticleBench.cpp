@@ -240,13 +240,7 @@ void PrintRatio()
                 for (int frame = 0; frame < kRatioFrames; ++frame) QuadFrame(app, quads);
             });
         };
-        if (rounds.Round() % 2 == 0) {
-            particles();
-            plain();
-        } else {
-            plain();
-            particles();
-        }
+        rounds.InTurn(particles, plain);
     }
     const double frame = rounds.Median("particles") / kRatioFrames, floor = rounds.Median("quads") / kRatioFrames;
     if (frame > 0 && floor > 0)

@@ -140,9 +140,8 @@ TEST(BandPool, WorkersWokenAheadOfARunTakeTheRunsAfterAsBefore)
             EXPECT_EQ(drawn.Threads().count(std::thread::id()), 0u) << "a band was not drawn";
             EXPECT_LE(drawn.Threads().size(), threads);
         }
-        pool.Expect(3);
+        pool.Expect(3);  // the pool goes while its workers wait awake, and must not hang
     }
-    SUCCEED() << "the pool went while its workers waited awake";
 }
 
 // Each thread draws its own part first, the same rows run after run, then
