@@ -12,8 +12,8 @@
 // order) replayed through the scene widget's RunMouseCickScript alone: the
 // search, the captures and the restores are what Generate adds.
 //
-// Times are medians of rounds that run each side in turn, in this thread's
-// processor time.
+// Times are medians of rounds that run each side in turn, each first in
+// every other round, in this thread's processor time.
 #include <sys/resource.h>
 
 #include <atomic>
@@ -374,13 +374,18 @@ int main()
 {
     using vorn::bench::Check;
     const unsigned pairs = vorn::bench::Size(9u, 5u);
-    vorn::bench::Rounds rounds(3, 1);
+    vorn::bench::Rounds rounds(9, 1);
     Figures floor, ours;
     while (rounds.Next()) {
-        floor = Floor(pairs);
-        rounds.Add("floor", floor.ms);
-        ours = Search(pairs, false);
-        rounds.Add("search", ours.ms);
+        rounds.InTurn(
+            [&] {
+                floor = Floor(pairs);
+                rounds.Add("floor", floor.ms);
+            },
+            [&] {
+                ours = Search(pairs, false);
+                rounds.Add("search", ours.ms);
+            });
     }
     const double floorRate = floor.states / rounds.Median("floor"), oursRate = ours.states / rounds.Median("search");
     const double floorBytes = double(floor.bytes) / floor.states, oursBytes = double(ours.bytes) / ours.states;

@@ -45,6 +45,22 @@ void PutBits(uint8_t* record, unsigned at, unsigned width, uint32_t value)
     p[2] = static_cast<uint8_t>(window >> 16);
 }
 
+// Most clicks change nothing, and a level's few dozen bytes are compared
+// faster inline than through a call.
+bool SameBytes(const uint8_t* a, const uint8_t* b, unsigned count)
+{
+    unsigned i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < count; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 }  // namespace
 
 // The nodes whose stored bytes have DoNotNeed in exactly these slots; the
@@ -102,28 +118,42 @@ void CHintSearch::Unpack(const uint32_t* state, uint8_t* bytes) const
 
 // The codes of the bytes into m_Codes; a value a slot has not shown yet
 // gets the next code, and the layout is widened when the codes outgrow it.
+// A value keeps its code for the whole search, so only the slots whose
+// byte differs from the one encoded last are looked at, eight at a time.
 void CHintSearch::Encode(const uint8_t* bytes)
 {
     bool grown = false, wild = false;
-    for (unsigned slot = 0; slot < m_Slots; ++slot) {
-        const unsigned at = slot * 256;
-        uint8_t code = m_Encode[at + bytes[slot]];
-        if (code >= m_Values[slot] || m_Decode[at + code] != bytes[slot]) {
-            code = static_cast<uint8_t>(m_Values[slot]++);
-            m_Encode[at + bytes[slot]] = code;
-            m_Decode[at + code] = bytes[slot];
-            grown = grown || (m_Values[slot] > 1 && (code & (code - 1)) == 0);
-            if ((bytes[slot] & kDoNotNeed) && !m_SlotMayMatchAny[slot]) {
-                m_SlotMayMatchAny[slot] = 1;
-                wild = true;
+    for (unsigned slot = 0; slot < m_Slots;) {
+        const unsigned end = std::min(slot + 8, m_Slots);
+        if (end - slot == 8) {
+            uint64_t now, last;
+            std::memcpy(&now, bytes + slot, 8);
+            std::memcpy(&last, m_Encoded.data() + slot, 8);
+            if (now == last) {
+                slot = end;
+                continue;
             }
         }
-        m_Codes[slot] = code;
+        for (; slot < end; ++slot) {
+            if (bytes[slot] == m_Encoded[slot]) continue;
+            m_Encoded[slot] = bytes[slot];
+            const unsigned at = slot * 256;
+            uint8_t code = m_Encode[at + bytes[slot]];
+            if (code >= m_Values[slot] || m_Decode[at + code] != bytes[slot]) {
+                code = static_cast<uint8_t>(m_Values[slot]++);
+                m_Encode[at + bytes[slot]] = code;
+                m_Decode[at + code] = bytes[slot];
+                grown = grown || (m_Values[slot] > 1 && (code & (code - 1)) == 0);
+                if ((bytes[slot] & kDoNotNeed) && !m_SlotMayMatchAny[slot]) {
+                    m_SlotMayMatchAny[slot] = 1;
+                    wild = true;
+                }
+            }
+            m_Codes[slot] = code;
+        }
     }
-    if (grown)
-        Relayout();
-    else if (wild)
-        FindMayMatchAny();
+    if (grown) Relayout();
+    else if (wild) FindMayMatchAny();
 }
 
 void CHintSearch::FindMayMatchAny()
@@ -135,8 +165,14 @@ void CHintSearch::FindMayMatchAny()
 
 void CHintSearch::Pack(uint32_t* state) const
 {
-    std::fill(state, state + m_Words, 0u);
-    for (const Field& f : m_Fields) state[f.Word] |= uint32_t(m_Codes[f.Slot]) << f.Shift;
+    // Each word is gathered in a register: or-ing into memory field by field
+    // waits on the store before every load.
+    for (unsigned w = 0; w < m_Words; ++w) {
+        uint32_t word = 0;
+        for (uint32_t f = m_FieldWords[w]; f < m_FieldWords[w + 1]; ++f)
+            word |= uint32_t(m_Codes[m_Fields[f].Slot]) << m_Fields[f].Shift;
+        state[w] = word;
+    }
 }
 
 // Gives every slot the bits its codes need now and packs the stored states
@@ -351,6 +387,16 @@ void CHintSearch::AppendRecord(const Move& m)
     if (m_MoveChunks.size() <= m_MoveTotal / kChunkMoves) m_MoveChunks.emplace_back(new uint8_t[MoveChunkBytes()]());
     uint8_t* r = m_MoveChunks[m_MoveTotal / kChunkMoves].get() + size_t(m_MoveTotal % kChunkMoves) * m_RecordBytes;
     const unsigned s = m_SlotBits, t = m_TargetBits;
+    if (t + 3 * s + kKindBits <= 64) {
+        // The record gathered in a register and stored byte by byte.
+        auto field = [](unsigned value, unsigned width) { return uint64_t(value & ((1u << width) - 1)); };
+        const uint64_t bits = field(m.Target, t) | field(uint16_t(m.Clicked + 1u), s) << t |
+                              field(uint16_t(m.Held + 1u), s) << (t + s) |
+                              field(uint16_t(m.Taken + 1u), s) << (t + 2 * s) | field(m.Kind, kKindBits) << (t + 3 * s);
+        for (unsigned i = 0; i < m_RecordBytes; ++i) r[i] = static_cast<uint8_t>(bits >> (8 * i));
+        ++m_MoveTotal;
+        return;
+    }
     PutBits(r, 0, t, m.Target);
     PutBits(r, t, s, uint16_t(m.Clicked + 1u));
     PutBits(r, t + s, s, uint16_t(m.Held + 1u));
@@ -365,7 +411,8 @@ void CHintSearch::CommitMoves(uint32_t node, size_t from)
     unsigned largest = 0;
     for (size_t i = from; i < m_Pending.size(); ++i) {
         const Move& m = m_Pending[i];
-        largest = std::max<unsigned>({largest, uint16_t(m.Clicked + 1u), uint16_t(m.Held + 1u), uint16_t(m.Taken + 1u)});
+        largest =
+            std::max<unsigned>({largest, uint16_t(m.Clicked + 1u), uint16_t(m.Held + 1u), uint16_t(m.Taken + 1u)});
     }
     // A script reported a slot past the level's count: every record takes 16 bits per slot from now on.
     if (BitsFor(largest) > m_SlotBits) {
@@ -417,6 +464,7 @@ CHintSearch::Outcome CHintSearch::Run(IHintPlay& play, unsigned slotCount, unsig
     m_FrameBytes.clear();
     m_Bytes.assign(std::max(slotCount, 1u), 0);
     m_Codes.assign(std::max(slotCount, 1u), 0);
+    m_Encoded.assign(std::max(slotCount, 1u), 0);
     m_FirstComplete = kNoNode;
     m_PoolFull = false;
     m_Overflow = false;
@@ -425,6 +473,8 @@ CHintSearch::Outcome CHintSearch::Run(IHintPlay& play, unsigned slotCount, unsig
     m_Taken = kNone;
 
     play.Capture(m_Bytes.data());
+    // Unlike any byte of the start, so that every slot gets its code.
+    for (unsigned slot = 0; slot < slotCount; ++slot) m_Encoded[slot] = static_cast<uint8_t>(~m_Bytes[slot]);
     Encode(m_Bytes.data());
     Relayout();
     Pack(m_Packed.data());
@@ -447,7 +497,10 @@ CHintSearch::Outcome CHintSearch::Run(IHintPlay& play, unsigned slotCount, unsig
     m_Stack[0].At = Frame::Begin;
     m_Stack[0].FirstPending = 0;
 
-    auto makeMove = [&](uint32_t from, uint16_t clicked, uint16_t held, bool closing) {
+    // Runs for every click, most of which change nothing: kept in the loop
+    // rather than called.
+    auto makeMove = [&](uint32_t from, uint16_t clicked, uint16_t held, bool closing) __attribute__((always_inline))
+    {
         if (m_Count >= m_MaxNodes) {
             if (!m_PoolFull && m_OnPoolFull) m_OnPoolFull();
             m_PoolFull = true;
@@ -458,7 +511,7 @@ CHintSearch::Outcome CHintSearch::Run(IHintPlay& play, unsigned slotCount, unsig
         // earlier node equal to it would have been found in its place.
         // The linear lookup, kept as the reference, looks it up all the same.
         if (!m_Linear && !m_Complete && m_Mask == NodeAt(from).Mask &&
-            std::memcmp(m_Bytes.data(), m_FrameBytes.data() + m_FrameBytes.size() - slotCount, slotCount) == 0)
+            SameBytes(m_Bytes.data(), m_FrameBytes.data() + m_FrameBytes.size() - slotCount, slotCount))
             return;
         Encode(m_Bytes.data());
         Pack(m_Packed.data());
@@ -542,27 +595,30 @@ CHintSearch::Outcome CHintSearch::Run(IHintPlay& play, unsigned slotCount, unsig
                 f.Attempt = 0;
                 f.At = Frame::NextClick;
                 break;
-            case Frame::NextClick: {
-                if (f.Attempt >= f.Attempts) {
-                    ++f.Target;
-                    f.At = Frame::TurnStart;
-                    break;
+            case Frame::NextClick:
+                // The target's attempts one after another, until one finds a
+                // new node to explore first.
+                for (;;) {
+                    if (f.Attempt >= f.Attempts) {
+                        ++f.Target;
+                        f.At = Frame::TurnStart;
+                        break;
+                    }
+                    m_Complete = m_Minigame = false;
+                    m_Taken = kNone;
+                    const uint16_t target = f.Targets[f.Target];
+                    const uint32_t node = f.Node;
+                    f.At = Frame::AfterClick;
+                    const uint16_t held = play.Click(target, f.Attempt);
+                    const size_t clickDepth = depth;
+                    makeMove(node, target, held, false);
+                    // A push may have moved the frames: f is not touched after one.
+                    if (depth != clickDepth || m_Overflow) break;
+                    // Without a new node to explore first, the level goes back at once.
+                    afterClick(f);
                 }
-                m_Complete = m_Minigame = false;
-                m_Taken = kNone;
-                const uint16_t target = f.Targets[f.Target];
-                const uint32_t node = f.Node;
-                f.At = Frame::AfterClick;
-                const uint16_t held = play.Click(target, f.Attempt);
-                const size_t clickDepth = depth;
-                makeMove(node, target, held, false);
-                // Without a new node to explore first, the level goes back at once.
-                if (depth == clickDepth && !m_Overflow) afterClick(f);
                 break;
-            }
-            case Frame::AfterClick:
-                afterClick(f);
-                break;
+            case Frame::AfterClick: afterClick(f); break;
         }
     }
     // Frames left by a node with too many moves keep what they found.

@@ -137,7 +137,7 @@ private:
     // Per slot whether it has shown a DoNotNeed value; per word those slots' bits.
     std::vector<uint8_t> m_SlotMayMatchAny;
     std::vector<uint32_t> m_MayMatchAny;
-    std::vector<Field> m_Fields;  // the slots of more than one value, in slot order
+    std::vector<Field> m_Fields;         // the slots of more than one value, in slot order
     std::vector<uint32_t> m_FieldWords;  // per word, its first field; then the field count
     unsigned m_Words = 0;
     std::vector<std::unique_ptr<uint32_t[]>> m_StateChunks;
@@ -155,6 +155,7 @@ private:
     std::vector<Frame> m_Stack;
     std::vector<uint8_t> m_Bytes;
     std::vector<uint8_t> m_Codes;
+    std::vector<uint8_t> m_Encoded;  // the bytes m_Codes are the codes of
     std::vector<uint32_t> m_Packed;
     std::vector<uint16_t> m_Wild;
     bool m_Linear = false;
