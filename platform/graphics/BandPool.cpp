@@ -240,12 +240,16 @@ double BandPool::Drain(uint64_t run, uint32_t parts, uint32_t self, const std::f
                        bool holdsFirst)
 {
     double spent = 0;
+    // A band's time runs from the end of the one before: taking a band costs
+    // next to nothing, reading this clock a system call.
+    double start = ThreadMilliseconds();
     for (bool first = holdsFirst;; first = false) {
         const uint32_t band = first ? 0 : Take(run, parts, self);
         if (band == UINT32_MAX) return spent;
-        const double start = ThreadMilliseconds();
         (*work)(band);
-        const double time = ThreadMilliseconds() - start;
+        const double end = ThreadMilliseconds();
+        const double time = end - start;
+        start = end;
         spent += time;
         // Each band's slot is written by the one thread that drew it, before
         // the count that the caller waits on falls.
