@@ -15,11 +15,12 @@
 // the bands must give exactly the single band's pixels, and SDL's picture
 // must be within 2 per channel of ours on average with at most 0.5 % of its
 // pixels off by more than 48; otherwise the benchmark says so and fails. Then the cases are timed in interleaved
-// rounds, so that load on the shared machine falls on all alike, each case on the processors least busy just then:
-// wall-clock time (bands run on several threads), the calling thread's processor time for the cases drawn on one
-// thread, and the frame's longest path in processor time (what processors of its own would give, whatever the load).
-// In each round every case draws a few frames one after the other and keeps the least of each figure; medians over
-// the rounds are printed with the machine's load.
+// rounds, so that load on the shared machine falls on all alike, each round's cases on the processors least busy at
+// its start: wall-clock time (bands run on several threads), the calling thread's processor time for the cases drawn
+// on one thread, and the frame's longest path in processor time (what processors of its own would give, whatever the
+// load). In each round every case draws a few frames one after the other and keeps the least of each figure; medians
+// over the rounds are printed with the machine's load. The frames in one band are drawn on each processor the banded
+// ones use, and a frame on n processors is held against one of those n (the harmonic mean of their times).
 //
 // Arguments: the number of rounds (default 21); "smoke", or VORN_BENCH_SMOKE
 // in the environment (but "0"): one round, whose times hold no target (the pictures
@@ -489,6 +490,11 @@ struct Case {
     // machine would draw them.
     std::vector<double> wall, cpu, path;
     uint32_t bands = 0, threads = 0;
+    // A frame in one band that the banded frames are held against is drawn
+    // on each processor they use, one after the other; per round, the
+    // figures on the first, the first two and so on, in that order.
+    bool reference = false;
+    std::vector<std::vector<double>> wallOn, cpuOn, pathOn;
 };
 
 // The whole process onto the count processors least busy just now: on a
@@ -498,6 +504,17 @@ void UseLeastBusy(uint32_t count)
     std::vector<uint32_t> chosen = vorn::bench::LeastBusyFirst(g_Processors);
     chosen.resize(std::min<size_t>(count, chosen.size()));
     platform::LimitProcessors(chosen);
+}
+
+// The figure that one processor of the first `count` of a round gives on
+// average: the harmonic mean of their times, as `count` of them drawing
+// together at their own speeds would share a frame.
+double OneOf(const std::vector<double>& times, uint32_t count)
+{
+    double rate = 0;
+    const size_t n = std::min<size_t>(count, times.size());
+    for (size_t i = 0; i < n; ++i) rate += 1 / times[i];
+    return n ? n / rate : 0;
 }
 
 void CopyFrame(std::vector<uint8_t>& from, std::vector<uint8_t>& to)
@@ -619,26 +636,46 @@ int main(int argc, char** argv)
         {"SDL 1920x1080, geometry", 1, [&] { geometry1920.Draw(); }},
         {"memcpy 1920x1080", 1, [&] { CopyFrame(from1920, to1920); }},
     };
+    cases[Ours1024].reference = cases[Ours1920].reference = true;
     const std::string loadBefore = LoadAverage();
     const int frames = g_Smoke ? 1 : kFramesPerRound;
+    // The processors of a machine shared with others differ in speed, by a
+    // third on the one this was tuned on, while their load looks alike: a
+    // frame in bands is held against one band drawn on the very processors
+    // the bands were.
+    uint32_t spread = 1;
+    for (const Case& c : cases)
+        if (c.processors <= processors) spread = std::max(spread, c.processors);
     for (int round = 0; round < rounds; ++round) {
+        // One order for the round, so that its cases use the same processors.
+        const std::vector<uint32_t> order = vorn::bench::LeastBusyFirst(g_Processors);
         for (Case& c : cases) {
             if (c.processors > processors) continue;
-            UseLeastBusy(c.processors);
-            c.draw();  // settles the threads on their processors
-            double wall = INFINITY, cpu = INFINITY, path = INFINITY;
-            for (int frame = 0; frame < frames; ++frame) {
-                const double wallStart = WallMilliseconds(), cpuStart = ThreadMilliseconds();
-                c.draw();
-                const double cpuSpent = ThreadMilliseconds() - cpuStart;
-                wall = std::min(wall, WallMilliseconds() - wallStart);
-                cpu = std::min(cpu, cpuSpent);
-                path = std::min(
-                    path, c.scene && c.processors > 1 ? c.scene->LastBandTimes().LongestPath(cpuSpent) : cpuSpent);
+            std::vector<double> wallOn, cpuOn, pathOn;
+            for (uint32_t first = 0; first < (c.reference ? spread : 1); ++first) {
+                const auto begin = order.begin() + first;
+                platform::LimitProcessors(std::vector<uint32_t>(begin, begin + (c.reference ? 1 : c.processors)));
+                c.draw();  // settles the threads on their processors
+                double wall = INFINITY, cpu = INFINITY, path = INFINITY;
+                for (int frame = 0; frame < frames; ++frame) {
+                    const double wallStart = WallMilliseconds(), cpuStart = ThreadMilliseconds();
+                    c.draw();
+                    const double cpuSpent = ThreadMilliseconds() - cpuStart;
+                    wall = std::min(wall, WallMilliseconds() - wallStart);
+                    cpu = std::min(cpu, cpuSpent);
+                    path = std::min(
+                        path, c.scene && c.processors > 1 ? c.scene->LastBandTimes().LongestPath(cpuSpent) : cpuSpent);
+                }
+                wallOn.push_back(wall);
+                cpuOn.push_back(cpu);
+                pathOn.push_back(path);
             }
-            c.wall.push_back(wall);
-            c.cpu.push_back(cpu);
-            c.path.push_back(path);
+            c.wall.push_back(wallOn[0]);
+            c.cpu.push_back(cpuOn[0]);
+            c.path.push_back(pathOn[0]);
+            c.wallOn.push_back(wallOn);
+            c.cpuOn.push_back(cpuOn);
+            c.pathOn.push_back(pathOn);
             // A frame on one processor is drawn at once, in one band.
             if (c.scene) {
                 c.bands = c.processors > 1 ? c.scene->LastBands() : 1;
@@ -649,8 +686,9 @@ int main(int argc, char** argv)
     platform::LimitProcessors({});
 
     std::printf(
-        "\nmedians of %d rounds, each the least of %d frames; load average %s before, %s after; each case on the n "
-        "least busy of %u processors\n",
+        "\nmedians of %d rounds, each the least of %d frames; load average %s before, %s after; each round's cases on "
+        "the n "
+        "least busy of %u processors at its start\n",
         rounds, frames, loadBefore.c_str(), LoadAverage().c_str(), processors);
     std::printf("%-30s %9s %11s %9s %6s %8s\n", "case", "wall ms", "thread ms", "path ms", "bands", "threads");
     for (const Case& c : cases) {
@@ -658,12 +696,30 @@ int main(int argc, char** argv)
         std::printf("%-30s %9.2f %11.2f %9.2f %6u %8u\n", c.name, Median(c.wall), Median(c.cpu), Median(c.path),
                     c.bands, c.threads);
     }
+    for (const Case& c : cases) {
+        if (!c.reference || c.wallOn.empty()) continue;
+        std::printf("%s, wall ms on each processor in the round's order:", c.name);
+        for (size_t k = 0; k < c.wallOn[0].size(); ++k) {
+            std::vector<double> times;
+            for (const std::vector<double>& round : c.wallOn) times.push_back(round[k]);
+            std::printf(" %.2f", Median(times));
+        }
+        std::printf("\n");
+    }
     // Each ratio is the median of the rounds' own ratios, a round's cases
     // having run close together; the best round shows the machine least busy.
+    // Against a frame in one band, a case on n processors is held against
+    // one processor of the same n.
+    const auto on = [](std::vector<double> Case::*series) {
+        return series == &Case::wall ? &Case::wallOn : series == &Case::cpu ? &Case::cpuOn : &Case::pathOn;
+    };
     const auto ratios = [&](int a, int b, std::vector<double> Case::*series) {
         std::vector<double> out;
-        for (size_t i = 0; i < (cases[a].*series).size() && i < (cases[b].*series).size(); ++i)
-            out.push_back((cases[a].*series)[i] / (cases[b].*series)[i]);
+        for (size_t i = 0; i < (cases[a].*series).size() && i < (cases[b].*series).size(); ++i) {
+            const double against =
+                cases[b].reference ? OneOf((cases[b].*on(series))[i], cases[a].processors) : (cases[b].*series)[i];
+            out.push_back((cases[a].*series)[i] / against);
+        }
         return out;
     };
     const auto ratio = [&](int a, int b, std::vector<double> Case::*series) {
