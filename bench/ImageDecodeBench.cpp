@@ -282,9 +282,10 @@ void JpegLoadSurface(benchmark::State& state)
     LoadSurface(state, "landscape.jpg");
 }
 
-// Medians of five runs of the process's processor time: on a shared machine
-// the wall clock also counts the turns of other programs, as much as the
-// margins; a worker thread of the engine's path still counts.
+// Medians of five runs of the process's processor time, the runs of all
+// cases interleaved: on a shared machine the wall clock also counts the turns
+// of other programs, as much as the margins; a worker thread of the engine's
+// path still counts.
 #define DECODE_BENCHMARK(name) \
     BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime()
 DECODE_BENCHMARK(PngFloor);
@@ -330,7 +331,7 @@ int main(int argc, char** argv)
 {
     // The renderer needs no display.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    vorn::bench::InitializeGoogleBenchmark(&argc, argv);
+    vorn::bench::InitializeGoogleBenchmark(&argc, argv, true);
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     std::printf("PNG %zu bytes, JPEG %zu bytes, %d x %d\n", TheFiles().png.size(), TheFiles().jpeg.size(), kWidth,
                 kHeight);
