@@ -326,13 +326,7 @@ int main(int argc, char** argv)
 {
     // The repetitions of all cases are interleaved, so that a change in the
     // machine's load weighs on the floor and the cases alike.
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave.data());
-    argc = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    argv = arguments.data();
-    vorn::bench::InitializeGoogleBenchmark(&argc, argv);
+    vorn::bench::InitializeGoogleBenchmark(&argc, argv, true);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.Summarize();
