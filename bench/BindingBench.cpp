@@ -1,10 +1,19 @@
 // The cost of crossing the binding, against the raw Lua C API in the same
 // run: every case but the last is a Lua loop calling into native code; the
 // floor is a raw lua_CFunction add(a, b) called the same way.
+//
+// Timed in rounds by this thread's processor time: each round runs every case
+// once, in a shuffled order, for about two milliseconds, and each ratio is the
+// median of the rounds' ratios. A case and the floor it is held against are
+// then a few milliseconds apart: a spell in which the machine runs slower
+// (a busy neighbour on the same core) falls on both.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +26,9 @@
 namespace {
 
 constexpr int kLoop = 1000;
+const int kRounds = vorn::bench::Size(101, 1);
+// About how long each case runs in a round.
+constexpr double kCaseMs = 2;
 
 struct Point {
     Point() = default;
@@ -69,36 +81,6 @@ double TakeWide(const std::wstring& text)
 // each a function of the number of passes.
 class Bench {
 public:
-    static Bench& Instance()
-    {
-        static Bench bench;
-        return bench;
-    }
-
-    lua_State* L() { return m_Lua.GetLuaState(); }
-    vorn::lua::CLua& Lua() { return m_Lua; }
-
-    // Runs the loop function of that name once with kLoop passes.
-    void RunLoop(benchmark::State& state, const char* loop, int callsPerPass)
-    {
-        lua_State* L = this->L();
-        lua_getfield(L, LUA_GLOBALSINDEX, loop);
-        const int function = lua_gettop(L);
-        for (auto _ : state) {
-            lua_pushvalue(L, function);
-            lua_pushinteger(L, kLoop);
-            if (lua_pcall(L, 1, 0, 0) != 0) {
-                state.SkipWithError(lua_tostring(L, -1));
-                lua_pop(L, 1);
-                break;
-            }
-        }
-        lua_settop(L, function - 1);
-        state.counters["calls"] = benchmark::Counter(static_cast<double>(kLoop * callsPerPass));
-        if (!m_Errors.empty()) state.SkipWithError(m_Errors.front().c_str());
-    }
-
-private:
     Bench() : m_Lua(L"", false)
     {
         vorn::lua::CLua::SetErrorSink([this](const std::string& text) { m_Errors.push_back(text); });
@@ -148,188 +130,144 @@ private:
             function watched_method_loop(n) local o = bench.watched for i = 1, n do o.M(i, 2) end end
             function watched_hoisted_loop(n) local m = bench.watched.M for i = 1, n do m(i, 2) end end
         )"));
-        collectgarbage();
+        lua_gc(L(), LUA_GCCOLLECT, 0);
     }
 
-    void collectgarbage() { lua_gc(L(), LUA_GCCOLLECT, 0); }
+    // Runs the loop function of that name passes times with kLoop passes of
+    // its own; false once a call failed or the binding reported an error.
+    bool RunLoop(const char* loop, int passes)
+    {
+        lua_State* L = this->L();
+        for (int pass = 0; pass < passes && m_Errors.empty(); ++pass) {
+            lua_getfield(L, LUA_GLOBALSINDEX, loop);
+            lua_pushinteger(L, kLoop);
+            if (lua_pcall(L, 1, 0, 0) != 0) {
+                m_Errors.push_back(std::string(loop) + ": " + lua_tostring(L, -1));
+                lua_pop(L, 1);
+            }
+        }
+        return m_Errors.empty();
+    }
+
+    // kLoop calls of a Lua function from native code a pass: through
+    // CallLuaFunction, or the raw lua_getfield and lua_pcall.
+    bool CallFromNative(int passes)
+    {
+        for (int i = 0; i < passes * kLoop; ++i) Sink(m_Lua.CallLuaFunction<double>("bench_target", i, 2));
+        return m_Errors.empty();
+    }
+    bool RawCallFromNative(int passes)
+    {
+        lua_State* L = this->L();
+        for (int i = 0; i < passes * kLoop; ++i) {
+            lua_getfield(L, LUA_GLOBALSINDEX, "bench_target");
+            lua_pushnumber(L, i);
+            lua_pushnumber(L, 2);
+            if (lua_pcall(L, 2, 1, 0) != 0) {
+                m_Errors.push_back(std::string("bench_target: ") + lua_tostring(L, -1));
+                lua_pop(L, 1);
+                return false;
+            }
+            Sink(lua_tonumber(L, -1));
+            lua_pop(L, 1);
+        }
+        return true;
+    }
+
+    const std::vector<std::string>& Errors() const { return m_Errors; }
+
+private:
+    lua_State* L() { return m_Lua.GetLuaState(); }
+    static void Sink(double value) { benchmark::DoNotOptimize(value); }
 
     Watched m_Watched;
     vorn::lua::CLua m_Lua;
     std::vector<std::string> m_Errors;
 };
 
-void BM_1_RawFunction(benchmark::State& state)
-{
-    Bench::Instance().RunLoop(state, "raw_loop", 1);
-}
-void BM_2_BoundFunction(benchmark::State& state)
-{
-    Bench::Instance().RunLoop(state, "function_loop", 1);
-}
-void BM_3a_MethodLookupAndCall(benchmark::State& state)
-{
-    Bench::Instance().RunLoop(state, "method_loop", 1);
-}
-void BM_3b_MethodDispatch(benchmark::State& state)
-{
-    Bench::Instance().RunLoop(state, "hoisted_loop", 1);
-}
-void BM_3c_WatchedMethodLookupAndCall(benchmark::State& state)
-{
-    Bench::Instance().RunLoop(state, "watched_method_loop", 1);
-}
-void BM_3d_WatchedMethodDispatch(benchmark::State& state)
-{
-    Bench::Instance().RunLoop(state, "watched_hoisted_loop", 1);
-}
-void BM_4_FourOverloads(benchmark::State& state)
-{
-    Bench::Instance().RunLoop(state, "overload_loop", 4);
-}
-void BM_5_ConstructAndCollect(benchmark::State& state)
-{
-    Bench::Instance().RunLoop(state, "construct_loop", 1);
-}
-void BM_6_OperatorByValue(benchmark::State& state)
-{
-    Bench::Instance().RunLoop(state, "operator_loop", 1);
-}
-void BM_7_WideStringParameter(benchmark::State& state)
-{
-    Bench::Instance().RunLoop(state, "wide_loop", 1);
-}
-void BM_8_MemberGetAndSet(benchmark::State& state)
-{
-    Bench::Instance().RunLoop(state, "member_loop", 2);
-}
-
-void BM_9_CallLuaFunction(benchmark::State& state)
-{
-    vorn::lua::CLua& lua = Bench::Instance().Lua();
-    for (auto _ : state) {
-        for (int i = 0; i < kLoop; ++i) benchmark::DoNotOptimize(lua.CallLuaFunction<double>("bench_target", i, 2));
-    }
-    state.counters["calls"] = benchmark::Counter(kLoop);
-}
-
-void BM_9_RawGetfieldAndPcall(benchmark::State& state)
-{
-    lua_State* L = Bench::Instance().L();
-    for (auto _ : state) {
-        for (int i = 0; i < kLoop; ++i) {
-            lua_getfield(L, LUA_GLOBALSINDEX, "bench_target");
-            lua_pushnumber(L, i);
-            lua_pushnumber(L, 2);
-            if (lua_pcall(L, 2, 1, 0) != 0) {
-                state.SkipWithError(lua_tostring(L, -1));
-                lua_pop(L, 1);
-                return;
-            }
-            benchmark::DoNotOptimize(lua_tonumber(L, -1));
-            lua_pop(L, 1);
-        }
-    }
-    state.counters["calls"] = benchmark::Counter(kLoop);
-}
-
-// Processor time: the wall clock of a shared machine also counts the turns
-// of other programs. A busy neighbour on the same core still slows a
-// repetition now and then: fifteen keep the median clear of a few such.
-void Configure(benchmark::internal::Benchmark* b)
-{
-    b->Repetitions(15)->ReportAggregatesOnly(true)->MeasureProcessCPUTime();
-}
-
-BENCHMARK(BM_1_RawFunction)->Apply(Configure);
-BENCHMARK(BM_2_BoundFunction)->Apply(Configure);
-BENCHMARK(BM_3a_MethodLookupAndCall)->Apply(Configure);
-BENCHMARK(BM_3b_MethodDispatch)->Apply(Configure);
-BENCHMARK(BM_3c_WatchedMethodLookupAndCall)->Apply(Configure);
-BENCHMARK(BM_3d_WatchedMethodDispatch)->Apply(Configure);
-BENCHMARK(BM_4_FourOverloads)->Apply(Configure);
-BENCHMARK(BM_5_ConstructAndCollect)->Apply(Configure);
-BENCHMARK(BM_6_OperatorByValue)->Apply(Configure);
-BENCHMARK(BM_7_WideStringParameter)->Apply(Configure);
-BENCHMARK(BM_8_MemberGetAndSet)->Apply(Configure);
-BENCHMARK(BM_9_CallLuaFunction)->Apply(Configure);
-BENCHMARK(BM_9_RawGetfieldAndPcall)->Apply(Configure);
-
 struct Case {
-    const char* benchmark;
     const char* label;
-    double target;  // largest ratio to the floor allowed; 0: none
+    double target;     // largest ratio to the floor allowed; 0: none
+    int callsPerPass;  // calls across the binding per loop pass
+    const char* loop;  // the Lua loop; none: a call from native code
+    bool (Bench::*native)(int passes);
+    int passes = 1;  // loops a round, set so that the case runs about kCaseMs
 };
 
-const Case kCases[] = {
-    {"BM_1_RawFunction", "1  raw lua_CFunction add(a, b) (floor)", 0},
-    {"BM_2_BoundFunction", "2  bound free function of two numbers", 2},
-    {"BM_3a_MethodLookupAndCall", "3a method obj.M(1, 2), lookup and call", 5},
-    {"BM_3b_MethodDispatch", "3b method, local m = obj.M hoisted", 3},
-    {"BM_3c_WatchedMethodLookupAndCall", "3c 3a on an object native code owns", 5},
-    {"BM_3d_WatchedMethodDispatch", "3d 3b on an object native code owns", 3},
-    {"BM_4_FourOverloads", "4  four-overload function, each kind", 0},
-    {"BM_5_ConstructAndCollect", "5  construct and collect a value class", 0},
-    {"BM_6_OperatorByValue", "6  operator returning a value class", 0},
-    {"BM_7_WideStringParameter", "7  Lua string to const std::wstring&", 0},
-    {"BM_8_MemberGetAndSet", "8  member get or set", 0},
-    {"BM_9_CallLuaFunction", "9  CallLuaFunction from native code", 0},
-    {"BM_9_RawGetfieldAndPcall", "   raw lua_getfield + lua_pcall", 0},
-};
+std::vector<Case> Cases()
+{
+    return {
+        {"1  raw lua_CFunction add(a, b) (floor)", 0, 1, "raw_loop", nullptr},
+        {"2  bound free function of two numbers", 2, 1, "function_loop", nullptr},
+        {"3a method obj.M(1, 2), lookup and call", 5, 1, "method_loop", nullptr},
+        {"3b method, local m = obj.M hoisted", 3, 1, "hoisted_loop", nullptr},
+        {"3c 3a on an object native code owns", 5, 1, "watched_method_loop", nullptr},
+        {"3d 3b on an object native code owns", 3, 1, "watched_hoisted_loop", nullptr},
+        {"4  four-overload function, each kind", 0, 4, "overload_loop", nullptr},
+        {"5  construct and collect a value class", 0, 1, "construct_loop", nullptr},
+        {"6  operator returning a value class", 0, 1, "operator_loop", nullptr},
+        {"7  Lua string to const std::wstring&", 0, 1, "wide_loop", nullptr},
+        {"8  member get or set", 0, 2, "member_loop", nullptr},
+        {"9  CallLuaFunction from native code", 0, 1, nullptr, &Bench::CallFromNative},
+        {"   raw lua_getfield + lua_pcall", 0, 1, nullptr, &Bench::RawCallFromNative},
+    };
+}
 
-// Prints the usual table, then nanoseconds per call and the ratios to the floor.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.error_occurred || run.aggregate_name != "median") continue;
-            const auto calls = run.counters.find("calls");
-            if (calls == run.counters.end() || calls->second.value <= 0) continue;
-            m_Ns[run.run_name.function_name] =
-                run.GetAdjustedCPUTime() * 1e9 / benchmark::GetTimeUnitMultiplier(run.time_unit) / calls->second.value;
-        }
-    }
-
-    void Summarize() const
-    {
-        const auto ns = [&](const char* name) {
-            const auto found = m_Ns.find(name);
-            return found == m_Ns.end() ? 0.0 : found->second;
-        };
-        const double floor = ns("BM_1_RawFunction");
-        if (floor <= 0) return;
-        std::printf("\nMedian of the repetitions, per call:\n");
-        std::printf("%-44s %9s %9s  %s\n", "case", "ns/call", "x floor", "target");
-        for (const Case& c : kCases) {
-            const double time = ns(c.benchmark);
-            const double ratio = time / floor;
-            std::printf("%-44s %9.1f %9.2f", c.label, time, ratio);
-            if (c.target > 0) std::printf("  <= %.0fx %s", c.target, vorn::bench::Verdict(ratio <= c.target));
-            std::printf("\n");
-        }
-        // A record of an object native code owns checks its life token once per call.
-        std::printf("The liveness check: %+.1f ns per call looked up (3c - 3a), %+.1f ns hoisted (3d - 3b)\n",
-                    ns("BM_3c_WatchedMethodLookupAndCall") - ns("BM_3a_MethodLookupAndCall"),
-                    ns("BM_3d_WatchedMethodDispatch") - ns("BM_3b_MethodDispatch"));
-        const double raw = ns("BM_9_RawGetfieldAndPcall");
-        if (raw > 0) std::printf("CallLuaFunction / raw getfield + pcall: %.2fx\n", ns("BM_9_CallLuaFunction") / raw);
-    }
-
-private:
-    std::map<std::string, double> m_Ns;
-};
+bool Run(Bench& bench, const Case& c, int passes)
+{
+    return c.loop ? bench.RunLoop(c.loop, passes) : (bench.*c.native)(passes);
+}
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
-    // The repetitions of all cases are interleaved, so that a change in the
-    // machine's load weighs on the floor and the cases alike.
-    vorn::bench::InitializeGoogleBenchmark(&argc, argv, true);
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Summarize();
-    benchmark::Shutdown();
-    return 0;
+    Bench bench;
+    std::vector<Case> cases = Cases();
+    // Where the cases the summary lines name stand in the list.
+    const size_t floor = 0, lookup = 2, hoisted = 3, watchedLookup = 4, watchedHoisted = 5, callLua = 11, rawCall = 12;
+    // Each case's passes from a timed pass, after one to warm it.
+    for (Case& c : cases) {
+        Run(bench, c, 1);
+        const double start = vorn::bench::ThreadMilliseconds();
+        Run(bench, c, 1);
+        const double ms = vorn::bench::ThreadMilliseconds() - start;
+        c.passes = vorn::bench::Smoke() ? 1 : std::clamp(int(std::ceil(kCaseMs / std::max(ms, 1e-3))), 1, 1000);
+    }
+
+    std::vector<size_t> order(cases.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::mt19937 shuffle(1);
+    vorn::bench::Rounds rounds(kRounds, 5);
+    std::vector<double> ns(cases.size());
+    while (rounds.Next() && bench.Errors().empty()) {
+        std::shuffle(order.begin(), order.end(), shuffle);
+        for (size_t i : order) {
+            const Case& c = cases[i];
+            const double ms = rounds.Time(c.label, [&] { Run(bench, c, c.passes); });
+            ns[i] = ms * 1e6 / (double(c.passes) * kLoop * c.callsPerPass);
+        }
+        for (size_t i = 0; i < cases.size(); ++i)
+            rounds.Add(std::string("x floor ") + cases[i].label, ns[i] / ns[floor]);
+        rounds.Add("CallLuaFunction / raw", ns[callLua] / ns[rawCall]);
+        rounds.Add("3c - 3a", ns[watchedLookup] - ns[lookup]);
+        rounds.Add("3d - 3b", ns[watchedHoisted] - ns[hoisted]);
+    }
+    for (const std::string& error : bench.Errors()) vorn::bench::Check(false, "a call ran without error: " + error);
+    if (!bench.Errors().empty()) return vorn::bench::ExitCode();
+
+    std::printf("Medians of %d rounds, per call; each ratio the median of the rounds' ratios:\n", rounds.Count());
+    std::printf("%-44s %9s %9s  %s\n", "case", "ns/call", "x floor", "target");
+    for (const Case& c : cases) {
+        const double time = rounds.Median(c.label) * 1e6 / (double(c.passes) * kLoop * c.callsPerPass);
+        const double ratio = rounds.Median(std::string("x floor ") + c.label);
+        std::printf("%-44s %9.1f %9.2f", c.label, time, ratio);
+        if (c.target > 0) std::printf("  <= %.0fx %s", c.target, vorn::bench::Verdict(ratio <= c.target));
+        std::printf("\n");
+    }
+    // A record of an object native code owns checks its life token once per call.
+    std::printf("The liveness check: %+.1f ns per call looked up (3c - 3a), %+.1f ns hoisted (3d - 3b)\n",
+                rounds.Median("3c - 3a"), rounds.Median("3d - 3b"));
+    std::printf("CallLuaFunction / raw getfield + pcall: %.2fx\n", rounds.Median("CallLuaFunction / raw"));
+    return vorn::bench::ExitCode();
 }
