@@ -2,9 +2,7 @@
 
 #include <cwctype>
 #include <string>
-#include <vector>
 
-#include "core/InputLimits.h"
 #include "graphics/JPEGDecoder.h"
 #include "graphics/PNGDecoder.h"
 #include "graphics/StandardDecoder.h"
@@ -128,24 +126,6 @@ bool LoadImageInto(const std::wstring& path, CRowTarget& target)
     }
     const std::wstring file = parts.File();
     return WithDecoder(parts.extension, [&](CImageDecoder& decoder) { return decoder.DecodeFromFile(file, target); });
-}
-
-bool DecodeQuietly(const std::wstring& path, CRowTarget& target, const std::function<bool(uint64_t bytes)>& admit)
-{
-    const ImagePath parts = Split(path);
-    const std::wstring extension = Lower(parts.extension);
-    if ((extension != L".png" && extension != L".jpg") || MayHaveMask(parts)) return false;
-    const std::string file = platform::NativePath(parts.File());
-    // The size alone first: a read that may take no byte refuses the file from its size.
-    std::vector<char> bytes;
-    uint64_t size = 0;
-    const platform::ReadStatus sized = platform::ReadWholeFileStatus(file, bytes, 0, size);
-    if (sized == platform::ReadStatus::NotOpened || size > core::kMaxImageFileBytes || !admit(size)) return false;
-    uint64_t read = 0;
-    if (platform::ReadWholeFileStatus(file, bytes, size, read) != platform::ReadStatus::Read) return false;
-    return WithDecoder(extension, [&](CImageDecoder& decoder) {
-        return decoder.DecodeFromMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), target);
-    });
 }
 
 bool GetImageSize(const std::wstring& path, int& width, int& height)

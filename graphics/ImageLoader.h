@@ -17,12 +17,6 @@ bool LoadImageFile(const std::wstring& path, ImageBuffer& image, bool alphaMask)
 // The same with the alpha mask, into any target: a picture without a mask is
 // decoded straight into it, one with a mask goes through a buffer.
 bool LoadImageInto(const std::wstring& path, CRowTarget& target);
-// A PNG or JPEG picture with no mask beside it, into the target, as
-// LoadImageInto decodes it, without a word to the log: false for any other
-// picture and on any failure, which LoadImageInto then meets and reports.
-// The file is read only once admit, asked with its size, agrees (a file grown
-// since is refused).
-bool DecodeQuietly(const std::wstring& path, CRowTarget& target, const std::function<bool(uint64_t bytes)>& admit);
 // The size alone; fails for GIF and TGA files, which must be decoded for it.
 bool GetImageSize(const std::wstring& path, int& width, int& height);
 

@@ -18,7 +18,6 @@
 #include "platform/system/Folders.h"
 #include "platform/system/Path.h"
 #include "platform/system/Text.h"
-#include "platform/system/Threads.h"
 #include "sound/AudioManager.h"
 
 namespace vorn::core {
@@ -33,7 +32,6 @@ namespace {
 constexpr uint32_t kDeviceChangePollMs = 10;
 // Helpers beside the loader; more gain little on the few large pictures of a
 // level and take processors from the main thread's frames.
-constexpr uint32_t kMaxDecodeHelpers = 4;
 
 graphics::CRenderer* Renderer()
 {
@@ -467,15 +465,7 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
         NewSurfaceRows rows([&made, flags](int width, int height) {
             return &made.emplace_back(width, height, graphics::PF_A8R8G8B8, flags);
         });
-        misc::imagelib::ImageBuffer ahead;
-        bool written = false;
-        if (m_DecodeAhead && m_DecodeAhead->Take(source, ahead)) {
-            written = ahead.CopyTo(rows) && rows.Finish();
-            m_DecodeAhead->GiveBack(std::move(ahead));
-        } else {
-            written = misc::imagelib::LoadImageInto(source, rows) && rows.Finish();
-        }
-        if (!written) {
+        if (!(misc::imagelib::LoadImageInto(source, rows) && rows.Finish())) {
             // Half a picture is never registered: the record goes with its device surface.
             rows.Abandon();
             GetCoreLog().LogFormat(CLogClient::Error, L"Cannot load surface '%s'", path);
@@ -491,59 +481,6 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
     CSurface* surface = &m_Surfaces.back();
     m_SurfacesByPath[CStringId(path)] = surface;
     return surface;
-}
-
-void CResourceManager::CollectPicturesToDecode(const CSettingsGroup& group, std::vector<std::wstring>& files)
-{
-    for (const SettingsGroupPtr& child : group.GetChildrenSnapshot()) {
-        CollectPicturesToDecode(*child, files);
-        if (child->GetId() != L"image") continue;
-        const std::wstring id = child->GetValueCopy(L"id");
-        if (id.empty() || GetTexture(id)) continue;
-        const CSettingsGroup* parent = child->GetParent();
-        if (parent && parent->GetId() == L"group" && Contains(parent->GetValueCopy(L"flags"), L"load_on_demand"))
-            continue;
-        const auto add = [&](const std::wstring& file) {
-            const std::wstring path = FullPath(file);
-            if (!file.empty() && !GetSurface(path)) files.push_back(m_ImageCache.GetPath(path));
-        };
-        const std::wstring file = child->GetValueCopy(L"file");
-        if (!file.empty()) {
-            add(file);
-            continue;
-        }
-        for (const SettingsGroupPtr& tile : child->GetChildrenSnapshot())
-            if (tile->GetId() == L"file") add(tile->GetValueCopy(L"path"));
-    }
-}
-
-uint32_t CResourceManager::DecodeHelpers(uint32_t processors)
-{
-    // Decoding ahead only pays on a processor the main thread's frames and
-    // the loader leave free: elsewhere it is the same work plus a copy of
-    // every picture, taken from them.
-    return processors > 2 ? std::min(processors - 2, kMaxDecodeHelpers) : 0;
-}
-
-void CResourceManager::StartDecodeAhead(const std::vector<SettingsGroupPtr>& groups)
-{
-    const uint32_t helpers = DecodeHelpers(platform::AllowedProcessorCount());
-    auto loading = LockForLoading();
-    if (m_DecodeAhead || helpers == 0) return;
-    std::vector<std::wstring> files;
-    for (const SettingsGroupPtr& group : groups)
-        if (group) CollectPicturesToDecode(*group, files);
-    if (!files.empty()) m_DecodeAhead = std::make_unique<misc::imagelib::CDecodeAhead>(files, helpers);
-}
-
-void CResourceManager::EndDecodeAhead()
-{
-    std::unique_ptr<misc::imagelib::CDecodeAhead> ended;
-    {
-        auto loading = LockForLoading();
-        ended = std::move(m_DecodeAhead);
-    }
-    // The helpers are joined here, outside the loading lock.
 }
 
 CAnimatedTexture* CResourceManager::GetTexture(const std::wstring& id)

@@ -13,7 +13,6 @@
 #include "core/SettingsGroup.h"
 #include "core/StringId.h"
 #include "graphics/AnimatedTexture.h"
-#include "graphics/DecodeAhead.h"
 #include "graphics/Font.h"
 #include "graphics/ImageCache.h"
 #include "graphics/Surface.h"
@@ -110,15 +109,6 @@ public:
     // Redirects image reads into the image cache and mirrors the image folders.
     void CacheImages();
 
-    // Until EndDecodeAhead, helper threads decode the pictures that a load of
-    // these groups (walked in this order, as LoadResourceGroup walks) would
-    // decode, and LoadSurface takes each from them. Nothing changes but who
-    // decodes: the pictures, the records and what is logged stay those of a
-    // load without helpers. A second start while helpers run is ignored.
-    void StartDecodeAhead(const std::vector<SettingsGroupPtr>& groups);
-    void EndDecodeAhead();
-    // The helpers StartDecodeAhead starts for this many processors.
-    static uint32_t DecodeHelpers(uint32_t processors);
 
     // The "image", "font" and "sound" elements handed to LoadResource,
     // duplicates and elements met again included; the loading window shows
@@ -166,9 +156,6 @@ private:
     // The registered path of this very surface record; empty when none.
     std::wstring FindPath(const graphics::CSurface& surface);
     bool DecodeInto(const std::wstring& path, graphics::CSurface& surface);
-    // The files of the image elements below the group that a load would
-    // decode (not loaded yet, not on demand), as the image cache redirects them.
-    void CollectPicturesToDecode(const CSettingsGroup& group, std::vector<std::wstring>& files);
 
     // Ordered by text, and searchable by a plain string without interning it.
     struct ByText {
@@ -192,8 +179,6 @@ private:
     // Set by InvalidateSurfaces, cleared by RestoreLostSurfaces, both under the loading lock.
     std::atomic<bool> m_DeviceChanging{false};
     std::thread::id m_MainThread;
-    // Set and reset under the loading lock, which LoadSurface holds.
-    std::unique_ptr<misc::imagelib::CDecodeAhead> m_DecodeAhead;
 };
 
 }  // namespace vorn::core

@@ -386,12 +386,9 @@ void CApplication::DoRender(graphics::CRenderer& renderer)
 
 void CApplication::DoLoad()
 {
-    // Helper threads decode the walk's pictures ahead of it.
-    if (m_ResourceManager) m_ResourceManager->StartDecodeAhead(TopResourceGroups(m_Settings));
     LoadTopResourceGroups(m_State, m_Settings, [this](const SettingsGroupPtr& group) {
         if (m_ResourceManager) m_ResourceManager->LoadResource(group);
     });
-    if (m_ResourceManager) m_ResourceManager->EndDecodeAhead();
 }
 
 void CApplication::Load()
