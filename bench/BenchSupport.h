@@ -490,17 +490,13 @@ inline bool PrintLimit(const char* label, double value, double limit, const char
 }
 
 // Google Benchmark's own Initialize; in smoke mode each case runs a single
-// iteration per repetition. Interleaved, the repetitions of all cases run in
-// a shuffled order, so that a spell of load on the machine falls on every
-// case alike rather than on the one that happens to run then.
-inline void InitializeGoogleBenchmark(int* argc, char** argv, bool interleaved = false)
+// iteration per repetition.
+inline void InitializeGoogleBenchmark(int* argc, char** argv)
 {
     static std::vector<char*> arguments;
     static char minTime[] = "--benchmark_min_time=0";
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
     arguments.assign(argv, argv + *argc);
     if (Smoke()) arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), minTime);
-    if (interleaved) arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), interleave);
     *argc = int(arguments.size());
     arguments.push_back(nullptr);
     benchmark::Initialize(argc, arguments.data());

@@ -253,7 +253,8 @@ int main()
         rounds.Add("3c - 3a", ns[watchedLookup] - ns[lookup]);
         rounds.Add("3d - 3b", ns[watchedHoisted] - ns[hoisted]);
     }
-    for (const std::string& error : bench.Errors()) vorn::bench::Check(false, "a call ran without error: " + error);
+    for (const std::string& error : bench.Errors())
+        vorn::bench::Check(false, "a call across the binding raised an error: " + error);
     if (!bench.Errors().empty()) return vorn::bench::ExitCode();
 
     std::printf("Medians of %d rounds, per call; each ratio the median of the rounds' ratios:\n", rounds.Count());

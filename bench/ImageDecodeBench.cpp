@@ -8,19 +8,31 @@
 // The engine's own path is measured too: the resource manager's LoadSurface
 // reads the file, decodes it and writes it into a fresh device surface of a
 // headless renderer, against the decode floor.
+//
+// Timed in rounds by the process's processor time (a worker thread of the
+// engine's path counts too): each round runs every case, in a shuffled order,
+// for about 100 ms of decodes one after another, as a program loading its
+// pictures makes them, and each ratio is the median of the rounds' ratios, so
+// that a case and the one it is held against are a fraction of a second apart
+// and a spell in which the machine runs slower falls on both.
 #include <benchmark/benchmark.h>
 
 #include <SDL_image.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 // jpeglib.h needs FILE and size_t declared before it.
@@ -92,19 +104,18 @@ bool PngReadImage(png_structp png, png_infop info, PngSource* source, std::uniqu
     return true;
 }
 
-void PngFloor(benchmark::State& state)
+bool PngFloor()
 {
     const std::vector<uint8_t>& file = TheFiles().png;
     std::vector<png_bytep> rows;
-    for (auto _ : state) {
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        png_infop info = png_create_info_struct(png);
-        PngSource source{file.data(), file.size(), 0};
-        std::unique_ptr<uint32_t[]> pixels;
-        if (!PngReadImage(png, info, &source, &pixels, &rows)) state.SkipWithError("libpng failed");
-        benchmark::DoNotOptimize(pixels.get());
-        png_destroy_read_struct(&png, &info, nullptr);
-    }
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    PngSource source{file.data(), file.size(), 0};
+    std::unique_ptr<uint32_t[]> pixels;
+    const bool read = PngReadImage(png, info, &source, &pixels, &rows);
+    benchmark::DoNotOptimize(pixels.get());
+    png_destroy_read_struct(&png, &info, nullptr);
+    return read;
 }
 
 // --- libjpeg directly ---
@@ -140,81 +151,49 @@ bool JpegReadImage(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std:
     return true;
 }
 
-void JpegFloor(benchmark::State& state)
+bool JpegFloor()
 {
     const std::vector<uint8_t>& file = TheFiles().jpeg;
-    for (auto _ : state) {
-        jpeg_decompress_struct cinfo{};
-        JpegErrors errors{};
-        std::unique_ptr<uint8_t[]> pixels;
-        if (!JpegReadImage(&cinfo, &errors, &file, &pixels)) state.SkipWithError("libjpeg failed");
-        benchmark::DoNotOptimize(pixels.get());
-        jpeg_destroy_decompress(&cinfo);
-    }
+    jpeg_decompress_struct cinfo{};
+    JpegErrors errors{};
+    std::unique_ptr<uint8_t[]> pixels;
+    const bool read = JpegReadImage(&cinfo, &errors, &file, &pixels);
+    benchmark::DoNotOptimize(pixels.get());
+    jpeg_destroy_decompress(&cinfo);
+    return read;
 }
 
 // --- ours ---
 
 template <class Decoder>
-void Ours(benchmark::State& state, const std::vector<uint8_t>& file)
+bool Ours(const std::vector<uint8_t>& file)
 {
-    for (auto _ : state) {
-        vorn::misc::imagelib::ImageBuffer image;
-        Decoder decoder;
-        if (!decoder.DecodeFromMemory(file.data(), file.size(), image) || image.Width != kWidth)
-            state.SkipWithError("our decoder failed");
-        benchmark::DoNotOptimize(image.Pixels.get());
-    }
-}
-
-void PngOurs(benchmark::State& state)
-{
-    Ours<vorn::misc::imagelib::CPNGDecoder>(state, TheFiles().png);
-}
-void JpegOurs(benchmark::State& state)
-{
-    Ours<vorn::misc::imagelib::CJPEGDecoder>(state, TheFiles().jpeg);
+    vorn::misc::imagelib::ImageBuffer image;
+    Decoder decoder;
+    const bool decoded = decoder.DecodeFromMemory(file.data(), file.size(), image) && image.Width == kWidth;
+    benchmark::DoNotOptimize(image.Pixels.get());
+    return decoded;
 }
 
 // --- SDL_image and stb_image ---
 
-void SdlImage(benchmark::State& state, const std::vector<uint8_t>& file)
+bool SdlImage(const std::vector<uint8_t>& file)
 {
-    for (auto _ : state) {
-        SDL_Surface* surface = IMG_Load_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1);
-        if (!surface || surface->w != kWidth) state.SkipWithError("SDL_image failed");
-        benchmark::DoNotOptimize(surface);
-        SDL_FreeSurface(surface);
-    }
+    SDL_Surface* surface = IMG_Load_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1);
+    const bool loaded = surface && surface->w == kWidth;
+    benchmark::DoNotOptimize(surface);
+    SDL_FreeSurface(surface);
+    return loaded;
 }
 
-void PngSdlImage(benchmark::State& state)
+bool Stb(const std::vector<uint8_t>& file)
 {
-    SdlImage(state, TheFiles().png);
-}
-void JpegSdlImage(benchmark::State& state)
-{
-    SdlImage(state, TheFiles().jpeg);
-}
-
-void Stb(benchmark::State& state, const std::vector<uint8_t>& file)
-{
-    for (auto _ : state) {
-        int w = 0, h = 0, channels = 0;
-        stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels, 4);
-        if (!pixels || w != kWidth) state.SkipWithError("stb_image failed");
-        benchmark::DoNotOptimize(pixels);
-        stbi_image_free(pixels);
-    }
-}
-
-void PngStb(benchmark::State& state)
-{
-    Stb(state, TheFiles().png);
-}
-void JpegStb(benchmark::State& state)
-{
-    Stb(state, TheFiles().jpeg);
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load_from_memory(file.data(), static_cast<int>(file.size()), &w, &h, &channels, 4);
+    const bool loaded = pixels && w == kWidth;
+    benchmark::DoNotOptimize(pixels);
+    stbi_image_free(pixels);
+    return loaded;
 }
 
 // --- decode + upload via LoadSurface ---
@@ -254,96 +233,116 @@ private:
     std::string m_Folder;
 };
 
-void LoadSurface(benchmark::State& state, const char* file)
+double ProcessMilliseconds()
 {
-    SurfaceApp app;
-    const std::wstring path = app.File(file);
-    for (auto _ : state) {
-        state.PauseTiming();
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Each load into a fresh resource manager, since surfaces are shared by
+// path; the managers' making and ending are not timed.
+bool LoadSurfaces(SurfaceApp& app, const std::wstring& path, int passes, double& ms)
+{
+    ms = 0;
+    for (int pass = 0; pass < passes; ++pass) {
         auto* manager = new vorn::core::CResourceManager;
         app.SetResourceManager(manager);
-        state.ResumeTiming();
+        const double start = ProcessMilliseconds();
         vorn::graphics::CSurface* surface = manager->LoadSurface(path, false, false);
-        if (!surface || surface->GetWidth() != kWidth) state.SkipWithError("LoadSurface failed");
-        benchmark::DoNotOptimize(surface);
-        state.PauseTiming();
+        ms += ProcessMilliseconds() - start;
+        const bool loaded = surface && surface->GetWidth() == kWidth;
         app.SetResourceManager(nullptr);
         delete manager;
-        state.ResumeTiming();
+        if (!loaded) return false;
     }
+    return true;
 }
 
-void PngLoadSurface(benchmark::State& state)
-{
-    LoadSurface(state, "landscape.png");
-}
-void JpegLoadSurface(benchmark::State& state)
-{
-    LoadSurface(state, "landscape.jpg");
-}
-
-// Medians of five runs of the process's processor time, the runs of all
-// cases interleaved: on a shared machine the wall clock also counts the turns
-// of other programs, as much as the margins; a worker thread of the engine's
-// path still counts.
-#define DECODE_BENCHMARK(name) \
-    BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)->MeasureProcessCPUTime()
-DECODE_BENCHMARK(PngFloor);
-DECODE_BENCHMARK(PngOurs);
-DECODE_BENCHMARK(PngSdlImage);
-DECODE_BENCHMARK(PngStb);
-DECODE_BENCHMARK(PngLoadSurface);
-DECODE_BENCHMARK(JpegFloor);
-DECODE_BENCHMARK(JpegOurs);
-DECODE_BENCHMARK(JpegSdlImage);
-DECODE_BENCHMARK(JpegStb);
-DECODE_BENCHMARK(JpegLoadSurface);
-
-// Keeps each case's median time per decode for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& reports) override
-    {
-        ConsoleReporter::ReportRuns(reports);
-        for (const Run& run : reports)
-            if (!run.error_occurred && run.aggregate_name == "median")
-                m_Times[run.run_name.function_name] = run.GetAdjustedCPUTime();
-    }
-
-    // one case / another against the largest ratio allowed.
-    void PrintRatio(const std::string& format, const std::string& one, const std::string& other, double limit) const
-    {
-        const auto ours = m_Times.find(format + one);
-        const auto them = m_Times.find(format + other);
-        if (ours == m_Times.end() || them == m_Times.end()) return;
-        const double ratio = ours->second / them->second;
-        std::printf("%-5s %-11s / %-9s %5.2f  (target <= %.2f)  %s\n", format.c_str(), one.c_str(), other.c_str(),
-                    ratio, limit, ratio <= limit ? "met" : "MISSED");
-    }
-
-private:
-    std::map<std::string, double> m_Times;
+struct Case {
+    std::string name;  // format and way, as "PngOurs"
+    // Decodes passes times and gives the milliseconds they took.
+    std::function<bool(int passes, double& ms)> run;
+    int passes = 1;  // a round's, set so that the case runs about 100 ms
 };
 
 }  // namespace
 
-int main(int argc, char** argv)
+int main()
 {
     // The renderer needs no display.
     setenv("SDL_VIDEODRIVER", "dummy", 0);
-    vorn::bench::InitializeGoogleBenchmark(&argc, argv, true);
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     std::printf("PNG %zu bytes, JPEG %zu bytes, %d x %d\n", TheFiles().png.size(), TheFiles().jpeg.size(), kWidth,
                 kHeight);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* format : {"Png", "Jpeg"}) {
-        reporter.PrintRatio(format, "Ours", "Floor", 1.1);
-        reporter.PrintRatio(format, "Ours", "SdlImage", 1.1);
-        reporter.PrintRatio(format, "Ours", "Stb", 1.0);
-        reporter.PrintRatio(format, "LoadSurface", "Floor", 1.3);
+    SurfaceApp app;
+    const std::wstring pngPath = app.File("landscape.png"), jpegPath = app.File("landscape.jpg");
+    const auto timed = [](bool (*decode)()) {
+        return [decode](int passes, double& ms) {
+            const double start = ProcessMilliseconds();
+            bool decoded = true;
+            for (int pass = 0; pass < passes && decoded; ++pass) decoded = decode();
+            ms = ProcessMilliseconds() - start;
+            return decoded;
+        };
+    };
+    std::vector<Case> cases = {
+        {"PngFloor", timed(&PngFloor)},
+        {"PngOurs", timed([] { return Ours<vorn::misc::imagelib::CPNGDecoder>(TheFiles().png); })},
+        {"PngSdlImage", timed([] { return SdlImage(TheFiles().png); })},
+        {"PngStb", timed([] { return Stb(TheFiles().png); })},
+        {"PngLoadSurface", [&](int passes, double& ms) { return LoadSurfaces(app, pngPath, passes, ms); }},
+        {"JpegFloor", timed(&JpegFloor)},
+        {"JpegOurs", timed([] { return Ours<vorn::misc::imagelib::CJPEGDecoder>(TheFiles().jpeg); })},
+        {"JpegSdlImage", timed([] { return SdlImage(TheFiles().jpeg); })},
+        {"JpegStb", timed([] { return Stb(TheFiles().jpeg); })},
+        {"JpegLoadSurface", [&](int passes, double& ms) { return LoadSurfaces(app, jpegPath, passes, ms); }},
+    };
+    const std::pair<const char*, double> ratios[] = {
+        {"Ours/Floor", 1.1}, {"Ours/SdlImage", 1.1}, {"Ours/Stb", 1.0}, {"LoadSurface/Floor", 1.3}};
+
+    // Each case's passes from a timed decode, after one to warm it.
+    for (Case& c : cases) {
+        double ms = 0;
+        const bool decoded = c.run(1, ms) && c.run(1, ms);
+        if (!vorn::bench::Check(decoded, c.name + " decodes the picture")) return vorn::bench::ExitCode();
+        c.passes = vorn::bench::Smoke() ? 1 : std::clamp(int(std::ceil(100 / std::max(ms, 0.01))), 1, 100);
     }
+
+    std::vector<size_t> order(cases.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::mt19937 shuffle(1);
+    std::map<std::string, double> ms;
+    vorn::bench::Rounds rounds(vorn::bench::Size(21, 1), 2);
+    while (rounds.Next()) {
+        std::shuffle(order.begin(), order.end(), shuffle);
+        for (size_t i : order) {
+            const Case& c = cases[i];
+            double& time = ms[c.name];
+            if (!vorn::bench::Check(c.run(c.passes, time), c.name + " decodes the picture"))
+                return vorn::bench::ExitCode();
+            time /= c.passes;
+            rounds.Add(c.name, time);
+        }
+        for (const char* format : {"Png", "Jpeg"})
+            for (const auto& [ratio, limit] : ratios) {
+                const std::string name(ratio);
+                const size_t slash = name.find('/');
+                rounds.Add(format + name, ms[format + name.substr(0, slash)] / ms[format + name.substr(slash + 1)]);
+            }
+    }
+
+    std::printf("Medians of %d rounds, processor time of the process per picture:\n", rounds.Count());
+    for (const Case& c : cases)
+        std::printf("  %-16s %7.3f ms (%d a round)\n", c.name.c_str(), rounds.Median(c.name), c.passes);
+    for (const char* format : {"Png", "Jpeg"})
+        for (const auto& [ratio, limit] : ratios) {
+            const std::string name(ratio);
+            const size_t slash = name.find('/');
+            const double value = rounds.Median(format + name);
+            std::printf("%-5s %-11s / %-9s %5.2f  (target <= %.2f)  %s\n", format, name.substr(0, slash).c_str(),
+                        name.substr(slash + 1).c_str(), value, limit, vorn::bench::Verdict(value <= limit));
+        }
     IMG_Quit();
-    benchmark::Shutdown();
-    return 0;
+    return vorn::bench::ExitCode();
 }
