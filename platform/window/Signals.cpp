@@ -49,6 +49,12 @@ std::atomic<unsigned> g_HandlerMs{kCloseHandlerMs};
 std::mutex g_HandlerMutex;
 std::function<void(bool)> g_Handler;
 
+// Held by the watcher while it works between its waits, and by a thread that
+// forks for the fork: a child gets no allocator lock the watcher held then
+// (a sanitizer's allocator does not see forks), which would hang its next
+// allocation or its exit.
+std::mutex g_WatcherBusy;
+
 // Held by the watcher from the moment it ends the process, so that a parked
 // main thread stays parked.
 std::mutex g_ParkMutex;
@@ -88,6 +94,16 @@ void PutBackHandlers()
 }
 
 extern "C" void OnForkedChild();
+
+extern "C" void OnFork()
+{
+    g_WatcherBusy.lock();
+}
+
+extern "C" void OnForkedParent()
+{
+    g_WatcherBusy.unlock();
+}
 
 // Ends the bound children of now and waits for them, so that nothing they
 // hold (a lock file, a window on screen) outlives the process.
@@ -173,7 +189,7 @@ public:
     {
         if (m_PumpRead >= 0) return true;
         static std::once_flag registered;
-        std::call_once(registered, [] { pthread_atfork(nullptr, nullptr, OnForkedChild); });
+        std::call_once(registered, [] { pthread_atfork(OnFork, OnForkedParent, OnForkedChild); });
         // A hang-up ignored already (a game started to outlive its terminal) stays ignored.
         sigset_t signals;
         sigemptyset(&signals);
@@ -213,10 +229,17 @@ public:
         g_Process = getpid();
         m_MainThread = gettid();
         try {
+            m_Started = false;
             m_Watcher = std::thread([this] { Watch(); });
         } catch (const std::system_error&) {
             CloseAll();
             return false;
+        }
+        // The new thread's start allocates outside the busy lock: a fork
+        // right after this call must find it waiting.
+        {
+            std::unique_lock<std::mutex> lock(m_StartMutex);
+            m_StartChanged.wait(lock, [this] { return m_Started; });
         }
         struct sigaction action {};
         action.sa_handler = OnCloseSignal;
@@ -310,6 +333,12 @@ private:
     // time of its arrival.
     void Watch()
     {
+        std::unique_lock<std::mutex> busy(g_WatcherBusy);
+        {
+            std::lock_guard<std::mutex> lock(m_StartMutex);
+            m_Started = true;
+        }
+        m_StartChanged.notify_one();
         UseAllowedProcessors();
         m_WatchThread = gettid();
         m_Arrivals.clear();
@@ -328,11 +357,17 @@ private:
                 const auto waited =
                     std::chrono::duration_cast<std::chrono::milliseconds>(now - m_Arrivals.front()).count();
                 const unsigned answerMs = g_AnswerMs.load();
-                if (waited >= answerMs) EndUnanswered();
+                if (waited >= answerMs) {
+                    // A handler that forks must not wait for this thread.
+                    busy.unlock();
+                    EndUnanswered();
+                }
                 timeoutMs = std::min(timeoutMs, static_cast<int>(answerMs - waited));
             }
             pollfd entries[2] = {{m_SignalFd, POLLIN, 0}, {m_WatchRead, POLLIN, 0}};
+            busy.unlock();
             const int ready = poll(entries, 2, timeoutMs);
+            busy.lock();
             if (ready < 0 && errno != EINTR) return;
             if (ready <= 0) continue;
             signalfd_siginfo info[8];
@@ -434,6 +469,9 @@ private:
     int m_PumpWrite = -1;
     int m_WatchRead = -1;
     std::thread m_Watcher;
+    std::mutex m_StartMutex;
+    std::condition_variable m_StartChanged;
+    bool m_Started = false;  // the watcher holds the busy lock
     unsigned m_Count = 0;
     unsigned long m_CloseBits = 0;  // the taken signals as bits, as the system shows sets
     pid_t m_MainThread = 0;
@@ -454,6 +492,7 @@ CloseSignals g_Signals;
 // watcher left alone.
 extern "C" void OnForkedChild()
 {
+    g_WatcherBusy.unlock();
     if (g_Installed.load()) {
         PutBackHandlers();
         pthread_sigmask(SIG_UNBLOCK, &g_Unblocked, nullptr);
