@@ -18,6 +18,18 @@ bool MayGoOn(StateWord& state)
     return state.load() != AppStateShuttingDown;
 }
 
+// The direct children of the root a default load walks, in its order: those
+// named "Sounds", then "Resources", then "Fonts".
+std::vector<SettingsGroupPtr> TopResourceGroups(const CSettingsGroup& root)
+{
+    const std::vector<SettingsGroupPtr> children = root.GetChildrenSnapshot();
+    std::vector<SettingsGroupPtr> groups;
+    for (const wchar_t* name : {L"Sounds", L"Resources", L"Fonts"})
+        for (const SettingsGroupPtr& child : children)
+            if (child->GetId() == name) groups.push_back(child);
+    return groups;
+}
+
 }  // namespace
 
 void LoaderThreadProc(StateWord& state, const std::function<void()>& doLoad)
@@ -42,16 +54,6 @@ void LoadResourceGroup(StateWord& state, const CSettingsGroup& group, const Load
         if (!MayGoOn(state)) return;
         loadResource(child);
     }
-}
-
-std::vector<SettingsGroupPtr> TopResourceGroups(const CSettingsGroup& root)
-{
-    const std::vector<SettingsGroupPtr> children = root.GetChildrenSnapshot();
-    std::vector<SettingsGroupPtr> groups;
-    for (const wchar_t* name : {L"Sounds", L"Resources", L"Fonts"})
-        for (const SettingsGroupPtr& child : children)
-            if (child->GetId() == name) groups.push_back(child);
-    return groups;
 }
 
 void LoadTopResourceGroups(StateWord& state, const CSettingsGroup& root, const LoadResourceFunction& loadResource)

@@ -16,10 +16,6 @@ using LoadResourceFunction = std::function<void(const SettingsGroupPtr& group)>;
 // on the calling thread.
 void LoaderThreadProc(StateWord& state, const std::function<void()>& doLoad);
 
-// The direct children of the root a default load walks, in its order: those
-// named "Sounds", then "Resources", then "Fonts".
-std::vector<SettingsGroupPtr> TopResourceGroups(const CSettingsGroup& root);
-
 // The default load: the direct children of the root named "Sounds", then
 // those named "Resources", then "Fonts", each walked by LoadResourceGroup.
 // Walks the top groups there were when it began (groups added meanwhile are

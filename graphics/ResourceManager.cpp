@@ -30,8 +30,6 @@ using graphics::CTextureTile;
 namespace {
 
 constexpr uint32_t kDeviceChangePollMs = 10;
-// Helpers beside the loader; more gain little on the few large pictures of a
-// level and take processors from the main thread's frames.
 
 graphics::CRenderer* Renderer()
 {

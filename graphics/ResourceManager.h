@@ -109,7 +109,6 @@ public:
     // Redirects image reads into the image cache and mirrors the image folders.
     void CacheImages();
 
-
     // The "image", "font" and "sound" elements handed to LoadResource,
     // duplicates and elements met again included; the loading window shows
     // progress with it and resets it.
