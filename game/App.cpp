@@ -24,6 +24,8 @@
 #include "gui/Cursor.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Path.h"
+#include "platform/system/Text.h"
+#include "platform/window/DisplayLoss.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/Signals.h"
 #include "quest/EffectsList.h"
@@ -175,16 +177,24 @@ platform::LRESULT CApp::WindowProc(platform::HWND window, platform::UINT message
 {
     // The scripts may refuse to close: the request is then consumed.
     if (message == platform::WM_CLOSE && ScriptsRefuseClose()) return 0;
+    // A lost display ends the session: the close hook saves, whatever it answers.
+    if (message == platform::WM_ENDSESSION && platform::IsDisplayLost() && !m_DisplayLossAnswered) {
+        m_DisplayLossAnswered = true;
+        core::GetCoreLog().LogFormat(core::CLogClient::Warning,
+                                     L"The connection to the display %s was lost: the scripts' close hook runs, then the game ends",
+                                     platform::Utf8ToWide(platform::LostDisplayName()));
+        ScriptsRefuseClose();
+    }
     return CApplication::WindowProc(window, message, wParam, lParam);
 }
 
 void CApp::EndUnanswered(bool parked)
 {
-    core::GetCoreLog().LogFormat(
-        core::CLogClient::Warning,
+    const wchar_t* const line =
         parked ? L"Close request unanswered for %u ms while a message box waits: the scripts' close hook runs, then the game ends"
-               : L"Close request unanswered for %u ms: the game ends without its close hook",
-        platform::kCloseAnswerMs);
+        : m_InCloseHook ? L"Close request unanswered for %u ms while the scripts' close hook runs: the game ends before the hook returns"
+                        : L"Close request unanswered for %u ms: the game ends without its close hook";
+    core::GetCoreLog().LogFormat(core::CLogClient::Warning, line, platform::kCloseAnswerMs);
     // The game ends whatever the scripts answer.
     if (parked) ScriptsRefuseClose();
 }
@@ -208,7 +218,10 @@ bool CApp::ScriptsRefuseClose()
         m_Lua->Error("CallLuaFunction: error - can't find function %s.", kOnClose);
         return false;
     }
-    if (lua_pcall(L, 0, 1, 0) != 0) {
+    m_InCloseHook = true;
+    const int status = lua_pcall(L, 0, 1, 0);
+    m_InCloseHook = false;
+    if (status != 0) {
         m_Lua->ReportLuaError();
         return false;
     }

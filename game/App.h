@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -40,7 +41,8 @@ public:
     // on the signal thread, with the main thread parked in a message box or
     // not (see platform/window/Signals.h). Parked, the scripts' close hook
     // runs as on a normal close, so that they save what they would save;
-    // either way the game ends after it.
+    // either way the game ends after it. The log line tells whether the hook
+    // ran, runs or did not run.
     void EndUnanswered(bool parked);
 
     void SetStartFolder(const std::wstring& folder) { m_StartFolder = folder; }
@@ -55,6 +57,9 @@ private:
     void DrawFrameRate(vorn::graphics::CRenderer& renderer);
 
     vorn::core::CTimer* m_MainTimer = nullptr;
+    // Set while the close hook runs; read by the signal thread.
+    std::atomic<bool> m_InCloseHook{false};
+    bool m_DisplayLossAnswered = false;
     // Released, not deleted: values of other states that still borrow "main"
     // report it closed.
     vorn::lua::CLua::Owner m_Lua;

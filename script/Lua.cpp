@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <unordered_map>
 
@@ -62,10 +63,23 @@ lua_State* OpenState()
     return L;
 }
 
+// Lua's os.exit, saying first that a script ends the game: the process ends
+// at once, without the close hook.
+int ExitGame(lua_State* L)
+{
+    const int code = luaL_optint(L, 1, EXIT_SUCCESS);
+    core::GetLog().LogFormat(core::CLogClient::Warning, L"A script ends the game by os.exit with exit code %d", code);
+    std::exit(code);
+}
+
 int OpenLibraries(lua_State* L)
 {
     luaL_openlibs(L);
     luaopen_lfs(L);
+    lua_getglobal(L, "os");
+    lua_pushcfunction(L, &ExitGame);
+    lua_setfield(L, -2, "exit");
+    lua_pop(L, 1);
     return 0;
 }
 

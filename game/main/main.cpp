@@ -8,6 +8,7 @@
 #include "game/LoadWindow.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Text.h"
+#include "platform/window/DisplayLoss.h"
 #include "platform/window/Signals.h"
 
 int main()
@@ -40,6 +41,10 @@ int main()
     }
     if (!loopError.empty()) {
         std::fprintf(stderr, "vorn-game: the game ended for an error: %s\n", platform::WideToUtf8(loopError).c_str());
+        return 1;
+    }
+    if (platform::IsDisplayLost()) {
+        std::fprintf(stderr, "vorn-game: the connection to the display %s was lost\n", platform::LostDisplayName().c_str());
         return 1;
     }
     return 0;

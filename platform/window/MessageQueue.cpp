@@ -32,10 +32,13 @@ struct Queue {
     uint32_t nextRegistered = 0xC000;
 };
 
+// Never destroyed: an exit() while the close signals are installed restores
+// them from a global's destructor, which takes their pump source out of here,
+// and a thread may post until the process is gone.
 Queue& TheQueue()
 {
-    static Queue queue;
-    return queue;
+    static Queue* const queue = new Queue;
+    return *queue;
 }
 
 // Call with the queue locked.
@@ -73,6 +76,7 @@ void PumpSdlEvents()
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_Event event;
     while (SDL_PollEvent(&event)) TranslateSdlEvent(event);
+    if (TakeDisplayLoss()) PostMessage(HWND_BROADCAST, WM_ENDSESSION, 1, 0);
 }
 
 wchar_t CharacterOfKey(WPARAM virtualKey, const InputState& state)

@@ -36,6 +36,9 @@ namespace platform {
 namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+// Ignored while installed: a write past the file-size limit or to a pipe whose
+// reader has gone fails with its reason instead of ending the game.
+constexpr int kIgnored[] = {SIGXFSZ, SIGPIPE};
 
 // The write end of the watcher's pipe, for the fallback handler.
 std::atomic<int> g_WatchEnd{-1};
@@ -64,7 +67,7 @@ int g_ParkDepth = 0;
 std::atomic<bool> g_Installed{false};
 sigset_t g_Taken;  // those of kSignals taken as close requests
 struct sigaction g_Previous[std::size(kSignals)];
-struct sigaction g_PreviousFileSize;
+struct sigaction g_PreviousIgnored[std::size(kIgnored)];
 sigset_t g_Unblocked;  // those of g_Taken the installing thread had not blocked
 pid_t g_Process = 0;
 // Bound children write their ids here; the watcher ends them.
@@ -90,7 +93,7 @@ void PutBackHandlers()
 {
     for (size_t i = 0; i < std::size(kSignals); ++i)
         if (sigismember(&g_Taken, kSignals[i])) sigaction(kSignals[i], &g_Previous[i], nullptr);
-    sigaction(SIGXFSZ, &g_PreviousFileSize, nullptr);
+    for (size_t i = 0; i < std::size(kIgnored); ++i) sigaction(kIgnored[i], &g_PreviousIgnored[i], nullptr);
 }
 
 extern "C" void OnForkedChild();
@@ -197,7 +200,8 @@ public:
             if (sigaction(kSignals[i], nullptr, &g_Previous[i]) != 0) return false;
             if (kSignals[i] != SIGHUP || g_Previous[i].sa_handler != SIG_IGN) sigaddset(&signals, kSignals[i]);
         }
-        if (sigaction(SIGXFSZ, nullptr, &g_PreviousFileSize) != 0) return false;
+        for (size_t i = 0; i < std::size(kIgnored); ++i)
+            if (sigaction(kIgnored[i], nullptr, &g_PreviousIgnored[i]) != 0) return false;
         sigset_t before;
         if (pthread_sigmask(SIG_BLOCK, &signals, &before) != 0) return false;
         g_Taken = signals;
@@ -245,11 +249,11 @@ public:
         action.sa_handler = OnCloseSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        // A write past the file-size limit then fails with its reason instead of ending the game.
         struct sigaction ignore {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
-        bool set = sigaction(SIGXFSZ, &ignore, nullptr) == 0;
+        bool set = true;
+        for (int signal : kIgnored) set = set && sigaction(signal, &ignore, nullptr) == 0;
         for (int signal : kSignals)
             if (set && sigismember(&signals, signal)) set = sigaction(signal, &action, nullptr) == 0;
         if (!set) {

@@ -18,8 +18,10 @@
 // before the installation. Install and restore on the same thread, the main
 // thread.
 //
-// While installed SIGXFSZ is ignored: a write past the file-size limit fails
-// with its reason (EFBIG) instead of ending the game in the middle of a save.
+// While installed SIGXFSZ and SIGPIPE are ignored: a write past the file-size
+// limit or to a pipe whose reader has gone (standard output read by a program
+// that ended) fails with its reason (EFBIG, EPIPE) instead of ending the game
+// in the middle of a save.
 //
 // A request the main thread does not take within kCloseAnswerMs of its arrival
 // (it pumps no messages: a long start-up, a call that blocks) is honoured all
@@ -29,7 +31,7 @@
 // code 0. Nothing on that path waits on a lock the main thread may hold.
 //
 // A process forked while the close signals are installed takes these signals
-// and SIGXFSZ as it would without them (so do the programs it runs), and
+// and the ignored ones as it would without them (so do the programs it runs), and
 // leaves the watcher and its pipes alone, however it ends.
 #include <functional>
 
@@ -46,7 +48,8 @@ static_assert(kCloseAnswerMs + kCloseHandlerMs < 2000, "a close by signal ends w
 // changed then). Installing twice changes nothing.
 bool InstallCloseSignals();
 // Puts back the handlers that were there before, stops the watching thread and
-// forgets the signal count.
+// forgets the signal count. A call of exit() while installed (a script's, a
+// library's) does this as the process ends, which keeps the exit code asked for.
 void RestoreCloseSignals();
 
 // Runs on the watching thread when a close request went unanswered. parked

@@ -320,6 +320,7 @@ HWND CreateWindowEx(DWORD exStyle, const wchar_t* className, const wchar_t* wind
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
+    WatchDisplayLoss(window.sdl);
     window.sdlId = SDL_GetWindowID(window.sdl);
     window.logicalWidth = clientWidth;
     window.logicalHeight = clientHeight;

@@ -15,6 +15,10 @@
 namespace platform {
 
 void ShutdownVideo();
+// Turns the loss of an SDL window's X connection into a close request (DisplayLoss.h).
+void WatchDisplayLoss(SDL_Window* window);
+// True once after that connection was lost: the pump then posts WM_ENDSESSION.
+bool TakeDisplayLoss();
 // The SDL clipboard serves the clipboard functions while a real window system runs.
 void UseSdlClipboard(bool use);
 void FreeSystemCursors();

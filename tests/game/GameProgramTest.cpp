@@ -22,9 +22,10 @@ extern char** environ;
 
 namespace {
 
-// Standard error goes to errorFile when one is given.
+// Standard error goes to errorFile when one is given; standard output and
+// error go to outputFd when one is given.
 pid_t Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& folder,
-            const std::string& errorFile = "")
+            const std::string& errorFile = "", int outputFd = -1)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -34,6 +35,8 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     posix_spawn_file_actions_init(&actions);
     if (!errorFile.empty())
         posix_spawn_file_actions_addopen(&actions, 2, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (outputFd >= 0)
+        for (int fd : {1, 2}) posix_spawn_file_actions_adddup2(&actions, outputFd, fd);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -118,7 +121,10 @@ protected:
                          "\n"
                          "end }\n");
     }
-    pid_t StartGame() { return Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path()); }
+    pid_t StartGame(const std::string& errorFile = "", int outputFd = -1)
+    {
+        return Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), errorFile, outputFd);
+    }
 
     vorn::test::TempFolder m_Runtime, m_Data, m_Game;
     pid_t m_Service = -1;
@@ -178,6 +184,132 @@ TEST_F(GameProgram, ACloseSignalDuringALongStartUpEndsTheGameWithZero)
     EXPECT_TRUE(WaitForText(
         Log(), "core WARNING Close request unanswered for 1000 ms: the game ends without its close hook", 5000))
         << vorn::test::ReadFileBytes(Log());
+}
+
+namespace {
+
+// The close hooks' first save in the cases below.
+const char* const kSaveFirst =
+    "    local save = assert(io.open('saved.txt', 'w'))\n"
+    "    save:write('saved')\n"
+    "    save:close()\n";
+
+// A first script whose Init and Run log and whose close hook saves first,
+// then goes on as given.
+std::string ScriptSavingOnClose(const std::string& thenHook)
+{
+    return std::string("local log = vorn.lua.GetLog()\n"
+                       "function Init() log.LogString(vorn.core.CLogClient.Info, 'Init of the test game') end\n"
+                       "function Run() log.LogString(vorn.core.CLogClient.Info, 'Run of the test game') end\n"
+                       "quest = { OnClose = function()\n") +
+           kSaveFirst + thenHook + "end }\n";
+}
+
+}  // namespace
+
+// A script's os.exit ends the game at once with the code it gives, wherever
+// the script calls it: the close hook does not run (a script that wants its
+// saves saves first), the log says so, and nothing the exit frees is used.
+TEST_F(GameProgram, AScriptsOsExitEndsTheGameAtOnceWithItsCode)
+{
+    struct Case {
+        const char* where;
+        std::string script;
+        bool close;  // the game is asked to close once it runs
+        int code;
+    };
+    const char* const hooks = "function Init() log.LogString(vorn.core.CLogClient.Info, 'Init of the test game') end\n";
+    const Case cases[] = {
+        {"at load time", "os.exit(3)\n", false, 3},
+        {"in Run", "function Run() os.exit(4) end\nquest = { OnClose = function() return true end }\n", false, 4},
+        {"in the close hook",
+         "function Run() log.LogString(vorn.core.CLogClient.Info, 'Run of the test game') end\n"
+         "quest = { OnClose = function()\n" +
+             std::string(kSaveFirst) +
+             "    os.exit()\n"
+             "end }\n",
+         true, 0},
+    };
+    for (const Case& c : cases) {
+        m_Game.Write("scripts/main.lua", std::string("local log = vorn.lua.GetLog()\n") + hooks + c.script);
+        const size_t logStart = vorn::test::ReadFileBytes(Log()).size();
+        const std::string errors = m_Game.File("stderr.txt");
+        const pid_t game = StartGame(errors);
+        ASSERT_GT(game, 0);
+        if (c.close) {
+            ASSERT_TRUE(WaitForTextWhileRunning(game, Log(), "lua INFO Run of the test game", 20000))
+                << c.where << "\n" << vorn::test::ReadFileBytes(Log());
+            kill(game, SIGTERM);
+        }
+        EXPECT_EQ(WaitExit(game, 20000), c.code) << c.where << "\n" << vorn::test::ReadFileBytes(errors);
+        EXPECT_EQ(vorn::test::ReadFileBytes(errors).find("Sanitizer"), std::string::npos)
+            << c.where << "\n" << vorn::test::ReadFileBytes(errors);
+        EXPECT_TRUE(WaitForText(
+            Log(), "lua WARNING A script ends the game by os.exit with exit code " + std::to_string(c.code), 5000))
+            << c.where << "\n" << vorn::test::ReadFileBytes(Log());
+        const std::string log = vorn::test::ReadFileBytes(Log()).substr(logStart);
+        EXPECT_EQ(log.find("Shutting down"), std::string::npos) << c.where << "\n" << log;
+        if (c.close) {
+            EXPECT_EQ(vorn::test::ReadFileBytes(m_Game.File("saved.txt")), "saved") << c.where;
+        }
+    }
+}
+
+// Standard output and error in a pipe whose reader has gone (a launcher that
+// ended, a pager the player quit): what the game writes there fails, and the
+// game goes on, closes with its close hook and ends with zero.
+TEST_F(GameProgram, WritesToAPipeWhoseReaderHasGoneFailAndTheGameGoesOn)
+{
+    m_Game.Write("scripts/main.lua",
+                 "local log = vorn.lua.GetLog()\n"
+                 "function Init() log.LogString(vorn.core.CLogClient.Info, 'Init of the test game') end\n"
+                 "function Run()\n"
+                 "    print(string.rep('x', 200000))\n"
+                 "    io.stdout:flush()\n"
+                 "    io.stderr:write('to standard error\\n')\n"
+                 "    log.LogString(vorn.core.CLogClient.Info, 'Run of the test game wrote')\n"
+                 "end\n"
+                 "quest = { OnClose = function()\n" +
+                     std::string(kSaveFirst) +
+                 "    return true\n"
+                 "end }\n");
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    close(fds[0]);
+    const pid_t game = StartGame("", fds[1]);
+    close(fds[1]);
+    ASSERT_GT(game, 0);
+    const bool wrote = WaitForTextWhileRunning(game, Log(), "lua INFO Run of the test game wrote", 20000);
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 20000), 0);
+    EXPECT_TRUE(wrote) << vorn::test::ReadFileBytes(Log());
+    EXPECT_EQ(vorn::test::ReadFileBytes(m_Game.File("saved.txt")), "saved");
+    EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+}
+
+// A second signal while the close hook saves ends the game before the hook
+// returns: the line says the hook ran, as its first saves are on disk.
+TEST_F(GameProgram, ASecondSignalWhileTheCloseHookSavesSaysTheHookRan)
+{
+    m_Game.Write("scripts/main.lua", ScriptSavingOnClose("    log.LogString(vorn.core.CLogClient.Info, "
+                                                         "'OnClose saved its first file')\n"
+                                                         "    while true do end\n"));
+    const pid_t game = StartGame();
+    ASSERT_GT(game, 0);
+    ASSERT_TRUE(WaitForTextWhileRunning(game, Log(), "lua INFO Run of the test game", 20000))
+        << vorn::test::ReadFileBytes(Log());
+    kill(game, SIGTERM);
+    const bool saving = WaitForTextWhileRunning(game, Log(), "lua INFO OnClose saved its first file", 20000);
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 20000), 0);
+    ASSERT_TRUE(saving) << vorn::test::ReadFileBytes(Log());
+    EXPECT_EQ(vorn::test::ReadFileBytes(m_Game.File("saved.txt")), "saved");
+    EXPECT_TRUE(WaitForText(Log(),
+                            "core WARNING Close request unanswered for 1000 ms while the scripts' close hook runs: "
+                            "the game ends before the hook returns",
+                            5000))
+        << vorn::test::ReadFileBytes(Log());
+    EXPECT_EQ(vorn::test::ReadFileBytes(Log()).find("without its close hook"), std::string::npos);
 }
 
 namespace {
@@ -306,6 +438,41 @@ TEST_F(GameProgram, ACloseSignalDuringAnErrorBoxUnderXEndsTheBoxWithTheGame)
     EXPECT_TRUE(boxEnded);
     EXPECT_TRUE(nextRuns) << vorn::test::ReadFileBytes(Log());
     EXPECT_EQ(nextStatus, 0) << vorn::test::ReadFileBytes(Log());
+}
+
+// The X server going away under the game (a session that ends, a server that
+// crashes) asks the game to end: the close hook runs and saves, whatever it
+// answers, the log names the cause, and the game ends with one.
+TEST_F(GameProgram, ALostDisplayRunsTheCloseHookAndEndsTheGameWithOne)
+{
+    vorn::test::XvfbServer xvfb(640, 480);
+    if (!xvfb.Installed()) GTEST_SKIP() << "no Xvfb installed: no display to lose";
+    ASSERT_TRUE(xvfb.Running()) << xvfb.Failure();
+    m_Game.Write("scripts/main.lua", ScriptSavingOnClose("    return false\n"));
+    const char* const driver = getenv("SDL_VIDEODRIVER");
+    const std::string keptDriver = driver ? driver : "";
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const std::string errors = m_Game.File("stderr.txt");
+    const pid_t game = StartGame(errors);
+    const bool running = game > 0 && WaitForTextWhileRunning(game, Log(), "lua INFO Run of the test game", 60000);
+    xvfb.Kill();
+    const int status = game > 0 ? WaitExit(game, 20000) : -1;
+    unsetenv("DISPLAY");
+    if (keptDriver.empty()) unsetenv("SDL_VIDEODRIVER");
+    else setenv("SDL_VIDEODRIVER", keptDriver.c_str(), 1);
+
+    ASSERT_TRUE(running) << vorn::test::ReadFileBytes(Log()) << vorn::test::ReadFileBytes(errors);
+    EXPECT_EQ(status, 1) << vorn::test::ReadFileBytes(errors);
+    EXPECT_EQ(vorn::test::ReadFileBytes(errors).find("Sanitizer"), std::string::npos)
+        << vorn::test::ReadFileBytes(errors);
+    EXPECT_TRUE(WaitForText(Log(),
+                            "core WARNING The connection to the display " + xvfb.Display() +
+                                " was lost: the scripts' close hook runs, then the game ends",
+                            5000))
+        << vorn::test::ReadFileBytes(Log());
+    EXPECT_EQ(vorn::test::ReadFileBytes(m_Game.File("saved.txt")), "saved");
+    EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
 }
 
 TEST_F(GameProgram, SecondInstanceEndsAndTheFirstRunsOn)

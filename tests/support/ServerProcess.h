@@ -121,6 +121,14 @@ public:
     // An installed program that did not start: how it ended and what it
     // wrote. Empty while it runs.
     const std::string& Failure() const { return m_Failure; }
+    // Ends the program at once, as a crash would.
+    void Kill()
+    {
+        if (m_Pid <= 0) return;
+        kill(m_Pid, SIGKILL);
+        waitpid(m_Pid, nullptr, 0);
+        m_Pid = -1;
+    }
 
 private:
     void End()

@@ -45,6 +45,8 @@ public:
     const std::string& Display() const { return m_Display; }
     // Why an installed server is not running: how it ended and what it wrote.
     const std::string& Failure() const { return m_Process.Failure(); }
+    // Ends the server at once, as a crash or the end of the session does.
+    void Kill() { m_Process.Kill(); }
 
 private:
     // Xvfb writes its display number and a line end once it takes clients; a

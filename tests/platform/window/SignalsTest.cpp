@@ -156,6 +156,65 @@ TEST_F(CloseSignals, AWritePastTheFileSizeLimitFailsWhileInstalled)
     EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
+// A write to a pipe whose reader has gone (standard output read by a program
+// that ended) fails with its reason instead of ending the game; the signal is
+// the process's own again once restored. In a child, whose pipe signal ends it.
+TEST(CloseSignalsPipe, AWriteToAPipeWhoseReaderHasGoneFailsWhileInstalled)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGPIPE, SIG_DFL);
+        if (!InstallCloseSignals()) _exit(2);
+        int fds[2];
+        if (pipe(fds) != 0) _exit(3);
+        close(fds[0]);
+        const ssize_t written = write(fds[1], "x", 1);
+        const int reason = errno;
+        RestoreCloseSignals();
+        struct sigaction after {};
+        sigaction(SIGPIPE, nullptr, &after);
+        if (written != -1 || reason != EPIPE) _exit(4);
+        _exit(after.sa_handler == SIG_DFL ? 0 : 5);
+    }
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+
+// A call of exit() while installed (a script's os.exit, a library's) ends the
+// process with the code it asks for, whichever thread makes it, and the
+// restoring it runs uses nothing the exit has freed.
+TEST(CloseSignalsExit, ExitWhileInstalledEndsWithTheCodeAsked)
+{
+    struct Case {
+        const char* how;
+        void (*end)();
+    };
+    const Case cases[] = {
+        {"the main thread", [] { exit(3); }},
+        {"another thread",
+         [] {
+             std::thread([] { exit(4); }).detach();
+             for (;;) pause();
+         }},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!InstallCloseSignals()) _exit(2);
+            c.end();
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << c.how << ": ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), int(3 + i)) << c.how;
+    }
+}
+
 // A worker thread's own signal waits for that thread alone, which blocks it:
 // the watcher still finds it (the thread runs on meanwhile, as a worker
 // asking the game to close would).
@@ -204,15 +263,19 @@ struct Ending {
     std::string handlerSaw;
 };
 
+// The time the handler is given where a case does not measure it: on a
+// loaded machine its thread may wait long to run.
+constexpr unsigned kHandlerMs = 5000;
+
 Ending EndChild(const std::function<void()>& behave, const std::function<void(bool)>& handler = nullptr,
-                unsigned answerMs = 0, int boundMs = 30000, bool sendSignal = true)
+                unsigned answerMs = 0, int boundMs = 30000, bool sendSignal = true, unsigned handlerMs = kHandlerMs)
 {
     int fds[2];
     if (pipe(fds) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        SetCloseWaits(answerMs, answerMs);
+        SetCloseWaits(answerMs, handlerMs);
         if (!InstallCloseSignals()) _exit(2);
         const int report = fds[1];
         SetUnansweredCloseHandler([report, handler](bool parked) {
@@ -376,7 +439,7 @@ TEST_F(CloseSignals, OnlyTheWatchingThreadTakesTheSignals)
 // A child forked meanwhile is no game: it takes the signals as it would have.
 TEST_F(CloseSignals, AForkedChildTakesTheSignalsAsBefore)
 {
-    const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGXFSZ};
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGXFSZ, SIGPIPE};
     sighandler_t before[std::size(signals)];
     for (size_t i = 0; i < std::size(signals); ++i) {
         struct sigaction action {};
