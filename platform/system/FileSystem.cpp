@@ -53,6 +53,21 @@ int OpenRegularFileWithSize(const std::string& path, uint64_t& size)
     return fd;
 }
 
+// The rule the system applies to links in a sticky folder everyone may write
+// to (as /tmp is): only a link of this user or of the folder's owner is
+// followed there, so that another user cannot choose what is written.
+bool MayFollow(const std::string& link, const struct stat& linkStat)
+{
+    const size_t slash = link.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) return false;
+    if ((st.st_mode & S_ISVTX) == 0 || (st.st_mode & S_IWOTH) == 0) return true;
+    if (linkStat.st_uid == geteuid() || linkStat.st_uid == st.st_uid) return true;
+    errno = EACCES;
+    return false;
+}
+
 }  // namespace
 
 ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out)
@@ -158,6 +173,7 @@ bool FollowLinks(const std::string& path, std::string& target)
             target = current;
             return true;
         }
+        if (!MayFollow(current, st)) return false;
         char link[PATH_MAX];
         const ssize_t n = readlink(current.c_str(), link, sizeof link);
         if (n < 0) return false;

@@ -74,9 +74,9 @@ bool RemoveTree(const std::string& path);
 
 // The file a write to the path replaces: the chain of symbolic links the path
 // names is followed (a relative link from its own folder) to its end, an
-// existing file or the missing one a dangling link names. False, with errno
-// set, when a link cannot be read or the chain is a loop or longer than 40
-// links (ELOOP).
+// existing file or the missing one a dangling link names. False, with errno set, when a link cannot be read, when
+// the chain is a loop or longer than 40 links (ELOOP), or at a link in a sticky folder all may write to (as /tmp)
+// that is neither this user's nor the folder owner's (EACCES): as for the system, another user picks no target.
 bool FollowLinks(const std::string& path, std::string& target);
 
 // Writes the parts one after the other into a temporary file beside the

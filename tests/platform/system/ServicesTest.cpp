@@ -422,7 +422,15 @@ TEST(OutputFile, ReplacingThroughALinkKeepsTheLinkAndReplacesTheEndOfItsChain)
         std::vector<std::pair<const char*, const char*>> links;  // made below the folder; "@" stands for its path
         const char* during;                                      // the tree while the new contents are written
         const char* after;                                       // the tree after they were, or the failure
+        // A folder made sticky and writable by everyone, as /tmp is, its
+        // owner, and the owner of the links in it.
+        const char* shared = nullptr;
+        unsigned sharedMode = 01777;
+        uid_t folderOwner = getuid();
+        uid_t linkOwner = getuid();
     };
+    // Someone else (any user but root can only hand files to itself).
+    const uid_t other = 65534;
     const Case cases[] = {
         {"absolute link",
          {{"saves/target", "@/synced/real"}},
@@ -446,6 +454,45 @@ TEST(OutputFile, ReplacingThroughALinkKeepsTheLinkAndReplacesTheEndOfItsChain)
          nullptr,
          "Too many levels of symbolic links"},
         {"link to itself", {{"saves/target", "target"}}, nullptr, "Too many levels of symbolic links"},
+        // A link in a sticky folder everyone may write to is followed only
+        // where the system would follow it: it is ours or the folder owner's.
+        {"own link in a sticky shared folder",
+         {{"saves/target", "../synced/real"}},
+         "saves/target -> ../synced/real\nsynced/real 644 old\nsynced/real.vorn-tmp.* 600 new\n",
+         "saves/target -> ../synced/real\nsynced/real 644 new\n",
+         "saves"},
+        {"another user's link in a sticky shared folder",
+         {{"saves/target", "../synced/real"}},
+         nullptr,
+         "Permission denied",
+         "saves",
+         01777,
+         getuid(),
+         other},
+        {"the folder owner's link in a sticky shared folder",
+         {{"saves/target", "../synced/real"}},
+         "saves/target -> ../synced/real\nsynced/real 644 old\nsynced/real.vorn-tmp.* 600 new\n",
+         "saves/target -> ../synced/real\nsynced/real 644 new\n",
+         "saves",
+         01777,
+         other,
+         other},
+        {"another user's link in a shared folder without the sticky bit",
+         {{"saves/target", "../synced/real"}},
+         "saves/target -> ../synced/real\nsynced/real 644 old\nsynced/real.vorn-tmp.* 600 new\n",
+         "saves/target -> ../synced/real\nsynced/real 644 new\n",
+         "saves",
+         0777,
+         getuid(),
+         other},
+        {"another user's link further down the chain",
+         {{"saves/target", "../synced/inner/next"}, {"synced/inner/next", "../real"}},
+         nullptr,
+         "Permission denied",
+         "synced/inner",
+         01777,
+         getuid(),
+         other},
     };
     for (const Case& c : cases) {
         for (const bool whole : {false, true}) {
@@ -458,6 +505,18 @@ TEST(OutputFile, ReplacingThroughALinkKeepsTheLinkAndReplacesTheEndOfItsChain)
             std::filesystem::create_directories(tmp.File("saves"));
             std::filesystem::create_directories(tmp.File("synced/inner"));
             for (const auto& [at, to] : c.links) ASSERT_EQ(symlink(withPath(to).c_str(), tmp.File(at).c_str()), 0);
+            if (c.shared) {
+                const std::string shared = tmp.File(c.shared);
+                if ((c.folderOwner != getuid() || c.linkOwner != getuid()) && getuid() != 0)
+                    GTEST_SKIP() << "only root can hand a file to another user";
+                ASSERT_EQ(chmod(shared.c_str(), c.sharedMode), 0);
+                ASSERT_EQ(lchown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+                for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+                    if (entry.is_symlink()) {
+                        ASSERT_EQ(lchown(entry.path().c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+                    }
+                }
+            }
             const std::string target = tmp.File("saves/target");
             const std::string before = DescribeTree(tmp.Path());
             std::string failure;
