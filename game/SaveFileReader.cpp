@@ -1,11 +1,14 @@
 #include "game/SaveFileReader.h"
 
+#include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 
 #include "core/InputLimits.h"
 #include "core/LogClient.h"
@@ -142,14 +145,15 @@ CSaveFileReader::CSaveFileReader(const std::wstring& path, const std::wstring& r
     if (!platform::EntryExists(native)) return;
     // An empty file reads as nothing, like one that cannot be read: only the
     // latter has a size. One larger than any the game writes is refused
-    // unread (ReadInputFile says so) and left as it is.
+    // unread (ReadInputFile says so) and left as it is until a save keeps it
+    // as ".bad" (KeepRefusedFile).
     platform::FileStamp stamp;
     const platform::ReadStatus status =
-        platform::IsDirectory(native) ? platform::ReadStatus::NotOpened
-                                      : core::ReadInputFile(native, core::kMaxSaveFileBytes, m_Bytes, core::GetMiscLog());
+        core::ReadInputFile(native, core::kMaxSaveFileBytes, m_Bytes, core::GetMiscLog());
+    const int error = errno;
     if (status == platform::ReadStatus::TooLarge) return;
     if (status != platform::ReadStatus::Read && (!platform::GetFileStamp(native, stamp) || stamp.size != 0)) {
-        Damaged(L"cannot be read");
+        Damaged((L"cannot be read (" + misc::FromUtf8Replacing(std::generic_category().message(error)) + L")").c_str());
         return;
     }
     m_Read = true;

@@ -16,14 +16,22 @@ namespace platform {
 
 int OpenRegularFile(const std::string& path)
 {
-    if (path.empty()) return -1;
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
     // Without O_NONBLOCK, opening a FIFO waits for a writer, deaf to signals.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st;
+    int error = 0;
     const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (fstat(fd, &st) != 0 || flags < 0) error = errno;
+    else if (!S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+    if (error != 0) {
         close(fd);
+        errno = error;
         return -1;
     }
     return fd;
@@ -91,12 +99,15 @@ ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out, 
     while (done < out.size()) {
         const ssize_t n = read(fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENODATA;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
+    const int error = done == out.size() ? 0 : errno;
     close(fd);
     if (done != out.size()) {
         out.clear();
+        errno = error;
         return ReadStatus::Short;
     }
     return ReadStatus::Read;

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
@@ -589,6 +590,37 @@ TEST(SaveFiles, SavesThroughLinksReplaceTheFilesTheyLeadToAndKeepTheLinks)
     EXPECT_EQ(saves.fixture.Count(L"misc/20: Cannot open file to save (\"" + misc::FromUtf8(saves.File("records.xml")) +
                                   L"\"): Too many levels of symbolic links"),
               1);
+}
+
+// A saves file that cannot be read is logged with the system's reason, as a
+// save that cannot be written is.
+TEST(SaveFiles, AFileThatCannotBeReadIsLoggedWithItsReason)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const wchar_t* reason;
+    } cases[] = {
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, L"Is a directory"},
+        {"link loop", [](const std::string& path) { ASSERT_EQ(symlink("saves.xml", path.c_str()), 0); },
+         L"Too many levels of symbolic links"},
+        {"link into a missing folder",
+         [](const std::string& path) { ASSERT_EQ(symlink("missing/saves.xml", path.c_str()), 0); },
+         L"No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SavesFolder saves;
+        c.make(saves.File("saves.xml"));
+        CGameOptions options;
+        CProfileManager manager(options);
+        manager.SetSavesFolder(saves.Wide());
+        manager.Load();
+        EXPECT_EQ(saves.fixture.Count(L"misc/20: Save file \"" + saves.Wide() + L"/saves.xml\" cannot be read (" +
+                                      c.reason + L"); what could be read is used"),
+                  1);
+        EXPECT_EQ(saves.WarningsNaming("saves.xml"), 1);
+    }
 }
 
 TEST(SaveFiles, FiftyThousandProfilesAndRecordsLoadWhole)
