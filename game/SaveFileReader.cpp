@@ -56,17 +56,37 @@ const char* TagEnd(const char* p, const char* end)
     return nullptr;
 }
 
+// A name of the player's files: a ".xml", ".bad" or ".sav" file.
+bool IsSavesFileName(std::string_view name)
+{
+    for (const std::string_view extension : {".xml", ".bad", ".sav"})
+        if (name.size() > extension.size() && name.substr(name.size() - extension.size()) == extension) return true;
+    return false;
+}
+
 // The writer's temporary beside a file of the saves folder: the writer's own
-// mark after the name of a ".xml", ".bad" or ".sav" file. A player's own files
+// mark after the name of one of the player's files. A player's own files
 // ("saves.xml.backup") never carry the mark.
 bool IsLeftoverName(const std::string& name)
 {
-    if (!platform::IsWritersTemporaryName(name)) return false;
-    const std::string_view target(name.data(), name.rfind(".vorn-tmp."));
-    for (const std::string_view extension : {".xml", ".bad", ".sav"})
-        if (target.size() > extension.size() && target.substr(target.size() - extension.size()) == extension)
-            return true;
-    return false;
+    return platform::IsWritersTemporaryName(name) &&
+           IsSavesFileName(std::string_view(name).substr(0, name.rfind(".vorn-tmp.")));
+}
+
+// Removes the files of the folder whose names are taken and that date from
+// before this process started, each with a log line.
+template <typename Taken>
+void RemoveLeftoversIn(const std::string& folder, const Taken& taken, int64_t started)
+{
+    for (const platform::DirectoryEntry& entry : platform::ListFolder(platform::JoinPath(folder, "*"))) {
+        if (entry.isDirectory || !taken(entry.name)) continue;
+        const std::string path = platform::JoinPath(folder, entry.name);
+        platform::FileStamp stamp;
+        if (!platform::GetFileStamp(path, stamp) || stamp.modificationNs >= started) continue;
+        if (platform::RemoveFile(path))
+            core::GetMiscLog().LogFormat(core::CLogClient::Info, L"Removed \"%s\", left by a save that was cut short",
+                                         misc::FromUtf8Replacing(path));
+    }
 }
 
 }  // namespace
@@ -76,14 +96,21 @@ void RemoveLeftoverTemporaries(const std::wstring& folder)
     if (folder.empty()) return;
     const std::string native = platform::NativePath(folder);
     const int64_t started = platform::ProcessStartTimeNs();
+    RemoveLeftoversIn(native, IsLeftoverName, started);
+    // A save through a link writes beside the end of its chain, wherever that
+    // is: there only the leftovers of that one file are taken.
     for (const platform::DirectoryEntry& entry : platform::ListFolder(platform::JoinPath(native, "*"))) {
-        if (entry.isDirectory || !IsLeftoverName(entry.name)) continue;
         const std::string path = platform::JoinPath(native, entry.name);
-        platform::FileStamp stamp;
-        if (!platform::GetFileStamp(path, stamp) || stamp.modificationNs >= started) continue;
-        if (platform::RemoveFile(path))
-            core::GetMiscLog().LogFormat(core::CLogClient::Info, L"Removed \"%s\", left by a save that was cut short",
-                                         misc::FromUtf8Replacing(path));
+        std::string end;
+        if (entry.isDirectory || !IsSavesFileName(entry.name) || !platform::FollowLinks(path, end) || end == path)
+            continue;
+        const std::string file = platform::FileName(end);
+        RemoveLeftoversIn(
+            platform::ParentFolder(end),
+            [&file](const std::string& name) {
+                return platform::IsWritersTemporaryName(name) && name.compare(0, name.rfind(".vorn-tmp."), file) == 0;
+            },
+            started);
     }
 }
 

@@ -776,6 +776,46 @@ TEST(SaveFiles, OnlyTheWritersOwnLeftoversFromBeforeTheStartAreRemoved)
               1);
 }
 
+// A save cut short through a link leaves its temporary file beside the end
+// of the link's chain, in another folder: the start's sweep follows the link
+// there and takes only the leftovers of that file.
+TEST(SaveFiles, LeftoversBesideTheEndOfALinkAreRemoved)
+{
+    test::SavesFolder saves;
+    vorn::test::TempFolder elsewhere;
+    ASSERT_EQ(symlink("real.xml", elsewhere.File("link.xml").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.File("link.xml").c_str(), saves.File("records.xml").c_str()), 0);
+    CRecordTable records;
+    records.SetSavesFolder(saves.Wide());
+    records.Clear();
+    records.Save();
+    ASSERT_TRUE(std::filesystem::is_regular_file(elsewhere.File("real.xml")));
+    EXPECT_TRUE(WIFSIGNALED(SaveInLimitedChild(saves, false)));
+    std::vector<std::string> killed;
+    for (const auto& entry : std::filesystem::directory_iterator(elsewhere.Path()))
+        if (entry.path().filename().string().rfind("real.xml.vorn-tmp.", 0) == 0) killed.push_back(entry.path());
+    ASSERT_EQ(killed.size(), 1u);
+
+    // Leftovers of other files there are not the saves folder's to take.
+    const char* others[] = {"other.xml.vorn-tmp.Ab12Cd", "link.xml.vorn-tmp.Ab12Cd", "real.xml.backup",
+                            "areal.xml.vorn-tmp.Ab12Cd"};
+    for (const char* name : others) elsewhere.Write(name, "<");
+    const timespec old[2] = {{0, UTIME_OMIT}, {platform::ProcessStartTimeNs() / 1000000000 - 3600, 0}};
+    for (const auto& entry : std::filesystem::directory_iterator(elsewhere.Path()))
+        utimensat(AT_FDCWD, entry.path().c_str(), old, AT_SYMLINK_NOFOLLOW);
+
+    tesk::RemoveLeftoverTemporaries(saves.Wide());
+    std::set<std::string> remaining;
+    for (const auto& entry : std::filesystem::directory_iterator(elsewhere.Path()))
+        remaining.insert(entry.path().filename().string());
+    std::set<std::string> expected(std::begin(others), std::end(others));
+    expected.insert({"real.xml", "link.xml"});
+    EXPECT_EQ(remaining, expected);
+    EXPECT_EQ(saves.fixture.Count(L"misc/10: Removed \"" + misc::FromUtf8(killed[0]) +
+                                  L"\", left by a save that was cut short"),
+              1);
+}
+
 TEST(SaveFiles, OptionsRefuseValuesThatAreNoFiniteNumbers)
 {
     test::SavesFolder saves;
