@@ -17,7 +17,8 @@ namespace tesk {
 // that is damaged in any way is first copied to "<name>.bad", so that the next
 // save cannot destroy it (once: a ".bad" that holds the same bytes already
 // stays). A missing file is no fault and stays silent; one larger than any the
-// game writes is refused unread with a warning.
+// game writes is refused unread with a warning, and kept as ".bad" by the
+// save that replaces it.
 class CSaveFileReader {
 public:
     CSaveFileReader(const std::wstring& path, const std::wstring& rootName);

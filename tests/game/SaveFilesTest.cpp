@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "core/InputLimits.h"
+#include "core/Settings.h"
+#include "core/XmlWriter.h"
 #include "game/Profile.h"
 #include "game/SaveFileReader.h"
 #include "platform/system/Path.h"
@@ -670,30 +672,76 @@ TEST(SaveFiles, FiftyThousandProfilesAndRecordsLoadWhole)
     EXPECT_EQ(saves.WarningsNaming("records.xml"), 0);
 }
 
-TEST(SaveFiles, AFileLargerThanTheLimitIsRefusedUnreadAndLeftAlone)
+// A file larger than the limit is refused unread and left as it is until a
+// save replaces it: that save keeps it as ".bad" first, as a damaged one is.
+TEST(SaveFiles, AFileLargerThanTheLimitIsRefusedUnreadAndKeptAsBadBeforeASave)
 {
     // Sparse files of 1 GiB: reading one would take the memory the limit saves.
     constexpr uint64_t kSize = uint64_t(1) << 30;
-    static_assert(kSize > vorn::core::kMaxSaveFileBytes);
-    for (const char* file : {"options.xml", "saves.xml", "records.xml"}) {
-        SCOPED_TRACE(file);
+    static_assert(kSize > vorn::core::kMaxSaveFileBytes && kSize > vorn::core::kMaxXmlFileBytes);
+    const std::string level = "{0123-abcd}.sav";
+    const struct {
+        std::string file;
+        const wchar_t* channel;
+        std::function<void(const test::SavesFolder&)> loadAndSave;
+    } cases[] = {
+        {"options.xml", L"misc/20",
+         [](const test::SavesFolder& saves) {
+             Loaded loaded(saves);
+             EXPECT_EQ(Describe(loaded.options), "window");
+             loaded.options.Save();
+         }},
+        {"saves.xml", L"misc/20",
+         [](const test::SavesFolder& saves) {
+             Loaded loaded(saves);
+             EXPECT_EQ(Describe(loaded.manager), "-");
+             loaded.manager.CreateProfile(L"Ann", true);
+             loaded.manager.Save();
+         }},
+        {"records.xml", L"misc/20",
+         [](const test::SavesFolder& saves) {
+             Loaded loaded(saves);
+             EXPECT_EQ(Describe(loaded.records), "-1: /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/");
+             loaded.records.Save();
+         }},
+        // A level save, read and written by a script.
+        {level, L"core/20",
+         [&level](const test::SavesFolder& saves) {
+             const std::wstring path = misc::FromUtf8(saves.File(level));
+             core::CSettings settings;
+             EXPECT_FALSE(settings.LoadXml(path));
+             misc::CXmlWriter writer;
+             writer.Write("<save />\n");
+             EXPECT_TRUE(writer.SaveToFile(path));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
         test::SavesFolder saves;
-        saves.Write(file, kDeclaration);
-        std::filesystem::resize_file(saves.File(file), kSize);
-        Loaded loaded(saves);
-        const CGameOptions& options = loaded.options;
-        const CProfileManager& manager = loaded.manager;
-        const CRecordTable& records = loaded.records;
-        EXPECT_EQ(saves.WarningsNaming(file), 1);
-        EXPECT_EQ(saves.fixture.Count(L"misc/20: File \"" + saves.Wide() + L"/" + misc::FromUtf8(file) +
-                                      L"\" of 1073741824 bytes is refused unread: a file of its kind may hold at "
-                                      L"most 67108864"),
+        saves.Write(c.file, kDeclaration);
+        std::filesystem::resize_file(saves.File(c.file), kSize);
+        struct stat before {};
+        ASSERT_EQ(stat(saves.File(c.file).c_str(), &before), 0);
+        // A load alone leaves the file as it is.
+        Loaded{saves};
+        EXPECT_EQ(std::filesystem::file_size(saves.File(c.file)), kSize);
+        EXPECT_FALSE(std::filesystem::exists(saves.File(c.file) + ".bad"));
+
+        c.loadAndSave(saves);
+        EXPECT_EQ(
+            saves.fixture.Count(std::wstring(c.channel) + L": File \"" + saves.Wide() + L"/" + misc::FromUtf8(c.file) +
+                                L"\" of 1073741824 bytes is refused unread: a file of its kind may hold at "
+                                L"most 67108864"),
+            c.file == level ? 1 : 2);
+        ASSERT_TRUE(std::filesystem::exists(saves.File(c.file) + ".bad"));
+        struct stat kept {};
+        ASSERT_EQ(stat((saves.File(c.file) + ".bad").c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_ino, before.st_ino);
+        EXPECT_EQ(static_cast<uint64_t>(kept.st_size), kSize);
+        EXPECT_LT(std::filesystem::file_size(saves.File(c.file)), 4096u);
+        EXPECT_EQ(saves.fixture.CountContaining(L"refused for its size, is kept as \"" + saves.Wide() + L"/" +
+                                                misc::FromUtf8(c.file) + L".bad\""),
                   1);
-        EXPECT_EQ(Describe(options), "window");
-        EXPECT_EQ(Describe(manager), "-");
-        EXPECT_EQ(Describe(records), "-1: /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/");
-        EXPECT_EQ(std::filesystem::file_size(saves.File(file)), kSize);
-        EXPECT_FALSE(std::filesystem::exists(saves.File(file) + ".bad"));
     }
 }
 
