@@ -56,6 +56,34 @@ const char* TagEnd(const char* p, const char* end)
     return nullptr;
 }
 
+// The first byte that does not start a well-formed UTF-8 sequence; null when
+// there is none.
+const char* FirstNotUtf8(const char* bytes, size_t count)
+{
+    const char* const end = bytes + count;
+    for (const char* p = bytes; p < end;) {
+        const size_t length = misc::Utf8SequenceLength(p, end);
+        if (length == 0) return p;
+        p += length;
+    }
+    return nullptr;
+}
+
+// The name of the element whose tag holds the byte at p, or after whose tag it
+// comes.
+std::wstring ElementAt(const char* bytes, const char* p)
+{
+    const char* start = p;
+    while (start > bytes && *start != '<') --start;
+    if (*start != '<') return std::wstring();
+    const char* name = start + 1;
+    if (name < p && *name == '/') ++name;
+    const char* nameEnd = name;
+    while (nameEnd < p && !std::isspace(static_cast<unsigned char>(*nameEnd)) && *nameEnd != '>' && *nameEnd != '/')
+        ++nameEnd;
+    return misc::FromUtf8Replacing(std::string_view(name, static_cast<size_t>(nameEnd - name)));
+}
+
 // A name of the player's files: a ".xml", ".bad" or ".sav" file.
 bool IsSavesFileName(std::string_view name)
 {
@@ -188,6 +216,10 @@ CSaveFileReader::CSaveFileReader(const std::wstring& path, const std::wstring& r
         Damaged(L"has no XML declaration");
         return;
     }
+    // They read as U+FFFD, which a save would write in their place.
+    const char* notUtf8 = FirstNotUtf8(m_Bytes.data(), m_Bytes.size());
+    if (notUtf8)
+        Damaged((L"holds bytes that are not UTF-8 in element \"" + ElementAt(m_Bytes.data(), notUtf8) + L"\"").c_str());
     if (!IsWholeXmlTree(m_Bytes.data(), m_Bytes.size())) Damaged(L"is cut short or not one element tree");
     m_Root = m_Tree.GetChildRef(rootName);
     if (!m_Root) Damaged(L"has no root of the expected name");

@@ -308,6 +308,56 @@ TEST(SaveFiles, OptionsAreOrderedByUtf16CodeUnits)
     EXPECT_TRUE(less(L"\U0001F600", L"\U0001F601"));
 }
 
+// Bytes that are not UTF-8 in a save file: one warning names the file and the
+// element, and the file is kept as ".bad" before a save writes U+FFFD in
+// their place.
+TEST(SaveFiles, BytesThatAreNotUtf8AreNamedAndKeptAsBad)
+{
+    const std::string notUtf8 = "\xff\xfe\xc3\x28";
+    const struct {
+        const char* file;
+        std::string text;
+        const wchar_t* element;
+    } cases[] = {
+        {"saves.xml",
+         std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n<profile name=\"" + notUtf8 +
+             "\" guid=\"g-1\" game_guid=\"\" step=\"\" points_count=\"5\" hints_count=\"0\" thermometer_points=\"0\" "
+             "alpha_thermometer_points=\"0\" step_type=\"-1\" level_state=\"0\" hints_use_count=\"0\" "
+             "hints_use_flag=\"0\" />\n</Profiles>\n",
+         L"profile"},
+        {"records.xml",
+         std::string(kDeclaration) + "<Records last_record_num=\"0\" >\n<record name=\"" + notUtf8 +
+             "\" score=\"70\" game_guid=\"g\" />\n</Records>\n",
+         L"record"},
+        {"options.xml",
+         std::string(kDeclaration) +
+             "<Options >\n<Common_Options >\n</Common_Options>\n<Profiles_Options >\n"
+             "<profile_options guid=\"" +
+             notUtf8 +
+             "\" >\n<option id=\"sound_volume\" value=\"60\" />\n</profile_options>\n"
+             "</Profiles_Options>\n</Options>\n",
+         L"profile_options"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::SavesFolder saves;
+        saves.Write(c.file, c.text);
+        {
+            Loaded loaded(saves);
+            loaded.options.Save();
+            loaded.manager.Save();
+            loaded.records.Save();
+        }
+        EXPECT_EQ(saves.WarningsNaming(c.file), 1);
+        EXPECT_EQ(saves.fixture.Count(L"misc/20: Save file \"" + saves.Wide() + L"/" + misc::FromUtf8(c.file) +
+                                      L"\" holds bytes that are not UTF-8 in element \"" + c.element +
+                                      L"\"; what could be read is used"),
+                  1);
+        EXPECT_EQ(saves.Read(std::string(c.file) + ".bad"), c.text);
+        EXPECT_EQ(saves.Read(c.file).find(notUtf8), std::string::npos);
+    }
+}
+
 // Every hostile file: Load returns, the fields keep their start values, one
 // warning names the file, and a copy of the input stays beside it as ".bad".
 TEST(SaveFiles, HostileFilesAreReadSafelyAndKeptAsBad)
