@@ -19,7 +19,9 @@
 //   a reply that announces more is refused before its body is read, and a
 //   body without a length stops there.
 // Past its limit a file gets one warning naming it and its size, and is
-// treated as one that cannot be read.
+// treated as one that cannot be read. It is left as it is, unless a writer of
+// the engine's files is about to replace it: it is then kept as "<name>.bad"
+// first, as a damaged save file is.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,9 +44,16 @@ constexpr uint64_t kMaxHTTPDownloadBytes = 64 * kMebibyte;
 
 // Reads a whole file (a native path) of at most limit bytes into out. A
 // larger one is not read: one warning on the channel names it, its size and
-// the limit, and the result is TooLarge with out empty.
+// the limit, and the result is TooLarge with out empty. Otherwise as
+// platform::ReadWholeFileStatus, errno included.
 platform::ReadStatus ReadInputFile(const std::string& path, uint64_t limit, std::vector<char>& out,
                                    const CSubSystemLogClient& log);
+// Before a checked writer replaces the file at a native path: when a reader
+// refused that very file (the one at the end of the path's links, unchanged
+// since) for its size, it is moved aside to "<file>.bad" beside it, replacing
+// an older one. False, with a warning on the channel, when it had to be moved
+// and could not: the writer must then leave it alone.
+bool KeepRefusedFile(const std::string& path, const CSubSystemLogClient& log);
 // The text of that warning.
 std::wstring RefusedFileText(const std::string& path, uint64_t size, uint64_t limit);
 

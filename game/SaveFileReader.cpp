@@ -1,11 +1,14 @@
 #include "game/SaveFileReader.h"
 
+#include <cerrno>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
 #include <string_view>
+#include <system_error>
 
 #include "core/InputLimits.h"
 #include "core/LogClient.h"
@@ -53,17 +56,65 @@ const char* TagEnd(const char* p, const char* end)
     return nullptr;
 }
 
+// The first byte that does not start a well-formed UTF-8 sequence; null when
+// there is none.
+const char* FirstNotUtf8(const char* bytes, size_t count)
+{
+    const char* const end = bytes + count;
+    for (const char* p = bytes; p < end;) {
+        const size_t length = misc::Utf8SequenceLength(p, end);
+        if (length == 0) return p;
+        p += length;
+    }
+    return nullptr;
+}
+
+// The name of the element whose tag holds the byte at p, or after whose tag it
+// comes.
+std::wstring ElementAt(const char* bytes, const char* p)
+{
+    const char* start = p;
+    while (start > bytes && *start != '<') --start;
+    if (*start != '<') return std::wstring();
+    const char* name = start + 1;
+    if (name < p && *name == '/') ++name;
+    const char* nameEnd = name;
+    while (nameEnd < p && !std::isspace(static_cast<unsigned char>(*nameEnd)) && *nameEnd != '>' && *nameEnd != '/')
+        ++nameEnd;
+    return misc::FromUtf8Replacing(std::string_view(name, static_cast<size_t>(nameEnd - name)));
+}
+
+// A name of the player's files: a ".xml", ".bad" or ".sav" file.
+bool IsSavesFileName(std::string_view name)
+{
+    for (const std::string_view extension : {".xml", ".bad", ".sav"})
+        if (name.size() > extension.size() && name.substr(name.size() - extension.size()) == extension) return true;
+    return false;
+}
+
 // The writer's temporary beside a file of the saves folder: the writer's own
-// mark after the name of a ".xml", ".bad" or ".sav" file. A player's own files
+// mark after the name of one of the player's files. A player's own files
 // ("saves.xml.backup") never carry the mark.
 bool IsLeftoverName(const std::string& name)
 {
-    if (!platform::IsWritersTemporaryName(name)) return false;
-    const std::string_view target(name.data(), name.rfind(".vorn-tmp."));
-    for (const std::string_view extension : {".xml", ".bad", ".sav"})
-        if (target.size() > extension.size() && target.substr(target.size() - extension.size()) == extension)
-            return true;
-    return false;
+    return platform::IsWritersTemporaryName(name) &&
+           IsSavesFileName(std::string_view(name).substr(0, name.rfind(".vorn-tmp.")));
+}
+
+// Removes the files of the folder whose names are taken and that date from
+// before this process started, each with a log line.
+template <typename Taken>
+void RemoveLeftoversIn(const std::string& folder, const Taken& taken, int64_t started)
+{
+    for (const platform::DirectoryEntry& entry : platform::ListFolder(platform::JoinPath(folder, "*"))) {
+        if (entry.isDirectory || !taken(entry.name)) continue;
+        const std::string path = platform::JoinPath(folder, entry.name);
+        platform::FileStamp stamp;
+        if (!platform::GetFileStamp(path, stamp) || stamp.modificationNs >= started) continue;
+        if (platform::RemoveFile(path))
+            core::GetMiscLog().LogFormat(core::CLogClient::Info, L"Removed \"%s\", left by a save that was cut short",
+                                         misc::FromUtf8Replacing(path));
+    }
 }
 
 }  // namespace
@@ -73,14 +124,21 @@ void RemoveLeftoverTemporaries(const std::wstring& folder)
     if (folder.empty()) return;
     const std::string native = platform::NativePath(folder);
     const int64_t started = platform::ProcessStartTimeNs();
+    RemoveLeftoversIn(native, IsLeftoverName, started);
+    // A save through a link writes beside the end of its chain, wherever that
+    // is: there only the leftovers of that one file are taken.
     for (const platform::DirectoryEntry& entry : platform::ListFolder(platform::JoinPath(native, "*"))) {
-        if (entry.isDirectory || !IsLeftoverName(entry.name)) continue;
         const std::string path = platform::JoinPath(native, entry.name);
-        platform::FileStamp stamp;
-        if (!platform::GetFileStamp(path, stamp) || stamp.modificationNs >= started) continue;
-        if (platform::RemoveFile(path))
-            core::GetMiscLog().LogFormat(core::CLogClient::Info, L"Removed \"%s\", left by a save that was cut short",
-                                         misc::FromUtf8Replacing(path));
+        std::string end;
+        if (entry.isDirectory || !IsSavesFileName(entry.name) || !platform::FollowLinks(path, end) || end == path)
+            continue;
+        const std::string file = platform::FileName(end);
+        RemoveLeftoversIn(
+            platform::ParentFolder(end),
+            [&file](const std::string& name) {
+                return platform::IsWritersTemporaryName(name) && name.compare(0, name.rfind(".vorn-tmp."), file) == 0;
+            },
+            started);
     }
 }
 
@@ -142,14 +200,15 @@ CSaveFileReader::CSaveFileReader(const std::wstring& path, const std::wstring& r
     if (!platform::EntryExists(native)) return;
     // An empty file reads as nothing, like one that cannot be read: only the
     // latter has a size. One larger than any the game writes is refused
-    // unread (ReadInputFile says so) and left as it is.
+    // unread (ReadInputFile says so) and left as it is until a save keeps it
+    // as ".bad" (KeepRefusedFile).
     platform::FileStamp stamp;
     const platform::ReadStatus status =
-        platform::IsDirectory(native) ? platform::ReadStatus::NotOpened
-                                      : core::ReadInputFile(native, core::kMaxSaveFileBytes, m_Bytes, core::GetMiscLog());
+        core::ReadInputFile(native, core::kMaxSaveFileBytes, m_Bytes, core::GetMiscLog());
+    const int error = errno;
     if (status == platform::ReadStatus::TooLarge) return;
     if (status != platform::ReadStatus::Read && (!platform::GetFileStamp(native, stamp) || stamp.size != 0)) {
-        Damaged(L"cannot be read");
+        Damaged((L"cannot be read (" + misc::FromUtf8Replacing(std::generic_category().message(error)) + L")").c_str());
         return;
     }
     m_Read = true;
@@ -157,6 +216,10 @@ CSaveFileReader::CSaveFileReader(const std::wstring& path, const std::wstring& r
         Damaged(L"has no XML declaration");
         return;
     }
+    // They read as U+FFFD, which a save would write in their place.
+    const char* notUtf8 = FirstNotUtf8(m_Bytes.data(), m_Bytes.size());
+    if (notUtf8)
+        Damaged((L"holds bytes that are not UTF-8 in element \"" + ElementAt(m_Bytes.data(), notUtf8) + L"\"").c_str());
     if (!IsWholeXmlTree(m_Bytes.data(), m_Bytes.size())) Damaged(L"is cut short or not one element tree");
     m_Root = m_Tree.GetChildRef(rootName);
     if (!m_Root) Damaged(L"has no root of the expected name");

@@ -17,7 +17,8 @@ namespace tesk {
 // that is damaged in any way is first copied to "<name>.bad", so that the next
 // save cannot destroy it (once: a ".bad" that holds the same bytes already
 // stays). A missing file is no fault and stays silent; one larger than any the
-// game writes is refused unread with a warning.
+// game writes is refused unread with a warning, and kept as ".bad" by the
+// save that replaces it.
 class CSaveFileReader {
 public:
     CSaveFileReader(const std::wstring& path, const std::wstring& rootName);
@@ -66,8 +67,10 @@ bool SaveWholeFile(const std::wstring& path, const vorn::misc::CXmlWriter& write
 // Removes what saves cut short by a kill left in the saves folder: the
 // writer's temporary files, which carry its mark ("saves.xml.vorn-tmp.Ab12Cd"
 // beside "saves.xml", likewise for the other ".xml", ".bad" and ".sav" files),
-// from before this process started. Each removal is logged; nothing else in
-// the folder is touched.
+// from before this process started; and for each of those files that is a
+// symbolic link, the same leftovers of the file at the end of its chain,
+// beside it (where a save through the link writes). Each removal is logged;
+// nothing else is touched.
 void RemoveLeftoverTemporaries(const std::wstring& folder);
 
 // True when the text is one well-formed element tree: every tag ends, every

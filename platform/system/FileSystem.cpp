@@ -16,14 +16,22 @@ namespace platform {
 
 int OpenRegularFile(const std::string& path)
 {
-    if (path.empty()) return -1;
+    if (path.empty()) {
+        errno = ENOENT;
+        return -1;
+    }
     // Without O_NONBLOCK, opening a FIFO waits for a writer, deaf to signals.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st;
+    int error = 0;
     const int flags = fcntl(fd, F_GETFL);
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    if (fstat(fd, &st) != 0 || flags < 0) error = errno;
+    else if (!S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    else if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+    if (error != 0) {
         close(fd);
+        errno = error;
         return -1;
     }
     return fd;
@@ -53,6 +61,21 @@ int OpenRegularFileWithSize(const std::string& path, uint64_t& size)
     return fd;
 }
 
+// The rule the system applies to links in a sticky folder everyone may write
+// to (as /tmp is): only a link of this user or of the folder's owner is
+// followed there, so that another user cannot choose what is written.
+bool MayFollow(const std::string& link, const struct stat& linkStat)
+{
+    const size_t slash = link.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : link.substr(0, slash);
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0) return false;
+    if ((st.st_mode & S_ISVTX) == 0 || (st.st_mode & S_IWOTH) == 0) return true;
+    if (linkStat.st_uid == geteuid() || linkStat.st_uid == st.st_uid) return true;
+    errno = EACCES;
+    return false;
+}
+
 }  // namespace
 
 ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out)
@@ -76,12 +99,15 @@ ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out, 
     while (done < out.size()) {
         const ssize_t n = read(fd, out.data() + done, out.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = ENODATA;
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
+    const int error = done == out.size() ? 0 : errno;
     close(fd);
     if (done != out.size()) {
         out.clear();
+        errno = error;
         return ReadStatus::Short;
     }
     return ReadStatus::Read;
@@ -158,6 +184,7 @@ bool FollowLinks(const std::string& path, std::string& target)
             target = current;
             return true;
         }
+        if (!MayFollow(current, st)) return false;
         char link[PATH_MAX];
         const ssize_t n = readlink(current.c_str(), link, sizeof link);
         if (n < 0) return false;

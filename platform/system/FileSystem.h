@@ -18,9 +18,9 @@ enum class ReadStatus {
 };
 
 // Opens a regular file for reading: a descriptor (blocking, close-on-exec)
-// the caller closes, or -1 when the path is missing, unreadable or anything
-// but a regular file. A FIFO, a device or a folder is refused without
-// waiting for a writer.
+// the caller closes, or -1 with errno set when the path is missing, unreadable
+// or anything but a regular file (EISDIR for a folder, EINVAL for the rest).
+// A FIFO, a device or a folder is refused without waiting for a writer.
 int OpenRegularFile(const std::string& path);
 // Closes a descriptor of this module or of OutputFile.
 void CloseFile(int fd);
@@ -29,7 +29,7 @@ void CloseFile(int fd);
 ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out);
 // The same for a file of at most maxBytes: a larger one is refused from its
 // size alone, before any memory is taken for it. size gets the file's size
-// whenever the file could be opened.
+// whenever the file could be opened; errno says why after NotOpened or Short.
 ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out, uint64_t maxBytes, uint64_t& size);
 // Reads the file into out; false (out empty) when it cannot be opened or read whole.
 bool ReadWholeFile(const std::string& path, std::vector<char>& out);
@@ -74,9 +74,9 @@ bool RemoveTree(const std::string& path);
 
 // The file a write to the path replaces: the chain of symbolic links the path
 // names is followed (a relative link from its own folder) to its end, an
-// existing file or the missing one a dangling link names. False, with errno
-// set, when a link cannot be read or the chain is a loop or longer than 40
-// links (ELOOP).
+// existing file or the missing one a dangling link names. False, with errno set, when a link cannot be read, when
+// the chain is a loop or longer than 40 links (ELOOP), or at a link in a sticky folder all may write to (as /tmp)
+// that is neither this user's nor the folder owner's (EACCES): as for the system, another user picks no target.
 bool FollowLinks(const std::string& path, std::string& target);
 
 // Writes the parts one after the other into a temporary file beside the

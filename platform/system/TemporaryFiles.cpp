@@ -50,6 +50,14 @@ void DrawName(char* letters)
     }
 }
 
+// The monotonic clock in nanoseconds (async-signal-safe).
+int64_t MonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 // Swaps one slot's value from one to another; false when no slot held it.
 bool Swap(uintptr_t from, uintptr_t to)
 {
@@ -142,21 +150,24 @@ void RemovePendingTemporaries()
 {
     g_Sweeping.store(true);
     const timespec pause{0, 100000};
+    const int64_t deadline = MonotonicNs() + int64_t{kSweepWaitMs} * 1000000;
     for (std::atomic<uintptr_t>& slot : g_Pending) {
         // Only a name whose file is made (or this thread's own) is taken:
-        // one being made is waited for, and an empty slot is taken as empty,
-        // so that a writer filling it meanwhile sees the sweep and gives up.
+        // one being made is waited for until the deadline, and an empty slot
+        // is taken as empty, so that a writer filling it meanwhile sees the
+        // sweep and gives up. A writer still in open() then (a hung network
+        // mount) keeps its slot; a file it makes is left to the next start.
         uintptr_t name = slot.load();
         for (;;) {
             if ((name & kCreating) != 0 && name != (t_Creating | kCreating)) {
+                if (MonotonicNs() >= deadline) break;
                 nanosleep(&pause, nullptr);
                 name = slot.load();
             } else if (slot.compare_exchange_weak(name, 0)) {
                 break;
             }
         }
-        name &= ~kCreating;
-        if (name != 0) unlink(reinterpret_cast<const char*>(name));
+        if ((name & kCreating) == 0 && name != 0) unlink(reinterpret_cast<const char*>(name));
     }
 }
 

@@ -35,6 +35,8 @@
 // leaves the watcher and its pipes alone, however it ends.
 #include <functional>
 
+#include "platform/system/TemporaryFiles.h"
+
 namespace platform {
 
 constexpr unsigned kCloseAnswerMs = 1000;
@@ -42,7 +44,7 @@ constexpr unsigned kThreadLookMs = 250;
 // How long the unanswered-close handler may run: the process ends less than
 // two seconds after the signal.
 constexpr unsigned kCloseHandlerMs = 900;
-static_assert(kCloseAnswerMs + kCloseHandlerMs < 2000, "a close by signal ends within two seconds");
+static_assert(kCloseAnswerMs + kCloseHandlerMs + kSweepWaitMs < 2000, "a close by signal ends within two seconds");
 
 // False when the pipes, the thread or the handlers cannot be set up (nothing is
 // changed then). Installing twice changes nothing.

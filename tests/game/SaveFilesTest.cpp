@@ -11,12 +11,15 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/InputLimits.h"
+#include "core/Settings.h"
+#include "core/XmlWriter.h"
 #include "game/Profile.h"
 #include "game/SaveFileReader.h"
 #include "platform/system/Path.h"
@@ -305,6 +308,56 @@ TEST(SaveFiles, OptionsAreOrderedByUtf16CodeUnits)
     EXPECT_TRUE(less(L"\U0001F600", L"\U0001F601"));
 }
 
+// Bytes that are not UTF-8 in a save file: one warning names the file and the
+// element, and the file is kept as ".bad" before a save writes U+FFFD in
+// their place.
+TEST(SaveFiles, BytesThatAreNotUtf8AreNamedAndKeptAsBad)
+{
+    const std::string notUtf8 = "\xff\xfe\xc3\x28";
+    const struct {
+        const char* file;
+        std::string text;
+        const wchar_t* element;
+    } cases[] = {
+        {"saves.xml",
+         std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n<profile name=\"" + notUtf8 +
+             "\" guid=\"g-1\" game_guid=\"\" step=\"\" points_count=\"5\" hints_count=\"0\" thermometer_points=\"0\" "
+             "alpha_thermometer_points=\"0\" step_type=\"-1\" level_state=\"0\" hints_use_count=\"0\" "
+             "hints_use_flag=\"0\" />\n</Profiles>\n",
+         L"profile"},
+        {"records.xml",
+         std::string(kDeclaration) + "<Records last_record_num=\"0\" >\n<record name=\"" + notUtf8 +
+             "\" score=\"70\" game_guid=\"g\" />\n</Records>\n",
+         L"record"},
+        {"options.xml",
+         std::string(kDeclaration) +
+             "<Options >\n<Common_Options >\n</Common_Options>\n<Profiles_Options >\n"
+             "<profile_options guid=\"" +
+             notUtf8 +
+             "\" >\n<option id=\"sound_volume\" value=\"60\" />\n</profile_options>\n"
+             "</Profiles_Options>\n</Options>\n",
+         L"profile_options"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::SavesFolder saves;
+        saves.Write(c.file, c.text);
+        {
+            Loaded loaded(saves);
+            loaded.options.Save();
+            loaded.manager.Save();
+            loaded.records.Save();
+        }
+        EXPECT_EQ(saves.WarningsNaming(c.file), 1);
+        EXPECT_EQ(saves.fixture.Count(L"misc/20: Save file \"" + saves.Wide() + L"/" + misc::FromUtf8(c.file) +
+                                      L"\" holds bytes that are not UTF-8 in element \"" + c.element +
+                                      L"\"; what could be read is used"),
+                  1);
+        EXPECT_EQ(saves.Read(std::string(c.file) + ".bad"), c.text);
+        EXPECT_EQ(saves.Read(c.file).find(notUtf8), std::string::npos);
+    }
+}
+
 // Every hostile file: Load returns, the fields keep their start values, one
 // warning names the file, and a copy of the input stays beside it as ".bad".
 TEST(SaveFiles, HostileFilesAreReadSafelyAndKeptAsBad)
@@ -591,6 +644,37 @@ TEST(SaveFiles, SavesThroughLinksReplaceTheFilesTheyLeadToAndKeepTheLinks)
               1);
 }
 
+// A saves file that cannot be read is logged with the system's reason, as a
+// save that cannot be written is.
+TEST(SaveFiles, AFileThatCannotBeReadIsLoggedWithItsReason)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const wchar_t* reason;
+    } cases[] = {
+        {"folder", [](const std::string& path) { std::filesystem::create_directory(path); }, L"Is a directory"},
+        {"link loop", [](const std::string& path) { ASSERT_EQ(symlink("saves.xml", path.c_str()), 0); },
+         L"Too many levels of symbolic links"},
+        {"link into a missing folder",
+         [](const std::string& path) { ASSERT_EQ(symlink("missing/saves.xml", path.c_str()), 0); },
+         L"No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SavesFolder saves;
+        c.make(saves.File("saves.xml"));
+        CGameOptions options;
+        CProfileManager manager(options);
+        manager.SetSavesFolder(saves.Wide());
+        manager.Load();
+        EXPECT_EQ(saves.fixture.Count(L"misc/20: Save file \"" + saves.Wide() + L"/saves.xml\" cannot be read (" +
+                                      c.reason + L"); what could be read is used"),
+                  1);
+        EXPECT_EQ(saves.WarningsNaming("saves.xml"), 1);
+    }
+}
+
 TEST(SaveFiles, FiftyThousandProfilesAndRecordsLoadWhole)
 {
     // Every 1000th profile repeats the guid of one 500 before it: the later
@@ -638,30 +722,76 @@ TEST(SaveFiles, FiftyThousandProfilesAndRecordsLoadWhole)
     EXPECT_EQ(saves.WarningsNaming("records.xml"), 0);
 }
 
-TEST(SaveFiles, AFileLargerThanTheLimitIsRefusedUnreadAndLeftAlone)
+// A file larger than the limit is refused unread and left as it is until a
+// save replaces it: that save keeps it as ".bad" first, as a damaged one is.
+TEST(SaveFiles, AFileLargerThanTheLimitIsRefusedUnreadAndKeptAsBadBeforeASave)
 {
     // Sparse files of 1 GiB: reading one would take the memory the limit saves.
     constexpr uint64_t kSize = uint64_t(1) << 30;
-    static_assert(kSize > vorn::core::kMaxSaveFileBytes);
-    for (const char* file : {"options.xml", "saves.xml", "records.xml"}) {
-        SCOPED_TRACE(file);
+    static_assert(kSize > vorn::core::kMaxSaveFileBytes && kSize > vorn::core::kMaxXmlFileBytes);
+    const std::string level = "{0123-abcd}.sav";
+    const struct {
+        std::string file;
+        const wchar_t* channel;
+        std::function<void(const test::SavesFolder&)> loadAndSave;
+    } cases[] = {
+        {"options.xml", L"misc/20",
+         [](const test::SavesFolder& saves) {
+             Loaded loaded(saves);
+             EXPECT_EQ(Describe(loaded.options), "window");
+             loaded.options.Save();
+         }},
+        {"saves.xml", L"misc/20",
+         [](const test::SavesFolder& saves) {
+             Loaded loaded(saves);
+             EXPECT_EQ(Describe(loaded.manager), "-");
+             loaded.manager.CreateProfile(L"Ann", true);
+             loaded.manager.Save();
+         }},
+        {"records.xml", L"misc/20",
+         [](const test::SavesFolder& saves) {
+             Loaded loaded(saves);
+             EXPECT_EQ(Describe(loaded.records), "-1: /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/");
+             loaded.records.Save();
+         }},
+        // A level save, read and written by a script.
+        {level, L"core/20",
+         [&level](const test::SavesFolder& saves) {
+             const std::wstring path = misc::FromUtf8(saves.File(level));
+             core::CSettings settings;
+             EXPECT_FALSE(settings.LoadXml(path));
+             misc::CXmlWriter writer;
+             writer.Write("<save />\n");
+             EXPECT_TRUE(writer.SaveToFile(path));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
         test::SavesFolder saves;
-        saves.Write(file, kDeclaration);
-        std::filesystem::resize_file(saves.File(file), kSize);
-        Loaded loaded(saves);
-        const CGameOptions& options = loaded.options;
-        const CProfileManager& manager = loaded.manager;
-        const CRecordTable& records = loaded.records;
-        EXPECT_EQ(saves.WarningsNaming(file), 1);
-        EXPECT_EQ(saves.fixture.Count(L"misc/20: File \"" + saves.Wide() + L"/" + misc::FromUtf8(file) +
-                                      L"\" of 1073741824 bytes is refused unread: a file of its kind may hold at "
-                                      L"most 67108864"),
+        saves.Write(c.file, kDeclaration);
+        std::filesystem::resize_file(saves.File(c.file), kSize);
+        struct stat before {};
+        ASSERT_EQ(stat(saves.File(c.file).c_str(), &before), 0);
+        // A load alone leaves the file as it is.
+        Loaded{saves};
+        EXPECT_EQ(std::filesystem::file_size(saves.File(c.file)), kSize);
+        EXPECT_FALSE(std::filesystem::exists(saves.File(c.file) + ".bad"));
+
+        c.loadAndSave(saves);
+        EXPECT_EQ(
+            saves.fixture.Count(std::wstring(c.channel) + L": File \"" + saves.Wide() + L"/" + misc::FromUtf8(c.file) +
+                                L"\" of 1073741824 bytes is refused unread: a file of its kind may hold at "
+                                L"most 67108864"),
+            c.file == level ? 1 : 2);
+        ASSERT_TRUE(std::filesystem::exists(saves.File(c.file) + ".bad"));
+        struct stat kept {};
+        ASSERT_EQ(stat((saves.File(c.file) + ".bad").c_str(), &kept), 0);
+        EXPECT_EQ(kept.st_ino, before.st_ino);
+        EXPECT_EQ(static_cast<uint64_t>(kept.st_size), kSize);
+        EXPECT_LT(std::filesystem::file_size(saves.File(c.file)), 4096u);
+        EXPECT_EQ(saves.fixture.CountContaining(L"refused for its size, is kept as \"" + saves.Wide() + L"/" +
+                                                misc::FromUtf8(c.file) + L".bad\""),
                   1);
-        EXPECT_EQ(Describe(options), "window");
-        EXPECT_EQ(Describe(manager), "-");
-        EXPECT_EQ(Describe(records), "-1: /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/ /0/");
-        EXPECT_EQ(std::filesystem::file_size(saves.File(file)), kSize);
-        EXPECT_FALSE(std::filesystem::exists(saves.File(file) + ".bad"));
     }
 }
 
@@ -741,6 +871,46 @@ TEST(SaveFiles, OnlyTheWritersOwnLeftoversFromBeforeTheStartAreRemoved)
     EXPECT_EQ(remaining, expected);
     EXPECT_EQ(saves.fixture.CountContaining(L", left by a save that was cut short"), 4);
     EXPECT_EQ(saves.fixture.CountContaining(L"misc/10: Removed \"" + saves.Wide() + L"/saves.xml.vorn-tmp.Ab12Cd\""),
+              1);
+}
+
+// A save cut short through a link leaves its temporary file beside the end
+// of the link's chain, in another folder: the start's sweep follows the link
+// there and takes only the leftovers of that file.
+TEST(SaveFiles, LeftoversBesideTheEndOfALinkAreRemoved)
+{
+    test::SavesFolder saves;
+    vorn::test::TempFolder elsewhere;
+    ASSERT_EQ(symlink("real.xml", elsewhere.File("link.xml").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.File("link.xml").c_str(), saves.File("records.xml").c_str()), 0);
+    CRecordTable records;
+    records.SetSavesFolder(saves.Wide());
+    records.Clear();
+    records.Save();
+    ASSERT_TRUE(std::filesystem::is_regular_file(elsewhere.File("real.xml")));
+    EXPECT_TRUE(WIFSIGNALED(SaveInLimitedChild(saves, false)));
+    std::vector<std::string> killed;
+    for (const auto& entry : std::filesystem::directory_iterator(elsewhere.Path()))
+        if (entry.path().filename().string().rfind("real.xml.vorn-tmp.", 0) == 0) killed.push_back(entry.path());
+    ASSERT_EQ(killed.size(), 1u);
+
+    // Leftovers of other files there are not the saves folder's to take.
+    const char* others[] = {"other.xml.vorn-tmp.Ab12Cd", "link.xml.vorn-tmp.Ab12Cd", "real.xml.backup",
+                            "areal.xml.vorn-tmp.Ab12Cd"};
+    for (const char* name : others) elsewhere.Write(name, "<");
+    const timespec old[2] = {{0, UTIME_OMIT}, {platform::ProcessStartTimeNs() / 1000000000 - 3600, 0}};
+    for (const auto& entry : std::filesystem::directory_iterator(elsewhere.Path()))
+        utimensat(AT_FDCWD, entry.path().c_str(), old, AT_SYMLINK_NOFOLLOW);
+
+    tesk::RemoveLeftoverTemporaries(saves.Wide());
+    std::set<std::string> remaining;
+    for (const auto& entry : std::filesystem::directory_iterator(elsewhere.Path()))
+        remaining.insert(entry.path().filename().string());
+    std::set<std::string> expected(std::begin(others), std::end(others));
+    expected.insert({"real.xml", "link.xml"});
+    EXPECT_EQ(remaining, expected);
+    EXPECT_EQ(saves.fixture.Count(L"misc/10: Removed \"" + misc::FromUtf8(killed[0]) +
+                                  L"\", left by a save that was cut short"),
               1);
 }
 

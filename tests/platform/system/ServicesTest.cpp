@@ -2,7 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,6 +17,7 @@
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -415,7 +422,15 @@ TEST(OutputFile, ReplacingThroughALinkKeepsTheLinkAndReplacesTheEndOfItsChain)
         std::vector<std::pair<const char*, const char*>> links;  // made below the folder; "@" stands for its path
         const char* during;                                      // the tree while the new contents are written
         const char* after;                                       // the tree after they were, or the failure
+        // A folder made sticky and writable by everyone, as /tmp is, its
+        // owner, and the owner of the links in it.
+        const char* shared = nullptr;
+        unsigned sharedMode = 01777;
+        uid_t folderOwner = getuid();
+        uid_t linkOwner = getuid();
     };
+    // Someone else (any user but root can only hand files to itself).
+    const uid_t other = 65534;
     const Case cases[] = {
         {"absolute link",
          {{"saves/target", "@/synced/real"}},
@@ -439,6 +454,45 @@ TEST(OutputFile, ReplacingThroughALinkKeepsTheLinkAndReplacesTheEndOfItsChain)
          nullptr,
          "Too many levels of symbolic links"},
         {"link to itself", {{"saves/target", "target"}}, nullptr, "Too many levels of symbolic links"},
+        // A link in a sticky folder everyone may write to is followed only
+        // where the system would follow it: it is ours or the folder owner's.
+        {"own link in a sticky shared folder",
+         {{"saves/target", "../synced/real"}},
+         "saves/target -> ../synced/real\nsynced/real 644 old\nsynced/real.vorn-tmp.* 600 new\n",
+         "saves/target -> ../synced/real\nsynced/real 644 new\n",
+         "saves"},
+        {"another user's link in a sticky shared folder",
+         {{"saves/target", "../synced/real"}},
+         nullptr,
+         "Permission denied",
+         "saves",
+         01777,
+         getuid(),
+         other},
+        {"the folder owner's link in a sticky shared folder",
+         {{"saves/target", "../synced/real"}},
+         "saves/target -> ../synced/real\nsynced/real 644 old\nsynced/real.vorn-tmp.* 600 new\n",
+         "saves/target -> ../synced/real\nsynced/real 644 new\n",
+         "saves",
+         01777,
+         other,
+         other},
+        {"another user's link in a shared folder without the sticky bit",
+         {{"saves/target", "../synced/real"}},
+         "saves/target -> ../synced/real\nsynced/real 644 old\nsynced/real.vorn-tmp.* 600 new\n",
+         "saves/target -> ../synced/real\nsynced/real 644 new\n",
+         "saves",
+         0777,
+         getuid(),
+         other},
+        {"another user's link further down the chain",
+         {{"saves/target", "../synced/inner/next"}, {"synced/inner/next", "../real"}},
+         nullptr,
+         "Permission denied",
+         "synced/inner",
+         01777,
+         getuid(),
+         other},
     };
     for (const Case& c : cases) {
         for (const bool whole : {false, true}) {
@@ -451,6 +505,18 @@ TEST(OutputFile, ReplacingThroughALinkKeepsTheLinkAndReplacesTheEndOfItsChain)
             std::filesystem::create_directories(tmp.File("saves"));
             std::filesystem::create_directories(tmp.File("synced/inner"));
             for (const auto& [at, to] : c.links) ASSERT_EQ(symlink(withPath(to).c_str(), tmp.File(at).c_str()), 0);
+            if (c.shared) {
+                const std::string shared = tmp.File(c.shared);
+                if ((c.folderOwner != getuid() || c.linkOwner != getuid()) && getuid() != 0)
+                    GTEST_SKIP() << "only root can hand a file to another user";
+                ASSERT_EQ(chmod(shared.c_str(), c.sharedMode), 0);
+                ASSERT_EQ(lchown(shared.c_str(), c.folderOwner, static_cast<gid_t>(-1)), 0);
+                for (const auto& entry : std::filesystem::directory_iterator(shared)) {
+                    if (entry.is_symlink()) {
+                        ASSERT_EQ(lchown(entry.path().c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+                    }
+                }
+            }
             const std::string target = tmp.File("saves/target");
             const std::string before = DescribeTree(tmp.Path());
             std::string failure;
@@ -530,6 +596,65 @@ TEST(TemporaryFiles, NoneOutlivesAProcessEndedThroughTheSweep)
         leaving += !entries.empty();
     }
     EXPECT_EQ(leaving, 0) << "of " << kRuns << " runs";
+}
+
+// A writer stuck in open() (a save folder on a hung network mount), made
+// here by a filter that holds this writer's every open() for an answer that
+// never comes: the sweep waits for it no longer than its bound, and still
+// removes the pending file another writer made.
+TEST(TemporaryFiles, TheSweepGivesUpOnAWriterStuckInOpen)
+{
+    vorn::test::TempFolder tmp;
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(report[0]);
+        OutputFile made;
+        if (!made.OpenReplacing(tmp.File("made"))) _exit(2);
+        std::atomic<int> listener{-1};
+        std::thread writer([&listener, target = tmp.File("stuck")] {
+            sock_filter filter[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 3),
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+            if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) _exit(3);
+            const long fd = syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program);
+            if (fd < 0) _exit(3);
+            listener = static_cast<int>(fd);
+            WriteFileReplacing(target, {"contents"});
+        });
+        while (listener.load() < 0) sched_yield();
+        // Returns once the writer waits inside open(), its name pending.
+        seccomp_notif held{};
+        if (ioctl(listener.load(), SECCOMP_IOCTL_NOTIF_RECV, &held) != 0) _exit(4);
+        const double start = MonotonicMs();
+        RemovePendingTemporaries();
+        const double took = MonotonicMs() - start;
+        (void)!write(report[1], &took, sizeof took);
+        syscall(SYS_exit_group, 0);
+    }
+    close(report[1]);
+    pollfd wait{report[0], POLLIN, 0};
+    double took = -1;
+    if (poll(&wait, 1, 20000) == 1) {
+        ASSERT_EQ(read(report[0], &took, sizeof took), static_cast<ssize_t>(sizeof took));
+    }
+    close(report[0]);
+    if (took < 0) kill(pid, SIGKILL);
+    int status = -1;
+    waitpid(pid, &status, 0);
+    ASSERT_GE(took, 0) << "the sweep had not returned after 20 s; child status " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LT(took, 1000);
+    for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
+        ADD_FAILURE() << "left: " << entry.path().filename();
 }
 
 TEST(RuntimeFolder, PrivateXdgFolderOfOursIsUsed)
