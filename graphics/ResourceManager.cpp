@@ -470,6 +470,7 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
             return nullptr;
         }
     }
+    made.back().SetSource(path);
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     // The main thread may have loaded the same file while the loader waited:
     // the path keeps its one record, which both then draw.
@@ -678,14 +679,6 @@ bool CResourceManager::CreateTextureCopy(const CAnimatedTexture* source, CAnimat
     return true;
 }
 
-std::wstring CResourceManager::FindPath(const CSurface& surface)
-{
-    std::lock_guard<std::mutex> registry(m_RegistryLock);
-    for (const auto& [path, registered] : m_SurfacesByPath)
-        if (registered == &surface) return path.GetString();
-    return std::wstring();
-}
-
 bool CResourceManager::DecodeInto(const std::wstring& path, CSurface& surface)
 {
     misc::imagelib::ImageBuffer& image = DecodeBuffer();
@@ -708,19 +701,16 @@ void CResourceManager::RestoreLostSurfaces()
 {
     std::lock_guard<LoadingLock> loading(m_LoadingLock);
     graphics::CRenderer* renderer = Renderer();
+    // Every record refills itself, from its pixel copy or else its own file:
+    // a texture may still draw one whose path a script removed.
     for (CSurface& surface : m_Surfaces) {
         if (surface.GetFlags() & CSurface::FlagUnloaded) continue;
         if (!surface.IsValid() && renderer) renderer->CreateSurface(surface, false);
-        if (surface.IsValid() && surface.GetBuffer()) surface.CommitBits();
-    }
-    std::vector<std::pair<std::wstring, CSurface*>> registered;
-    {
-        std::lock_guard<std::mutex> registry(m_RegistryLock);
-        for (const auto& [path, surface] : m_SurfacesByPath) registered.emplace_back(path.GetString(), surface);
-    }
-    for (const auto& [path, surface] : registered) {
-        if (surface->GetBuffer() || (surface->GetFlags() & CSurface::FlagUnloaded)) continue;
-        DecodeInto(path, *surface);
+        if (surface.GetBuffer()) {
+            if (surface.IsValid()) surface.CommitBits();
+        } else if (!surface.GetSource().empty()) {
+            DecodeInto(surface.GetSource(), surface);
+        }
     }
     m_DeviceChanging = false;
 }
@@ -733,7 +723,7 @@ void CResourceManager::RestoreSurface(CSurface& surface)
         if (valid) surface.CommitBits();
         return;
     }
-    const std::wstring path = FindPath(surface);
+    const std::wstring& path = surface.GetSource();
     if (path.empty()) return;
     GetCoreLog().LogFormat(CLogClient::Trace, L"Restoring surface \"%s\"", path);
     DecodeInto(path, surface);

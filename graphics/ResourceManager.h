@@ -95,7 +95,8 @@ public:
     bool CreateTextureCopy(const graphics::CAnimatedTexture* source, graphics::CAnimatedTexture* target);
 
     // Device loss: every device surface goes, and is made again and refilled
-    // (from its pixel copy, else from its file) once the device is back.
+    // (from its pixel copy, else from its own file, registered or not) once
+    // the device is back.
     void InvalidateSurfaces();
     void RestoreLostSurfaces();
     // Sleeps for that time with the loading lock given up entirely by the
@@ -152,8 +153,6 @@ private:
     graphics::CSurface* CopySurface(graphics::CSurface& source, int width, int height, bool resample);
     // The "sound" step of LoadResource: counted, and a malformed number logged.
     void LoadSoundResource(const CSettingsGroup& element);
-    // The registered path of this very surface record; empty when none.
-    std::wstring FindPath(const graphics::CSurface& surface);
     bool DecodeInto(const std::wstring& path, graphics::CSurface& surface);
 
     // Ordered by text, and searchable by a plain string without interning it.

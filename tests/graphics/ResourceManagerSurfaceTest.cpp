@@ -386,6 +386,51 @@ TEST(ResourceManagerSurface, TheMainThreadLoadsWhileTheDeviceIsLostWithoutWaitin
     EXPECT_EQ(mipped->GetTexture(0)->GetTileSurface(0)->GetMipLevels(), 4);
 }
 
+// A script may unregister a picture's path while a texture still draws it:
+// the record refills itself from its own file whenever the device comes back
+// or changes, and an on-demand one loads from it at its next first use.
+TEST(ResourceManagerSurface, APictureWhosePathWasRemovedIsDrawnAgainAfterADeviceLoss)
+{
+    const struct {
+        const char* name;
+        const char* flags;
+        bool byRecord;
+    } cases[] = {
+        {"removed by path", "", false},
+        {"removed by record", "", true},
+        {"on demand, removed by path", "load_on_demand", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResourceApp app;
+        app.WritePng("images/a.png", 32, 32, 0xFF336699);
+        app.Resources().LoadResources(app.Load(std::string("<Resources><group id=\"g\" flags=\"") + c.flags +
+                                               "\"><image id=\"a\" file=\"images/a.png\"/></group></Resources>"));
+        graphics::CAnimatedTexture* texture = app.Resources().GetTexture(L"a");
+        ASSERT_NE(texture, nullptr);
+        CSurface* surface = texture->GetTexture(0)->GetTileSurface(0);
+        EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u);
+        if (c.byRecord) app.Resources().RemoveSurface(surface);
+        else app.Resources().RemoveSurface(app.Full("images/a.png"));
+        ASSERT_EQ(app.Resources().GetSurface(app.Full("images/a.png")), nullptr);
+
+        graphics::CRenderer& renderer = app.Renderer();
+        renderer.GetGraphicsDevice()->LoseDevice(platform::gfx::DDERR_NOEXCLUSIVEMODE);
+        EXPECT_FALSE(renderer.BeginScene());
+        renderer.GetGraphicsDevice()->RestoreDevice();
+        EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u) << "after the device came back";
+        app.Resources().InvalidateSurfaces();
+        app.Resources().RestoreLostSurfaces();
+        EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u) << "after a device change";
+        app.Resources().UnloadAllOnDemandSurfaces();
+        app.Resources().CollectUnusedResources();
+        EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u) << "after an unload and a collection";
+        EXPECT_EQ(texture->GetTexture(0)->GetTileSurface(0), surface);
+        EXPECT_TRUE(surface->IsValid());
+        EXPECT_EQ(app.Resources().GetSurface(app.Full("images/a.png")), nullptr);
+    }
+}
+
 namespace {
 
 // Rows of their own: a pixel shows which row and column it came from.
