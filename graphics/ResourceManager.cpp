@@ -273,33 +273,35 @@ void CResourceManager::LoadImageElement(const std::wstring& id, const CSettingsG
         GetCoreLog().LogFormat(CLogClient::Warning, L"Texture \"%s\" already loaded.", id);
         return;
     }
-    // Records are only added under the loading lock: those after this one are this element's.
-    const auto lastBefore = m_Surfaces.empty() ? m_Surfaces.end() : std::prev(m_Surfaces.end());
+    // A loader waiting for a lost device gives up the loading lock, and the
+    // main thread may add and collect records meanwhile: the element keeps
+    // the list of its own.
+    std::vector<const CSurface*> added;
     CAnimatedTexture texture;
     try {
-        if (!LoadImage(element, texture)) return;
+        if (!LoadImage(element, texture, &added)) return;
     } catch (const boost::bad_lexical_cast& e) {
         GetCoreLog().LogFormat(CLogClient::Error, L"Image \"%s\" skipped: %s", id, BadCast::Describe(e));
-        DropSurfacesAddedAfter(lastBefore);
+        DropUnusedSurfaces(added);
         return;
     }
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     m_Textures.emplace(std::wstring_view(CStringId(id).GetString()), std::move(texture));
 }
 
-void CResourceManager::DropSurfacesAddedAfter(std::list<CSurface>::iterator lastBefore)
+void CResourceManager::DropUnusedSurfaces(const std::vector<const CSurface*>& records)
 {
-    std::list<CSurface> added;
+    std::list<CSurface> dropped;
     {
         std::lock_guard<std::mutex> registry(m_RegistryLock);
-        for (auto it = lastBefore == m_Surfaces.end() ? m_Surfaces.begin() : std::next(lastBefore);
-             it != m_Surfaces.end();) {
+        for (auto it = m_Surfaces.begin(); it != m_Surfaces.end();) {
             const auto next = std::next(it);
-            if (it->GetRefCount() == 0) added.splice(added.end(), m_Surfaces, it);
+            if (it->GetRefCount() == 0 && std::find(records.begin(), records.end(), &*it) != records.end())
+                dropped.splice(dropped.end(), m_Surfaces, it);
             it = next;
         }
         for (auto it = m_SurfacesByPath.begin(); it != m_SurfacesByPath.end();) {
-            const bool mine = std::any_of(added.begin(), added.end(),
+            const bool mine = std::any_of(dropped.begin(), dropped.end(),
                                           [&](const CSurface& surface) { return &surface == it->second; });
             it = mine ? m_SurfacesByPath.erase(it) : std::next(it);
         }
@@ -376,7 +378,8 @@ bool CResourceManager::LoadSound(const CSettingsGroup& element)
     return true;
 }
 
-bool CResourceManager::LoadImage(const CSettingsGroup& element, CAnimatedTexture& texture)
+bool CResourceManager::LoadImage(const CSettingsGroup& element, CAnimatedTexture& texture,
+                                 std::vector<const CSurface*>* added)
 {
     bool mipmaps = false, onDemand = false;
     const CSettingsGroup* parent = element.GetParent();
@@ -389,7 +392,7 @@ bool CResourceManager::LoadImage(const CSettingsGroup& element, CAnimatedTexture
     CTexture picture;
     const std::wstring file = element.GetValueCopy(L"file");
     if (!file.empty()) {
-        CSurface* surface = LoadSurface(file, mipmaps, onDemand);
+        CSurface* surface = FindOrLoadSurface(file, mipmaps, onDemand, added);
         if (!surface) return false;
         picture.AddTile(CTextureTile(surface, 0, 0, surface->GetWidth(), surface->GetHeight(), 0, 0));
         picture.SetRect(misc::Rect<int>(0, 0, surface->GetWidth(), surface->GetHeight()));
@@ -397,7 +400,7 @@ bool CResourceManager::LoadImage(const CSettingsGroup& element, CAnimatedTexture
         int right = 0, bottom = 0;
         for (const SettingsGroupPtr& child : element.GetChildrenSnapshot()) {
             if (child->GetId() != L"file") continue;
-            CSurface* surface = LoadSurface(child->GetValueCopy(L"path"), mipmaps, onDemand);
+            CSurface* surface = FindOrLoadSurface(child->GetValueCopy(L"path"), mipmaps, onDemand, added);
             if (!surface) continue;
             CTextureTile tile(surface, 0, 0, surface->GetWidth(), surface->GetHeight(), 0, 0);
             if (child->IsValue(L"rect")) {
@@ -430,6 +433,12 @@ CSurface* CResourceManager::AddSurface(int width, int height, int flags)
 }
 
 CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, bool loadOnDemand)
+{
+    return FindOrLoadSurface(file, mipmaps, loadOnDemand, nullptr);
+}
+
+CSurface* CResourceManager::FindOrLoadSurface(const std::wstring& file, bool mipmaps, bool loadOnDemand,
+                                              std::vector<const CSurface*>* added)
 {
     const std::wstring path = FullPath(file);
     auto loading = LockForLoading();
@@ -479,6 +488,7 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
     m_Surfaces.splice(m_Surfaces.end(), made);
     CSurface* surface = &m_Surfaces.back();
     m_SurfacesByPath[CStringId(path)] = surface;
+    if (added) added->push_back(surface);
     return surface;
 }
 

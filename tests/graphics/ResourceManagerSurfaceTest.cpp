@@ -310,6 +310,38 @@ TEST(ResourceManagerSurface, ARecordTheLoaderMakesForALostDeviceOutlastsACollect
     EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u);
 }
 
+// An element the loader skips after waiting for a lost device takes back
+// only the records it made: the main thread collected the record that was
+// last before the element and loaded another one meanwhile, which stays.
+TEST(ResourceManagerSurface, AnElementSkippedAfterWaitingForTheDeviceDropsOnlyItsOwnRecords)
+{
+    ResourceApp app;
+    app.WritePng("images/a.png", 32, 32, 0xFF336699);
+    app.WritePng("images/before.png", 8, 8, 0xFF00FF00);
+    app.WritePng("images/meanwhile.png", 16, 16, 0xFF0000CC);
+    ASSERT_NE(app.Resources().LoadSurface(L"images/before.png", false, false), nullptr);
+    const core::SettingsGroupPtr resources = app.Load(
+        "<Resources><group id=\"g\"><image id=\"bad\" file=\"images/a.png\" cols=\"two\"/></group></Resources>");
+    core::StateWord state{core::AppStateInitializing};
+    std::thread loader = LoaderWaitingForTheDevice(app, resources, state);
+
+    app.Resources().CollectUnusedResources();
+    CSurface* meanwhile = app.Resources().LoadSurface(L"images/meanwhile.png", false, false);
+    ASSERT_NE(meanwhile, nullptr);
+    app.Renderer().GetGraphicsDevice()->RestoreDevice();
+    loader.join();
+
+    EXPECT_EQ(app.Count(L"core/30: Image \"bad\" skipped: image \"bad\": \"cols\" = \"two\" is not a number"), 1);
+    EXPECT_EQ(app.Resources().GetTexture(L"bad"), nullptr);
+    EXPECT_EQ(app.Resources().GetSurface(app.Full("images/a.png")), nullptr);
+    EXPECT_EQ(app.Resources().GetSurface(app.Full("images/before.png")), nullptr);
+    EXPECT_EQ(app.Resources().GetSurface(app.Full("images/meanwhile.png")), meanwhile);
+    app.Resources().InvalidateSurfaces();
+    app.Resources().RestoreLostSurfaces();
+    EXPECT_EQ(app.Resources().GetSurfacePath(meanwhile), app.Full("images/meanwhile.png"));
+    EXPECT_EQ(DevicePixel(*meanwhile, 15, 15), 0xFF0000CCu);
+}
+
 // The main thread loads the picture the loader is making while the device is
 // lost: the path keeps one record, and both textures draw it once the device
 // is back, through a device change too.
