@@ -128,18 +128,26 @@ protected:
         // One picture a target.
         if (m_Surface || width < 1 || height < 1 || !renderer) return nullptr;
         m_Surface = m_Make(width, height);
-        bool away = false;
-        // The renderer's lock covers the creation only; the pixels go in outside it.
-        if (!renderer->CreateSurface(*m_Surface, true, &away))
-            return away ? m_Checked.Open(width, height, stride) : nullptr;
         platform::gfx::SurfaceDesc desc;
-        const platform::gfx::DeviceSurfacePtr& device = m_Surface->GetCurrentDDSurface();
-        // The whole picture is written: what the new surface holds need not be kept, nor cleared.
-        if (!device ||
-            platform::gfx::Failed(device->Lock(desc, platform::gfx::DDLOCK_WAIT | platform::gfx::DDLOCK_WRITEONLY |
-                                                         platform::gfx::DDLOCK_DISCARDCONTENTS)))
-            return nullptr;
-        m_Locked = device;
+        for (;;) {
+            bool away = false;
+            // The renderer's lock covers the creation only; the pixels go in outside it.
+            if (!renderer->CreateSurface(*m_Surface, true, &away))
+                return away ? m_Checked.Open(width, height, stride) : nullptr;
+            const platform::gfx::DeviceSurfacePtr& device = m_Surface->GetCurrentDDSurface();
+            if (!device) return nullptr;
+            // The whole picture is written: what the new surface holds need not be kept, nor cleared.
+            const platform::gfx::Result locked =
+                device->Lock(desc, platform::gfx::DDLOCK_WAIT | platform::gfx::DDLOCK_WRITEONLY |
+                                       platform::gfx::DDLOCK_DISCARDCONTENTS);
+            // A device that came back and went again since the creation took
+            // the new surface with it: making it again waits for the device
+            // as the first loss did (the main thread keeps the picture instead).
+            if (locked == platform::gfx::DDERR_SURFACELOST) continue;
+            if (platform::gfx::Failed(locked)) return nullptr;
+            break;
+        }
+        m_Locked = m_Surface->GetCurrentDDSurface();
         if (desc.pixelFormat.rgbBitCount != 32 || !desc.surface || desc.width != uint32_t(width) ||
             desc.height != uint32_t(height) || desc.pitch < width * 4 || desc.pitch % 4 != 0) {
             Unlock();

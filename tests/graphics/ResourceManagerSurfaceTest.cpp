@@ -342,6 +342,42 @@ TEST(ResourceManagerSurface, AnElementSkippedAfterWaitingForTheDeviceDropsOnlyIt
     EXPECT_EQ(DevicePixel(*meanwhile, 15, 15), 0xFF0000CCu);
 }
 
+// The device comes back and goes again at once, between the loader's making
+// of its surface and its writing of the picture: the loader waits again, as
+// for the first loss, and the picture loads once the device is back.
+TEST(ResourceManagerSurface, ALoaderWaitsAgainForADeviceThatGoesAgainAsItResumes)
+{
+    std::atomic<bool> armed{false}, lostAgain{false};
+    ResourceApp app;
+    app.WritePng("images/a.png", 32, 32, 0xFF336699);
+    const core::SettingsGroupPtr resources =
+        app.Load("<Resources><group id=\"g\"><image id=\"a\" file=\"images/a.png\"/></group></Resources>");
+    graphics::CRenderer& renderer = app.Renderer();
+    renderer.SetSurfaceHook([&](const CSurface&) {
+        if (!armed.exchange(false)) return;
+        app.ClearLog();
+        renderer.GetGraphicsDevice()->LoseDevice(platform::gfx::DDERR_NOEXCLUSIVEMODE);
+        lostAgain = true;
+    });
+    core::StateWord state{core::AppStateInitializing};
+    std::thread loader = LoaderWaitingForTheDevice(app, resources, state);
+    armed = true;
+    renderer.GetGraphicsDevice()->RestoreDevice();
+    for (int waited = 0; waited < 20000 && !lostAgain; waited += 2) platform::SleepMs(2);
+    ASSERT_TRUE(lostAgain);
+    for (int waited = 0; waited < 20000 && app.Count(kWaitingForDevice) == 0 && state.load() != core::AppStateLoaded;
+         waited += 2)
+        platform::SleepMs(2);
+    EXPECT_GT(app.Count(kWaitingForDevice), 0) << "the loader did not wait again";
+    renderer.GetGraphicsDevice()->RestoreDevice();
+    loader.join();
+
+    EXPECT_EQ(app.Count(L"core/30: Cannot load surface '" + app.Full("images/a.png") + L"'"), 0);
+    graphics::CAnimatedTexture* texture = app.Resources().GetTexture(L"a");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u);
+}
+
 // The main thread loads the picture the loader is making while the device is
 // lost: the path keeps one record, and both textures draw it once the device
 // is back, through a device change too.
