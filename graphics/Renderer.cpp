@@ -411,6 +411,8 @@ bool CRenderer::CreateSurface(CSurface& surface, bool wait, bool* deviceAway)
             CheckDXResult(result, L"Create surface", 30);
             if (Succeeded(result)) {
                 surface.SetDeviceSurface(created, mipLevels);
+                lock.unlock();
+                if (m_SurfaceHook) m_SurfaceHook(surface);
                 return true;
             }
             if (result != DDERR_UNSUPPORTEDMODE) return false;

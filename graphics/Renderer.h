@@ -45,6 +45,9 @@ public:
 
     // Wraps the 3-D device the renderer draws through (tests record it).
     using DeviceWrapper = std::function<platform::gfx::Device3DPtr(const platform::gfx::Device3DPtr&)>;
+    // Called on the creating thread each time a texture's device surface is
+    // made (tests change the device there).
+    using SurfaceHook = std::function<void(const CSurface&)>;
 
     explicit CRenderer(core::CApplicationBase* application);
     ~CRenderer();
@@ -144,6 +147,8 @@ public:
 
     // Test hooks: the device the renderer is built on, and a wrapper of its 3-D device.
     void SetDeviceWrapper(DeviceWrapper wrapper) { m_DeviceWrapper = std::move(wrapper); }
+    // Set before any other thread creates surfaces.
+    void SetSurfaceHook(SurfaceHook hook) { m_SurfaceHook = std::move(hook); }
     const platform::gfx::GraphicsDevicePtr& GetGraphicsDevice() const { return m_DirectDraw; }
     // The last frame shown when there is no window to show it in.
     const platform::gfx::DeviceSurfacePtr& GetBackSurface() const { return m_BackSurface; }
@@ -205,6 +210,7 @@ private:
     // device changes. Taken after m_Lock where both are.
     std::recursive_mutex m_DeviceLock;
     DeviceWrapper m_DeviceWrapper;
+    SurfaceHook m_SurfaceHook;
     // Workspaces of the draw path, kept between calls so drawing allocates
     // nothing once they have grown.
     std::vector<Vertex> m_Input;

@@ -128,18 +128,26 @@ protected:
         // One picture a target.
         if (m_Surface || width < 1 || height < 1 || !renderer) return nullptr;
         m_Surface = m_Make(width, height);
-        bool away = false;
-        // The renderer's lock covers the creation only; the pixels go in outside it.
-        if (!renderer->CreateSurface(*m_Surface, true, &away))
-            return away ? m_Checked.Open(width, height, stride) : nullptr;
         platform::gfx::SurfaceDesc desc;
-        const platform::gfx::DeviceSurfacePtr& device = m_Surface->GetCurrentDDSurface();
-        // The whole picture is written: what the new surface holds need not be kept, nor cleared.
-        if (!device ||
-            platform::gfx::Failed(device->Lock(desc, platform::gfx::DDLOCK_WAIT | platform::gfx::DDLOCK_WRITEONLY |
-                                                         platform::gfx::DDLOCK_DISCARDCONTENTS)))
-            return nullptr;
-        m_Locked = device;
+        for (;;) {
+            bool away = false;
+            // The renderer's lock covers the creation only; the pixels go in outside it.
+            if (!renderer->CreateSurface(*m_Surface, true, &away))
+                return away ? m_Checked.Open(width, height, stride) : nullptr;
+            const platform::gfx::DeviceSurfacePtr& device = m_Surface->GetCurrentDDSurface();
+            if (!device) return nullptr;
+            // The whole picture is written: what the new surface holds need not be kept, nor cleared.
+            const platform::gfx::Result locked =
+                device->Lock(desc, platform::gfx::DDLOCK_WAIT | platform::gfx::DDLOCK_WRITEONLY |
+                                       platform::gfx::DDLOCK_DISCARDCONTENTS);
+            // A device that came back and went again since the creation took
+            // the new surface with it: making it again waits for the device
+            // as the first loss did (the main thread keeps the picture instead).
+            if (locked == platform::gfx::DDERR_SURFACELOST) continue;
+            if (platform::gfx::Failed(locked)) return nullptr;
+            break;
+        }
+        m_Locked = m_Surface->GetCurrentDDSurface();
         if (desc.pixelFormat.rgbBitCount != 32 || !desc.surface || desc.width != uint32_t(width) ||
             desc.height != uint32_t(height) || desc.pitch < width * 4 || desc.pitch % 4 != 0) {
             Unlock();
@@ -273,33 +281,35 @@ void CResourceManager::LoadImageElement(const std::wstring& id, const CSettingsG
         GetCoreLog().LogFormat(CLogClient::Warning, L"Texture \"%s\" already loaded.", id);
         return;
     }
-    // Records are only added under the loading lock: those after this one are this element's.
-    const auto lastBefore = m_Surfaces.empty() ? m_Surfaces.end() : std::prev(m_Surfaces.end());
+    // A loader waiting for a lost device gives up the loading lock, and the
+    // main thread may add and collect records meanwhile: the element keeps
+    // the list of its own.
+    std::vector<const CSurface*> added;
     CAnimatedTexture texture;
     try {
-        if (!LoadImage(element, texture)) return;
+        if (!LoadImage(element, texture, &added)) return;
     } catch (const boost::bad_lexical_cast& e) {
         GetCoreLog().LogFormat(CLogClient::Error, L"Image \"%s\" skipped: %s", id, BadCast::Describe(e));
-        DropSurfacesAddedAfter(lastBefore);
+        DropUnusedSurfaces(added);
         return;
     }
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     m_Textures.emplace(std::wstring_view(CStringId(id).GetString()), std::move(texture));
 }
 
-void CResourceManager::DropSurfacesAddedAfter(std::list<CSurface>::iterator lastBefore)
+void CResourceManager::DropUnusedSurfaces(const std::vector<const CSurface*>& records)
 {
-    std::list<CSurface> added;
+    std::list<CSurface> dropped;
     {
         std::lock_guard<std::mutex> registry(m_RegistryLock);
-        for (auto it = lastBefore == m_Surfaces.end() ? m_Surfaces.begin() : std::next(lastBefore);
-             it != m_Surfaces.end();) {
+        for (auto it = m_Surfaces.begin(); it != m_Surfaces.end();) {
             const auto next = std::next(it);
-            if (it->GetRefCount() == 0) added.splice(added.end(), m_Surfaces, it);
+            if (it->GetRefCount() == 0 && std::find(records.begin(), records.end(), &*it) != records.end())
+                dropped.splice(dropped.end(), m_Surfaces, it);
             it = next;
         }
         for (auto it = m_SurfacesByPath.begin(); it != m_SurfacesByPath.end();) {
-            const bool mine = std::any_of(added.begin(), added.end(),
+            const bool mine = std::any_of(dropped.begin(), dropped.end(),
                                           [&](const CSurface& surface) { return &surface == it->second; });
             it = mine ? m_SurfacesByPath.erase(it) : std::next(it);
         }
@@ -376,7 +386,8 @@ bool CResourceManager::LoadSound(const CSettingsGroup& element)
     return true;
 }
 
-bool CResourceManager::LoadImage(const CSettingsGroup& element, CAnimatedTexture& texture)
+bool CResourceManager::LoadImage(const CSettingsGroup& element, CAnimatedTexture& texture,
+                                 std::vector<const CSurface*>* added)
 {
     bool mipmaps = false, onDemand = false;
     const CSettingsGroup* parent = element.GetParent();
@@ -389,7 +400,7 @@ bool CResourceManager::LoadImage(const CSettingsGroup& element, CAnimatedTexture
     CTexture picture;
     const std::wstring file = element.GetValueCopy(L"file");
     if (!file.empty()) {
-        CSurface* surface = LoadSurface(file, mipmaps, onDemand);
+        CSurface* surface = FindOrLoadSurface(file, mipmaps, onDemand, added);
         if (!surface) return false;
         picture.AddTile(CTextureTile(surface, 0, 0, surface->GetWidth(), surface->GetHeight(), 0, 0));
         picture.SetRect(misc::Rect<int>(0, 0, surface->GetWidth(), surface->GetHeight()));
@@ -397,7 +408,7 @@ bool CResourceManager::LoadImage(const CSettingsGroup& element, CAnimatedTexture
         int right = 0, bottom = 0;
         for (const SettingsGroupPtr& child : element.GetChildrenSnapshot()) {
             if (child->GetId() != L"file") continue;
-            CSurface* surface = LoadSurface(child->GetValueCopy(L"path"), mipmaps, onDemand);
+            CSurface* surface = FindOrLoadSurface(child->GetValueCopy(L"path"), mipmaps, onDemand, added);
             if (!surface) continue;
             CTextureTile tile(surface, 0, 0, surface->GetWidth(), surface->GetHeight(), 0, 0);
             if (child->IsValue(L"rect")) {
@@ -430,6 +441,12 @@ CSurface* CResourceManager::AddSurface(int width, int height, int flags)
 }
 
 CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, bool loadOnDemand)
+{
+    return FindOrLoadSurface(file, mipmaps, loadOnDemand, nullptr);
+}
+
+CSurface* CResourceManager::FindOrLoadSurface(const std::wstring& file, bool mipmaps, bool loadOnDemand,
+                                              std::vector<const CSurface*>* added)
 {
     const std::wstring path = FullPath(file);
     auto loading = LockForLoading();
@@ -470,6 +487,7 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
             return nullptr;
         }
     }
+    made.back().SetSource(path);
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     // The main thread may have loaded the same file while the loader waited:
     // the path keeps its one record, which both then draw.
@@ -478,6 +496,7 @@ CSurface* CResourceManager::LoadSurface(const std::wstring& file, bool mipmaps, 
     m_Surfaces.splice(m_Surfaces.end(), made);
     CSurface* surface = &m_Surfaces.back();
     m_SurfacesByPath[CStringId(path)] = surface;
+    if (added) added->push_back(surface);
     return surface;
 }
 
@@ -678,14 +697,6 @@ bool CResourceManager::CreateTextureCopy(const CAnimatedTexture* source, CAnimat
     return true;
 }
 
-std::wstring CResourceManager::FindPath(const CSurface& surface)
-{
-    std::lock_guard<std::mutex> registry(m_RegistryLock);
-    for (const auto& [path, registered] : m_SurfacesByPath)
-        if (registered == &surface) return path.GetString();
-    return std::wstring();
-}
-
 bool CResourceManager::DecodeInto(const std::wstring& path, CSurface& surface)
 {
     misc::imagelib::ImageBuffer& image = DecodeBuffer();
@@ -708,19 +719,16 @@ void CResourceManager::RestoreLostSurfaces()
 {
     std::lock_guard<LoadingLock> loading(m_LoadingLock);
     graphics::CRenderer* renderer = Renderer();
+    // Every record refills itself, from its pixel copy or else its own file:
+    // a texture may still draw one whose path a script removed.
     for (CSurface& surface : m_Surfaces) {
         if (surface.GetFlags() & CSurface::FlagUnloaded) continue;
         if (!surface.IsValid() && renderer) renderer->CreateSurface(surface, false);
-        if (surface.IsValid() && surface.GetBuffer()) surface.CommitBits();
-    }
-    std::vector<std::pair<std::wstring, CSurface*>> registered;
-    {
-        std::lock_guard<std::mutex> registry(m_RegistryLock);
-        for (const auto& [path, surface] : m_SurfacesByPath) registered.emplace_back(path.GetString(), surface);
-    }
-    for (const auto& [path, surface] : registered) {
-        if (surface->GetBuffer() || (surface->GetFlags() & CSurface::FlagUnloaded)) continue;
-        DecodeInto(path, *surface);
+        if (surface.GetBuffer()) {
+            if (surface.IsValid()) surface.CommitBits();
+        } else if (!surface.GetSource().empty()) {
+            DecodeInto(surface.GetSource(), surface);
+        }
     }
     m_DeviceChanging = false;
 }
@@ -733,7 +741,7 @@ void CResourceManager::RestoreSurface(CSurface& surface)
         if (valid) surface.CommitBits();
         return;
     }
-    const std::wstring path = FindPath(surface);
+    const std::wstring& path = surface.GetSource();
     if (path.empty()) return;
     GetCoreLog().LogFormat(CLogClient::Trace, L"Restoring surface \"%s\"", path);
     DecodeInto(path, surface);

@@ -45,8 +45,10 @@ public:
     // Registers the sound type of a "sound" element with the audio manager;
     // false (logged) when it does not load.
     bool LoadSound(const CSettingsGroup& element);
-    // The picture of an "image" element cut into the texture's frames.
-    bool LoadImage(const CSettingsGroup& element, graphics::CAnimatedTexture& texture);
+    // The picture of an "image" element cut into the texture's frames; the
+    // surface records made for it are appended to added, when given.
+    bool LoadImage(const CSettingsGroup& element, graphics::CAnimatedTexture& texture,
+                   std::vector<const graphics::CSurface*>* added = nullptr);
     // The surface of an image file (a path relative to the working folder or
     // absolute), shared by path; null when the file does not load. Loaded on
     // the main thread while the device is lost, it gets its device surface
@@ -95,7 +97,8 @@ public:
     bool CreateTextureCopy(const graphics::CAnimatedTexture* source, graphics::CAnimatedTexture* target);
 
     // Device loss: every device surface goes, and is made again and refilled
-    // (from its pixel copy, else from its file) once the device is back.
+    // (from its pixel copy, else from its own file, registered or not) once
+    // the device is back.
     void InvalidateSurfaces();
     void RestoreLostSurfaces();
     // Sleeps for that time with the loading lock given up entirely by the
@@ -143,17 +146,18 @@ private:
     bool MustWaitForDeviceChange() const;
     void LoadImageElement(const std::wstring& id, const CSettingsGroup& element);
     void LoadFontElement(const std::wstring& id, const CSettingsGroup& element);
-    // A skipped element takes back the surfaces it added (those after
-    // lastBefore, the list's end for none) that nothing refers to: their paths
-    // are unregistered and the records freed.
-    void DropSurfacesAddedAfter(std::list<graphics::CSurface>::iterator lastBefore);
+    // LoadSurface, appending the record to added when this call made it.
+    graphics::CSurface* FindOrLoadSurface(const std::wstring& file, bool mipmaps, bool loadOnDemand,
+                                          std::vector<const graphics::CSurface*>* added);
+    // A skipped element takes back the records it made that nothing refers
+    // to: their paths are unregistered and the records freed. Records of
+    // others are left alone.
+    void DropUnusedSurfaces(const std::vector<const graphics::CSurface*>& records);
     graphics::CSurface* AddSurface(int width, int height, int flags);
     // A record added for a copy; the renderer gives it the source's format.
     graphics::CSurface* CopySurface(graphics::CSurface& source, int width, int height, bool resample);
     // The "sound" step of LoadResource: counted, and a malformed number logged.
     void LoadSoundResource(const CSettingsGroup& element);
-    // The registered path of this very surface record; empty when none.
-    std::wstring FindPath(const graphics::CSurface& surface);
     bool DecodeInto(const std::wstring& path, graphics::CSurface& surface);
 
     // Ordered by text, and searchable by a plain string without interning it.

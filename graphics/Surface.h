@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "core/LifeToken.h"
 #include "platform/graphics/DeviceSurface.h"
@@ -35,6 +36,11 @@ public:
     // The device surface as it is now, loading nothing: null while unloaded.
     const platform::gfx::DeviceSurfacePtr& GetCurrentDDSurface() const { return m_DeviceSurface; }
     uint32_t* GetBuffer() const { return m_Pixels.get(); }
+    // The full path of the image file the record was loaded from, empty for
+    // one made from pixels; set before the record is shared. The record
+    // refills itself from it, whether its path is still registered or not.
+    const std::wstring& GetSource() const { return m_Source; }
+    void SetSource(const std::wstring& path) { m_Source = path; }
 
     void CreateBuffer();
     void DropBuffer() { m_Pixels.reset(); }
@@ -63,6 +69,7 @@ private:
 
     platform::gfx::DeviceSurfacePtr m_DeviceSurface;
     std::unique_ptr<uint32_t[]> m_Pixels;
+    std::wstring m_Source;
     int m_PixelFormat = 0;
     int m_Width = 0;
     int m_Height = 0;

@@ -310,6 +310,74 @@ TEST(ResourceManagerSurface, ARecordTheLoaderMakesForALostDeviceOutlastsACollect
     EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u);
 }
 
+// An element the loader skips after waiting for a lost device takes back
+// only the records it made: the main thread collected the record that was
+// last before the element and loaded another one meanwhile, which stays.
+TEST(ResourceManagerSurface, AnElementSkippedAfterWaitingForTheDeviceDropsOnlyItsOwnRecords)
+{
+    ResourceApp app;
+    app.WritePng("images/a.png", 32, 32, 0xFF336699);
+    app.WritePng("images/before.png", 8, 8, 0xFF00FF00);
+    app.WritePng("images/meanwhile.png", 16, 16, 0xFF0000CC);
+    ASSERT_NE(app.Resources().LoadSurface(L"images/before.png", false, false), nullptr);
+    const core::SettingsGroupPtr resources = app.Load(
+        "<Resources><group id=\"g\"><image id=\"bad\" file=\"images/a.png\" cols=\"two\"/></group></Resources>");
+    core::StateWord state{core::AppStateInitializing};
+    std::thread loader = LoaderWaitingForTheDevice(app, resources, state);
+
+    app.Resources().CollectUnusedResources();
+    CSurface* meanwhile = app.Resources().LoadSurface(L"images/meanwhile.png", false, false);
+    ASSERT_NE(meanwhile, nullptr);
+    app.Renderer().GetGraphicsDevice()->RestoreDevice();
+    loader.join();
+
+    EXPECT_EQ(app.Count(L"core/30: Image \"bad\" skipped: image \"bad\": \"cols\" = \"two\" is not a number"), 1);
+    EXPECT_EQ(app.Resources().GetTexture(L"bad"), nullptr);
+    EXPECT_EQ(app.Resources().GetSurface(app.Full("images/a.png")), nullptr);
+    EXPECT_EQ(app.Resources().GetSurface(app.Full("images/before.png")), nullptr);
+    EXPECT_EQ(app.Resources().GetSurface(app.Full("images/meanwhile.png")), meanwhile);
+    app.Resources().InvalidateSurfaces();
+    app.Resources().RestoreLostSurfaces();
+    EXPECT_EQ(app.Resources().GetSurfacePath(meanwhile), app.Full("images/meanwhile.png"));
+    EXPECT_EQ(DevicePixel(*meanwhile, 15, 15), 0xFF0000CCu);
+}
+
+// The device comes back and goes again at once, between the loader's making
+// of its surface and its writing of the picture: the loader waits again, as
+// for the first loss, and the picture loads once the device is back.
+TEST(ResourceManagerSurface, ALoaderWaitsAgainForADeviceThatGoesAgainAsItResumes)
+{
+    std::atomic<bool> armed{false}, lostAgain{false};
+    ResourceApp app;
+    app.WritePng("images/a.png", 32, 32, 0xFF336699);
+    const core::SettingsGroupPtr resources =
+        app.Load("<Resources><group id=\"g\"><image id=\"a\" file=\"images/a.png\"/></group></Resources>");
+    graphics::CRenderer& renderer = app.Renderer();
+    renderer.SetSurfaceHook([&](const CSurface&) {
+        if (!armed.exchange(false)) return;
+        app.ClearLog();
+        renderer.GetGraphicsDevice()->LoseDevice(platform::gfx::DDERR_NOEXCLUSIVEMODE);
+        lostAgain = true;
+    });
+    core::StateWord state{core::AppStateInitializing};
+    std::thread loader = LoaderWaitingForTheDevice(app, resources, state);
+    armed = true;
+    renderer.GetGraphicsDevice()->RestoreDevice();
+    for (int waited = 0; waited < 20000 && !lostAgain; waited += 2) platform::SleepMs(2);
+    ASSERT_TRUE(lostAgain);
+    for (int waited = 0; waited < 20000 && app.Count(kWaitingForDevice) == 0 && state.load() != core::AppStateLoaded;
+         waited += 2)
+        platform::SleepMs(2);
+    EXPECT_GT(app.Count(kWaitingForDevice), 0) << "the loader did not wait again";
+    renderer.GetGraphicsDevice()->RestoreDevice();
+    loader.join();
+
+    EXPECT_EQ(app.Count(L"core/30: Cannot load surface '" + app.Full("images/a.png") + L"'"), 0);
+    graphics::CAnimatedTexture* texture = app.Resources().GetTexture(L"a");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u);
+}
+
 // The main thread loads the picture the loader is making while the device is
 // lost: the path keeps one record, and both textures draw it once the device
 // is back, through a device change too.
@@ -384,6 +452,51 @@ TEST(ResourceManagerSurface, TheMainThreadLoadsWhileTheDeviceIsLostWithoutWaitin
     EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u);
     EXPECT_EQ(DrawnPixel(app, mipped, 63, 63), 0xFF0000CCu);
     EXPECT_EQ(mipped->GetTexture(0)->GetTileSurface(0)->GetMipLevels(), 4);
+}
+
+// A script may unregister a picture's path while a texture still draws it:
+// the record refills itself from its own file whenever the device comes back
+// or changes, and an on-demand one loads from it at its next first use.
+TEST(ResourceManagerSurface, APictureWhosePathWasRemovedIsDrawnAgainAfterADeviceLoss)
+{
+    const struct {
+        const char* name;
+        const char* flags;
+        bool byRecord;
+    } cases[] = {
+        {"removed by path", "", false},
+        {"removed by record", "", true},
+        {"on demand, removed by path", "load_on_demand", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResourceApp app;
+        app.WritePng("images/a.png", 32, 32, 0xFF336699);
+        app.Resources().LoadResources(app.Load(std::string("<Resources><group id=\"g\" flags=\"") + c.flags +
+                                               "\"><image id=\"a\" file=\"images/a.png\"/></group></Resources>"));
+        graphics::CAnimatedTexture* texture = app.Resources().GetTexture(L"a");
+        ASSERT_NE(texture, nullptr);
+        CSurface* surface = texture->GetTexture(0)->GetTileSurface(0);
+        EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u);
+        if (c.byRecord) app.Resources().RemoveSurface(surface);
+        else app.Resources().RemoveSurface(app.Full("images/a.png"));
+        ASSERT_EQ(app.Resources().GetSurface(app.Full("images/a.png")), nullptr);
+
+        graphics::CRenderer& renderer = app.Renderer();
+        renderer.GetGraphicsDevice()->LoseDevice(platform::gfx::DDERR_NOEXCLUSIVEMODE);
+        EXPECT_FALSE(renderer.BeginScene());
+        renderer.GetGraphicsDevice()->RestoreDevice();
+        EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u) << "after the device came back";
+        app.Resources().InvalidateSurfaces();
+        app.Resources().RestoreLostSurfaces();
+        EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u) << "after a device change";
+        app.Resources().UnloadAllOnDemandSurfaces();
+        app.Resources().CollectUnusedResources();
+        EXPECT_EQ(DrawnPixel(app, texture, 31, 31), 0xFF336699u) << "after an unload and a collection";
+        EXPECT_EQ(texture->GetTexture(0)->GetTileSurface(0), surface);
+        EXPECT_TRUE(surface->IsValid());
+        EXPECT_EQ(app.Resources().GetSurface(app.Full("images/a.png")), nullptr);
+    }
 }
 
 namespace {
