@@ -6,7 +6,7 @@ set -eu
 
 PACKAGES="g++ make cmake pkg-config ninja-build ccache \
 liblua5.1-0-dev lua-filesystem-dev zlib1g-dev libpng-dev libjpeg-dev libtinyxml-dev \
-libboost-dev libloki-dev libsdl2-dev libsndfile1-dev uuid-dev \
+libboost-dev libloki-dev libsdl2-dev libx11-dev libsndfile1-dev uuid-dev \
 libgtest-dev libgmock-dev libbenchmark-dev libfreetype-dev fonts-dejavu-core python3-aiosmtpd \
 libcurl4-openssl-dev libssl-dev"
 # More packages that one make target needs, given as arguments (make fuzz: clang;
