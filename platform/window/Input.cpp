@@ -1,6 +1,5 @@
 #include "platform/window/Input.h"
 
-#include <cstring>
 #include <utility>
 
 #include "platform/window/LastError.h"
@@ -165,15 +164,11 @@ BOOL ClipCursor(const RECT* rect)
 bool QueryPointer(POINT& desktop)
 {
     if (g_PointerQuery) return g_PointerQuery(desktop);
-    // Only X11 answers with the pointer itself; other drivers would give the
-    // last position their events reported, which is what is in doubt.
-    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
-    if (!driver || std::strcmp(driver, "x11") != 0) return false;
-    int x = 0;
-    int y = 0;
-    SDL_GetGlobalMouseState(&x, &y);
-    desktop = POINT{x, y};
-    return true;
+    // Only the X server answers with the pointer itself; other drivers would
+    // give the last position their events reported, which is what is in
+    // doubt. SDL's own answer on X is kept from the last move of a device, so
+    // it misses a pointer a program warped.
+    return QueryServerPointer(desktop);
 }
 
 void SetPointerQueryHook(PointerQueryHook hook)

@@ -38,6 +38,7 @@ void ShutdownVideo()
 {
     if (!g_Started) return;
     UseSdlClipboard(false);
+    CloseServerPointer();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     g_Started = false;
 }

@@ -40,6 +40,11 @@ UINT ClassStyleOf(HWND window);
 // pixels back into its client area; points in the bars fall outside it).
 POINT WindowToClient(HWND window, int x, int y);
 POINT ClientToWindow(HWND window, POINT client);
+// Where the X server has the pointer on the desktop now; false when SDL
+// does not run on X or the server cannot be reached.
+bool QueryServerPointer(POINT& desktop);
+// Ends the connection QueryServerPointer opened, as the video ends.
+void CloseServerPointer();
 
 enum class SizeChange { Minimized, Maximized, Restored, Resized };
 // Records a change of a window's size or show state and posts WM_SIZE when what

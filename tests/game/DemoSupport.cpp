@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -27,20 +26,6 @@ namespace {
 
 const std::string kDemo = VORN_SOURCE_DIR "/demo/";
 
-// The lines the loader writes when it meets the pictures of the group "load"
-// again, which start-up has loaded already: expected, no problem.
-std::vector<std::wstring> StartUpGroupMetAgain()
-{
-    core::CSettings settings;
-    settings.LoadXml(platform::Utf8ToWide(kDemo + "properties/resources.xml"));
-    std::vector<std::wstring> lines;
-    const core::SettingsGroupPtr load = settings.GetChildByAttributeRef(L"group", L"id", L"load", true);
-    if (load)
-        for (const core::SettingsGroupPtr& image : load->GetChildren())
-            lines.push_back(L"core/20: Texture \"" + image->GetValue(L"id") + L"\" already loaded.");
-    return lines;
-}
-
 }  // namespace
 
 void CopyDemo(const TempFolder& game)
@@ -54,6 +39,13 @@ void CopyDemo(const TempFolder& game)
                              "clips/title_glow.xml", "clips/loading_bar.xml", "clips/loading_spinner.xml",
                              "properties/quest.xml"})
         game.Write(file, ReadFileBytes(kDemo + file));
+    // The branding's loading screen without its splashes, which would only hold the start up.
+    const std::string branding = ReadFileBytes(kDemo + "branch/branch.xml");
+    const size_t loading = branding.find("<group id=\"loading\">");
+    const size_t end = branding.find("</group>", loading);
+    if (loading != std::string::npos && end != std::string::npos)
+        game.Write("branch/branch.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Branding><Resources>" +
+                                            branding.substr(loading, end + 8 - loading) + "</Resources></Branding>\n");
     // The levels' hints files, as the hints tool made them.
     if (std::filesystem::is_directory(kDemo + "hints"))
         for (const auto& entry : std::filesystem::directory_iterator(kDemo + "hints"))
@@ -212,10 +204,8 @@ void StartDemo(tesk::CApp& app, const AppFixture& fixture)
 
 void ReportLogProblems(const AppFixture& fixture)
 {
-    const std::vector<std::wstring> expected = StartUpGroupMetAgain();
     for (const std::wstring& line : fixture.m_Log)
-        if ((line.find(L"/30: ") != std::wstring::npos || line.find(L"/20: ") != std::wstring::npos) &&
-            std::find(expected.begin(), expected.end(), line) == expected.end())
+        if (line.find(L"/30: ") != std::wstring::npos || line.find(L"/20: ") != std::wstring::npos)
             ADD_FAILURE() << platform::WideToUtf8(line);
 }
 

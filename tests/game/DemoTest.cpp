@@ -43,10 +43,12 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         EXPECT_EQ(differing, 0);
         EXPECT_GT(test::DrawnOverLandscape(early, landscape, 0, 0, 40, 20), 40 * 20 / 2);
         core::CResourceManager& resources = *app.GetResourceManager();
-        // The group "load" comes during start-up, the rest with the loader.
-        EXPECT_NE(resources.GetTexture(L"landscape"), nullptr);
-        EXPECT_EQ(resources.GetTexture(L"strip"), nullptr);
+        // The loading screen's pictures come with the loading window, the game's with the loader.
+        EXPECT_EQ(resources.GetTexture(L"loading_back"), nullptr);
+        EXPECT_EQ(resources.GetTexture(L"landscape"), nullptr);
         app.SetMainWindow(tesk::CLoadWindow::CreateFromSettings());
+        EXPECT_NE(resources.GetTexture(L"loading_back"), nullptr);
+        EXPECT_EQ(resources.GetTexture(L"strip"), nullptr);
 
         for (int pass = 0; pass < 5000 && !fixture.Logged(L"lua/10: Run ran"); ++pass) {
             app.Tick();
@@ -56,11 +58,9 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         for (int pass = 0; pass < 3; ++pass) app.Tick();
         EXPECT_EQ(fixture.Count(L"lua/10: Run ran"), 1);
         EXPECT_EQ(app.GetState(), core::AppStateLoaded);
-        // The loader meets the group "load" again and says so for each of its pictures, and for nothing else.
-        for (const wchar_t* id :
-             {L"landscape", L"loading_back", L"loading_bar_frame", L"loading_bar_fill", L"loading_spinner"})
-            EXPECT_EQ(fixture.Count(L"core/20: Texture \"" + std::wstring(id) + L"\" already loaded."), 1) << id;
-        EXPECT_EQ(fixture.CountContaining(L"already loaded."), 5);
+        // The loader meets nothing twice: a clean start warns of nothing.
+        test::ReportLogProblems(fixture);
+        EXPECT_EQ(fixture.CountContaining(L"already loaded."), 0);
         ASSERT_NE(resources.GetTexture(L"strip"), nullptr);
         EXPECT_EQ(resources.GetTexture(L"strip")->EnumFrames(), 8u);
         EXPECT_TRUE(resources.GetTexture(L"strip")->IsAnimated());
@@ -70,9 +70,8 @@ TEST(GameDemo, LoadsInTwoStepsStartsTheGameOnceAndShowsItsPictures)
         EXPECT_NE(resources.GetFont(L"white_font_16"), nullptr);
         EXPECT_NE(resources.GetFont(L"heading_font_32"), nullptr);
         // Seven pictures, nine GUI pictures, fourteen of the controls, fifteen of the quest, five of the extras,
-        // ten of the editor, two glyph images, two fonts, the nine sounds, and the loading screen's four
-        // pictures, which the loader meets again with the group "load".
-        EXPECT_EQ(resources.GetLoadedCount(), 79u);
+        // ten of the editor, two glyph images, two fonts and the nine sounds.
+        EXPECT_EQ(resources.GetLoadedCount(), 75u);
         for (const wchar_t* id :
              {L"gui_button", L"gui_window", L"gui_tool_tip", L"gui_bar_frame", L"gui_bar_fill", L"gui_cursors_pointer",
               L"gui_cursors_hand", L"gui_cursors_text", L"gui_cursors_hourglass"})

@@ -75,10 +75,10 @@ protected:
         m_App->Tick();
     }
     // Dispatches the window's messages until the condition holds, for at
-    // most a second; no frame is drawn (no test looks at one).
+    // most five seconds; no frame is drawn (no test looks at one).
     bool PumpUntil(const std::function<bool()>& done)
     {
-        for (int waited = 0; waited <= 1000; waited += 5) {
+        for (const double end = platform::MonotonicMs() + 5000;; platform::SleepMs(5)) {
             platform::MSG message;
             while (platform::PeekMessage(&message, nullptr, 0, 0, platform::PM_REMOVE)) {
                 if (message.message == platform::WM_PAINT) continue;
@@ -86,9 +86,8 @@ protected:
                 platform::DispatchMessage(&message);
             }
             if (done()) return true;
-            platform::SleepMs(5);
+            if (platform::MonotonicMs() >= end) return false;
         }
-        return false;
     }
     // The GUI point under a desktop point, as the GUI root maps client pixels.
     misc::Vector<int> GuiPoint(int x, int y)
@@ -205,8 +204,17 @@ TEST_F(XvfbDesktopApp, AFullScreenToggleUnderAWindowManagerLeavesThePointerWhere
         SDL_WarpMouseGlobal(t.x, t.y);
         ASSERT_TRUE(PumpUntil([&] { return Pointer() == std::make_pair(t.x, t.y); }));
         ASSERT_TRUE(app.ChangeScreenMode(t.full, true, 1024, 768));
-        const double settled = platform::MonotonicMs() + 300;
-        PumpUntil([&] { return platform::MonotonicMs() >= settled; });
+        // The window manager has placed the window for the mode once SDL
+        // reports the window where it puts it: over the whole screen, or
+        // framed at the picture's size away from the screen's corner.
+        SDL_Window* const window = platform::SdlWindowOf(app.m_Integration.GetWindow());
+        int x = 0, y = 0, width = 0, height = 0;
+        EXPECT_TRUE(PumpUntil([&] {
+            SDL_GetWindowPosition(window, &x, &y);
+            SDL_GetWindowSize(window, &width, &height);
+            return t.full ? x == 0 && y == 0 && width == 1920 && height == 1080
+                          : (x != 0 || y != 0) && width == 1024 && height == 768;
+        })) << (t.full ? "full screen" : "windowed") << ": at " << x << ", " << y << ", " << width << " x " << height;
         EXPECT_EQ(Pointer(), std::make_pair(t.x, t.y)) << (t.full ? "full screen" : "windowed");
         EXPECT_TRUE(PumpUntil([&] { return cursor.GetPosition() == GuiPoint(t.x, t.y); }))
             << (t.full ? "full screen" : "windowed") << ": drawn at " << cursor.GetPosition().X << ", "

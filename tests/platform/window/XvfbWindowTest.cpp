@@ -1,10 +1,17 @@
 // The window layer on a real X server: focus, clicks and the pointer as an
-// X server delivers them. Skipped where Xvfb is not installed; failed where it
-// is but does not start.
+// X server delivers them. Skipped where Xvfb or libXtst is not installed;
+// failed where the server does not start or cannot be reached.
 #include <dlfcn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,12 +49,25 @@ public:
         m_Open = reinterpret_cast<Open>(dlsym(m_X11, "XOpenDisplay"));
         m_Close = reinterpret_cast<Close>(dlsym(m_X11, "XCloseDisplay"));
         m_Flush = reinterpret_cast<Close>(dlsym(m_X11, "XFlush"));
-        return m_Motion && m_Button && m_Open && m_Close && m_Flush;
+        m_Warp = reinterpret_cast<Warp>(dlsym(m_X11, "XWarpPointer"));
+        m_Root = reinterpret_cast<Root>(dlsym(m_X11, "XDefaultRootWindow"));
+        return m_Motion && m_Button && m_Open && m_Close && m_Flush && m_Warp && m_Root;
     }
-    bool Connect(const std::string& display) { return (m_Display = m_Open(display.c_str())) != nullptr; }
+    // Empty once connected; else why the server could not be reached.
+    std::string Connect(const std::string& display)
+    {
+        if ((m_Display = m_Open(display.c_str()))) return {};
+        return "no connection to the X server " + display + ": " + WhyUnreachable(display);
+    }
     void MoveTo(int x, int y)
     {
         m_Motion(m_Display, -1, x, y, 0);
+        m_Flush(m_Display);
+    }
+    // Puts the pointer there as a program does, not as a device moves it.
+    void WarpTo(int x, int y)
+    {
+        m_Warp(m_Display, 0, m_Root(m_Display), 0, 0, 0, 0, x, y);
         m_Flush(m_Display);
     }
     void Click()
@@ -58,10 +78,25 @@ public:
     }
 
 private:
+    // Xlib does not say why a connection failed: the server's local socket tells.
+    static std::string WhyUnreachable(const std::string& display)
+    {
+        const std::string path = "/tmp/.X11-unix/X" + display.substr(display.find(':') + 1);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+        const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool reached = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        const std::string reason = reached ? "the server refused the connection" : path + ": " + std::strerror(errno);
+        close(probe);
+        return reason;
+    }
     using Motion = int (*)(void*, int, int, int, unsigned long);
     using Button = int (*)(void*, unsigned, int, unsigned long);
     using Open = void* (*)(const char*);
     using Close = int (*)(void*);
+    using Warp = int (*)(void*, unsigned long, unsigned long, int, int, unsigned, unsigned, int, int);
+    using Root = unsigned long (*)(void*);
     void* m_Xtst = nullptr;
     void* m_X11 = nullptr;
     Motion m_Motion = nullptr;
@@ -69,6 +104,8 @@ private:
     Open m_Open = nullptr;
     Close m_Close = nullptr;
     Close m_Flush = nullptr;
+    Warp m_Warp = nullptr;
+    Root m_Root = nullptr;
     void* m_Display = nullptr;
 };
 
@@ -80,8 +117,9 @@ protected:
     {
         if (!m_Server.Installed()) GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
         ASSERT_TRUE(m_Server.Running()) << m_Server.Failure();
-        if (!m_Fake.Load() || !m_Fake.Connect(m_Server.Display()))
-            GTEST_SKIP() << "libXtst is not installed: no input to fake";
+        if (!m_Fake.Load()) GTEST_SKIP() << "libXtst is not installed: no input to fake";
+        const std::string unreachable = m_Fake.Connect(m_Server.Display());
+        ASSERT_EQ(unreachable, "");
         m_Faking = true;
         WindowFixture::SetUp();
         ShutdownWindowSystem();
@@ -168,6 +206,33 @@ TEST_F(XvfbWindows, TheClickThatBringsTheFocusBackCountsWhereThePointerIs)
     EXPECT_EQ(messages, (std::vector<UINT>{WM_ACTIVATEAPP, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP}));
 }
 
+// A window that appears under the pointer takes where a program then warps
+// the pointer to at once, as it takes a move of the device.
+TEST_F(XvfbWindows, AWarpedPointerIsTakenAtOnceOverAWindowThatAppeared)
+{
+    const auto movedTo = [](HWND window, int x, int y) {
+        return [=](const std::vector<Received>& got) {
+            for (const Received& r : got)
+                if (r.hwnd == window && r.message == WM_MOUSEMOVE && Point(r) == std::make_pair(x, y)) return true;
+            return false;
+        };
+    };
+    // The device puts the pointer on a first window.
+    const HWND below = Create(WS_POPUP | WS_VISIBLE, 0, 100, 50, 320, 240);
+    m_Fake.MoveTo(130, 90);
+    ASSERT_TRUE(movedTo(below, 30, 40)(TakeUntil(movedTo(below, 30, 40))));
+    // A second window appears under the resting pointer; then a program moves the pointer.
+    const HWND window = Create(WS_POPUP | WS_VISIBLE, 0, 120, 80, 400, 300);
+    struct Warp {
+        int x, y;  // on the desktop
+    } const warps[] = {{250, 150}, {400, 260}};
+    for (const Warp& w : warps) {
+        m_Fake.WarpTo(w.x, w.y);
+        EXPECT_TRUE(movedTo(window, w.x - 120, w.y - 80)(TakeUntil(movedTo(window, w.x - 120, w.y - 80))))
+            << w.x << ", " << w.y;
+    }
+}
+
 // Only a server that is not installed lets the tests on it skip: one that is
 // installed but does not start fails them, with what it wrote.
 TEST(XvfbServer, OnlyAMissingServerCountsAsNotInstalled)
@@ -198,4 +263,32 @@ TEST(XvfbServer, OnlyAMissingServerCountsAsNotInstalled)
         EXPECT_FALSE(server.Running()) << c.name;
         EXPECT_EQ(server.Failure(), c.failure) << c.name;
     }
+}
+
+// A server that runs but cannot be reached fails the cases on it, with the
+// reason: only a missing library lets them skip. The cases run in a child of
+// this program whose "Xvfb" announces a display no server has.
+TEST(XvfbServer, OneThatCannotBeReachedFailsTheCasesWithTheReason)
+{
+    int number = 4000;
+    while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0) ++number;
+    vorn::test::TempFolder programs;
+    const std::string script = "#!/bin/sh\nwhile [ $# -gt 0 ]; do\n  [ \"$1\" = -displayfd ] && eval \"echo " +
+                               std::to_string(number) + " >&$2\"\n  shift\ndone\nexec /bin/sleep 60\n";
+    ASSERT_EQ(chmod(programs.Write("Xvfb", script).c_str(), 0755), 0);
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
+    const std::string command =
+        "PATH='" + programs.Path() + "' '" + self + "' --gtest_filter='XvfbWindows.*' 2>&1";
+    FILE* const child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (size_t got; (got = fread(buffer, 1, sizeof(buffer), child)) > 0;) output.append(buffer, got);
+    const int status = pclose(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << output;
+    EXPECT_EQ(output.find("SKIPPED"), std::string::npos) << output;
+    const std::string reason = "no connection to the X server :" + std::to_string(number) + ": /tmp/.X11-unix/X" +
+                               std::to_string(number) + ": No such file or directory";
+    EXPECT_NE(output.find(reason), std::string::npos) << output;
 }

@@ -1,0 +1,45 @@
+// The pointer as the X server has it, over a connection of the window
+// layer's own: SDL's is reached only through a window, and the callers may
+// hold the windows' lock.
+#include <cstring>
+
+#include "platform/window/WindowInternal.h"
+
+// Xlib's macros last: they clash with names above.
+#include <X11/Xlib.h>
+
+namespace platform {
+namespace {
+
+Display* g_Server = nullptr;
+
+}  // namespace
+
+bool QueryServerPointer(POINT& desktop)
+{
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!driver || std::strcmp(driver, "x11") != 0) return false;
+    // The server SDL opened, named the same way.
+    if (!g_Server) g_Server = XOpenDisplay(nullptr);
+    if (!g_Server) return false;
+    ::Window root = 0;
+    ::Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int windowX = 0;
+    int windowY = 0;
+    unsigned buttons = 0;
+    if (!XQueryPointer(g_Server, DefaultRootWindow(g_Server), &root, &child, &rootX, &rootY, &windowX, &windowY,
+                       &buttons))
+        return false;
+    desktop = POINT{rootX, rootY};
+    return true;
+}
+
+void CloseServerPointer()
+{
+    if (g_Server) XCloseDisplay(g_Server);
+    g_Server = nullptr;
+}
+
+}  // namespace platform
