@@ -568,10 +568,10 @@ inline bool Calibration::PrintLimit(const char* label, double value, double limi
     const double scaled = value / Factor();
     const bool scaledMet = scaled <= limit;
     std::printf("%-40s %9.4f %s  (target <= %.2f %s)  %s\n", "  on the reference machine", scaled, unit, limit, unit,
-                Smoke()       ? "(smoke run)"
-                : met         ? "met"
-                : scaledMet   ? "met: the machine is slow, not the engine"
-                              : "NOT MET: the engine is slow");
+                Smoke()     ? "(smoke run)"
+                : met       ? "met"
+                : scaledMet ? "met: the machine is slow, not the engine"
+                            : "NOT MET: the engine is slow");
     return met;
 }
 
