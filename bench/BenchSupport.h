@@ -489,6 +489,92 @@ inline bool PrintLimit(const char* label, double value, double limit, const char
     return met;
 }
 
+// How fast this machine is, for the lines held to absolute times: a frame's
+// budget or a time per frame depends on the machine as much as on the engine.
+// The calibration is a fixed piece of plain pixel work with no engine code in
+// it (one 1024 x 768 picture blended over another by its alpha, the result
+// summed), timed in this thread's processor time; factor is its time over the
+// time the same work takes on the reference machine, one on which every
+// absolute target was met. An absolute figure divided by the factor is what
+// that machine would give: when the figure misses its target but the scaled
+// one holds, the machine is slow, not the engine.
+class Calibration {
+public:
+    // The calibration's milliseconds on the reference machine (8 processors
+    // of a shared virtual machine, one of them quiet).
+    static constexpr double kReferenceMs = 2.4;
+
+    Calibration() : m_Under(kSide * kSide), m_Over(kSide * kSide)
+    {
+        for (size_t i = 0; i < m_Under.size(); ++i) {
+            m_Under[i] = uint32_t(i * 2654435761u) | 0xFF000000u;
+            m_Over[i] = uint32_t(i * 40503u + 12345u);
+        }
+    }
+
+    // Runs the calibration a few times; call it before and after the timed
+    // cases, so that the machine's load over them counts in both.
+    void Measure(int runs = 5)
+    {
+        for (int run = 0; run < Size(runs, 1); ++run) {
+            const double start = ThreadMilliseconds();
+            uint64_t sum = Blend();
+            m_Times.push_back(ThreadMilliseconds() - start);
+            benchmark::DoNotOptimize(sum);
+        }
+    }
+    double Ms() const { return Median(m_Times); }
+    double Factor() const { return Ms() / kReferenceMs; }
+
+    // "machine calibration  ms  (the reference machine ms: factor x its time)".
+    void Print() const
+    {
+        std::printf("%-40s %9.4f ms  (the reference machine %.2f ms: this one takes %.2f x its time)\n",
+                    "machine calibration", Ms(), kReferenceMs, Factor());
+    }
+
+    // The absolute line, then the figure scaled to the reference machine and
+    // which of the two is slow when the first misses. Returns whether the
+    // figure itself is met.
+    bool PrintLimit(const char* label, double value, double limit, const char* unit) const;
+
+private:
+    static constexpr size_t kSide = 512;
+
+    uint64_t Blend()
+    {
+        uint64_t sum = 0;
+        for (int pass = 0; pass < 4; ++pass)
+            for (size_t i = 0; i < m_Under.size(); ++i) {
+                const uint32_t over = m_Over[i], under = m_Under[i], alpha = over >> 24;
+                uint32_t out = 0xFF000000u;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const uint32_t a = (over >> shift) & 0xFF, b = (under >> shift) & 0xFF;
+                    out |= ((a * alpha + b * (255 - alpha)) / 255) << shift;
+                }
+                m_Under[i] = out;
+                sum += out;
+            }
+        return sum;
+    }
+
+    std::vector<uint32_t> m_Under, m_Over;
+    std::vector<double> m_Times;
+};
+
+inline bool Calibration::PrintLimit(const char* label, double value, double limit, const char* unit) const
+{
+    const bool met = bench::PrintLimit(label, value, limit, unit);
+    const double scaled = value / Factor();
+    const bool scaledMet = scaled <= limit;
+    std::printf("%-40s %9.4f %s  (target <= %.2f %s)  %s\n", "  on the reference machine", scaled, unit, limit, unit,
+                Smoke()     ? "(smoke run)"
+                : met       ? "met"
+                : scaledMet ? "met: the machine is slow, not the engine"
+                            : "NOT MET: the engine is slow");
+    return met;
+}
+
 // Google Benchmark's own Initialize; in smoke mode each case runs a single
 // iteration per repetition.
 inline void InitializeGoogleBenchmark(int* argc, char** argv)

@@ -82,10 +82,13 @@ void PrintRatio(const char* label, double ours, double floor, double limit)
                 ratio <= limit ? "met" : "NOT MET");
 }
 
+// The machine's speed, measured before and after the frames: the budget is
+// one 60 Hz frame on the machine the target was set on.
+bench::Calibration g_Calibration;
+
 void PrintBudget(const char* label, double frame)
 {
-    std::printf("%-38s %8.3f ms a frame            (target <= %.2f)  %s\n", label, frame, kFrameBudget,
-                frame <= kFrameBudget ? "met" : "NOT MET");
+    g_Calibration.PrintLimit(label, frame, kFrameBudget, "ms");
 }
 
 // A headless drawing renderer run in the demo's folder, with the demo's GUI
@@ -237,8 +240,11 @@ int main()
         std::fprintf(stderr, "EditorBench: the time line did not load its layout\n");
         return 1;
     }
+    g_Calibration.Measure();
     FrameCase(app, true, "time line frame, dropping device", "time line frame, dropping device");
     FrameCase(app, false, "time line frame, software rasterizer", "time line frame, software rasterizer");
+    g_Calibration.Measure();
+    g_Calibration.Print();
     BandsCase(app);
     return 0;
 }

@@ -361,6 +361,8 @@ int main()
     // frame, then the same frame captured and its calls replayed.
     std::vector<double> frames, replays;
     size_t draws = 0;
+    bench::Calibration calibration;
+    calibration.Measure();
     for (int frame = 0; frame < kFrames; ++frame) {
         const double start = ThreadMilliseconds();
         driver.Frame();
@@ -396,11 +398,13 @@ int main()
         }
     }
 
+    calibration.Measure();
     const double frame = Median(frames), replay = Median(replays);
     std::printf("level 1, drawer open, key on the cursor, scene fading; %d frames at 1024 x 768, software device, "
                 "thread time, medians; %zu primitives a frame\n",
                 kFrames, draws);
-    bench::PrintLimit("game frame (tick + draw)", frame, 10.0, "ms");
+    calibration.Print();
+    calibration.PrintLimit("game frame (tick + draw)", frame, 10.0, "ms");
     bench::PrintRatio("game frame / replay", frame, replay, 1.5);
     misc::SetFileWatchingDisabled(false);
     return bench::ExitCode();

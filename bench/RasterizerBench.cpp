@@ -20,7 +20,8 @@
 // on one thread, and the frame's longest path in processor time (what processors of its own would give, whatever the
 // load). In each round every case draws a few frames one after the other and keeps the least of each figure; medians
 // over the rounds are printed with the machine's load. The frames in one band are drawn on each processor the banded
-// ones use, and a frame on n processors is held against one of those n (the harmonic mean of their times).
+// ones use, and a frame on n processors is held against one of those n (the harmonic mean of their times); beside
+// that line it is also given as a speed-up against the fastest of those n, what a player gets.
 //
 // Arguments: the number of rounds (default 21); "smoke", or VORN_BENCH_SMOKE
 // in the environment (but "0"): one round, whose times hold no target (the pictures
@@ -722,6 +723,17 @@ int main(int argc, char** argv)
         }
         return out;
     };
+    // What a player gets: a banded frame against the fastest of the single
+    // processors it used, drawn in the same round (a speed-up, not a bound).
+    const auto speedUps = [&](int a, int b, std::vector<double> Case::*series) {
+        std::vector<double> out;
+        for (size_t i = 0; i < (cases[a].*series).size() && i < (cases[b].*on(series)).size(); ++i) {
+            const std::vector<double>& single = (cases[b].*on(series))[i];
+            const auto end = single.begin() + std::min<size_t>(cases[a].processors, single.size());
+            out.push_back(*std::min_element(single.begin(), end) / (cases[a].*series)[i]);
+        }
+        return out;
+    };
     const auto ratio = [&](int a, int b, std::vector<double> Case::*series) {
         const std::vector<double> values = ratios(a, b, series);
         return values.empty() ? -1.0 : Median(values);
@@ -737,8 +749,11 @@ int main(int argc, char** argv)
         const double value = Median(values);
         const double best =
             atMost ? *std::min_element(values.begin(), values.end()) : *std::max_element(values.begin(), values.end());
-        std::printf("%-50s %6.2f  best round %6.2f  (target %s %.2f)  %s\n", label, value, best, relation, limit,
+        std::printf("%-50s %6.2f  best round %6.2f  (target %s %.2f)  %s", label, value, best, relation, limit,
                     MetInTime(atMost ? value <= limit : value >= limit));
+        if (cases[b].reference && cases[a].processors > 1)
+            std::printf("; %.2f x the fastest single processor", Median(speedUps(a, b, series)));
+        std::printf("\n");
     };
     // SDL's targets hold against the faster of its two ways at each size.
     const auto faster = [&](int copies, int geometry, const SdlScene& geometryScene, const char* size) {
@@ -753,6 +768,11 @@ int main(int argc, char** argv)
     const int fastest1024 = faster(Sdl1024, Geometry1024, geometry1024, "1024x768");
     const int fastest1920 = faster(Sdl1920, Geometry1920, geometry1920, "1920x1080");
     const auto wall = &Case::wall, path = &Case::path;
+    std::printf(
+        "Each figure is the best of %d frame%s in a round. A banded frame is held against one band on one of its n "
+        "processors (the harmonic mean of the round's single-band times on them); beside it, its speed-up against "
+        "the fastest single processor of those.\n",
+        frames, frames == 1 ? "" : "s");
     target("1920x1080 letterbox, 2 processors / 1 band (wall)", Banded1920, Ours1920, wall, true, 0.6);
     target("1920x1080 letterbox, 4 processors / 1 band (wall)", Four1920, Ours1920, wall, true, 0.35);
     target("1024x768, 2 processors / 1 band (wall)", Banded1024, Ours1024, wall, true, 0.6);

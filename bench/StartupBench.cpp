@@ -5,7 +5,8 @@
 // opening a window as the game's (1024 x 768, the game's title) and
 // presenting one frame, from its spawn to the line it writes then; F2,
 // decoding every picture of the demo's folders with plain libpng and libjpeg
-// (our reader for GIF). Target: at most 1.5 x (F1 + F2). Medians of 10 runs,
+// (our reader for GIF) into memory fresh from the system, as a starting
+// program's is. Target: at most 1.5 x (F1 + F2). Medians of 10 runs,
 // the game and the bare program spawned in turn; dummy video and audio
 // drivers. The same ratio in processor time (the program's, all its threads,
 // up to the line; the decode's own) tells the engine's work from a busy
@@ -20,6 +21,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +34,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -247,10 +251,47 @@ private:
 
 // --- F2: the demo's pictures decoded by the libraries themselves ---
 
+// Memory for a decoded picture. Fresh, each block is mapped for it and given
+// back at the end of the pass, so that the decode pays, as a starting game
+// does, for the system clearing the memory its pictures land in (a pass that
+// reused the heap of the pass before left that work out, and it grows with
+// a busier machine). Otherwise it comes from the heap.
+template <class T>
+struct PictureMemory {
+    using value_type = T;
+    explicit PictureMemory(bool fresh) : fresh(fresh) {}
+    template <class U>
+    PictureMemory(const PictureMemory<U>& other) : fresh(other.fresh)
+    {
+    }
+    T* allocate(size_t count)
+    {
+        if (!fresh) return std::allocator<T>().allocate(count);
+        void* block = mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        // As the game's pixel memory, in huge pages where the system has them:
+        // the least clearing and the fewest faults.
+        madvise(block, count * sizeof(T), MADV_HUGEPAGE);
+        return static_cast<T*>(block);
+    }
+    void deallocate(T* block, size_t count)
+    {
+        if (fresh) munmap(block, count * sizeof(T));
+        else std::allocator<T>().deallocate(block, count);
+    }
+    bool operator==(const PictureMemory& other) const { return fresh == other.fresh; }
+    bool operator!=(const PictureMemory& other) const { return fresh != other.fresh; }
+    bool fresh;
+};
+
+using Pixels = std::vector<uint8_t, PictureMemory<uint8_t>>;
+
 // The decoded pictures of one pass, all held until its end as the loader
 // holds its surfaces: memory of their own, as the game's pictures need.
 struct Decoded {
-    std::vector<std::vector<uint8_t>> pixels;
+    explicit Decoded(bool fresh) : memory(fresh) {}
+    PictureMemory<uint8_t> memory;
+    std::vector<Pixels> pixels;
     std::vector<vorn::misc::imagelib::ImageBuffer> gifs;
 };
 
@@ -261,7 +302,7 @@ bool DecodePng(const std::string& file, Decoded& decoded)
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
     image.format = PNG_FORMAT_BGRA;
-    std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+    Pixels pixels(PNG_IMAGE_SIZE(image), decoded.memory);
     const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
     png_image_free(&image);
     decoded.pixels.push_back(std::move(pixels));
@@ -278,8 +319,7 @@ void JpegErrorExit(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1);
 }
 
-bool DecodeJpegInto(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std::string* file,
-                    std::vector<uint8_t>* pixels)
+bool DecodeJpegInto(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std::string* file, Pixels* pixels)
 {
     cinfo->err = jpeg_std_error(&errors->base);
     errors->base.error_exit = JpegErrorExit;
@@ -303,7 +343,7 @@ bool DecodeJpeg(const std::string& file, Decoded& decoded)
 {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
-    std::vector<uint8_t> pixels;
+    Pixels pixels(decoded.memory);
     const bool ok = DecodeJpegInto(&cinfo, &errors, &file, &pixels);
     jpeg_destroy_decompress(&cinfo);
     decoded.pixels.push_back(std::move(pixels));
@@ -333,9 +373,9 @@ std::vector<std::pair<std::string, std::string>> DemoPictures()
 }
 
 // False when a picture did not decode.
-bool DecodeEach(const std::vector<std::pair<std::string, std::string>>& pictures)
+bool DecodeEach(const std::vector<std::pair<std::string, std::string>>& pictures, bool fresh)
 {
-    Decoded decoded;
+    Decoded decoded(fresh);
     bool all = true;
     for (const auto& [extension, bytes] : pictures)
         all = (extension == ".png"   ? DecodePng(bytes, decoded)
@@ -348,7 +388,7 @@ bool DecodeEach(const std::vector<std::pair<std::string, std::string>>& pictures
 double DecodeAll(const std::vector<std::pair<std::string, std::string>>& pictures)
 {
     const Clock::time_point start = Clock::now();
-    if (!DecodeEach(pictures)) std::fprintf(stderr, "StartupBench: a picture did not decode\n");
+    if (!DecodeEach(pictures, true)) std::fprintf(stderr, "StartupBench: a picture did not decode\n");
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
@@ -471,7 +511,9 @@ int main()
     for (int round = 0; round < kLoaderRounds; ++round) {
         const double ms = app.Load();
         const double start = vorn::bench::ThreadMilliseconds();
-        const bool decoded = DecodeEach(loaded);
+        // The loader's pictures come from memory its manager kept: the plain
+        // decode reuses the heap's alike.
+        const bool decoded = DecodeEach(loaded, false);
         decode.push_back(vorn::bench::ThreadMilliseconds() - start);
         if (ms < 0 || !decoded) {
             std::fprintf(stderr, "StartupBench: the loader or the plain decode missed a picture\n");
@@ -484,8 +526,9 @@ int main()
     const double target = 1.5 * (floor1 + floor2);
     std::printf("Start-up to the menu's first frame: %.1f ms (median of %d)\n", start, kRuns);
     std::printf("F1, a bare SDL program opening the game's window and presenting once: %.1f ms\n", floor1);
-    std::printf("F2, decoding the demo's %zu pictures with libpng, libjpeg and our GIF reader: %.1f ms\n",
-                pictures.size(), floor2);
+    std::printf(
+        "F2, decoding the demo's %zu pictures with libpng, libjpeg and our GIF reader into fresh memory: %.1f ms\n",
+        pictures.size(), floor2);
     std::printf("Target 1.5 x (F1 + F2): %.1f ms; start-up / (F1 + F2) %.2f, target 1.5 (%s)\n", target,
                 start / (floor1 + floor2), start <= target ? "met" : "NOT met");
     const double cpu = Median(menuCpu), cpu1 = Median(f1Cpu), cpu2 = Median(f2Cpu);

@@ -93,6 +93,8 @@ int main()
     CLuaThreadManager::Instance().SetTimer(g_Clock);
 
     // Rounds of one frame each way.
+    bench::Calibration calibration;
+    calibration.Measure();
     bench::Rounds rounds(2000, 200);
     lua_State* L = raw.GetLuaState();
     float now = 0;
@@ -107,6 +109,7 @@ int main()
             ++errors;
         });
     }
+    calibration.Measure();
     bench::Check(errors == 0, "ThreadManagerBench: a scheduler failed");
     // The manager read the timer, so both schedulers woke the same threads.
     engine.Run("function Clock() return manager.GetElapsedTime() end");
@@ -117,7 +120,8 @@ int main()
         std::printf("%d Lua threads each reading the clock once a frame, medians of %d frames, thread time\n", kThreads,
                     rounds.Count());
         bench::PrintRatio("ManageThreads / raw lua_pcall", ours, floor, 1.6);
-        bench::PrintLimit("ManageThreads per frame", ours * 1e3, 400, "us");
+        calibration.Print();
+        calibration.PrintLimit("ManageThreads per frame", ours * 1e3, 400, "us");
     }
     CLuaThreadManager::Instance().Clear();
     CLuaThreadManager::Instance().SetTimer(nullptr);
