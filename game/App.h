@@ -59,6 +59,7 @@ private:
     vorn::core::CTimer* m_MainTimer = nullptr;
     // Set while the close hook runs; read by the signal thread.
     std::atomic<bool> m_InCloseHook{false};
+    // Every window gets the end of the session for a lost display; the hook runs once.
     bool m_DisplayLossAnswered = false;
     // Released, not deleted: values of other states that still borrow "main"
     // report it closed.

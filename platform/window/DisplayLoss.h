@@ -3,7 +3,7 @@
 // ends or crashes) as a request to end the session: the X library would end
 // the process from its error handler, unsaved. Instead the next message pump
 // posts WM_ENDSESSION (wParam 1) to every window once, and the game answers
-// it on the main thread. Nothing is drawn or shown on that connection again.
+// it on the main thread. Every later call on that connection does nothing.
 #include <string>
 
 namespace platform {

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "platform/window/DisplayLoss.h"
 #include "platform/window/WindowInternal.h"
 
 namespace platform {
@@ -36,7 +37,8 @@ bool HasWindowSystem()
 
 void ShutdownVideo()
 {
-    if (!g_Started) return;
+    // Closing would wait on the lost connection's server, which never answers.
+    if (!g_Started || IsDisplayLost()) return;
     UseSdlClipboard(false);
     CloseServerPointer();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/system/Text.h"
+#include "platform/window/DisplayLoss.h"
 #include "platform/window/Input.h"
 #include "platform/window/LastError.h"
 #include "platform/window/MessageQueue.h"
@@ -340,7 +341,9 @@ BOOL DestroyWindow(HWND window)
         std::lock_guard<std::mutex> lock(registry.mutex);
         WindowRecord* record = FindOrFail(registry, window);
         if (!record) return 0;
-        SDL_DestroyWindow(record->sdl);
+        // On a lost connection SDL would wait for ever for the server to unmap
+        // the window: it is left to the end of the process.
+        if (!IsDisplayLost()) SDL_DestroyWindow(record->sdl);
         registry.windows.erase(reinterpret_cast<uintptr_t>(window));
     }
     PurgeMessages(window);
