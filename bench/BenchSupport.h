@@ -498,8 +498,10 @@ inline bool PrintLimit(const char* label, double value, double limit, const char
 // machine, one on which every absolute target was met. An absolute figure
 // divided by the factor is what that machine would give: when the figure
 // misses its target but the scaled one holds, the machine is slow, not the
-// engine. A figure in wall time is scaled by the wall-time factor, which
-// also counts the waits of a busy machine for a processor.
+// engine. A figure in wall time on several threads also counts a busy
+// machine's waits for its processors, which one thread's calibration does
+// not see: its engine's part is the frame's longest path in processor time,
+// and that is what is scaled.
 class Calibration {
 public:
     // The calibration's milliseconds on the reference machine (8 processors
@@ -539,11 +541,11 @@ public:
             "machine calibration", Ms(), kReferenceMs, Factor(), Ms(true), Factor(true));
     }
 
-    // The absolute line, then the figure scaled to the reference machine and
-    // which of the two is slow when the first misses; a figure in wall time
-    // is scaled by the wall-time factor. Returns whether the figure itself
+    // The absolute line, then the engine's part of the figure (the figure
+    // itself unless given) scaled to the reference machine, and which of the
+    // two is slow when the first misses. Returns whether the figure itself
     // is met.
-    bool PrintLimit(const char* label, double value, double limit, const char* unit, bool wall = false) const;
+    bool PrintLimit(const char* label, double value, double limit, const char* unit, double enginePart = -1) const;
 
 private:
     static constexpr size_t kSide = 512;
@@ -569,15 +571,18 @@ private:
     std::vector<double> m_Times, m_WallTimes;
 };
 
-inline bool Calibration::PrintLimit(const char* label, double value, double limit, const char* unit, bool wall) const
+inline bool Calibration::PrintLimit(const char* label, double value, double limit, const char* unit,
+                                    double enginePart) const
 {
     const bool met = bench::PrintLimit(label, value, limit, unit);
-    const double scaled = value / Factor(wall);
+    const double scaled = (enginePart < 0 ? value : enginePart) / Factor();
     const bool scaledMet = scaled <= limit;
-    std::printf("%-40s %9.4f %s  (target <= %.2f %s)  %s\n", "  on the reference machine", scaled, unit, limit, unit,
+    std::printf("%-40s %9.4f %s  (target <= %.2f %s)  %s\n",
+                enginePart < 0 ? "  on the reference machine" : "  its longest path, on the reference machine", scaled,
+                unit, limit, unit,
                 Smoke()     ? "(smoke run)"
                 : met       ? "met"
-                : scaledMet ? "met: the machine is slow, not the engine"
+                : scaledMet ? "met: the machine is slow or busy, not the engine"
                             : "NOT MET: the engine is slow");
     return met;
 }
