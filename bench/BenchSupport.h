@@ -492,12 +492,16 @@ inline bool PrintLimit(const char* label, double value, double limit, const char
 // How fast this machine is, for the lines held to absolute times: a frame's
 // budget or a time per frame depends on the machine as much as on the engine.
 // The calibration is a fixed piece of plain pixel work with no engine code in
-// it (one 1024 x 768 picture blended over another by its alpha, the result
-// summed), timed in this thread's processor time; factor is its time over the
-// time the same work takes on the reference machine, one on which every
-// absolute target was met. An absolute figure divided by the factor is what
-// that machine would give: when the figure misses its target but the scaled
-// one holds, the machine is slow, not the engine.
+// it (a 512 x 512 picture blended four times over another by its alpha, the
+// result summed), timed in this thread's processor time and in wall time;
+// factor is its time over the time the same work takes on the reference
+// machine, one on which every absolute target was met. An absolute figure
+// divided by the factor is what that machine would give: when the figure
+// misses its target but the scaled one holds, the machine is slow, not the
+// engine. A figure in wall time on several threads also counts a busy
+// machine's waits for its processors, which one thread's calibration does
+// not see: its engine's part is the frame's longest path in processor time,
+// and that is what is scaled.
 class Calibration {
 public:
     // The calibration's milliseconds on the reference machine (8 processors
@@ -513,30 +517,35 @@ public:
     }
 
     // Runs the calibration a few times; call it before and after the timed
-    // cases, so that the machine's load over them counts in both.
+    // cases, or between their rounds, so that the machine's load over them
+    // counts in both.
     void Measure(int runs = 5)
     {
         for (int run = 0; run < Size(runs, 1); ++run) {
-            const double start = ThreadMilliseconds();
+            const double start = ThreadMilliseconds(), wallStart = WallMilliseconds();
             uint64_t sum = Blend();
             m_Times.push_back(ThreadMilliseconds() - start);
+            m_WallTimes.push_back(WallMilliseconds() - wallStart);
             benchmark::DoNotOptimize(sum);
         }
     }
-    double Ms() const { return Median(m_Times); }
-    double Factor() const { return Ms() / kReferenceMs; }
+    double Ms(bool wall = false) const { return Median(wall ? m_WallTimes : m_Times); }
+    double Factor(bool wall = false) const { return Ms(wall) / kReferenceMs; }
 
-    // "machine calibration  ms  (the reference machine ms: factor x its time)".
+    // "machine calibration  ms  (the reference machine ms: factor x its time); in wall time ...".
     void Print() const
     {
-        std::printf("%-40s %9.4f ms  (the reference machine %.2f ms: this one takes %.2f x its time)\n",
-                    "machine calibration", Ms(), kReferenceMs, Factor());
+        std::printf(
+            "%-40s %9.4f ms  (the reference machine %.2f ms: this one takes %.2f x its time); in wall time %.4f ms "
+            "(%.2f x)\n",
+            "machine calibration", Ms(), kReferenceMs, Factor(), Ms(true), Factor(true));
     }
 
-    // The absolute line, then the figure scaled to the reference machine and
-    // which of the two is slow when the first misses. Returns whether the
-    // figure itself is met.
-    bool PrintLimit(const char* label, double value, double limit, const char* unit) const;
+    // The absolute line, then the engine's part of the figure (the figure
+    // itself unless given) scaled to the reference machine, and which of the
+    // two is slow when the first misses. Returns whether the figure itself
+    // is met.
+    bool PrintLimit(const char* label, double value, double limit, const char* unit, double enginePart = -1) const;
 
 private:
     static constexpr size_t kSide = 512;
@@ -559,18 +568,21 @@ private:
     }
 
     std::vector<uint32_t> m_Under, m_Over;
-    std::vector<double> m_Times;
+    std::vector<double> m_Times, m_WallTimes;
 };
 
-inline bool Calibration::PrintLimit(const char* label, double value, double limit, const char* unit) const
+inline bool Calibration::PrintLimit(const char* label, double value, double limit, const char* unit,
+                                    double enginePart) const
 {
     const bool met = bench::PrintLimit(label, value, limit, unit);
-    const double scaled = value / Factor();
+    const double scaled = (enginePart < 0 ? value : enginePart) / Factor();
     const bool scaledMet = scaled <= limit;
-    std::printf("%-40s %9.4f %s  (target <= %.2f %s)  %s\n", "  on the reference machine", scaled, unit, limit, unit,
+    std::printf("%-40s %9.4f %s  (target <= %.2f %s)  %s\n",
+                enginePart < 0 ? "  on the reference machine" : "  its longest path, on the reference machine", scaled,
+                unit, limit, unit,
                 Smoke()     ? "(smoke run)"
                 : met       ? "met"
-                : scaledMet ? "met: the machine is slow, not the engine"
+                : scaledMet ? "met: the machine is slow or busy, not the engine"
                             : "NOT MET: the engine is slow");
     return met;
 }
