@@ -13,6 +13,8 @@ namespace platform {
 namespace {
 
 std::atomic<Display*> g_Watched{nullptr};
+// A connection of the window layer's own to the same server.
+std::atomic<Display*> g_Own{nullptr};
 std::atomic<bool> g_Lost{false};
 std::atomic<bool> g_Posted{false};
 XIOErrorHandler g_PreviousHandler = nullptr;
@@ -20,11 +22,17 @@ std::mutex g_NameMutex;
 std::string g_Name;
 
 // The X library's own handler prints a line and ends the process; for the
-// watched connection the exit handler below decides instead.
+// window layer's connections the exit handlers below decide instead.
 int OnIOError(Display* display)
 {
-    if (display != g_Watched.load() && g_PreviousHandler) return g_PreviousHandler(display);
+    if (display != g_Watched.load() && display != g_Own.load() && g_PreviousHandler) return g_PreviousHandler(display);
     return 0;
+}
+
+void SetHandlerOnce()
+{
+    static std::once_flag handlerSet;
+    std::call_once(handlerSet, [] { g_PreviousHandler = XSetIOErrorHandler(OnIOError); });
 }
 
 // Returning makes every later call on the connection do nothing.
@@ -32,6 +40,9 @@ void OnConnectionLost(Display*, void*)
 {
     g_Lost = true;
 }
+
+// The loss is told by the windows' connection; this one only goes quiet.
+void OnOwnConnectionLost(Display*, void*) {}
 
 }  // namespace
 
@@ -46,9 +57,16 @@ void WatchDisplayLoss(SDL_Window* window)
         std::lock_guard<std::mutex> lock(g_NameMutex);
         g_Name = DisplayString(display);
     }
-    static std::once_flag handlerSet;
-    std::call_once(handlerSet, [] { g_PreviousHandler = XSetIOErrorHandler(OnIOError); });
+    SetHandlerOnce();
     XSetIOErrorExitHandler(display, OnConnectionLost, nullptr);
+}
+
+void KeepOwnConnectionLossQuiet(void* connection)
+{
+    Display* const display = static_cast<Display*>(connection);
+    g_Own = display;
+    SetHandlerOnce();
+    XSetIOErrorExitHandler(display, OnOwnConnectionLost, nullptr);
 }
 
 bool TakeDisplayLoss()

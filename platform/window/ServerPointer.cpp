@@ -20,8 +20,11 @@ bool QueryServerPointer(POINT& desktop)
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
     if (!driver || std::strcmp(driver, "x11") != 0) return false;
     // The server SDL opened, named the same way.
-    if (!g_Server) g_Server = XOpenDisplay(nullptr);
-    if (!g_Server) return false;
+    if (!g_Server) {
+        g_Server = XOpenDisplay(nullptr);
+        if (!g_Server) return false;
+        KeepOwnConnectionLossQuiet(g_Server);
+    }
     ::Window root = 0;
     ::Window child = 0;
     int rootX = 0;

@@ -19,6 +19,9 @@ void ShutdownVideo();
 void WatchDisplayLoss(SDL_Window* window);
 // True once after that connection was lost: the pump then posts WM_ENDSESSION.
 bool TakeDisplayLoss();
+// A connection of the window layer's own (an X Display) that goes away with
+// the server ends no process either: its later calls do nothing.
+void KeepOwnConnectionLossQuiet(void* connection);
 // The SDL clipboard serves the clipboard functions while a real window system runs.
 void UseSdlClipboard(bool use);
 void FreeSystemCursors();

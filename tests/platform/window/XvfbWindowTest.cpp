@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/system/Clock.h"
+#include "platform/window/DisplayLoss.h"
 #include "platform/window/Input.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowInternal.h"
@@ -111,16 +112,13 @@ private:
 
 // The window layer on a private X server for one test; back on the driver
 // the other tests use afterwards.
-class XvfbWindows : public vorn::test::WindowFixture {
+class XvfbWindowSystem : public vorn::test::WindowFixture {
 protected:
     void SetUp() override
     {
         if (!m_Server.Installed()) GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
         ASSERT_TRUE(m_Server.Running()) << m_Server.Failure();
-        if (!m_Fake.Load()) GTEST_SKIP() << "libXtst is not installed: no input to fake";
-        const std::string unreachable = m_Fake.Connect(m_Server.Display());
-        ASSERT_EQ(unreachable, "");
-        m_Faking = true;
+        m_OnServer = true;
         WindowFixture::SetUp();
         ShutdownWindowSystem();
         Keep("SDL_VIDEODRIVER", "x11");
@@ -129,12 +127,38 @@ protected:
     }
     void TearDown() override
     {
-        if (!m_Faking) return;
+        if (!m_OnServer) return;
         WindowFixture::TearDown();
         for (const auto& [name, value] : m_Kept) {
             if (value.first) setenv(name.c_str(), value.second.c_str(), 1);
             else unsetenv(name.c_str());
         }
+    }
+
+    vorn::test::XvfbServer m_Server{800, 600};
+
+private:
+    bool m_OnServer = false;
+    void Keep(const char* name, const char* value)
+    {
+        const char* old = std::getenv(name);
+        m_Kept.push_back({name, {old != nullptr, old ? old : ""}});
+        setenv(name, value, 1);
+    }
+    std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_Kept;
+};
+
+// ... with a pointer and buttons faked on it.
+class XvfbWindows : public XvfbWindowSystem {
+protected:
+    void SetUp() override
+    {
+        if (!m_Server.Installed()) GTEST_SKIP() << "Xvfb is not installed: no X server to test on";
+        ASSERT_TRUE(m_Server.Running()) << m_Server.Failure();
+        if (!m_Fake.Load()) GTEST_SKIP() << "libXtst is not installed: no input to fake";
+        const std::string unreachable = m_Fake.Connect(m_Server.Display());
+        ASSERT_EQ(unreachable, "");
+        XvfbWindowSystem::SetUp();
     }
 
     // Pumps until the window procedures have received what ends the wait, for at most two seconds.
@@ -161,18 +185,7 @@ protected:
                         WM_ACTIVATEAPP, 1));
     }
 
-    vorn::test::XvfbServer m_Server{800, 600};
     FakeInput m_Fake;
-
-private:
-    bool m_Faking = false;
-    void Keep(const char* name, const char* value)
-    {
-        const char* old = std::getenv(name);
-        m_Kept.push_back({name, {old != nullptr, old ? old : ""}});
-        setenv(name, value, 1);
-    }
-    std::vector<std::pair<std::string, std::pair<bool, std::string>>> m_Kept;
 };
 
 std::pair<int, int> Point(const Received& r)
@@ -231,6 +244,23 @@ TEST_F(XvfbWindows, AWarpedPointerIsTakenAtOnceOverAWindowThatAppeared)
         EXPECT_TRUE(movedTo(window, w.x - 120, w.y - 80)(TakeUntil(movedTo(window, w.x - 120, w.y - 80))))
             << w.x << ", " << w.y;
     }
+}
+
+// The server going away under the windows ends no process through the
+// window layer's own connection to it: the pointer is then unknown, and the
+// windows' connection tells of the loss.
+TEST_F(XvfbWindowSystem, AServerThatGoesAwayEndsNoProcessThroughThePointersConnection)
+{
+    Create(WS_POPUP | WS_VISIBLE);
+    POINT pointer{};
+    ASSERT_TRUE(QueryServerPointer(pointer));
+    m_Server.Kill();
+    EXPECT_FALSE(QueryServerPointer(pointer));
+    for (int waited = 0; waited < 5000 && !IsDisplayLost(); waited += 10) {
+        Pump();
+        SleepMs(10);
+    }
+    EXPECT_TRUE(IsDisplayLost());
 }
 
 // Only a server that is not installed lets the tests on it skip: one that is
