@@ -214,7 +214,8 @@ TEST_F(XvfbDesktopApp, AFullScreenToggleUnderAWindowManagerLeavesThePointerWhere
             SDL_GetWindowSize(window, &width, &height);
             return t.full ? x == 0 && y == 0 && width == 1920 && height == 1080
                           : (x != 0 || y != 0) && width == 1024 && height == 768;
-        })) << (t.full ? "full screen" : "windowed") << ": at " << x << ", " << y << ", " << width << " x " << height;
+        })) << (t.full ? "full screen" : "windowed")
+            << ": at " << x << ", " << y << ", " << width << " x " << height;
         EXPECT_EQ(Pointer(), std::make_pair(t.x, t.y)) << (t.full ? "full screen" : "windowed");
         EXPECT_TRUE(PumpUntil([&] { return cursor.GetPosition() == GuiPoint(t.x, t.y); }))
             << (t.full ? "full screen" : "windowed") << ": drawn at " << cursor.GetPosition().X << ", "

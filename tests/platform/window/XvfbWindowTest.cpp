@@ -308,8 +308,7 @@ TEST(XvfbServer, OneThatCannotBeReachedFailsTheCasesWithTheReason)
     ASSERT_EQ(chmod(programs.Write("Xvfb", script).c_str(), 0755), 0);
     char self[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof(self) - 1), 0);
-    const std::string command =
-        "PATH='" + programs.Path() + "' '" + self + "' --gtest_filter='XvfbWindows.*' 2>&1";
+    const std::string command = "PATH='" + programs.Path() + "' '" + self + "' --gtest_filter='XvfbWindows.*' 2>&1";
     FILE* const child = popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);
     std::string output;
