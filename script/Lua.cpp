@@ -1,6 +1,7 @@
 #include "script/Lua.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -8,9 +9,11 @@
 
 #include <lfs.h>
 
+#include "core/CheckedNumber.h"
 #include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
 #include "platform/system/Path.h"
+#include "platform/system/Process.h"
 #include "script/FindLuaFunction.h"
 
 namespace vorn::lua {
@@ -64,12 +67,15 @@ lua_State* OpenState()
 }
 
 // Lua's os.exit, saying first that a script ends the game: the process ends
-// at once, without the close hook.
+// at once, without the close hook, and without destroying what threads still
+// running (the loader, the mixer) may use.
 int ExitGame(lua_State* L)
 {
-    const int code = luaL_optint(L, 1, EXIT_SUCCESS);
+    const lua_Number number = luaL_optnumber(L, 1, EXIT_SUCCESS);
+    luaL_argcheck(L, std::isfinite(number), 1, "an exit code is a finite number");
+    const int code = misc::CheckWhole<int>(number).Value;
     core::GetLog().LogFormat(core::CLogClient::Warning, L"A script ends the game by os.exit with exit code %d", code);
-    std::exit(code);
+    platform::EndProcess(code);
 }
 
 int OpenLibraries(lua_State* L)

@@ -1,9 +1,13 @@
 #include "platform/system/Process.h"
 
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+
+#include "platform/system/TemporaryFiles.h"
 
 namespace platform {
 namespace {
@@ -34,6 +38,14 @@ int64_t ProcessStartTimeNs()
 uint32_t CurrentUserId()
 {
     return static_cast<uint32_t>(getuid());
+}
+
+[[noreturn]] void EndProcess(int code)
+{
+    std::fflush(nullptr);
+    RemovePendingTemporaries();
+    syscall(SYS_exit_group, code);
+    _exit(code);
 }
 
 }  // namespace platform

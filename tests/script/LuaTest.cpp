@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -96,6 +97,22 @@ TEST_F(LuaTest, StandardLibrariesAndFileSystemAreOpen)
         EXPECT_EQ(Eval(std::string("type(") + library + ")"), "table") << library;
     }
     EXPECT_EQ(Eval("type(lfs.currentdir())"), "string");
+}
+
+// os.exit given no number the process can end with is a script error, and
+// the game goes on.
+TEST_F(LuaTest, OsExitWithANumberThatIsNoExitCodeIsAnError)
+{
+    EXPECT_EXIT(
+        {
+            for (const char* code : {"0/0", "1/0", "-1/0"}) {
+                const std::string chunk = std::string("os.exit(") + code + ")";
+                if (Lua().Run(chunk) || LastError().find("an exit code is a finite number") == std::string::npos)
+                    std::_Exit(1);
+            }
+            std::_Exit(42);
+        },
+        testing::ExitedWithCode(42), "");
 }
 
 TEST_F(LuaTest, FileSystemErrorsComeBackThroughPcall)
