@@ -200,10 +200,12 @@ bool FollowLinks(const std::string& path, std::string& target)
     return false;
 }
 
-bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts)
+namespace {
+
+// The parts into a temporary file beside the target, then renamed to it:
+// over whatever has the name, or only while nothing has it.
+bool WriteThroughTemporary(const std::string& target, const std::vector<std::string_view>& parts, bool replace)
 {
-    std::string target;
-    if (!FollowLinks(path, target)) return false;
     TemporaryFile temporary;
     const int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0) return false;
@@ -218,23 +220,56 @@ bool WriteFileReplacing(const std::string& path, const std::vector<std::string_v
         }
     }
     struct stat st;
-    if (ok && stat(target.c_str(), &st) == 0) ok = fchmod(fd, st.st_mode & 07777) == 0;
+    if (ok && replace && stat(target.c_str(), &st) == 0) ok = fchmod(fd, st.st_mode & 07777) == 0;
     if (ok) ok = fsync(fd) == 0;
     if (close(fd) != 0) ok = false;
-    if (ok) ok = rename(temporary.path.c_str(), target.c_str()) == 0;
+    if (ok)
+        ok = replace ? rename(temporary.path.c_str(), target.c_str()) == 0 : RenameNoReplace(temporary.path, target);
     if (!ok) unlink(temporary.path.c_str());
     ForgetTemporary(temporary);
     return ok;
 }
 
-bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts, std::string& error)
+// The failing step leaves its code; what follows it (the close and the
+// removal of the temporary file) succeeds and leaves it alone.
+bool WithReason(const std::function<bool()>& write, std::string& error)
 {
-    // The failing step leaves its code; what follows it (the close and the
-    // removal of the temporary file) succeeds and leaves it alone.
     errno = 0;
-    if (WriteFileReplacing(path, parts)) return true;
+    if (write()) return true;
     error = errno ? std::generic_category().message(errno) : "The file could not be written";
     return false;
+}
+
+}  // namespace
+
+bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts)
+{
+    std::string target;
+    return FollowLinks(path, target) && WriteThroughTemporary(target, parts, true);
+}
+
+bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts, std::string& error)
+{
+    return WithReason([&] { return WriteFileReplacing(path, parts); }, error);
+}
+
+bool WriteNewFile(const std::string& path, const std::vector<std::string_view>& parts, std::string& error)
+{
+    return WithReason([&] { return WriteThroughTemporary(path, parts, false); }, error);
+}
+
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+}
+
+bool AddFileName(const std::string& file, const std::string& name)
+{
+    if (link(file.c_str(), name.c_str()) == 0) return true;
+    // No second name for this file here (a file system without hard links,
+    // the system's rule on links to others' files, too many links): it moves.
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
+    return RenameNoReplace(file, name);
 }
 
 bool RemoveTree(const std::string& path)

@@ -87,5 +87,18 @@ bool FollowLinks(const std::string& path, std::string& target);
 bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts);
 // The same; when it fails, error says why in the system's words.
 bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts, std::string& error);
+// Writes the parts into a new file of that name, as WriteFileReplacing does
+// (through a temporary file beside it), but only while the name is free: when
+// anything has it (a file, a folder, a link, even a dangling one) nothing is
+// written, errno is EEXIST. A link at the name is never followed. error says
+// why it failed in the system's words.
+bool WriteNewFile(const std::string& path, const std::vector<std::string_view>& parts, std::string& error);
+// Renames the entry unless something has the new name (EEXIST).
+bool RenameNoReplace(const std::string& from, const std::string& to);
+// Gives the file (not followed when it is a link) a second name, which must
+// be free (EEXIST): a hard link, so that it keeps its first name until a
+// writer replaces that; where the file cannot have one, it is renamed (as
+// RenameNoReplace). False with errno set.
+bool AddFileName(const std::string& file, const std::string& name);
 
 }  // namespace platform

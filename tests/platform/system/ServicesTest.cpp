@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <thread>
@@ -542,6 +543,61 @@ TEST(OutputFile, ReplacingThroughALinkKeepsTheLinkAndReplacesTheEndOfItsChain)
             }
         }
     }
+}
+
+// A new file and a file's second name take only a free name: whatever has it
+// already (a file, a folder, a link, one that leads nowhere) stays as it was,
+// nothing is written through a link, and errno says EEXIST.
+TEST(FileSystem, NewFilesAndSecondNamesTakeOnlyAFreeName)
+{
+    const struct {
+        const char* name;
+        std::function<void(const vorn::test::TempFolder& tmp)> make;  // what has "name"
+    } cases[] = {
+        {"nothing", [](const vorn::test::TempFolder&) {}},
+        {"a file", [](const vorn::test::TempFolder& tmp) { tmp.Write("name", "old"); }},
+        {"a folder", [](const vorn::test::TempFolder& tmp) { tmp.Write("name/inside", "old"); }},
+        {"a link to a file", [](const vorn::test::TempFolder& tmp) { ASSERT_EQ(symlink("other", tmp.File("name").c_str()), 0); }},
+        {"a link that leads nowhere",
+         [](const vorn::test::TempFolder& tmp) { ASSERT_EQ(symlink("gone", tmp.File("name").c_str()), 0); }},
+    };
+    const struct {
+        const char* name;
+        std::function<bool(const vorn::test::TempFolder& tmp)> make;
+        const char* made;  // the tree when the name was free
+    } operations[] = {
+        {"WriteNewFile",
+         [](const vorn::test::TempFolder& tmp) {
+             std::string error;
+             const bool made = WriteNewFile(tmp.File("name"), {"n", "ew"}, error);
+             EXPECT_EQ(error, made ? "" : "File exists");
+             return made;
+         },
+         "file 644 file\nname 600 new\nother 644 other\n"},
+        {"RenameNoReplace", [](const vorn::test::TempFolder& tmp) { return RenameNoReplace(tmp.File("file"), tmp.File("name")); },
+         "name 644 file\nother 644 other\n"},
+        {"AddFileName", [](const vorn::test::TempFolder& tmp) { return AddFileName(tmp.File("file"), tmp.File("name")); },
+         "file 644 file\nname 644 file\nother 644 other\n"},
+    };
+    for (const auto& operation : operations) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(operation.name) + " over " + c.name);
+            vorn::test::TempFolder tmp;
+            for (const char* name : {"file", "other"}) ASSERT_EQ(chmod(tmp.Write(name, name).c_str(), 0644), 0);
+            c.make(tmp);
+            const std::string before = DescribeTree(tmp.Path());
+            errno = 0;
+            const bool made = operation.make(tmp);
+            const int error = errno;
+            EXPECT_EQ(made, c.name == std::string("nothing"));
+            EXPECT_EQ(DescribeTree(tmp.Path()), made ? operation.made : before);
+            EXPECT_EQ(error, made ? 0 : EEXIST);
+        }
+    }
+    // A second name is the file itself.
+    vorn::test::TempFolder tmp;
+    ASSERT_TRUE(AddFileName(tmp.Write("file", "x"), tmp.File("name")));
+    EXPECT_TRUE(SameFile(tmp.File("file"), tmp.File("name")));
 }
 
 // The process ends through the sweep, as the close-signal watcher ends it,
