@@ -20,8 +20,8 @@
 //   body without a length stops there.
 // Past its limit a file gets one warning naming it and its size, and is
 // treated as one that cannot be read. It is left as it is, unless a writer of
-// the engine's files is about to replace it: it is then kept as "<name>.bad"
-// first, as a damaged save file is.
+// the engine's files is about to replace it: it is then kept first, as a
+// damaged file is (KeptFiles.h).
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,12 +48,6 @@ constexpr uint64_t kMaxHTTPDownloadBytes = 64 * kMebibyte;
 // platform::ReadWholeFileStatus, errno included.
 platform::ReadStatus ReadInputFile(const std::string& path, uint64_t limit, std::vector<char>& out,
                                    const CSubSystemLogClient& log);
-// Before a checked writer replaces the file at a native path: when a reader
-// refused that very file (the one at the end of the path's links, unchanged
-// since) for its size, it is moved aside to "<file>.bad" beside it, replacing
-// an older one. False, with a warning on the channel, when it had to be moved
-// and could not: the writer must then leave it alone.
-bool KeepRefusedFile(const std::string& path, const CSubSystemLogClient& log);
 // The text of that warning.
 std::wstring RefusedFileText(const std::string& path, uint64_t size, uint64_t limit);
 

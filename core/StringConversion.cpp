@@ -96,6 +96,21 @@ size_t Utf8SequenceLength(const char* p, const char* end)
     return whole ? length : 0;
 }
 
+const char* FirstNotUtf8(const char* bytes, size_t count)
+{
+    const char* const end = bytes + count;
+    for (const char* p = bytes; p < end;) {
+        if (static_cast<unsigned char>(*p) < 0x80) {
+            ++p;
+            continue;
+        }
+        const size_t length = Utf8SequenceLength(p, end);
+        if (length == 0) return p;
+        p += length;
+    }
+    return nullptr;
+}
+
 std::wstring FromUtf8Replacing(std::string_view text)
 {
     std::wstring out;

@@ -23,6 +23,9 @@ std::wstring FromUtf8Replacing(std::string_view text);
 // The length of the well-formed UTF-8 sequence at p (1 to 4), or 0 when none
 // starts there before end.
 size_t Utf8SequenceLength(const char* p, const char* end);
+// The first byte that does not start a well-formed UTF-8 sequence; null when
+// there is none.
+const char* FirstNotUtf8(const char* bytes, size_t count);
 std::string ToNarrowString(const std::wstring& text);
 void AssignNarrow(std::string& target, const std::wstring& text);
 std::string AssignNarrow(const std::wstring& text);

@@ -1,6 +1,7 @@
 #include "core/XmlScan.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -167,6 +168,19 @@ int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback o
         }
     }
     return level > markupLevels ? XmlCutShort : XmlRead;
+}
+
+std::wstring XmlElementAt(const char* bytes, const char* p)
+{
+    const char* start = p;
+    while (start > bytes && *start != '<') --start;
+    if (*start != '<') return std::wstring();
+    const char* name = start + 1;
+    if (name < p && *name == '/') ++name;
+    const char* nameEnd = name;
+    while (nameEnd < p && !std::isspace(static_cast<unsigned char>(*nameEnd)) && *nameEnd != '>' && *nameEnd != '/')
+        ++nameEnd;
+    return misc::FromUtf8Replacing(std::string_view(name, static_cast<size_t>(nameEnd - name)));
 }
 
 }  // namespace vorn::core

@@ -36,4 +36,8 @@ enum XmlScanResult {
 int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback onElement,
             XmlAttributeCallback onAttribute);
 
+// The name of the element whose tag holds the byte at p, or after whose tag
+// it comes; empty before the first tag.
+std::wstring XmlElementAt(const char* bytes, const char* p);
+
 }  // namespace vorn::core

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/InputLimits.h"
+#include "core/KeptFiles.h"
 #include "core/LogClient.h"
 #include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
@@ -102,7 +102,7 @@ bool CXmlWriter::SaveToFile(const std::wstring& path) const
     for (size_t i = 0; i < m_Chunks.size(); ++i)
         parts.emplace_back(m_Chunks[i].get(), i + 1 == m_Chunks.size() ? m_Used : kChunkSize);
     const std::string native = platform::NativePath(path);
-    if (!core::KeepRefusedFile(native, core::GetMiscLog())) return false;
+    if (!core::KeepFileBeforeReplacing(native, core::GetMiscLog())) return false;
     std::string error;
     if (platform::WriteFileReplacing(native, parts, error)) return true;
     core::GetMiscLog().LogFormat(core::CLogClient::Warning, L"Cannot open file to save (\"%s\"): %s", path,

@@ -1,7 +1,6 @@
 #include "game/SaveFileReader.h"
 
 #include <cerrno>
-#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -11,10 +10,12 @@
 #include <system_error>
 
 #include "core/InputLimits.h"
+#include "core/KeptFiles.h"
 #include "core/LogClient.h"
 #include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
 #include "core/SystemServices.h"
+#include "core/XmlScan.h"
 #include "core/XmlWriter.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Path.h"
@@ -54,34 +55,6 @@ const char* TagEnd(const char* p, const char* end)
         }
     }
     return nullptr;
-}
-
-// The first byte that does not start a well-formed UTF-8 sequence; null when
-// there is none.
-const char* FirstNotUtf8(const char* bytes, size_t count)
-{
-    const char* const end = bytes + count;
-    for (const char* p = bytes; p < end;) {
-        const size_t length = misc::Utf8SequenceLength(p, end);
-        if (length == 0) return p;
-        p += length;
-    }
-    return nullptr;
-}
-
-// The name of the element whose tag holds the byte at p, or after whose tag it
-// comes.
-std::wstring ElementAt(const char* bytes, const char* p)
-{
-    const char* start = p;
-    while (start > bytes && *start != '<') --start;
-    if (*start != '<') return std::wstring();
-    const char* name = start + 1;
-    if (name < p && *name == '/') ++name;
-    const char* nameEnd = name;
-    while (nameEnd < p && !std::isspace(static_cast<unsigned char>(*nameEnd)) && *nameEnd != '>' && *nameEnd != '/')
-        ++nameEnd;
-    return misc::FromUtf8Replacing(std::string_view(name, static_cast<size_t>(nameEnd - name)));
 }
 
 // A name of the player's files: a ".xml", ".bad" or ".sav" file.
@@ -201,7 +174,7 @@ CSaveFileReader::CSaveFileReader(const std::wstring& path, const std::wstring& r
     // An empty file reads as nothing, like one that cannot be read: only the
     // latter has a size. One larger than any the game writes is refused
     // unread (ReadInputFile says so) and left as it is until a save keeps it
-    // as ".bad" (KeepRefusedFile).
+    // (KeepFileBeforeReplacing).
     platform::FileStamp stamp;
     const platform::ReadStatus status =
         core::ReadInputFile(native, core::kMaxSaveFileBytes, m_Bytes, core::GetMiscLog());
@@ -217,9 +190,10 @@ CSaveFileReader::CSaveFileReader(const std::wstring& path, const std::wstring& r
         return;
     }
     // They read as U+FFFD, which a save would write in their place.
-    const char* notUtf8 = FirstNotUtf8(m_Bytes.data(), m_Bytes.size());
+    const char* notUtf8 = misc::FirstNotUtf8(m_Bytes.data(), m_Bytes.size());
     if (notUtf8)
-        Damaged((L"holds bytes that are not UTF-8 in element \"" + ElementAt(m_Bytes.data(), notUtf8) + L"\"").c_str());
+        Damaged((L"holds bytes that are not UTF-8 in element \"" + core::XmlElementAt(m_Bytes.data(), notUtf8) + L"\"")
+                    .c_str());
     if (!IsWholeXmlTree(m_Bytes.data(), m_Bytes.size())) Damaged(L"is cut short or not one element tree");
     m_Root = m_Tree.GetChildRef(rootName);
     if (!m_Root) Damaged(L"has no root of the expected name");
@@ -265,19 +239,23 @@ void CSaveFileReader::Finish()
     if (m_Finished) return;
     m_Finished = true;
     if (!m_Damaged || !m_Read) return;
-    const std::wstring badPath = m_Path + L".bad";
-    const std::string nativeBad = platform::NativePath(badPath);
-    // The same damaged file found at every start is kept once.
-    platform::FileStamp stamp;
-    std::vector<char> kept;
-    if (platform::GetFileStamp(nativeBad, stamp) && stamp.size == m_Bytes.size() &&
-        platform::ReadWholeFileStatus(nativeBad, kept, m_Bytes.size(), stamp.size) == platform::ReadStatus::Read &&
-        kept == m_Bytes)
+    const std::string native = platform::NativePath(m_Path);
+    std::string kept, error;
+    const core::KeepResult result = core::KeepCopy(native, m_Bytes, kept, error);
+    if (result != core::KeepResult::Failed) {
+        core::GetMiscLog().LogFormat(core::CLogClient::Info,
+                                     result == core::KeepResult::Kept ? L"Save file \"%s\" is kept as \"%s\""
+                                                                      : L"Save file \"%s\" is kept as \"%s\" already",
+                                     m_Path, misc::FromUtf8Replacing(kept));
         return;
-    const std::vector<std::string_view> parts{std::string_view(m_Bytes.data(), m_Bytes.size())};
-    if (!platform::WriteFileReplacing(nativeBad, parts))
-        core::GetMiscLog().LogFormat(core::CLogClient::Warning, L"Cannot keep a copy of save file \"%s\" in \"%s\"",
-                                     m_Path, badPath);
+    }
+    // The save that replaces the file keeps the file itself first: a second
+    // name needs no room on the disk.
+    core::GetMiscLog().LogFormat(core::CLogClient::Warning,
+                                 L"Cannot keep a copy of save file \"%s\" in \"%s\" (%s): the next save keeps the "
+                                 L"file itself first",
+                                 m_Path, misc::FromUtf8Replacing(kept), misc::FromUtf8Replacing(error));
+    core::RememberDamagedFile(native);
 }
 
 bool CSaveFileReader::ParseInt(const std::wstring& text, int32_t& out)

@@ -14,11 +14,13 @@ namespace tesk {
 // Reads one of the player's files in the saves folder without ever letting a
 // bad file stop the game or cost the player what it held: values are checked
 // as they are read (a refused one keeps the field and is logged), and a file
-// that is damaged in any way is first copied to "<name>.bad", so that the next
-// save cannot destroy it (once: a ".bad" that holds the same bytes already
-// stays). A missing file is no fault and stays silent; one larger than any the
-// game writes is refused unread with a warning, and kept as ".bad" by the
-// save that replaces it.
+// that is damaged in any way is first copied to its first free kept name
+// ("<name>.bad", "<name>.2.bad", ...: see KeptFiles.h), so that the next save
+// cannot destroy it (once: bytes a kept file holds already are not copied
+// again). When the copy cannot be made (a full disk, a file-size limit), the
+// save that replaces the file keeps the file itself first, as it keeps one
+// larger than any the game writes, which is refused unread with a warning. A
+// missing file is no fault and stays silent.
 class CSaveFileReader {
 public:
     CSaveFileReader(const std::wstring& path, const std::wstring& rootName);
@@ -39,8 +41,8 @@ public:
     void Refuse(const vorn::core::CSettingsGroup& element, const std::wstring& attribute, const std::wstring& value,
                 const wchar_t* what);
 
-    // Copies the file to "<name>.bad" when it was found damaged and that copy
-    // is not there yet; the destructor does it too.
+    // Keeps a copy of the file when it was found damaged and no kept file
+    // holds its bytes yet; the destructor does it too.
     void Finish();
 
     static bool ParseInt(const std::wstring& text, int32_t& out);

@@ -807,6 +807,18 @@ protected:
         close(error);
         return pid;
     }
+    // Runs the game under the file-size limit until the menu draws, and
+    // closes it by SIGTERM: it ends with 0 and says so.
+    void RunToTheMenuAndCloseWithFileSizeLimit(rlim_t limit)
+    {
+        const pid_t game = StartWithFileSizeLimit(limit);
+        ASSERT_GT(game, 0);
+        const bool running = WaitForTextWhileRunning(game, Log(), "lua INFO the menu draws its first frame", 60000);
+        kill(game, SIGTERM);
+        EXPECT_EQ(WaitExit(game, 30000), 0);
+        ASSERT_TRUE(running) << vorn::test::ReadFileBytes(Log()) << Errors();
+        EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+    }
     // The game's data folder under XDG_DATA_HOME: its company's, then its product's.
     std::string DataFolder() const
     {
@@ -1091,16 +1103,37 @@ TEST_F(DemoProgram, UnderAFileSizeLimitASaveFailsWithItsReasonAndTheGameEndsWith
     players += "</Profiles>\n";
     const std::string saves = m_Data.Write(DataFolder() + "/saves/saves.xml", players);
 
-    const pid_t game = StartWithFileSizeLimit(kLimit);
-    ASSERT_GT(game, 0);
-    const bool running = WaitForTextWhileRunning(game, Log(), "lua INFO the menu draws its first frame", 60000);
-    kill(game, SIGTERM);
-    EXPECT_EQ(WaitExit(game, 30000), 0);
-    ASSERT_TRUE(running) << vorn::test::ReadFileBytes(Log()) << Errors();
-    EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+    RunToTheMenuAndCloseWithFileSizeLimit(kLimit);
     EXPECT_TRUE(WaitForText(Log(), "misc WARNING Cannot open file to save (\"" + saves + "\"): File too large", 5000))
         << vorn::test::ReadFileBytes(Log());
     EXPECT_EQ(vorn::test::ReadFileBytes(saves), players);
+}
+
+// A damaged players' file larger than the file-size limit: its copy cannot be
+// made, and the line says why; the close hook's save keeps the file itself
+// first, under its kept name, and writes the players beside it.
+TEST_F(DemoProgram, ADamagedSavesFileWhoseCopyCannotBeMadeIsKeptByTheCloseHooksSave)
+{
+    constexpr rlim_t kLimit = 65536;
+    const std::string damaged = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Profiles current_profile_name=\"\" >\n"
+                                "<note text=\"" +
+                                std::string(2 * kLimit, 'x');
+    const std::string saves = m_Data.Write(DataFolder() + "/saves/saves.xml", damaged);
+
+    RunToTheMenuAndCloseWithFileSizeLimit(kLimit);
+    const std::string log = vorn::test::ReadFileBytes(Log());
+    EXPECT_NE(log.find("misc WARNING Cannot keep a copy of save file \"" + saves + "\" in \"" + saves +
+                       ".bad\" (File too large): the next save keeps the file itself first"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("misc INFO File \"" + saves + "\", found damaged, is kept as \"" + saves + ".bad\""),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(vorn::test::ReadFileBytes(saves + ".bad") == damaged);
+    const std::string saved = vorn::test::ReadFileBytes(saves);
+    EXPECT_NE(saved.find("<Profiles "), std::string::npos) << saved.substr(0, 200);
+    EXPECT_LT(saved.size(), kLimit);
+    EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
 }
 
 // A number that does not convert in the loading window or one of its widgets

@@ -819,11 +819,91 @@ TEST(SaveFiles, ADamagedFileIsKeptAsBadOnceWhileTheSameCopyIsThere)
     EXPECT_EQ(inode(), kept);
     EXPECT_EQ(saves.Read("saves.xml.bad"), damaged);
     EXPECT_EQ(saves.WarningsNaming("saves.xml"), 3);
-    // Other damage replaces it.
+    // Other damage takes the next free name; the first copy stays.
     const std::string other = damaged + " guid=";
     saves.Write("saves.xml", other);
     load();
-    EXPECT_EQ(saves.Read("saves.xml.bad"), other);
+    EXPECT_EQ(inode(), kept);
+    EXPECT_EQ(saves.Read("saves.xml.bad"), damaged);
+    EXPECT_EQ(saves.Read("saves.xml.2.bad"), other);
+}
+
+namespace {
+
+// The entries of a folder but one: a file with its bytes (a large one with
+// its size), a folder with "/", a link with its target.
+std::set<std::string> FolderEntries(const std::string& folder, const std::string& except = "")
+{
+    std::set<std::string> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name == except) continue;
+        if (entry.is_symlink())
+            entries.insert(name + " -> " + std::filesystem::read_symlink(entry.path()).string());
+        else if (entry.is_directory())
+            entries.insert(name + "/");
+        else if (entry.file_size() > 4096)
+            entries.insert(name + " of " + std::to_string(entry.file_size()) + " bytes");
+        else
+            entries.insert(name + " = " + test::ReadFileBytes(entry.path().string()));
+    }
+    return entries;
+}
+
+}  // namespace
+
+// A damaged save whose copy cannot be made (a full disk, a file-size limit,
+// a name too long for the copy's temporary file): the line gives the system's
+// reason, and the save that replaces the file keeps the file itself first,
+// under a second name, which takes no room.
+TEST(SaveFiles, ADamagedFileWhoseCopyCannotBeMadeIsKeptByTheSaveThatReplacesIt)
+{
+    // Larger than the limit; what the reader takes of it, and so the save, is small.
+    const std::string damaged = std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n<note text=\"" +
+                                std::string(65536, 'x');
+    const struct {
+        const char* name;
+        std::string file;
+        rlim_t limit;  // on the size of a file written while it is read and saved; 0 for none
+        const wchar_t* reason;
+    } cases[] = {
+        {"a file-size limit", "saves.xml", 16384, L"File too large"},
+        // The copy's "<name>.bad.vorn-tmp.XXXXXX" is longer than a name may
+        // be; the save's "<name>.vorn-tmp.XXXXXX" is not.
+        {"a name too long for the copy's temporary file", std::string(233, 'n') + ".xml", 0, L"File name too long"},
+    };
+    // As in the game, a write past the limit fails with its reason instead
+    // of ending the process.
+    const auto handler = signal(SIGXFSZ, SIG_IGN);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SavesFolder saves;
+        saves.Write(c.file, damaged);
+        const std::wstring path = misc::FromUtf8(saves.File(c.file));
+        rlimit unlimited{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        const rlimit capped{c.limit, unlimited.rlim_max};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, c.limit ? &capped : &unlimited), 0);
+        { tesk::CSaveFileReader reader(path, L"Profiles"); }
+        const std::set<std::string> read = FolderEntries(saves.folder);
+        misc::CXmlWriter writer;
+        writer.Write("<Profiles current_profile_name=\"\" />\n");
+        const bool saved = tesk::SaveWholeFile(path, writer);
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+
+        EXPECT_EQ(saves.fixture.Count(L"misc/20: Cannot keep a copy of save file \"" + path + L"\" in \"" + path +
+                                      L".bad\" (" + c.reason + L"): the next save keeps the file itself first"),
+                  1);
+        EXPECT_EQ(read, (std::set<std::string>{c.file + " of " + std::to_string(damaged.size()) + " bytes"}));
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(saves.fixture.Count(L"misc/10: File \"" + path + L"\", found damaged, is kept as \"" + path +
+                                      L".bad\""),
+                  1);
+        EXPECT_EQ(FolderEntries(saves.folder, c.file + ".bad"),
+                  (std::set<std::string>{c.file + " = " + writer.GetText()}));
+        EXPECT_TRUE(saves.Read(c.file + ".bad") == damaged);
+    }
+    signal(SIGXFSZ, handler);
 }
 
 TEST(SaveFiles, OnlyTheWritersOwnLeftoversFromBeforeTheStartAreRemoved)
@@ -841,7 +921,7 @@ TEST(SaveFiles, OnlyTheWritersOwnLeftoversFromBeforeTheStartAreRemoved)
     ASSERT_EQ(killed.size(), 1u);
 
     const char* leftovers[] = {"saves.xml.vorn-tmp.Ab12Cd", "options.xml.bad.vorn-tmp.x1Y2z3",
-                               "{0123-abcd}.sav.vorn-tmp.QWERTY"};
+                               "options.xml.2.bad.vorn-tmp.z1Y2x3", "{0123-abcd}.sav.vorn-tmp.QWERTY"};
     // Only the writer's own mark counts: a player's backup and a file of the
     // same shape without the mark stay.
     const char* others[] = {"saves.xml",
@@ -869,7 +949,7 @@ TEST(SaveFiles, OnlyTheWritersOwnLeftoversFromBeforeTheStartAreRemoved)
     expected.insert("records.xml");
     expected.insert("saves.xml.Folder");
     EXPECT_EQ(remaining, expected);
-    EXPECT_EQ(saves.fixture.CountContaining(L", left by a save that was cut short"), 4);
+    EXPECT_EQ(saves.fixture.CountContaining(L", left by a save that was cut short"), 5);
     EXPECT_EQ(saves.fixture.CountContaining(L"misc/10: Removed \"" + saves.Wide() + L"/saves.xml.vorn-tmp.Ab12Cd\""),
               1);
 }
