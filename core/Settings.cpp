@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/InputLimits.h"
+#include "core/KeptFiles.h"
 #include "core/LogClient.h"
 #include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
@@ -96,19 +97,30 @@ bool CSettings::ParseXml(const char* bytes, size_t count, bool* cutShort)
 
 bool CSettings::LoadXml(const std::wstring& fileName)
 {
-    const std::wstring path = MakeAbsolutePath(fileName);
+    const std::string path = platform::NativePath(MakeAbsolutePath(fileName));
     GetCoreLog().LogFormat(CLogClient::Trace, L"CSettings::LoadXml loading %s", fileName);
     std::vector<char> bytes;
     bool cutShort = false;
+    const platform::ReadStatus status = ReadInputFile(path, kMaxXmlFileBytes, bytes, GetCoreLog());
     const bool ok =
-        ReadInputFile(platform::NativePath(path), kMaxXmlFileBytes, bytes, GetCoreLog()) == platform::ReadStatus::Read &&
-        !bytes.empty() && ParseXml(bytes.data(), bytes.size(), &cutShort);
+        status == platform::ReadStatus::Read && !bytes.empty() && ParseXml(bytes.data(), bytes.size(), &cutShort);
+    // They read as U+FFFD, which a save would write in their place.
+    const char* notUtf8 = ok ? misc::FirstNotUtf8(bytes.data(), bytes.size()) : nullptr;
     if (!ok) GetCoreLog().LogFormat(CLogClient::Error, L"CSettings::LoadXml failed on file %s", fileName);
     else if (cutShort)
         GetCoreLog().LogFormat(CLogClient::Error,
                                L"CSettings::LoadXml: file %s is cut short (it ends inside an element); what "
                                L"comes before is loaded",
                                fileName);
+    if (notUtf8)
+        GetCoreLog().LogFormat(CLogClient::Error,
+                               L"CSettings::LoadXml: file %s holds bytes that are not UTF-8 in element \"%s\"; "
+                               L"they read as U+FFFD",
+                               fileName, XmlElementAt(bytes.data(), notUtf8));
+    // A script that read the file may save over it: what it held is kept
+    // first. An empty file holds nothing to keep.
+    if (status == platform::ReadStatus::Short || (!bytes.empty() && (!ok || cutShort || notUtf8)))
+        RememberDamagedFile(path);
     return ok;
 }
 

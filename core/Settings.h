@@ -14,7 +14,9 @@ public:
     // Loads one file: every element becomes a group, every attribute an
     // attribute; false (and a log line) when the file is missing, empty or
     // has no declaration naming "xml". A file that ends inside an element
-    // loads what comes before, with one warning naming it.
+    // loads what comes before, with one warning naming it, as one holding
+    // bytes that are not UTF-8 does. A damaged file is kept by the writer of
+    // the engine that replaces it, before it does (KeptFiles.h).
     bool LoadXml(const std::wstring& fileName);
     // cutShort, when given, tells whether the text ends inside an element.
     bool ParseXml(const char* bytes, size_t count, bool* cutShort = nullptr);

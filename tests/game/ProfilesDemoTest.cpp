@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "core/Settings.h"
 #include "game/App.h"
 #include "game/GameOptions.h"
+#include "game/Profile.h"
 #include "game/ProfileManager.h"
 #include "game/RecordTable.h"
 #include "gui/BaseWindow.h"
@@ -212,6 +214,34 @@ TEST_F(ProfilesDemo, PlayersAreSwitchedAndDeletedFromTheMenuAndKeptForTheNextRun
     // The deleted player's options were not written back.
     EXPECT_EQ(tesk::CGameOptions::Instance().GetProfileOptions().count(annGuid), 0u);
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
+}
+
+// A level save holding bytes that are not UTF-8 is named as profiles.lua
+// reads it, and kept before the save that follows replaces it.
+TEST_F(ProfilesDemo, ALevelSaveWithBytesThatAreNotUtf8IsNamedAndKeptBeforeTheNextSave)
+{
+    Start();
+    ASSERT_TRUE(RunLua("assert(Profiles.NewPlayer('Ann')) Profiles.NewGame() local ids = Profiles.LevelIds() "
+                       "Profiles.LevelFinished(ids[1], 320, 0)"));
+    const tesk::CProfile* profile = tesk::CProfileManager::Instance().GetCurrentProfile();
+    ASSERT_TRUE(profile);
+    const std::wstring file = profile->GetSaveFileName();
+    const std::string path = platform::WideToUtf8(file);
+    std::string damaged = test::ReadFileBytes(path);
+    const size_t level = damaged.find("<level ");
+    ASSERT_NE(level, std::string::npos) << damaged;
+    damaged.insert(level + 7, "note=\"\xff\xfe\xc3\x28\" ");
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+
+    ASSERT_TRUE(RunLua("local ids = Profiles.LevelIds() Profiles.LevelFinished(ids[#ids], 500, 0)"));
+    EXPECT_EQ(fixture.Count(L"core/30: CSettings::LoadXml: file " + file +
+                            L" holds bytes that are not UTF-8 in element \"level\"; they read as U+FFFD"),
+              1);
+    EXPECT_EQ(fixture.Count(L"misc/10: File \"" + file + L"\", found damaged, is kept as \"" + file + L".bad\""), 1);
+    EXPECT_EQ(test::ReadFileBytes(path + ".bad"), damaged);
+    const std::string saved = test::ReadFileBytes(path);
+    EXPECT_EQ(saved.find('\xff'), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<level id="), std::string::npos) << saved;
 }
 
 TEST_F(ProfilesDemo, TheRecordsDialogShowsTheTablesTenPlacesUnderItsTitle)

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <set>
@@ -850,6 +851,25 @@ std::set<std::string> FolderEntries(const std::string& folder, const std::string
     return entries;
 }
 
+// A file of 1 GiB holding only the declaration, with no room taken for the rest.
+void WriteSparse(const std::string& path)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << kDeclaration;
+    std::filesystem::resize_file(path, uint64_t(1) << 30);
+}
+
+// A level save as profiles.lua reads and writes it: through the settings
+// reader and the XML writer, as the editor's files are too.
+void LoadAndSaveAsAScriptDoes(const std::wstring& path)
+{
+    core::CSettings settings;
+    settings.LoadXml(path);
+    misc::CXmlWriter writer;
+    writer.Write("<save />\n");
+    EXPECT_TRUE(writer.SaveToFile(path));
+}
+
 }  // namespace
 
 // A damaged save whose copy cannot be made (a full disk, a file-size limit,
@@ -904,6 +924,149 @@ TEST(SaveFiles, ADamagedFileWhoseCopyCannotBeMadeIsKeptByTheSaveThatReplacesIt)
         EXPECT_TRUE(saves.Read(c.file + ".bad") == damaged);
     }
     signal(SIGXFSZ, handler);
+}
+
+// A second damaged or oversize file never takes the name of one kept before:
+// the earlier one stays as it is, the new one takes the first free name
+// beside it, and the line names it. Bytes a kept file holds are kept once.
+TEST(SaveFiles, AKeptFileStaysAndTheNextOneTakesTheFirstFreeName)
+{
+    const std::string level = "{0123-abcd}.sav";
+    const struct {
+        const char* name;
+        std::string file;
+        std::string bytes;  // empty: a file refused for its size
+        std::function<void(const test::SavesFolder&)> loadAndSave;
+        const wchar_t* line;  // the line that names the kept file, up to its name
+    } kinds[] = {
+        {"a damaged save file, copied as it is read", "saves.xml",
+         std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n<profile name=\"P\"",
+         [](const test::SavesFolder& saves) { Loaded(saves).manager.Save(); }, L"misc/10: Save file \"@\" is kept as \""},
+        {"a damaged level save, kept by the save that replaces it", level,
+         std::string(kDeclaration) + "<save game=\"\xff\xfe\xc3\x28\" />\n",
+         [&level](const test::SavesFolder& saves) { LoadAndSaveAsAScriptDoes(misc::FromUtf8(saves.File(level))); },
+         L"misc/10: File \"@\", found damaged, is kept as \""},
+        {"a file refused for its size, kept by the save that replaces it", "options.xml", "",
+         [](const test::SavesFolder& saves) { Loaded(saves).options.Save(); },
+         L"misc/10: File \"@\", refused for its size, is kept as \""},
+    };
+    // What the kept names hold before: "=" a file of other bytes, "==" one of
+    // the same bytes, "/" a folder, "->" a link that leads nowhere.
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> taken;
+        std::string kept;
+        bool already;
+    } cases[] = {
+        {"other bytes kept", {{".bad", "="}}, ".2.bad", false},
+        {"a folder", {{".bad", "/"}}, ".2.bad", false},
+        {"a link that leads nowhere", {{".bad", "->"}}, ".2.bad", false},
+        {"two names taken", {{".bad", "="}, {".2.bad", "/"}}, ".3.bad", false},
+        {"the same bytes kept", {{".bad", "=="}}, ".bad", true},
+        {"the same bytes kept second", {{".bad", "="}, {".2.bad", "=="}}, ".2.bad", true},
+    };
+    for (const auto& kind : kinds) {
+        for (const auto& c : cases) {
+            // A file refused for its size is never read to compare it.
+            if (kind.bytes.empty() && c.already) continue;
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
+            test::SavesFolder saves;
+            for (const auto& [suffix, what] : c.taken) {
+                const std::string name = kind.file + suffix;
+                if (what == "/") std::filesystem::create_directories(saves.File(name));
+                else if (what == "->") std::filesystem::create_symlink("gone", saves.File(name));
+                else saves.Write(name, what == "==" ? kind.bytes : "kept before");
+            }
+            if (kind.bytes.empty()) WriteSparse(saves.File(kind.file));
+            else saves.Write(kind.file, kind.bytes);
+            std::set<std::string> expected = FolderEntries(saves.folder, kind.file);
+            const std::string entry =
+                kind.file + (kind.bytes.empty() ? " of " + std::to_string(uint64_t(1) << 30) + " bytes" : " = " + kind.bytes);
+            kind.loadAndSave(saves);
+
+            std::wstring line = kind.line;
+            line.replace(line.find(L'@'), 1, misc::FromUtf8(saves.File(kind.file)));
+            line += misc::FromUtf8(saves.File(kind.file + c.kept)) + (c.already ? L"\" already" : L"\"");
+            EXPECT_EQ(saves.fixture.Count(line), 1) << misc::ToNarrowUtf8(line);
+            if (!c.already) expected.insert(kind.file + c.kept + entry.substr(kind.file.size()));
+            EXPECT_EQ(FolderEntries(saves.folder, kind.file), expected);
+            EXPECT_FALSE(std::filesystem::exists(saves.File("gone")));
+            EXPECT_LT(std::filesystem::file_size(saves.File(kind.file)), 4096u);
+        }
+    }
+}
+
+// Every file the game reads and later rewrites, whoever reads and writes it
+// (the game's own classes; scripts through the settings reader and the XML
+// writer: the level saves, the editor's files): one damaged, one with bytes
+// that are not UTF-8 and one larger than its limit get a line naming them as
+// they are read, and what they hold is kept before the first save replaces
+// them.
+TEST(SaveFiles, EveryFileTheGameReadsAndRewritesIsKeptBeforeItIsReplacedWhenItIsDamaged)
+{
+    const auto scriptFile = [](const std::string& file) {
+        return [file](const test::SavesFolder& saves) {
+            LoadAndSaveAsAScriptDoes(misc::FromUtf8(saves.fixture.Game().File(file)));
+        };
+    };
+    const struct {
+        std::string file;  // in the game's data folder
+        std::string root;
+        std::function<void(const test::SavesFolder&)> loadAndSave;
+    } files[] = {
+        {"saves/options.xml", "Options", [](const test::SavesFolder& saves) { Loaded(saves).options.Save(); }},
+        {"saves/saves.xml", "Profiles", [](const test::SavesFolder& saves) { Loaded(saves).manager.Save(); }},
+        {"saves/records.xml", "Records", [](const test::SavesFolder& saves) { Loaded(saves).records.Save(); }},
+        {"saves/{0123-abcd}.sav", "save", scriptFile("saves/{0123-abcd}.sav")},
+        {"editor/quest.xml", "Quest", scriptFile("editor/quest.xml")},
+        {"editor/walk.xml", "Clip", scriptFile("editor/walk.xml")},
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string& root)> text;  // empty: 1 GiB
+    } damages[] = {
+        {"cut short",
+         [](const std::string& root) { return std::string(kDeclaration) + "<" + root + " >\n<entry id=\"a"; }},
+        {"no XML", [](const std::string&) { return std::string("PK\x03\x04 no XML\n"); }},
+        {"bytes that are not UTF-8",
+         [](const std::string& root) {
+             return std::string(kDeclaration) + "<" + root + " >\n<entry id=\"\xff\xfe\xc3\x28\" />\n</" + root + ">\n";
+         }},
+        {"larger than its limit", [](const std::string&) { return std::string(); }},
+    };
+    for (const auto& f : files) {
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(f.file + ": " + damage.name);
+            test::SavesFolder saves;
+            const std::string path = saves.fixture.Game().File(f.file);
+            const std::wstring widePath = misc::FromUtf8(path);
+            const std::string text = damage.text(f.root);
+            if (text.empty()) WriteSparse(path);
+            else saves.fixture.Game().Write(f.file, text);
+            struct stat read {};
+            ASSERT_EQ(stat(path.c_str(), &read), 0);
+            f.loadAndSave(saves);
+
+            int warnings = 0;
+            for (const std::wstring& line : saves.fixture.m_Log)
+                warnings += line.find(widePath) != std::wstring::npos &&
+                            (line.find(L"/20: ") != std::wstring::npos || line.find(L"/30: ") != std::wstring::npos);
+            EXPECT_GE(warnings, 1);
+            EXPECT_EQ(saves.fixture.CountContaining(L" is kept as \"" + widePath + L".bad\""), 1);
+            struct stat kept {};
+            ASSERT_EQ(stat((path + ".bad").c_str(), &kept), 0);
+            if (text.empty()) {
+                EXPECT_EQ(kept.st_ino, read.st_ino);
+                EXPECT_EQ(static_cast<uint64_t>(kept.st_size), uint64_t(1) << 30);
+            } else {
+                EXPECT_EQ(test::ReadFileBytes(path + ".bad"), text);
+            }
+            const std::string saved = test::ReadFileBytes(path);
+            EXPECT_EQ(saved.rfind(kDeclaration, 0), 0u) << saved;
+            EXPECT_LT(saved.size(), 4096u);
+            EXPECT_EQ(saved.find('\xff'), std::string::npos);
+        }
+    }
 }
 
 TEST(SaveFiles, OnlyTheWritersOwnLeftoversFromBeforeTheStartAreRemoved)
