@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/system/Text.h"
 
@@ -100,6 +101,15 @@ const char* FirstNotUtf8(const char* bytes, size_t count)
 {
     const char* const end = bytes + count;
     for (const char* p = bytes; p < end;) {
+        // Text of the files read is mostly ASCII: eight bytes at a time.
+        if (end - p >= 8) {
+            uint64_t eight = 0;
+            std::memcpy(&eight, p, 8);
+            if ((eight & 0x8080808080808080u) == 0) {
+                p += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(*p) < 0x80) {
             ++p;
             continue;

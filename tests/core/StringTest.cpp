@@ -55,6 +55,30 @@ TEST(StringConversion, IllFormedUtf8BecomesReplacementCharacters)
     EXPECT_EQ(Utf8SequenceLength(cut.data(), cut.data() + 2), 0u);  // the end given comes first
 }
 
+// The first byte that starts no well-formed sequence is found wherever it
+// stands in ASCII text: in a run of eight bytes, across the end of one, or last.
+TEST(StringConversion, TheFirstByteThatIsNotUtf8IsFoundAtEveryPlace)
+{
+    const struct {
+        std::string bytes;
+        bool wellFormed;
+    } cases[] = {
+        {"\xC3\xA9", true}, {"\xF0\x9F\x98\x80", true}, {"\xC3", false},         {"\xE6\x97x", false},
+        {"\x80", false},    {"\xC0\xAF", false},        {"\xED\xA0\x80", false}, {"\xFF\xFE\xC3\x28", false},
+    };
+    for (const auto& c : cases) {
+        for (size_t at = 0; at <= 17; ++at) {
+            for (const size_t after : {size_t(0), size_t(1), size_t(9)}) {
+                const std::string text = std::string(at, 'a') + c.bytes + std::string(after, 'b');
+                const char* found = FirstNotUtf8(text.data(), text.size());
+                const size_t expected = c.wellFormed ? text.size() : at;
+                EXPECT_EQ(found ? size_t(found - text.data()) : text.size(), expected) << at << " " << after;
+            }
+        }
+    }
+    EXPECT_EQ(FirstNotUtf8("", 0), nullptr);
+}
+
 TEST(StringConversion, LongTextsAreConvertedWhole)
 {
     const std::wstring longText(200000, L'\u00e9');
