@@ -14,6 +14,7 @@
 #include "core/SubSystemLogClient.h"
 #include "platform/system/Path.h"
 #include "platform/system/Process.h"
+#include "platform/system/ShutdownBound.h"
 #include "script/FindLuaFunction.h"
 
 namespace vorn::lua {
@@ -158,7 +159,10 @@ void CLua::Close()
     // Closing collects every object the scripts own while the class records
     // exist, and the borrows this state's values held on others.
     m_LuaState = nullptr;
-    lua_close(GetLuaState());
+    {
+        platform::ShutdownWait wait("the scripts' finalizers");
+        lua_close(GetLuaState());
+    }
     ForgetState();
     m_FileWatcher.reset();
     m_MissingScripts.clear();
