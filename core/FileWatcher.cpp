@@ -2,6 +2,7 @@
 
 #include "platform/system/Clock.h"
 #include "platform/system/Path.h"
+#include "platform/system/ShutdownBound.h"
 #include "platform/system/Threads.h"
 
 namespace vorn::misc {
@@ -117,6 +118,8 @@ void CFileWatcher::ClearWatches(bool wait)
 {
     for (const auto& record : m_Records) record->stop = true;
     if (!wait && m_Threaded) return;
+    // A check may be stuck on a hung mount.
+    platform::ShutdownWait watches("a file watch");
     for (const auto& record : m_Records) {
         if (record->thread.joinable()) record->thread.join();
     }

@@ -3,6 +3,7 @@
 #include "core/LogClient.h"
 #include "core/SubSystemLogClient.h"
 #include "platform/system/Clock.h"
+#include "platform/system/ShutdownBound.h"
 #include "platform/system/Text.h"
 #include "platform/system/Threads.h"
 
@@ -103,7 +104,9 @@ bool CLoaderThread::TryJoin(uint32_t timeoutMs)
 
 void CLoaderThread::Join()
 {
-    if (m_Thread.joinable()) m_Thread.join();
+    if (!m_Thread.joinable()) return;
+    platform::ShutdownWait wait("the loader thread");
+    m_Thread.join();
 }
 
 }  // namespace vorn::core

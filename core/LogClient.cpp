@@ -13,6 +13,7 @@
 #include "platform/system/IniFile.h"
 #include "platform/system/NamedObjects.h"
 #include "platform/system/Path.h"
+#include "platform/system/ShutdownBound.h"
 #include "platform/system/Text.h"
 
 namespace vorn::core {
@@ -270,6 +271,7 @@ bool CLogClient::Log(const std::wstring& channel, int level, const std::wstring&
 bool CLogClient::Send(const void* bytes, size_t length)
 {
     if (!m_Enabled) return false;
+    platform::ShutdownWait wait("the log service");
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!m_Enabled) return false;
     if (!m_WriteEvent.Wait(m_SendTimeoutMs)) {

@@ -176,7 +176,10 @@ platform::LRESULT CApp::WindowProc(platform::HWND window, platform::UINT message
                                    platform::LPARAM lParam)
 {
     // The scripts may refuse to close: the request is then consumed.
-    if (message == platform::WM_CLOSE && ScriptsRefuseClose()) return 0;
+    if (message == platform::WM_CLOSE) {
+        if (ScriptsRefuseClose()) return 0;
+        m_CloseHookRan = true;
+    }
     // A lost display ends the session: the close hook saves, whatever it answers.
     if (message == platform::WM_ENDSESSION && platform::IsDisplayLost() && !m_DisplayLossAnswered) {
         m_DisplayLossAnswered = true;
@@ -184,6 +187,7 @@ platform::LRESULT CApp::WindowProc(platform::HWND window, platform::UINT message
                                      L"The connection to the display %s was lost: the scripts' close hook runs, then the game ends",
                                      platform::Utf8ToWide(platform::LostDisplayName()));
         ScriptsRefuseClose();
+        m_CloseHookRan = true;
     }
     return CApplication::WindowProc(window, message, wParam, lParam);
 }
@@ -193,7 +197,8 @@ void CApp::EndUnanswered(bool parked)
     const wchar_t* const line =
         parked ? L"Close request unanswered for %u ms while a message box waits: the scripts' close hook runs, then the game ends"
         : m_InCloseHook ? L"Close request unanswered for %u ms while the scripts' close hook runs: the game ends before the hook returns"
-                        : L"Close request unanswered for %u ms: the game ends without its close hook";
+        : m_CloseHookRan ? L"Close request unanswered for %u ms after the scripts' close hook ran: the game ends"
+                         : L"Close request unanswered for %u ms: the game ends without its close hook";
     core::GetCoreLog().LogFormat(core::CLogClient::Warning, line, platform::kCloseAnswerMs);
     // The game ends whatever the scripts answer.
     if (parked) ScriptsRefuseClose();

@@ -57,8 +57,10 @@ private:
     void DrawFrameRate(vorn::graphics::CRenderer& renderer);
 
     vorn::core::CTimer* m_MainTimer = nullptr;
-    // Set while the close hook runs; read by the signal thread.
+    // Set while the close hook runs, and once it has let the game close (or
+    // run for a lost display); read by the signal thread.
     std::atomic<bool> m_InCloseHook{false};
+    std::atomic<bool> m_CloseHookRan{false};
     // Every window gets the end of the session for a lost display; the hook runs once.
     bool m_DisplayLossAnswered = false;
     // Released, not deleted: values of other states that still borrow "main"

@@ -10,6 +10,7 @@
 #include "platform/system/Folders.h"
 #include "platform/system/OutputFile.h"
 #include "platform/system/Path.h"
+#include "platform/system/ShutdownBound.h"
 #include "platform/system/Text.h"
 #include "platform/system/Threads.h"
 
@@ -249,6 +250,7 @@ void CBaseHTTPClient::Abort()
     if (!m_Running) return;
     m_Abort = true;
     m_Wake.Set();
+    platform::ShutdownWait wait("the worker of an HTTP request");
     if (m_Worker.joinable() && m_Worker.get_id() != std::this_thread::get_id()) m_Worker.join();
     while (m_Running) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }

@@ -12,6 +12,7 @@
 #include "platform/net/UtcTime.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Path.h"
+#include "platform/system/ShutdownBound.h"
 #include "platform/system/Text.h"
 #include "platform/system/Threads.h"
 
@@ -219,6 +220,7 @@ void CSMTPClient::Abort()
     if (!m_Running) return;
     m_Abort = true;
     m_Wake.Set();
+    platform::ShutdownWait wait("the worker of a mail");
     if (m_Worker.joinable() && m_Worker.get_id() != std::this_thread::get_id()) m_Worker.join();
 }
 

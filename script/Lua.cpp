@@ -14,6 +14,7 @@
 #include "core/SubSystemLogClient.h"
 #include "platform/system/Path.h"
 #include "platform/system/Process.h"
+#include "platform/system/ShutdownBound.h"
 #include "script/FindLuaFunction.h"
 
 namespace vorn::lua {
@@ -68,12 +69,16 @@ lua_State* OpenState()
 
 // Lua's os.exit, saying first that a script ends the game: the process ends
 // at once, without the close hook, and without destroying what threads still
-// running (the loader, the mixer) may use.
+// running (the loader, the mixer) may use. A code the system would cut to its
+// low eight bits (256 ends as 0) is refused, so that a failure never reaches
+// a launcher as success.
 int ExitGame(lua_State* L)
 {
     const lua_Number number = luaL_optnumber(L, 1, EXIT_SUCCESS);
     luaL_argcheck(L, std::isfinite(number), 1, "an exit code is a finite number");
-    const int code = misc::CheckWhole<int>(number).Value;
+    const misc::Checked<int> checked = misc::CheckWhole<int>(number, 0, 255);
+    luaL_argcheck(L, checked.IsExact(), 1, "an exit code is from 0 to 255");
+    const int code = checked.Value;
     core::GetLog().LogFormat(core::CLogClient::Warning, L"A script ends the game by os.exit with exit code %d", code);
     platform::EndProcess(code);
 }
@@ -158,7 +163,10 @@ void CLua::Close()
     // Closing collects every object the scripts own while the class records
     // exist, and the borrows this state's values held on others.
     m_LuaState = nullptr;
-    lua_close(GetLuaState());
+    {
+        platform::ShutdownWait wait("the scripts' finalizers");
+        lua_close(GetLuaState());
+    }
     ForgetState();
     m_FileWatcher.reset();
     m_MissingScripts.clear();

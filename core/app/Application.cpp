@@ -22,8 +22,10 @@
 #include "platform/system/Format.h"
 #include "platform/system/Path.h"
 #include "platform/system/Random.h"
+#include "platform/system/ShutdownBound.h"
 #include "platform/system/Text.h"
 #include "platform/system/Threads.h"
+#include "platform/window/DisplayLoss.h"
 #include "platform/window/DisplayModes.h"
 #include "platform/window/Input.h"
 #include "platform/window/MessageQueue.h"
@@ -143,6 +145,12 @@ void CApplication::EndForLoopError(const wchar_t* pass)
     if (m_LoopError.empty()) m_LoopError = line;
     // As a close does, without asking the scripts: every loop ends, modal ones too.
     if (m_SystemIntegration) m_SystemIntegration->RequestQuit();
+    platform::ShutdownBound::Begin(GetExitCode());
+}
+
+int CApplication::GetExitCode() const
+{
+    return m_InitError.empty() && m_LoopError.empty() && !platform::IsDisplayLost() ? 0 : 1;
 }
 
 bool CApplication::ReadSettings()
@@ -357,6 +365,7 @@ bool CApplication::ValidateScreenMode(const std::vector<ScreenMode>& modes, Scre
 void CApplication::DoShutdown()
 {
     if (m_ShutDown) return;
+    platform::ShutdownBound::Begin(GetExitCode());
     m_State = AppStateShuttingDown;
     GetCoreLog().LogString(CLogClient::Info, L"Shutting down...");
     if (m_GuiRoot) m_GuiRoot->Release();
@@ -540,7 +549,10 @@ try {
             return 0;
         }
         case WM_CLOSE:
-        case WM_QUIT: m_SystemIntegration->RequestQuit(); return 0;
+        case WM_QUIT:
+            m_SystemIntegration->RequestQuit();
+            platform::ShutdownBound::Begin(GetExitCode());
+            return 0;
         case WM_ERASEBKGND: return 1;
         case WM_ENDSESSION: DoShutdown(); break;
         case WM_ACTIVATEAPP:

@@ -98,6 +98,11 @@ public:
     // The line of the error that left a pass of the message loop outside the
     // scripts and ended the game; empty while none did.
     const std::wstring& GetLoopError() const { return m_LoopError; }
+    // The exit code of the program's end as things stand: 1 after a failed
+    // start-up, an error that ended the loop or a lost display, else 0. The
+    // end is decided (see platform::ShutdownBound) with it at a close that
+    // goes ahead, at such an error and at the shutdown.
+    int GetExitCode() const;
     bool IsActive() const { return m_Active; }
     bool IsMinimized() const { return m_Minimized; }
     bool IsFocused() const { return m_Focused; }

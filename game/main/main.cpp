@@ -4,9 +4,12 @@
 #include <string>
 
 #include "core/FileWatcher.h"
+#include "core/LogClient.h"
+#include "core/SubSystemLogClient.h"
 #include "game/App.h"
 #include "game/LoadWindow.h"
 #include "platform/system/Folders.h"
+#include "platform/system/ShutdownBound.h"
 #include "platform/system/Text.h"
 #include "platform/window/DisplayLoss.h"
 #include "platform/window/Signals.h"
@@ -20,6 +23,13 @@ int main()
     platform::SetUnansweredCloseHandler([](bool parked) {
         if (tesk::CApp* app = tesk::CApp::Current()) app->EndUnanswered(parked);
     });
+    // Once the game's end is decided, a worker stuck in a system call or the
+    // scripts' finalizers do not keep it: it ends within two seconds.
+    platform::ShutdownBound::Enable([](const std::string& line) {
+        vorn::core::GetCoreLog().LogString(vorn::core::CLogClient::Warning, line);
+        std::fprintf(stderr, "vorn-game: %s\n", line.c_str());
+    });
+    platform::ShutdownBound::Step("the message loop");
     auto app = std::make_unique<tesk::CApp>();
     app->SetStartFolder(platform::Utf8ToWide(platform::CurrentFolder()));
     if (app->Init()) {
@@ -32,20 +42,19 @@ int main()
     // too: the log service may not run.
     const std::wstring failure = app->GetInitError();
     const std::wstring loopError = app->GetLoopError();
+    platform::ShutdownBound::Step("the application's teardown");
     app->DoShutdown();
+    const int code = app->GetExitCode();
     app.reset();
     platform::RestoreCloseSignals();
+    platform::ShutdownBound::Step("the exit handlers");
     if (!failure.empty()) {
         std::fprintf(stderr, "vorn-game: start-up failed: %s\n", platform::WideToUtf8(failure).c_str());
-        return 1;
-    }
-    if (!loopError.empty()) {
+    } else if (!loopError.empty()) {
         std::fprintf(stderr, "vorn-game: the game ended for an error: %s\n", platform::WideToUtf8(loopError).c_str());
-        return 1;
+    } else if (platform::IsDisplayLost()) {
+        std::fprintf(stderr, "vorn-game: the connection to the display %s was lost\n",
+                     platform::LostDisplayName().c_str());
     }
-    if (platform::IsDisplayLost()) {
-        std::fprintf(stderr, "vorn-game: the connection to the display %s was lost\n", platform::LostDisplayName().c_str());
-        return 1;
-    }
-    return 0;
+    return code;
 }

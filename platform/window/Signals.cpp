@@ -27,6 +27,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/system/ShutdownBound.h"
 #include "platform/system/TemporaryFiles.h"
 #include "platform/system/Threads.h"
 #include "platform/window/MessageQueue.h"
@@ -180,6 +181,11 @@ void FlushStandardStreams()
     // One that did not return in time is not waited for: the process ends under it.
     if (returned) worker.join();
     else worker.detach();
+    // An end decided already is bounded already: its bound ends the process
+    // within its time of the decision, with that end's exit code and its line
+    // naming what did not finish.
+    if (ShutdownBound::HasBegun())
+        for (;;) pause();
     RemovePendingTemporaries();
     EndProcessNow();
 }

@@ -28,7 +28,9 @@
 // the same: the watching thread ends the helper children (see
 // ChildrenEndWithProcess), runs the unanswered-close handler, removes the
 // checked writers' pending temporary files and ends the process with exit
-// code 0. Nothing on that path waits on a lock the main thread may hold.
+// code 0. Nothing on that path waits on a lock the main thread may hold. When
+// the process's end was decided before (see ShutdownBound), the handler runs
+// and the end is left to that bound.
 //
 // A process forked while the close signals are installed takes these signals
 // and the ignored ones as it would without them (so do the programs it runs), and

@@ -83,6 +83,40 @@ TEST(GameApp, OnlyAnExplicitFalseFromOnCloseKeepsTheWindowOpen)
     }
 }
 
+// A close request the main thread does not take in time, as when the game's
+// shutdown is stuck, is told in one line that says what became of the close
+// hook: after a close the hook let go ahead, it ran.
+TEST(GameApp, AnUnansweredCloseRequestSaysWhetherTheCloseHookRan)
+{
+    struct Case {
+        const char* name;
+        const char* answer;  // what the close hook answers
+        bool closeAsked;
+        const wchar_t* line;
+    };
+    const Case cases[] = {
+        {"no close asked before", "true", false,
+         L"Close request unanswered for 1000 ms: the game ends without its close hook"},
+        {"a close the hook let go ahead", "true", true,
+         L"Close request unanswered for 1000 ms after the scripts' close hook ran: the game ends"},
+        {"a close the hook refused", "false", true,
+         L"Close request unanswered for 1000 ms: the game ends without its close hook"},
+    };
+    for (const Case& c : cases) {
+        StartedGame game(std::string("quest = { OnClose = function() return ") + c.answer + " end }");
+        ASSERT_TRUE(game.app->Init()) << c.name;
+        game.errors.clear();
+        if (c.closeAsked) game.AskToClose();
+        std::vector<std::wstring> lines;
+        core::CLogClient::Instance().SetObserver(
+            [&lines](const std::wstring&, int, const std::wstring& text) { lines.push_back(text); });
+        game.app->EndUnanswered(false);
+        core::CLogClient::Instance().SetObserver(nullptr);
+        EXPECT_EQ(lines, std::vector<std::wstring>{c.line}) << c.name;
+        EXPECT_EQ(game.errors, "") << c.name;
+    }
+}
+
 TEST(GameApp, ACloseSignalDuringAnErrorBoxRunsTheCloseHookAndEndsWithZero)
 {
     // The game runs in a child, which a box that never gets an answer holds

@@ -17,6 +17,8 @@
 #include "tests/game/DemoSupport.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbServer.h"
+#include "tools/vorn-netpeer/PeerConnection.h"
+#include "tools/vorn-netpeer/PeerServer.h"
 
 extern char** environ;
 
@@ -310,6 +312,93 @@ TEST_F(GameProgram, ASecondSignalWhileTheCloseHookSavesSaysTheHookRan)
                             5000))
         << vorn::test::ReadFileBytes(Log());
     EXPECT_EQ(vorn::test::ReadFileBytes(Log()).find("without its close hook"), std::string::npos);
+}
+
+// Once the close hook has let the game close, nothing the game waits for on
+// its way out keeps it: a download whose writer is stuck in open() (a hung
+// network mount, played by a preloaded library) and a script's finalizer that
+// never returns are cut short at the bound. The hook's saves are on disk, the
+// game ends with zero, one line names what it did not wait for, and a second
+// signal meanwhile says that the hook ran.
+TEST_F(GameProgram, AWayOutStuckAfterTheCloseHookEndsWithinItsBound)
+{
+    netpeer::PeerServer server([](netpeer::PeerConnection& connection) {
+        std::string request;
+        if (connection.ReadRequest(request)) connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnews");
+    });
+    ASSERT_TRUE(server.Start());
+    struct Case {
+        const char* name;
+        std::string run;   // what Run starts
+        const char* held;  // the file a stuck writer marks itself with, or null
+        const char* wait;  // what the line names
+    };
+    const Case cases[] = {
+        {"a download held in open()",
+         "    held = vorn.gui.CreateHTTPClient('held', false)\n"
+         "    held.Get('http://127.0.0.1:" +
+             std::to_string(server.GetPort()) + "/news.txt', 'downloads/held-download.txt', true)\n",
+         "downloads/held-in-open", "the worker of an HTTP request"},
+        {"a finalizer that never returns",
+         "    kept = newproxy(true)\n"
+         "    getmetatable(kept).__gc = function() while true do end end\n",
+         nullptr, "the scripts' finalizers"},
+    };
+    const char* const sanitizer = getenv("ASAN_OPTIONS");
+    const std::string keptSanitizer = sanitizer ? sanitizer : "";
+    for (const Case& c : cases) {
+        const std::string tag = std::string(" (") + c.name + ")";
+        m_Game.Write("scripts/main.lua",
+                     "local log = vorn.lua.GetLog()\n"
+                     "function Init() end\n"
+                     "function Run()\n" +
+                         c.run + "    log.LogString(vorn.core.CLogClient.Info, 'Run" + tag +
+                         "')\n"
+                         "end\n"
+                         "quest = { OnClose = function()\n" +
+                         kSaveFirst + "    log.LogString(vorn.core.CLogClient.Info, 'OnClose saved" + tag +
+                         "')\n"
+                         "    return true\n"
+                         "end }\n");
+        std::filesystem::remove(m_Game.File("saved.txt"));
+        const size_t logStart = vorn::test::ReadFileBytes(Log()).size();
+        const std::string errors = m_Game.File("stderr.txt");
+        // The preloaded library comes before the address sanitizer's runtime.
+        setenv("LD_PRELOAD", VORN_HELD_OPEN, 1);
+        setenv("ASAN_OPTIONS", (keptSanitizer + ":verify_asan_link_order=0").c_str(), 1);
+        const pid_t game = StartGame(errors);
+        unsetenv("LD_PRELOAD");
+        if (sanitizer) setenv("ASAN_OPTIONS", keptSanitizer.c_str(), 1);
+        else unsetenv("ASAN_OPTIONS");
+        ASSERT_GT(game, 0);
+        bool stuck = WaitForTextWhileRunning(game, Log(), "lua INFO Run" + tag, 20000);
+        for (int waited = 0; stuck && c.held && !platform::PathExists(m_Game.File(c.held)); waited += 20) {
+            stuck = waited < 20000;
+            platform::SleepMs(20);
+        }
+        kill(game, SIGTERM);
+        const bool saved = WaitForTextWhileRunning(game, Log(), "lua INFO OnClose saved" + tag, 20000);
+        kill(game, SIGTERM);
+        EXPECT_EQ(WaitExit(game, 20000), 0) << c.name;
+        EXPECT_TRUE(stuck) << c.name << "\n" << vorn::test::ReadFileBytes(Log());
+        EXPECT_TRUE(saved) << c.name << "\n" << vorn::test::ReadFileBytes(Log());
+        EXPECT_EQ(vorn::test::ReadFileBytes(m_Game.File("saved.txt")), "saved") << c.name;
+        const std::string cut = "core WARNING The shutdown did not finish within 1500 ms, at the application's "
+                                "teardown: the process ends without waiting for ";
+        std::string log = vorn::test::ReadFileBytes(Log()).substr(logStart);
+        for (int waited = 0; waited < 5000 && log.find(cut) == std::string::npos; waited += 20) {
+            platform::SleepMs(20);
+            log = vorn::test::ReadFileBytes(Log()).substr(logStart);
+        }
+        const size_t line = log.find(cut);
+        ASSERT_NE(line, std::string::npos) << c.name << "\n" << log;
+        const std::string said = log.substr(line, log.find('\n', line) - line);
+        EXPECT_NE(said.find(c.wait), std::string::npos) << c.name << "\n" << said;
+        EXPECT_EQ(log.find(cut, line + 1), std::string::npos) << c.name << "\n" << log;
+        EXPECT_EQ(log.find("without its close hook"), std::string::npos) << c.name << "\n" << log;
+        EXPECT_EQ(vorn::test::ReadFileBytes(errors).find("Sanitizer"), std::string::npos)
+            << c.name << "\n" << vorn::test::ReadFileBytes(errors);
+    }
 }
 
 namespace {

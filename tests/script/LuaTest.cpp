@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -99,20 +100,85 @@ TEST_F(LuaTest, StandardLibrariesAndFileSystemAreOpen)
     EXPECT_EQ(Eval("type(lfs.currentdir())"), "string");
 }
 
-// os.exit given no number the process can end with is a script error, and
-// the game goes on.
+// os.exit given no code the process can end with whole is a script error
+// naming what an exit code is, and the game goes on: a number that is not
+// finite, and one outside 0-255, which the system would cut to its low eight
+// bits (256 would end as 0, success).
 TEST_F(LuaTest, OsExitWithANumberThatIsNoExitCodeIsAnError)
 {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0/0", "an exit code is a finite number"},
+        {"1/0", "an exit code is a finite number"},
+        {"-1/0", "an exit code is a finite number"},
+        {"256", "an exit code is from 0 to 255"},
+        {"-1", "an exit code is from 0 to 255"},
+        {"1e12", "an exit code is from 0 to 255"},
+        {"-1e300", "an exit code is from 0 to 255"},
+        {"2^31", "an exit code is from 0 to 255"},
+    };
     EXPECT_EXIT(
         {
-            for (const char* code : {"0/0", "1/0", "-1/0"}) {
+            for (const auto& [code, error] : cases) {
                 const std::string chunk = std::string("os.exit(") + code + ")";
-                if (Lua().Run(chunk) || LastError().find("an exit code is a finite number") == std::string::npos)
+                if (Lua().Run(chunk) || LastError().find(error) == std::string::npos) {
+                    std::fprintf(stderr, "%s: %s\n", chunk.c_str(), LastError().c_str());
                     std::_Exit(1);
+                }
             }
             std::_Exit(42);
         },
         testing::ExitedWithCode(42), "");
+}
+
+namespace {
+
+std::string g_ExitHandlerMark;
+
+// Writes a file when the exit handlers destroy it.
+struct DestroyedMark {
+    std::string path;
+    ~DestroyedMark()
+    {
+        if (FILE* file = std::fopen(path.c_str(), "w")) std::fclose(file);
+    }
+};
+
+}  // namespace
+
+// os.exit ends the process at once with its code: what the C streams hold is
+// written, and no exit handler runs (no static object is destroyed under the
+// threads that still run).
+TEST_F(LuaTest, OsExitEndsWithItsCodeWritingTheStreamsAndRunningNoExitHandler)
+{
+    struct Case {
+        const char* code;
+        int status;
+    };
+    const Case cases[] = {{"", 0}, {"0", 0}, {"3", 3}, {"255", 255}, {"7.9", 7}};
+    vorn::test::TempFolder folder;
+    const std::string written = folder.File("written.txt");
+    const std::string handled = folder.File("handled.txt");
+    const std::string destroyed = folder.File("destroyed.txt");
+    for (const Case& c : cases) {
+        for (const std::string& file : {written, handled, destroyed}) std::filesystem::remove(file);
+        EXPECT_EXIT(
+            {
+                g_ExitHandlerMark = handled;
+                std::atexit([] {
+                    if (FILE* file = std::fopen(g_ExitHandlerMark.c_str(), "w")) std::fclose(file);
+                });
+                static DestroyedMark mark{destroyed};
+                FILE* file = std::fopen(written.c_str(), "w");
+                std::fputs("buffered words", file);
+                Lua().Run(std::string("os.exit(") + c.code + ")");
+                std::_Exit(100);
+            },
+            testing::ExitedWithCode(c.status), "")
+            << c.code;
+        EXPECT_EQ(vorn::test::ReadFileBytes(written), "buffered words") << c.code;
+        EXPECT_FALSE(std::filesystem::exists(handled)) << c.code;
+        EXPECT_FALSE(std::filesystem::exists(destroyed)) << c.code;
+    }
 }
 
 TEST_F(LuaTest, FileSystemErrorsComeBackThroughPcall)

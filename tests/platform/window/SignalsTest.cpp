@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/system/Clock.h"
+#include "platform/system/ShutdownBound.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/Signals.h"
 #include "platform/window/Window.h"
@@ -336,6 +337,36 @@ TEST(CloseSignalsUnanswered, EndTheProcessWithZeroWhateverTheMainThreadDoes)
     const Ending stuck = EndChild([] { SleepForever(); }, [](bool) { SleepForever(); }, kAnswerMs);
     EXPECT_EQ(stuck.status, 0);
     EXPECT_EQ(stuck.handlerSaw, "busy");
+}
+
+// A request nobody answers after the process's end was decided (the close
+// hook ran, then the way out got stuck) runs the handler and leaves the end
+// to that decision's bound: its exit code (1 for a lost display or an error
+// that ended the loop) and its line naming what did not finish.
+TEST(CloseSignalsUnanswered, AfterTheEndWasDecidedTheBoundEndsTheProcess)
+{
+    constexpr unsigned kAnswerMs = 200;
+    vorn::test::TempFolder folder;
+    const std::string reported = folder.File("reported.txt");
+    const Ending ending = EndChild(
+        [&reported] {
+            const bool enabled = ShutdownBound::Enable([&reported](const std::string& line) {
+                if (FILE* file = std::fopen(reported.c_str(), "w")) {
+                    std::fputs(line.c_str(), file);
+                    std::fclose(file);
+                }
+            });
+            if (!enabled) _exit(2);
+            ShutdownBound::Step("a stuck way out");
+            ShutdownBound::Begin(1);
+            kill(getpid(), SIGTERM);
+            SleepForever();
+        },
+        nullptr, kAnswerMs, 30000, false);
+    EXPECT_EQ(ending.status, 1);
+    EXPECT_EQ(vorn::test::ReadFileBytes(reported),
+              "The shutdown did not finish within 1500 ms, at a stuck way out: the process ends without waiting for "
+              "the rest of it");
 }
 
 TEST(CloseSignalsUnanswered, AMainThreadThatPumpsIsLeftToAnswerItself)
