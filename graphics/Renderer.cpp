@@ -8,6 +8,7 @@
 #include "core/Geometry.h"
 #include "core/SubSystemLogClient.h"
 #include "core/app/SystemIntegration.h"
+#include "graphics/DeviceWait.h"
 #include "graphics/RendererLog.h"
 #include "graphics/ResourceManager.h"
 #include "graphics/Surface.h"
@@ -15,6 +16,7 @@
 #include "graphics/Texture.h"
 #include "platform/graphics/WindowPresenter.h"
 #include "platform/system/Clock.h"
+#include "platform/system/Text.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"
 
@@ -145,6 +147,7 @@ CRenderer::CRenderer(core::CApplicationBase* application)
 
 CRenderer::~CRenderer()
 {
+    m_FrameWait.End(L"the renderer closes");
     ReleaseDDraw(false);
     if (m_LockHeld) {
         m_LockHeld = false;
@@ -157,7 +160,7 @@ bool CRenderer::CreateDirectDraw()
     GraphicsDevicePtr device;
     if (CheckDXResult(CreateGraphicsDevice(device), L"DirectDrawCreateEx", 40)) return false;
     // Direct3D is part of our device: there is no separate interface to query.
-    m_DirectDraw = device;
+    m_DirectDraw = m_GraphicsDeviceWrapper ? m_GraphicsDeviceWrapper(device) : device;
     return true;
 }
 
@@ -322,12 +325,20 @@ bool CRenderer::TestCooperativeLevel()
 {
     if (m_DirectDraw) {
         const Result result = m_DirectDraw->TestCooperativeLevel();
-        if (CheckDXResult(result, L"Test cooperative level", 10)) {
+        if (Failed(result)) {
             m_DeviceLost = true;
-            if (result != DDERR_WRONGMODE) return false;
+            if (result != DDERR_WRONGMODE) {
+                // The frames keep trying while the game is away: one line
+                // for the whole wait, not one a frame.
+                m_FrameWait.Begin(L"Waiting for restore device: Test cooperative level failed, result: " +
+                                  platform::Utf8ToWide(ResultName(result)));
+                return false;
+            }
+            CheckDXResult(result, L"Test cooperative level", 10);
         }
     }
     if (m_DeviceLost || !m_DirectDraw || !m_Device) InitDDraw(false);
+    if (m_Device) m_FrameWait.End(L"the device is back");
     return true;
 }
 
@@ -399,6 +410,9 @@ bool CRenderer::CreateSurface(CSurface& surface, bool wait, bool* deviceAway)
         desc.caps.caps |= DDSCAPS_MIPMAP | DDSCAPS_COMPLEX;
         desc.mipMapCount = 4;
     }
+    // However many tries it takes, the wait is a line when it begins and one
+    // when it ends.
+    CDeviceWait waiting;
     for (;;) {
         // A shut-down ends the wait: the device may never come back, and the
         // thread that shuts down joins the loader that waits here.
@@ -408,20 +422,27 @@ bool CRenderer::CreateSurface(CSurface& surface, bool wait, bool* deviceAway)
         if (m_DirectDraw) {
             DeviceSurfacePtr created;
             const Result result = m_DirectDraw->CreateSurface(desc, created);
-            CheckDXResult(result, L"Create surface", 30);
             if (Succeeded(result)) {
+                waiting.End(L"the device is back");
                 surface.SetDeviceSurface(created, mipLevels);
                 lock.unlock();
                 if (m_SurfaceHook) m_SurfaceHook(surface);
                 return true;
             }
-            if (result != DDERR_UNSUPPORTEDMODE) return false;
+            if (result != DDERR_UNSUPPORTEDMODE) {
+                if (waiting.IsWaiting())
+                    waiting.End(L"Create surface failed, result: " + platform::Utf8ToWide(ResultName(result)), 30);
+                else CheckDXResult(result, L"Create surface", 30);
+                return false;
+            }
         }
         if (!mayWait) {
             if (deviceAway) *deviceAway = !shuttingDown;
+            if (waiting.IsWaiting()) waiting.End(L"the game shuts down");
+            else if (m_DirectDraw) CheckDXResult(DDERR_UNSUPPORTEDMODE, L"Create surface", 30);
             return false;
         }
-        core::GetGraphicsLog().LogString(0, L"Waiting for restore device.");
+        waiting.Begin(L"Waiting for restore device.");
         lock.unlock();
         // A loader waits without the loading lock: the main thread may change
         // the device meanwhile (a new screen mode while the game is away).

@@ -11,6 +11,7 @@
 #include "core/Rect.h"
 #include "core/Vector.h"
 #include "graphics/Color.h"
+#include "graphics/DeviceWait.h"
 #include "graphics/RenderStateCache.h"
 #include "graphics/StateStack.h"
 #include "graphics/Vertex.h"
@@ -45,6 +46,9 @@ public:
 
     // Wraps the 3-D device the renderer draws through (tests record it).
     using DeviceWrapper = std::function<platform::gfx::Device3DPtr(const platform::gfx::Device3DPtr&)>;
+    // Wraps each graphics device the renderer makes (tests put a fake in front of it).
+    using GraphicsDeviceWrapper =
+        std::function<platform::gfx::GraphicsDevicePtr(const platform::gfx::GraphicsDevicePtr&)>;
     // Called on the creating thread each time a texture's device surface is
     // made (tests change the device there).
     using SurfaceHook = std::function<void(const CSurface&)>;
@@ -75,6 +79,8 @@ public:
     // An exclusive full-screen device is lost while the application is not the
     // active one, and comes back when it is.
     void SetFocusLost(bool lost);
+    // Whether the frames wait for a lost device (BeginScene fails meanwhile).
+    bool IsWaitingForDevice() const { return m_FrameWait.IsWaiting(); }
 
     // Makes the surface's device surface. With wait, a thread other than the
     // one that made the renderer waits out a lost device (or none) until a
@@ -147,6 +153,8 @@ public:
 
     // Test hooks: the device the renderer is built on, and a wrapper of its 3-D device.
     void SetDeviceWrapper(DeviceWrapper wrapper) { m_DeviceWrapper = std::move(wrapper); }
+    // Takes effect from the next device made (InitWindow's first one, say).
+    void SetGraphicsDeviceWrapper(GraphicsDeviceWrapper wrapper) { m_GraphicsDeviceWrapper = std::move(wrapper); }
     // Set before any other thread creates surfaces.
     void SetSurfaceHook(SurfaceHook hook) { m_SurfaceHook = std::move(hook); }
     const platform::gfx::GraphicsDevicePtr& GetGraphicsDevice() const { return m_DirectDraw; }
@@ -192,6 +200,8 @@ private:
     CStateStack m_States;
     CRenderStateCache m_Cache;
     bool m_DeviceLost = false;
+    // The frames' wait for a lost device, on the main thread.
+    CDeviceWait m_FrameWait;
     bool m_BoxLimitLogged = false;  // only the first box too large for a frame is logged
     unsigned m_SourceWidth = 0;
     unsigned m_SourceHeight = 0;
@@ -210,6 +220,7 @@ private:
     // device changes. Taken after m_Lock where both are.
     std::recursive_mutex m_DeviceLock;
     DeviceWrapper m_DeviceWrapper;
+    GraphicsDeviceWrapper m_GraphicsDeviceWrapper;
     SurfaceHook m_SurfaceHook;
     // Workspaces of the draw path, kept between calls so drawing allocates
     // nothing once they have grown.

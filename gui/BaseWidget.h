@@ -1,5 +1,4 @@
 #pragma once
-#include <boost/container/deque.hpp>
 #include <boost/intrusive_ptr.hpp>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +15,7 @@
 #include "graphics/Color.h"
 #include "gui/Effect.h"
 #include "gui/Insets.h"
+#include "gui/WidgetList.h"
 
 namespace vorn::graphics {
 class CRenderer;
@@ -26,9 +26,6 @@ using SettingsGroupPtr = std::shared_ptr<CSettingsGroup>;
 }  // namespace vorn::core
 
 namespace vorn::gui {
-
-class CWidget;
-using WidgetPtr = boost::intrusive_ptr<CWidget>;
 
 // A node of the widget tree: identity, geometry, colour, flags, the ordered
 // child list (front = frontmost) and the layout box made by Load. Input enters
@@ -103,7 +100,7 @@ public:
     WidgetPtr GetWidget(const std::wstring& id, bool recursive) const;
     // Front insertion does not move the others: a widget joins in front of
     // its layer, and a parent of thousands of children fills in linear time.
-    using Widgets = boost::container::deque<WidgetPtr>;
+    using Widgets = CWidgetList;
     // Cursors over the child list for scripts; native code reads the list itself.
     misc::CGenericIterator<Widgets> GetWidgets() { return misc::CGenericIterator<Widgets>(m_Children); }
     misc::CConstGenericIterator<Widgets> GetWidgets() const { return misc::CConstGenericIterator<Widgets>(m_Children); }

@@ -481,7 +481,8 @@ void CApplication::Render()
 {
     if (m_ShutDown || m_Minimized || !m_Renderer) return;
     if (!m_Renderer->BeginScene()) {
-        GetCoreLog().LogString(CLogClient::Warning, L"BeginScene failed!");
+        // A frame that waits for a lost device is told once by the renderer.
+        if (!m_Renderer->IsWaitingForDevice()) GetCoreLog().LogString(CLogClient::Warning, L"BeginScene failed!");
         return;
     }
     try {

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -548,7 +551,7 @@ TEST(Renderer, WaitingSurfaceCreationOutlastsADeviceLoss)
         created = h.renderer.CreateSurface(later, true);
         returned = true;
     });
-    while (waits.load() < 2 && !returned.load()) std::this_thread::yield();
+    while (waits.load() < 1 && !returned.load()) std::this_thread::yield();
     EXPECT_FALSE(returned.load()) << "gave up while the device was lost";
     // Between its tries the loader holds no renderer lock.
     EXPECT_FALSE(h.renderer.CreateSurface(now, false));
@@ -560,7 +563,150 @@ TEST(Renderer, WaitingSurfaceCreationOutlastsADeviceLoss)
     ASSERT_TRUE(later.IsValid());
     EXPECT_EQ(later.GetMipLevels(), 4);
     EXPECT_EQ(later.GetDDSurface()->IsLost(), platform::gfx::DD_OK);
-    EXPECT_GE(refusals.load(), 3);
+    // A refusal for each call that does not wait; the wait tells itself once.
+    EXPECT_EQ(refusals.load(), 2);
+    EXPECT_EQ(waits.load(), 1);
+}
+
+namespace {
+
+// A device that stays lost for a number of tries, then is back by itself:
+// while it is away each texture it is asked for and each test of its
+// cooperative level fails as a lost device's do.
+class StaysLostDevice : public platform::gfx::GraphicsDevice {
+public:
+    StaysLostDevice(platform::gfx::GraphicsDevicePtr inner, int tries) : m_Inner(std::move(inner)), m_Left(tries) {}
+
+    platform::gfx::Result EnumDisplayModes(
+        const std::function<bool(const platform::gfx::DisplayMode&)>& callback) override
+    {
+        return m_Inner->EnumDisplayModes(callback);
+    }
+    platform::gfx::Result SetCooperativeLevel(platform::gfx::Presenter* window, uint32_t flags) override
+    {
+        return m_Inner->SetCooperativeLevel(window, flags);
+    }
+    platform::gfx::Result SetDisplayMode(uint32_t width, uint32_t height, uint32_t bitsPerPixel, uint32_t refreshRate,
+                                         uint32_t flags) override
+    {
+        return m_Inner->SetDisplayMode(width, height, bitsPerPixel, refreshRate, flags);
+    }
+    platform::gfx::Result CreateSurface(const platform::gfx::SurfaceDesc& desc,
+                                        platform::gfx::DeviceSurfacePtr& surface) override
+    {
+        if ((desc.caps.caps & platform::gfx::DDSCAPS_TEXTURE) && Away()) return platform::gfx::DDERR_UNSUPPORTEDMODE;
+        return m_Inner->CreateSurface(desc, surface);
+    }
+    platform::gfx::Result TestCooperativeLevel() override
+    {
+        return Away() ? platform::gfx::DDERR_NOEXCLUSIVEMODE : m_Inner->TestCooperativeLevel();
+    }
+    platform::gfx::Result CreateDevice3D(const platform::gfx::DeviceSurfacePtr& target,
+                                         platform::gfx::Device3DPtr& device) override
+    {
+        return m_Inner->CreateDevice3D(target, device);
+    }
+    void LoseDevice(platform::gfx::Result testResult) override { m_Inner->LoseDevice(testResult); }
+    void RestoreDevice() override { m_Inner->RestoreDevice(); }
+
+    int FailedTries() const { return m_Failed.load(); }
+
+private:
+    bool Away()
+    {
+        if (m_Left.fetch_sub(1) <= 0) return false;
+        ++m_Failed;
+        return true;
+    }
+
+    platform::gfx::GraphicsDevicePtr m_Inner;
+    std::atomic<int> m_Left;
+    std::atomic<int> m_Failed{0};
+};
+
+// How many tries the fake device stays lost for.
+constexpr int kTries = 40;
+
+// The graphics log lines while it lives, from any thread, each figure of
+// milliseconds as "#".
+class GraphicsLines {
+public:
+    GraphicsLines()
+    {
+        core::CLogClient::Instance().SetObserver([this](const std::wstring& channel, int level, const std::wstring& text) {
+            if (channel != L"graphics") return;
+            std::wstring line = std::to_wstring(level) + L": ";
+            for (size_t i = 0; i < text.size(); ++i) {
+                const bool digit = text[i] >= L'0' && text[i] <= L'9';
+                if (!digit) line += text[i];
+                else if (i == 0 || text[i - 1] < L'0' || text[i - 1] > L'9') line += L'#';
+            }
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Text += line + L"\n";
+        });
+    }
+    ~GraphicsLines() { core::CLogClient::Instance().SetObserver(nullptr); }
+    std::wstring Text() const
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        return m_Text;
+    }
+
+private:
+    mutable std::mutex m_Mutex;
+    std::wstring m_Text;
+};
+
+}  // namespace
+
+// However many tries a wait for a lost device takes, it is one line when it
+// begins and one when it ends: for a loader's surface and for the frames.
+TEST(Renderer, AWaitForALostDeviceIsOneLineWhenItBeginsAndOneWhenItEnds)
+{
+    struct Case {
+        const char* name;
+        // Waits the device out; whether it then did what it waited to do.
+        std::function<bool(CRenderer&)> wait;
+        std::wstring lines;
+    };
+    const Case cases[] = {
+        {"a loader's surface",
+         [](CRenderer& renderer) {
+             graphics::CSurface surface(64, 64, graphics::PF_A8R8G8B8, 0);
+             bool created = false;
+             std::thread loader([&] { created = renderer.CreateSurface(surface, true); });
+             loader.join();
+             return created && surface.IsValid();
+         },
+         L"0: Waiting for restore device.\n"
+         L"0: Waited # ms for restore device: the device is back\n"},
+        {"the frames",
+         [](CRenderer& renderer) {
+             for (int frame = 0; frame < kTries; ++frame)
+                 if (renderer.BeginScene()) return false;
+             return renderer.BeginScene() && renderer.EndScene();
+         },
+         L"0: Waiting for restore device: Test cooperative level failed, result: DDERR_NOEXCLUSIVEMODE\n"
+         L"0: Initing DDraw...\n"
+         L"0: Finished initing DDraw.\n"
+         L"0: Waited # ms for restore device: the device is back\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::shared_ptr<StaysLostDevice> fake;
+        CRenderer renderer(nullptr);
+        renderer.SetGraphicsDeviceWrapper([&fake](const platform::gfx::GraphicsDevicePtr& inner) {
+            if (fake) return inner;
+            fake = std::make_shared<StaysLostDevice>(inner, kTries);
+            return std::static_pointer_cast<platform::gfx::GraphicsDevice>(fake);
+        });
+        ASSERT_TRUE(renderer.InitWindow(false, true, 64, 48));
+        ASSERT_TRUE(fake);
+        GraphicsLines lines;
+        EXPECT_TRUE(c.wait(renderer));
+        EXPECT_EQ(fake->FailedTries(), kTries);
+        EXPECT_EQ(lines.Text(), c.lines);
+    }
 }
 
 // The loader makes surfaces while the main thread draws a frame: creation

@@ -6,6 +6,8 @@
 #include "net/BaseHTTPClient.h"
 #include "net/NetLuaRegistration.h"
 #include "net/SMTPClient.h"
+#include "platform/system/Event.h"
+#include "platform/system/Path.h"
 #include "tests/net/NetTestSupport.h"
 #include "tests/net/SmtpPeerProcess.h"
 #include "tests/script/ScriptFixture.h"
@@ -63,9 +65,13 @@ TEST_F(NetLua, ClassesConstantsAndHoldersArePublished)
 
 TEST_F(NetLua, ScriptDownloadsAFileAndKeepsItsClient)
 {
-    PeerServer server([](PeerConnection& connection) {
+    // The answer waits until the script has seen the download under way.
+    platform::Event answer(true);
+    PeerServer server([&answer](PeerConnection& connection) {
         std::string request;
-        if (connection.ReadRequest(request)) connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnews");
+        if (!connection.ReadRequest(request)) return;
+        answer.Wait(20000);
+        connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnews");
     });
     ASSERT_TRUE(server.Start());
     const std::string file = folder.File("news.txt");
@@ -75,7 +81,12 @@ TEST_F(NetLua, ScriptDownloadsAFileAndKeepsItsClient)
        std::to_string(server.GetPort()) + "/news.txt', '" + file +
        "', true)\n"
        "started = client.GetState()");
-    EXPECT_EQ("0", Eval("started"));
+    // Get returns with the download under way: connecting, connected or
+    // transferring, as far as its thread got meanwhile, and nothing saved.
+    const std::string started = Eval("started");
+    EXPECT_TRUE(started == "0" || started == "2" || started == "3") << started;
+    EXPECT_FALSE(platform::PathExists(file));
+    answer.Set();
     ASSERT_TRUE(WaitUntil([&] {
         return Eval("client.GetState()") != "0" && Eval("client.GetState()") != "3" && Eval("client.GetState()") != "2";
     }));

@@ -136,6 +136,7 @@ struct Script {
     std::string final = "250 queued\r\n";
     bool silent = false;
     bool stallAfterData = false;
+    platform::Event* beforeGreeting = nullptr;
     platform::Event* beforeFinal = nullptr;
 };
 
@@ -168,6 +169,7 @@ private:
     void Run(PeerConnection& connection)
     {
         if (m_Script.silent) return connection.Stall();
+        if (m_Script.beforeGreeting) m_Script.beforeGreeting->Wait(20000);
         if (!connection.Send(m_Script.greeting) || m_Script.greeting[0] != '2') return;
         std::string line;
         if (!connection.ReadLine(line)) return;
@@ -350,8 +352,11 @@ TEST_F(SMTPClientTest, CommandsAreTheMinimalDialogue)
 
 TEST_F(SMTPClientTest, ProgressReachesOneBeforeTheLastReply)
 {
-    platform::Event release(true);
+    // The greeting waits until the state is read: until it comes the mail
+    // is still connecting, however far its thread got.
+    platform::Event greet(true), release(true);
     Script script;
+    script.beforeGreeting = &greet;
     script.beforeFinal = &release;
     ScriptedServer server(script);
     S::SetTimeout(20000);
@@ -359,6 +364,7 @@ TEST_F(SMTPClientTest, ProgressReachesOneBeforeTheLastReply)
     client->Send(L"127.0.0.1", L"a@b", L"c@d", L"s", L"text", L"");
     EXPECT_TRUE(client->IsRunning());
     EXPECT_EQ(S::StateConnecting, client->GetState());
+    greet.Set();
     ASSERT_TRUE(WaitUntil([&] { return client->GetProgress() == 1.0f; }));
     EXPECT_EQ(S::StateTransferring, client->GetState());
     release.Set();

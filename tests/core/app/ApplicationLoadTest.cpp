@@ -73,6 +73,9 @@ TEST(ApplicationLoad, ShutDownEndsALoadThatWaitsForTheDevice)
     app.DoShutdown();
     EXPECT_EQ(app.GetState(), core::AppStateShuttingDown);
     EXPECT_EQ(app.GetResourceManager()->GetTexture(L"a"), nullptr);
+    // The wait is a line when it begins and one when the shut-down ends it.
+    EXPECT_EQ(loading.fixture.Count(L"graphics/0: Waiting for restore device."), 1);
+    EXPECT_EQ(loading.fixture.CountContaining(L" ms for restore device: the game shuts down"), 1);
     EXPECT_TRUE(loading.fixture.Logged(L"core/30: Cannot load surface '" +
                                        platform::Utf8ToWide(loading.fixture.Game().File("images/a.png")) + L"'"));
 }

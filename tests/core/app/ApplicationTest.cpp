@@ -627,6 +627,25 @@ TEST_F(LoopApp, FullScreenRecreatesTheDeviceAndLosingFocusLosesIt)
     EXPECT_TRUE(renderer.EndScene());
 }
 
+// A full-screen game left unfocused but not minimised goes on asking for
+// frames from its lost device: the whole time away is two lines, not lines
+// for each frame.
+TEST_F(LoopApp, FramesOfAFullScreenGameAwayTellTheirWaitOnce)
+{
+    ASSERT_TRUE(app.ChangeScreenMode(true, true, 0, 0));
+    app.WindowProc(window, platform::WM_ACTIVATEAPP, 0, 0);
+    const int renders = app.renders;
+    for (int frame = 0; frame < 30; ++frame) app.Render();
+    EXPECT_EQ(app.renders, renders);
+    app.WindowProc(window, platform::WM_ACTIVATEAPP, 1, 0);
+    app.Render();
+    EXPECT_EQ(app.renders, renders + 1);
+    EXPECT_EQ(CountContaining(L"graphics/0: Waiting for restore device: Test cooperative level failed"), 1);
+    EXPECT_EQ(CountContaining(L"graphics/0: Waited "), 1);
+    EXPECT_EQ(CountContaining(L" ms for restore device: the device is back"), 1);
+    EXPECT_EQ(Count(L"core/20: BeginScene failed!"), 0);
+}
+
 namespace {
 struct ClickWindow : gui::CBaseWindow {
     ClickWindow() : CBaseWindow(L"clicks") { SetSize(320, 240); }
