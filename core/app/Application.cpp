@@ -143,7 +143,12 @@ void CApplication::EndForLoopError(const wchar_t* pass)
                      : platform::FormatWide(L"%s left %s outside the scripts; the game ends", error.text, pass);
     if (!error.logged) GetCoreLog().LogString(CLogClient::Error, line);
     if (m_LoopError.empty()) m_LoopError = line;
-    // As a close does, without asking the scripts: every loop ends, modal ones too.
+    // As a close does, without asking the scripts.
+    EndLoopsForShutdown();
+}
+
+void CApplication::EndLoopsForShutdown()
+{
     if (m_SystemIntegration) m_SystemIntegration->RequestQuit();
     platform::ShutdownBound::Begin(GetExitCode());
 }
@@ -474,7 +479,7 @@ void CApplication::Tick()
         EndForLoopError(L"an update");
     }
 
-    if (m_QuitRequested) DoShutdown();
+    if (m_QuitRequested) EndLoopsForShutdown();
 }
 
 void CApplication::Render()
@@ -551,11 +556,10 @@ try {
         }
         case WM_CLOSE:
         case WM_QUIT:
-            m_SystemIntegration->RequestQuit();
-            platform::ShutdownBound::Begin(GetExitCode());
+        case WM_ENDSESSION:
+            EndLoopsForShutdown();
             return 0;
         case WM_ERASEBKGND: return 1;
-        case WM_ENDSESSION: DoShutdown(); break;
         case WM_ACTIVATEAPP:
             m_Focused = wParam != 0;
             UpdateActivity();

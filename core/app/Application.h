@@ -43,6 +43,8 @@ public:
     void SetSystemIntegration(CSystemIntegration* integration) { m_SystemIntegration = integration; }
     void SetFrameRate(unsigned fps);
     void Run();
+    // Asks the game to end, as a close does without asking the scripts: at
+    // the end of the pass every loop ends, the modal ones first.
     void Shutdown() { m_QuitRequested = true; }
 
     void SetMainWindow(const boost::intrusive_ptr<gui::CBaseWindow>& window);
@@ -100,8 +102,8 @@ public:
     const std::wstring& GetLoopError() const { return m_LoopError; }
     // The exit code of the program's end as things stand: 1 after a failed
     // start-up, an error that ended the loop or a lost display, else 0. The
-    // end is decided (see platform::ShutdownBound) with it at a close that
-    // goes ahead, at such an error and at the shutdown.
+    // end is decided (see platform::ShutdownBound) with it wherever the game
+    // decides to end (see EndLoopsForShutdown) and at the shutdown.
     int GetExitCode() const;
     bool IsActive() const { return m_Active; }
     bool IsMinimized() const { return m_Minimized; }
@@ -115,6 +117,12 @@ private:
     // Called in the catch block of an error that left a pass of the loop: its
     // one log line, kept for GetLoopError, and the game ends.
     void EndForLoopError(const wchar_t* pass);
+    // The game's end is decided (a close that goes ahead, the end of the
+    // session, a quit, an error that ends the loop): every loop ends, modal
+    // ones first, and the entry point shuts down once Run has returned, so
+    // that the scripts waiting in those loops run before the shutdown, never
+    // after it.
+    void EndLoopsForShutdown();
     void DrawLetterbox();
     // Why a window of that client size cannot be shown; empty when it can.
     std::wstring WindowRefusal(unsigned width, unsigned height) const;

@@ -33,8 +33,8 @@ void StartDemo(tesk::CApp& app, const AppFixture& fixture);
 void ReportLogProblems(const AppFixture& fixture);
 
 // The game with a watchdog: should the test's messages fail to end a modal
-// loop, the game shuts down after the armed number of updates, which ends
-// every loop. A test may look in at every update: onFrame first, then
+// loop, the game is asked to end after the armed number of updates, which
+// ends every loop. A test may look in at every update: onFrame first, then
 // onUpdate.
 class WatchedApp : public tesk::CApp {
 public:
@@ -43,14 +43,19 @@ public:
         tesk::CApp::DoUpdate();
         if (onFrame) onFrame();
         if (onUpdate) onUpdate();
-        if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) Shutdown();
+        if (m_UpdatesLeft > 0 && --m_UpdatesLeft == 0) {
+            m_WatchdogFired = true;
+            Shutdown();
+        }
     }
     void ArmWatchdog(int updates) { m_UpdatesLeft = updates; }
+    bool WatchdogFired() const { return m_WatchdogFired; }
     std::function<void()> onFrame;
     std::function<void()> onUpdate;
 
 private:
     int m_UpdatesLeft = 0;
+    bool m_WatchdogFired = false;
 };
 
 // Mouse messages for a dialog that earlier input opens. A dialog grows in

@@ -157,7 +157,7 @@ TEST_F(FontViewer, EscapeEndsTheModalRunWithZero)
     app.ArmWatchdog(0);
     app.onUpdate = nullptr;
     EXPECT_TRUE(handled);
-    EXPECT_FALSE(app.IsShutDown());
+    EXPECT_FALSE(app.WatchdogFired());
     EXPECT_EQ(result, 0);
 }
 
@@ -253,7 +253,7 @@ TEST_F(FontViewer, ScriptsBuildLoadAndRunIt)
     const int result = main->CallLuaFunction<int>("RunFontViewer", app.GetMainWindow());
     app.ArmWatchdog(0);
     app.onUpdate = nullptr;
-    EXPECT_FALSE(app.IsShutDown());
+    EXPECT_FALSE(app.WatchdogFired());
     EXPECT_EQ(result, 0);
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
@@ -301,7 +301,7 @@ TEST_F(FontViewer, F2OnTheDemoMenuOpensItReadyForTypingAndEscapeClosesIt)
     EXPECT_TRUE(menu->OnKeyDown(113, 0, 0, false));
     app.ArmWatchdog(0);
     app.onUpdate = nullptr;
-    EXPECT_FALSE(app.IsShutDown());
+    EXPECT_FALSE(app.WatchdogFired());
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->GetFontCount(), 3u);
     EXPECT_NE(opened->GetWidget(L"label_text", false), nullptr);

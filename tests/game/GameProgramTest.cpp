@@ -10,7 +10,10 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "platform/system/Clock.h"
 #include "platform/system/Path.h"
@@ -1156,6 +1159,77 @@ TEST_F(DemoProgram, ModalLoopsNestedEachFrameStopAtTheirBoundAndSigtermThereSave
         if (entry.path().filename() == "saves.xml") saved = vorn::test::ReadFileBytes(entry.path().string());
     EXPECT_NE(saved.find("name=\"made in the deepest loop\""), std::string::npos) << saved;
     EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
+}
+
+namespace {
+
+// Added to the demo's first script: the menu's first update opens the
+// Options dialog and says when its DoModal returns.
+const char* const kOptionsOpenScript = R"lua(
+local optionsLog = vorn.lua.GetLog()
+local optionsOpened = false
+local demoOptionsUpdate = menu.DoUpdate
+menu.DoUpdate = function(window)
+    demoOptionsUpdate(window)
+    if optionsOpened then return end
+    optionsOpened = true
+    optionsLog.LogString(vorn.core.CLogClient.Info, "options: the dialog opens")
+    OpenOptions(window)
+    optionsLog.LogString(vorn.core.CLogClient.Info, "options: the dialog returned")
+end
+)lua";
+
+}  // namespace
+
+// The X server going away while a script waits in the Options dialog's
+// DoModal: the close hook saves, the dialog's loop ends and its script goes on
+// (Cancel puts the options back) before the shutdown, as at a close; no
+// script line follows "Shutdown complete", and the game ends with one.
+TEST_F(DemoProgram, ADisplayLostInTheOptionsDialogEndsItsLoopBeforeTheShutdown)
+{
+    vorn::test::XvfbServer xvfb;
+    if (!xvfb.Installed()) GTEST_SKIP() << "no Xvfb installed: no display to lose";
+    ASSERT_TRUE(xvfb.Running()) << xvfb.Failure();
+    m_Game.Write("scripts/main.lua", vorn::test::ReadFileBytes(m_Game.File("scripts/main.lua")) + kOptionsOpenScript);
+    const char* const driver = getenv("SDL_VIDEODRIVER");
+    const std::string keptDriver = driver ? driver : "";
+    setenv("DISPLAY", xvfb.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    const pid_t game =
+        Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), m_Game.File("stderr.txt"));
+    const bool opened =
+        game > 0 && WaitForTextWhileRunning(game, Log(), "lua INFO options: the dialog opens", 60000);
+    xvfb.Kill();
+    const int status = game > 0 ? WaitExit(game, 20000) : -1;
+    unsetenv("DISPLAY");
+    if (keptDriver.empty()) unsetenv("SDL_VIDEODRIVER");
+    else setenv("SDL_VIDEODRIVER", keptDriver.c_str(), 1);
+
+    ASSERT_TRUE(opened) << vorn::test::ReadFileBytes(Log()) << Errors();
+    EXPECT_EQ(status, 1) << Errors();
+    EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
+    ASSERT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+    // The lines of the way out in their order, and every script line after the shutdown.
+    const char* const marks[] = {"lua INFO options: the dialog opens",
+                                 "core WARNING The connection to the display ",
+                                 "lua INFO profiles.lua: players and options saved",
+                                 "lua INFO options.lua: options cancelled",
+                                 "lua INFO options: the dialog returned",
+                                 "core INFO Shutting down...",
+                                 "core INFO Shutdown complete"};
+    std::vector<std::string> seen;
+    bool shutDown = false;
+    std::istringstream lines(vorn::test::ReadFileBytes(Log()));
+    for (std::string line; std::getline(lines, line);) {
+        if (shutDown && line.find(" lua ") != std::string::npos) {
+            seen.push_back(line);
+            continue;
+        }
+        for (const char* mark : marks)
+            if (line.find(mark) != std::string::npos) seen.push_back(mark);
+        shutDown = shutDown || line.find("core INFO Shutdown complete") != std::string::npos;
+    }
+    EXPECT_EQ(seen, std::vector<std::string>(std::begin(marks), std::end(marks))) << vorn::test::ReadFileBytes(Log());
 }
 
 // Closing the terminal the game runs from is a close request: the close hook

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Text.h"
 #include "platform/window/MessageQueue.h"
+#include "platform/window/Signals.h"
 #include "script/Lua.h"
 #include "sound/AudioManager.h"
 #include "tests/core/app/AppTestSupport.h"
@@ -256,3 +259,90 @@ TEST_F(OptionsGame, TheWindowSizesOfferedFitTheDesktopAndReturnConfirms)
     EXPECT_EQ(std::count(offered.begin(), offered.end(), L"1600 x 1200"), 0);
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
+
+namespace {
+
+// A way the game decides to end, taken while the Options dialog runs: each
+// step is taken at an update once the dialog takes input (the first is step 0).
+struct GameEnd {
+    const char* name;
+    bool closeSignals;  // installs the close signals first, as the entry point does
+    void (*step)(test::WatchedApp& app, int step);
+};
+
+void PostToTheWindow(test::WatchedApp& app, platform::UINT message, platform::WPARAM wParam)
+{
+    platform::PostMessage(app.GetSystemIntegration()->GetWindow(), message, wParam, 0);
+}
+
+class OptionsGameEnd : public OptionsGame, public ::testing::WithParamInterface<GameEnd> {};
+
+}  // namespace
+
+// Whatever ends the game while a script waits in DoModal, the dialog's loop
+// ends first and its script goes on (the Options dialog's Cancel puts the
+// options back) before the shutdown, which the entry point runs once the
+// main loop is over; no script runs after "Shutdown complete".
+TEST_P(OptionsGameEnd, EndsTheDialogsLoopAndItsScriptBeforeTheShutdown)
+{
+    const GameEnd& end = GetParam();
+    if (end.closeSignals) {
+        // The main thread takes each signal at its next pass: no wait of the test's to outlast.
+        platform::SetCloseWaits(60000, 0);
+        ASSERT_TRUE(platform::InstallCloseSignals());
+    }
+    int steps = 0;
+    app.onUpdate = [&] {
+        const gui::BaseWindowPtr shown = app.GetMainWindow()->GetChildWindow();
+        if (shown && !shown->HasFlags(gui::CBaseWidget::FlagDisabled)) end.step(app, steps++);
+    };
+    QueueClick(MenuPoint(L"options"));
+    app.ArmWatchdog(200);
+    Deliver();
+    app.ArmWatchdog(0);
+    app.onUpdate = nullptr;
+    if (end.closeSignals) {
+        platform::RestoreCloseSignals();
+        platform::SetCloseWaits(0, 0);
+    }
+    EXPECT_GE(steps, 1);
+    EXPECT_FALSE(app.WatchdogFired());
+    EXPECT_FALSE(app.IsShutDown());
+    app.DoShutdown();
+
+    const std::wstring cancelled = L"lua/10: options.lua: options cancelled", shutting = L"core/10: Shutting down...",
+                       complete = L"core/10: Shutdown complete";
+    std::vector<std::wstring> ending;
+    bool shutDown = false;
+    for (const std::wstring& line : fixture.m_Log) {
+        shutDown = shutDown || line == complete;
+        if (line == cancelled || line == shutting || line == complete || (shutDown && line.rfind(L"lua/", 0) == 0))
+            ending.push_back(line);
+    }
+    EXPECT_EQ(ending, (std::vector<std::wstring>{cancelled, shutting, complete}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, OptionsGameEnd,
+    ::testing::Values(
+        GameEnd{"Close", false, [](test::WatchedApp& app, int step) {
+                    if (step == 0) PostToTheWindow(app, platform::WM_CLOSE, 0);
+                }},
+        GameEnd{"ScriptsQuit", false, [](test::WatchedApp&, int step) {
+                    if (step == 0) lua::CLua::GetLua(L"main")->Run("vorn.core.g_Application.Shutdown()");
+                }},
+        GameEnd{"ErrorEndingTheLoop", false, [](test::WatchedApp&, int step) {
+                    if (step == 0) throw std::runtime_error("an update that fails");
+                }},
+        // What the message pump posts for a lost display, and for a close signal after a refused one.
+        GameEnd{"EndOfSession", false, [](test::WatchedApp& app, int step) {
+                    if (step == 0) PostToTheWindow(app, platform::WM_ENDSESSION, 1);
+                }},
+        GameEnd{"CloseSignal", true, [](test::WatchedApp&, int step) {
+                    if (step == 0) raise(SIGTERM);
+                }},
+        GameEnd{"SecondCloseSignalAfterARefusal", true, [](test::WatchedApp&, int step) {
+                    if (step == 0) lua::CLua::GetLua(L"main")->Run("quest.OnClose = function() return false end");
+                    if (step <= 1) raise(SIGTERM);
+                }}),
+    [](const ::testing::TestParamInfo<GameEnd>& info) { return std::string(info.param.name); });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -181,12 +182,18 @@ struct QuitRequest {
 
 class ModalLoopQuit : public LoopFixture, public ::testing::WithParamInterface<QuitRequest> {};
 
+// The loops end before the shutdown, which the entry point runs once Run has
+// returned: the code after DoModal runs in a game not yet shut down.
 TEST_P(ModalLoopQuit, EndsTheDialogWithItsCurrentResultAndTheMainLoop)
 {
     const KeyWindowPtr main = MakeWindow("main", "main");
     const KeyWindowPtr dialog = MakeDialog("dialog");
     std::vector<int> results;
-    main->onKey['D'] = [&] { results.push_back(main->DoModal(dialog)); };
+    main->onKey['D'] = [&] {
+        results.push_back(main->DoModal(dialog));
+        EXPECT_FALSE(app.IsShutDown());
+        EXPECT_EQ(Count(L"core/10: Shutting down..."), 0);
+    };
     SetMain(main);
     script[1] = [&] { Key('D'); };
     script[3] = [&] {
@@ -198,6 +205,7 @@ TEST_P(ModalLoopQuit, EndsTheDialogWithItsCurrentResultAndTheMainLoop)
     EXPECT_EQ(app.updates, 3);
     EXPECT_EQ(TakeSounds(), (std::vector<std::string>{"main_open", "open", "close"}));
     EXPECT_EQ(dialog->GetParentWindow(), nullptr);
+    EXPECT_FALSE(app.IsShutDown());
 }
 
 // The quit comes to the innermost of nested modal loops: every loop ends,
@@ -213,6 +221,7 @@ TEST_P(ModalLoopQuit, EndsEveryNestedLoopWithoutDrawingOnTheWayOut)
     for (int level = 1; level <= kLevels; ++level) {
         script[level] = [&, level] {
             windows[level - 1]->DoModal(windows[level]);
+            EXPECT_FALSE(app.IsShutDown()) << level;
             if (returned.empty()) rendersWhenTheInnermostEnded = app.renders;
             returned.push_back(level);
         };
@@ -232,7 +241,10 @@ INSTANTIATE_TEST_SUITE_P(
     Requests, ModalLoopQuit,
     ::testing::Values(QuitRequest{"Close", [](LoopFixture& f) { f.Post(platform::WM_CLOSE); }},
                       QuitRequest{"QuitMessage", [](LoopFixture& f) { f.Post(platform::WM_QUIT); }},
-                      QuitRequest{"Shutdown", [](LoopFixture& f) { f.app.Shutdown(); }}),
+                      QuitRequest{"Shutdown", [](LoopFixture& f) { f.app.Shutdown(); }},
+                      // What the message pump posts for a lost display and for a close signal after a refused one.
+                      QuitRequest{"EndSession", [](LoopFixture& f) { f.Post(platform::WM_ENDSESSION, 1); }},
+                      QuitRequest{"LoopError", [](LoopFixture&) { throw std::runtime_error("an update that fails"); }}),
     [](const ::testing::TestParamInfo<QuitRequest>& info) { return std::string(info.param.name); });
 
 // With no modal loop running, the main loop ends the way the window's close

@@ -336,7 +336,7 @@ TEST_F(LoopApp, QuitInAModalLoopEndsBoth)
     EXPECT_EQ(app.updates, 3);
 }
 
-TEST_F(LoopApp, CloseEndsTheLoopAndEndSessionShutsDown)
+TEST_F(LoopApp, CloseEndsTheLoopAndTheEntryPointShutsDown)
 {
     app.onUpdate = [&](int pass) {
         if (pass == 1) platform::PostMessage(window, platform::WM_CLOSE, 0, 0);
@@ -347,15 +347,18 @@ TEST_F(LoopApp, CloseEndsTheLoopAndEndSessionShutsDown)
     EXPECT_NE(app.m_Integration.GetWindow(), nullptr);
 }
 
-TEST_F(LoopApp, EndSessionShutsDownAtOnce)
+// The end of the session (a lost display, a close signal after a refused
+// one) ends the loop as a close does, without asking anyone.
+TEST_F(LoopApp, EndSessionEndsTheLoopAndTheEntryPointShutsDown)
 {
     app.onUpdate = [&](int pass) {
         if (pass == 1) platform::PostMessage(window, platform::WM_ENDSESSION, 1, 0);
         if (pass > 3) app.m_Integration.RequestQuit();
     };
     app.Run();
-    EXPECT_TRUE(app.IsShutDown());
     EXPECT_EQ(app.updates, 1);
+    EXPECT_FALSE(app.IsShutDown());
+    EXPECT_NE(app.m_Integration.GetWindow(), nullptr);
 }
 
 TEST_F(LoopApp, MessagesForNoWindowAreDropped)
