@@ -638,7 +638,9 @@ inline bool PrintLimit(const char* label, double value, double limit, const char
 
 // The waits of this process's threads for a processor (runnable but not
 // running), as the system counts them (schedstat), over a stretch of work
-// that the calling thread leads and others help with.
+// that the calling thread leads and others help with. Waits do not stand
+// for work: a caller takes off a stretch at most the stretch less its
+// longest path in processor time.
 class ThreadWaits {
 public:
     // Whether the system counts them.
@@ -652,24 +654,23 @@ public:
     void Start() { m_Start = Sample(); }
 
     // The machine's waits in the stretch since Start, in milliseconds: the
-    // calling thread's own, and the longest of any other thread's (the
-    // calling thread waits for those at its end). Zero where not counted.
+    // longest of any one thread's. The threads' waits overlap in time, so
+    // that their sum would take the engine's own time for the machine's; the
+    // longest is the least the stretch could have waited. Zero where not
+    // counted.
     double Since() const
     {
-        const std::map<std::string, double> now = Sample();
-        double own = 0, helpers = 0;
-        for (const auto& [thread, ms] : now) {
+        double longest = 0;
+        for (const auto& [thread, ms] : Sample()) {
             const auto start = m_Start.find(thread);
-            const double waited = ms - (start == m_Start.end() ? 0 : start->second);
-            if (thread == "self") own = waited;
-            else helpers = std::max(helpers, waited);
+            longest = std::max(longest, ms - (start == m_Start.end() ? 0 : start->second));
         }
-        return std::max(0.0, own) + helpers;
+        return longest;
     }
 
 private:
-    // Milliseconds waited by thread, the calling thread as "self"; the
-    // calling thread's own entry under its id is left out.
+    // Milliseconds waited by thread, the calling thread as "self" (its
+    // entry under its id left out).
     static std::map<std::string, double> Sample()
     {
         std::map<std::string, double> waits;

@@ -222,8 +222,8 @@ void BandsCase(DemoApp& app)
             const double wall = WallMilliseconds(), cpu = ThreadMilliseconds();
             Frame(app, *full, frame);
             const double spent = ThreadMilliseconds() - cpu, elapsed = WallMilliseconds() - wall;
-            const double waited = std::min(machine.Since(), elapsed);
             const platform::gfx::BandPool::Times times = device.LastBandTimes();
+            const double waited = std::max(0.0, std::min(machine.Since(), elapsed - times.LongestPath(spent)));
             bands = device.LastBands();
             if (round < 0) continue;
             walls.push_back(elapsed);

@@ -669,10 +669,11 @@ int main(int argc, char** argv)
                     const double cpuSpent = ThreadMilliseconds() - cpuStart;
                     const double elapsed = WallMilliseconds() - wallStart;
                     wall = std::min(wall, elapsed);
-                    own = std::min(own, elapsed - std::min(machine.Since(), elapsed));
+                    const double longest =
+                        c.scene && c.processors > 1 ? c.scene->LastBandTimes().LongestPath(cpuSpent) : cpuSpent;
+                    own = std::min(own, elapsed - std::max(0.0, std::min(machine.Since(), elapsed - longest)));
                     cpu = std::min(cpu, cpuSpent);
-                    path = std::min(
-                        path, c.scene && c.processors > 1 ? c.scene->LastBandTimes().LongestPath(cpuSpent) : cpuSpent);
+                    path = std::min(path, longest);
                 }
                 wallOn.push_back(wall);
                 cpuOn.push_back(cpu);
