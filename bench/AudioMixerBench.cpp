@@ -279,10 +279,15 @@ double SdlMixerRound()
     return ms;
 }
 
+// A share of real time with a target depends on the machine's speed as
+// much as on the mixer's: it is judged on the reference machine too.
 void PrintFraction(const char* name, double fraction, double limit = 0)
 {
+    const double factor = limit > 0 ? vorn::bench::MeasuredMachine().Factor() : 1;
     std::printf("%-36s %6.3f %% of real time", name, 100 * fraction);
-    if (limit > 0) std::printf("  (target <= %.1f %%)  %s", 100 * limit, vorn::bench::Verdict(fraction <= limit));
+    if (limit > 0)
+        std::printf("  (target <= %.1f %%)  %.3f %% on the reference machine  %s", 100 * limit, 100 * fraction / factor,
+                    vorn::bench::Verdict(vorn::bench::Judge(fraction, limit, factor)));
     std::printf("\n");
 }
 

@@ -24,6 +24,7 @@
 #include <utility>
 #include <vector>
 
+#include "Verdict.h"
 #include "core/ApplicationBase.h"
 #include "core/ApplicationInstance.h"
 #include "graphics/Renderer.h"
@@ -440,6 +441,11 @@ inline bool& FailedCheck()
     static bool failed = false;
     return failed;
 }
+inline Lines& PrintedLines()
+{
+    static Lines lines;
+    return lines;
+}
 }  // namespace detail
 
 // A case must do what its floor does, or its figure means nothing: a check
@@ -459,34 +465,46 @@ inline bool Failed()
     return detail::FailedCheck();
 }
 
-// What main returns: 1 once a check failed.
-inline int ExitCode()
+// The lines of this process that were not met with the engine slow.
+inline int MissedLines()
 {
-    return Failed() ? 1 : 0;
+    return detail::PrintedLines().Missed();
 }
 
-// In smoke mode no figure counts.
+// What main returns: 1 once a check failed or a line was not met with the
+// engine slow, saying so on stderr.
+inline int ExitCode()
+{
+    if (MissedLines() > 0) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "FAILED: %d line%s NOT MET with the engine slow\n", MissedLines(),
+                     MissedLines() == 1 ? "" : "s");
+    }
+    return detail::PrintedLines().ExitCode(Failed());
+}
+
+// The words that end a line, counting a line the engine missed toward the
+// exit code. In smoke mode no figure counts.
+inline const char* Verdict(Answer answer)
+{
+    return detail::PrintedLines().Say(answer, Smoke());
+}
+
+// A line whose two sides ran alike on this machine (a ratio, a share, a rate
+// against its floor's), or a check: a miss is the engine's.
 inline const char* Verdict(bool met)
 {
-    return Smoke() ? "(smoke run)" : met ? "met" : "NOT MET";
+    return Verdict(met ? Answer::Met : Answer::EngineSlow);
 }
 
 // "label  ours ms / floor ms = ratio  (target <= limit)  met"; returns whether it is met.
 inline bool PrintRatio(const char* label, double oursMs, double floorMs, double limit)
 {
     const double ratio = oursMs / floorMs;
-    const bool met = ratio <= limit;
+    const Answer answer = Judge(ratio, limit, 1);
     std::printf("%-40s %9.4f ms / %9.4f ms = %6.3f  (target <= %.2f)  %s\n", label, oursMs, floorMs, ratio, limit,
-                Verdict(met));
-    return met;
-}
-
-// "label  value unit  (target <= limit unit)  met"; returns whether it is met.
-inline bool PrintLimit(const char* label, double value, double limit, const char* unit)
-{
-    const bool met = value <= limit;
-    std::printf("%-40s %9.4f %s  (target <= %.2f %s)  %s\n", label, value, unit, limit, unit, Verdict(met));
-    return met;
+                Verdict(answer));
+    return answer == Answer::Met;
 }
 
 // How fast this machine is, for the lines held to absolute times: a frame's
@@ -498,10 +516,11 @@ inline bool PrintLimit(const char* label, double value, double limit, const char
 // machine, one on which every absolute target was met. An absolute figure
 // divided by the factor is what that machine would give: when the figure
 // misses its target but the scaled one holds, the machine is slow, not the
-// engine. A figure in wall time on several threads also counts a busy
-// machine's waits for its processors, which one thread's calibration does
-// not see: its engine's part is the frame's longest path in processor time,
-// and that is what is scaled.
+// engine. A figure in wall time also counts a busy machine's waits for its
+// processors, on every thread of the figure, which one thread's calibration
+// does not see: the system counts them (ThreadWaits), and the engine's part
+// is the figure less those, its own waits (a wake-up, a hand-over, a sleep)
+// left in it, scaled as a time in processor time is (WallFactor).
 class Calibration {
 public:
     // The calibration's milliseconds on the reference machine (8 processors
@@ -529,6 +548,7 @@ public:
             benchmark::DoNotOptimize(sum);
         }
     }
+    bool Measured() const { return !m_Times.empty(); }
     double Ms(bool wall = false) const { return Median(wall ? m_WallTimes : m_Times); }
     double Factor(bool wall = false) const { return Ms(wall) / kReferenceMs; }
 
@@ -541,11 +561,12 @@ public:
             "machine calibration", Ms(), kReferenceMs, Factor(), Ms(true), Factor(true));
     }
 
-    // The absolute line, then the engine's part of the figure (the figure
-    // itself unless given) scaled to the reference machine, and which of the
-    // two is slow when the first misses. Returns whether the figure itself
-    // is met.
-    bool PrintLimit(const char* label, double value, double limit, const char* unit, double enginePart = -1) const;
+    // The absolute line, then the engine's part of the figure scaled to the
+    // reference machine (for a figure in wall time, the figure less the
+    // machine's waits in it, in the figure's unit), and which of the two is
+    // slow when the first misses: the engine's miss counts toward the exit
+    // code. Returns whether the figure itself is met.
+    bool PrintLimit(const char* label, double value, double limit, const char* unit, double machineWaits = 0) const;
 
 private:
     static constexpr size_t kSide = 512;
@@ -572,20 +593,108 @@ private:
 };
 
 inline bool Calibration::PrintLimit(const char* label, double value, double limit, const char* unit,
-                                    double enginePart) const
+                                    double machineWaits) const
 {
-    const bool met = bench::PrintLimit(label, value, limit, unit);
-    const double scaled = (enginePart < 0 ? value : enginePart) / Factor();
-    const bool scaledMet = scaled <= limit;
-    std::printf("%-40s %9.4f %s  (target <= %.2f %s)  %s\n",
-                enginePart < 0 ? "  on the reference machine" : "  its longest path, on the reference machine", scaled,
-                unit, limit, unit,
-                Smoke()     ? "(smoke run)"
-                : met       ? "met"
-                : scaledMet ? "met: the machine is slow or busy, not the engine"
-                            : "NOT MET: the engine is slow");
+    const bool met = value <= limit;
+    std::printf("%-40s %9.4f %s  (target <= %.2f %s)  %s\n", label, value, unit, limit, unit,
+                Smoke() ? "(smoke run)"
+                : met   ? "met"
+                        : "NOT MET");
+    const double factor = WallFactor(value, Factor(), machineWaits);
+    std::printf(
+        "%-40s %9.4f %s  (target <= %.2f %s)  %s\n",
+        machineWaits > 0 ? "  less the machine's waits, on the reference machine" : "  on the reference machine",
+        value / factor, unit, limit, unit, Verdict(Judge(value, limit, factor)));
     return met;
 }
+
+// The process's calibration, for the lines held to absolute times of a
+// benchmark that measures none of its own: measured and printed at the first
+// such line, after the cases it judges, under the load they ran in.
+inline Calibration& MachineCalibration()
+{
+    static Calibration calibration;
+    return calibration;
+}
+
+// The process's calibration, measured and printed the first time.
+inline const Calibration& MeasuredMachine()
+{
+    Calibration& machine = MachineCalibration();
+    if (!machine.Measured()) {
+        machine.Measure();
+        machine.Print();
+    }
+    return machine;
+}
+
+// "label  value unit  (target <= limit unit)  met", then the figure on the
+// reference machine by the process's calibration; returns whether the
+// figure itself is met.
+inline bool PrintLimit(const char* label, double value, double limit, const char* unit)
+{
+    return MeasuredMachine().PrintLimit(label, value, limit, unit);
+}
+
+// The waits of this process's threads for a processor (runnable but not
+// running), as the system counts them (schedstat), over a stretch of work
+// that the calling thread leads and others help with. Waits do not stand
+// for work: a caller takes off a stretch at most the stretch less its
+// longest path in processor time.
+class ThreadWaits {
+public:
+    // Whether the system counts them.
+    static bool Counted()
+    {
+        static const bool counted = std::ifstream("/proc/thread-self/schedstat").good();
+        return counted;
+    }
+
+    // Takes the counts at the stretch's start.
+    void Start() { m_Start = Sample(); }
+
+    // The machine's waits in the stretch since Start, in milliseconds: the
+    // longest of any one thread's. The threads' waits overlap in time, so
+    // that their sum would take the engine's own time for the machine's; the
+    // longest is the least the stretch could have waited. Zero where not
+    // counted.
+    double Since() const
+    {
+        double longest = 0;
+        for (const auto& [thread, ms] : Sample()) {
+            const auto start = m_Start.find(thread);
+            longest = std::max(longest, ms - (start == m_Start.end() ? 0 : start->second));
+        }
+        return longest;
+    }
+
+private:
+    // Milliseconds waited by thread, the calling thread as "self" (its
+    // entry under its id left out).
+    static std::map<std::string, double> Sample()
+    {
+        std::map<std::string, double> waits;
+        if (!Counted()) return waits;
+        const auto read = [](const std::string& path) {
+            std::ifstream file(path);
+            double running = 0, waiting = -1;
+            file >> running >> waiting;
+            return waiting / 1e6;
+        };
+        waits["self"] = read("/proc/thread-self/schedstat");
+        std::error_code error;
+        const std::string self = std::filesystem::read_symlink("/proc/thread-self", error).filename().string();
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            const std::string thread = entry.path().filename().string();
+            if (thread == self) continue;
+            const double ms = read(entry.path().string() + "/schedstat");
+            if (ms >= 0) waits[thread] = ms;
+        }
+        return waits;
+    }
+
+    std::map<std::string, double> m_Start;
+};
 
 // Google Benchmark's own Initialize; in smoke mode each case runs a single
 // iteration per repetition.

@@ -223,5 +223,5 @@ int main()
     KeystrokeCase(app);
     DrawCase(app);
     CeilingCase(app);
-    return 0;
+    return bench::ExitCode();
 }

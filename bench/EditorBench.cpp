@@ -9,8 +9,10 @@
 // alone; the frame is also held against one 60 Hz frame. Last, the frame
 // with the rasterizer drawing in bands on every processor the process may
 // use is held against that frame: by wall clock (a shared machine's load
-// weighs on it) and along its longest path in processor time (this thread's
-// time, lengthened where a worker drew longer than this thread did).
+// weighs on it, so its engine's part is the frame less the waits of its
+// threads for a processor that the system counted) and along its longest
+// path in processor time (this thread's time, lengthened where a worker drew
+// longer than this thread did).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -79,16 +81,16 @@ void PrintRatio(const char* label, double ours, double floor, double limit)
 {
     const double ratio = ours / floor;
     std::printf("%-38s %8.3f ms / %8.3f ms = %5.2f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
-                ratio <= limit ? "met" : "NOT MET");
+                bench::Verdict(bench::Judge(ratio, limit, 1)));
 }
 
 // The machine's speed, measured before and after the frames: the budget is
 // one 60 Hz frame on the machine the target was set on.
 bench::Calibration g_Calibration;
 
-void PrintBudget(const char* label, double frame, double enginePart = -1)
+void PrintBudget(const char* label, double frame, double machineWaits = 0)
 {
-    g_Calibration.PrintLimit(label, frame, kFrameBudget, "ms", enginePart);
+    g_Calibration.PrintLimit(label, frame, kFrameBudget, "ms", machineWaits);
 }
 
 // A headless drawing renderer run in the demo's folder, with the demo's GUI
@@ -202,25 +204,30 @@ void FrameCase(DemoApp& app, bool drop, const char* label, const char* budgetLab
     else std::printf("%-38s %8.3f ms a frame on one thread\n", budgetLabel, Median(ours));
 }
 
-// The full time line's frames in bands: each frame's wall-clock time and its
-// longest path, medians of kRounds rounds of kFrames frames.
+// The full time line's frames in bands: each frame's wall-clock time, the
+// machine's waits in it and its longest path, medians of kRounds rounds of
+// kFrames frames.
 void BandsCase(DemoApp& app)
 {
     TimeLineWidgetPtr full = app.NewTimeLine(kBars, 0, kTotalFrames);
     Prepare(*full, kFirstFrame);
     platform::gfx::SoftwareDevice& device = Device(app);
     device.SetThreadLimit(0);
-    std::vector<double> walls, paths;
+    std::vector<double> walls, waits, paths;
+    bench::ThreadWaits machine;
     uint32_t bands = 0;
     for (int round = -2; round < kRounds; ++round) {
         for (int frame = 0; frame < kFrames; ++frame) {
+            machine.Start();
             const double wall = WallMilliseconds(), cpu = ThreadMilliseconds();
             Frame(app, *full, frame);
             const double spent = ThreadMilliseconds() - cpu, elapsed = WallMilliseconds() - wall;
             const platform::gfx::BandPool::Times times = device.LastBandTimes();
+            const double waited = std::max(0.0, std::min(machine.Since(), elapsed - times.LongestPath(spent)));
             bands = device.LastBands();
             if (round < 0) continue;
             walls.push_back(elapsed);
+            waits.push_back(waited);
             // The machine's speed over the same stretch, the waits of its load included.
             if (frame % 10 == 0) g_Calibration.Measure(1);
             paths.push_back(times.LongestPath(spent));
@@ -229,9 +236,16 @@ void BandsCase(DemoApp& app)
     device.SetThreadLimit(1);
     std::printf("time line frame in %u bands on %u processors\n", bands, platform::AllowedProcessorCount());
     g_Calibration.Print();
-    // The frame's waits for its processors are the machine's: the engine's
-    // part of its wall time is its longest path.
-    PrintBudget("time line frame in bands (wall)", Median(walls), Median(paths));
+    // The machine's waits for processors are told from the engine's own
+    // waits by the system's count: the frame less them is the engine's part.
+    // Each frame's own part is taken first, so that a frame's waits weigh on
+    // that frame alone.
+    std::vector<double> own;
+    for (size_t i = 0; i < walls.size(); ++i) own.push_back(walls[i] - waits[i]);
+    const double wall = Median(walls), waited = std::max(0.0, wall - Median(own));
+    std::printf("%-38s %8.3f ms a frame (%s)\n", "  the machine's waits for processors", waited,
+                bench::ThreadWaits::Counted() ? "counted by the system" : "not counted here: none taken off");
+    PrintBudget("time line frame in bands (wall)", wall, waited);
     PrintBudget("time line frame in bands (longest path)", Median(paths));
 }
 
@@ -250,5 +264,5 @@ int main()
     FrameCase(app, false, "time line frame, software rasterizer", "time line frame, software rasterizer");
     g_Calibration.Measure();
     BandsCase(app);
-    return 0;
+    return bench::ExitCode();
 }

@@ -128,5 +128,5 @@ int main(int argc, char** argv)
                 kWidth, kHeight, rounds);
     std::printf("flashlight frame %.3f ms, full-screen RenderTexture frame %.3f ms\n", flashlight, floor);
     bench::PrintRatio("flashlight / overlay", flashlight, floor, 2.0);
-    return 0;
+    return bench::ExitCode();
 }

@@ -331,5 +331,5 @@ int main()
                 kMoves, kRounds);
     RoutingCase(60);
     RoutingCase(15);
-    return 0;
+    return bench::ExitCode();
 }

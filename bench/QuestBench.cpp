@@ -52,7 +52,7 @@ void PrintRatio(const char* label, double ours, double floor, double limit)
 {
     const double ratio = ours / floor;
     std::printf("%-34s %8.2f ms / %8.2f ms = %5.2f  (target <= %.2f)  %s\n", label, ours, floor, ratio, limit,
-                ratio <= limit ? "met" : "MISSED");
+                vorn::bench::Verdict(vorn::bench::Judge(ratio, limit, 1)));
 }
 
 volatile long g_Sink;
@@ -276,5 +276,5 @@ int main()
     PrintRatio("Save / TiXmlDocument::SaveFile", Median(saved), Median(tinySaved), 1.2);
     // The profile manager and its options take the process's application for the game's, which this one is not.
     bench::WithoutApplication([&] { ProfilesCase(app.Folder()); });
-    return 0;
+    return bench::ExitCode();
 }

@@ -488,14 +488,16 @@ struct Case {
     // Wall-clock, the calling thread's processor time, and the frame's
     // longest path in processor time: the calling thread's outside the
     // bands, and the bands laid out on the frame's threads as an idle
-    // machine would draw them.
-    std::vector<double> wall, cpu, path;
+    // machine would draw them; and the wall-clock less the waits of the
+    // frame's threads for a processor that the system counted: the engine's
+    // part of the wall-clock, its own waits included.
+    std::vector<double> wall, cpu, path, own;
     uint32_t bands = 0, threads = 0;
     // A frame in one band that the banded frames are held against is drawn
     // on each processor they use, one after the other; per round, the
     // figures on the first, the first two and so on, in that order.
     bool reference = false;
-    std::vector<std::vector<double>> wallOn, cpuOn, pathOn;
+    std::vector<std::vector<double>> wallOn, cpuOn, pathOn, ownOn;
 };
 
 // The whole process onto the count processors least busy just now: on a
@@ -538,9 +540,10 @@ const char* Met(bool met)
     return met ? "met" : "NOT MET";
 }
 
-const char* MetInTime(bool met)
+// A line's words; a miss of the engine's counts toward the exit code.
+const char* MetInTime(vorn::bench::Answer answer)
 {
-    return g_Smoke ? "(smoke run)" : Met(met);
+    return g_Smoke ? "(smoke run)" : vorn::bench::Verdict(answer);
 }
 
 }  // namespace
@@ -652,24 +655,30 @@ int main(int argc, char** argv)
         const std::vector<uint32_t> order = vorn::bench::LeastBusyFirst(g_Processors);
         for (Case& c : cases) {
             if (c.processors > processors) continue;
-            std::vector<double> wallOn, cpuOn, pathOn;
+            std::vector<double> wallOn, cpuOn, pathOn, ownOn;
             for (uint32_t first = 0; first < (c.reference ? spread : 1); ++first) {
                 const auto begin = order.begin() + first;
                 platform::LimitProcessors(std::vector<uint32_t>(begin, begin + (c.reference ? 1 : c.processors)));
                 c.draw();  // settles the threads on their processors
-                double wall = INFINITY, cpu = INFINITY, path = INFINITY;
+                double wall = INFINITY, cpu = INFINITY, path = INFINITY, own = INFINITY;
+                vorn::bench::ThreadWaits machine;
                 for (int frame = 0; frame < frames; ++frame) {
+                    machine.Start();
                     const double wallStart = WallMilliseconds(), cpuStart = ThreadMilliseconds();
                     c.draw();
                     const double cpuSpent = ThreadMilliseconds() - cpuStart;
-                    wall = std::min(wall, WallMilliseconds() - wallStart);
+                    const double elapsed = WallMilliseconds() - wallStart;
+                    wall = std::min(wall, elapsed);
+                    const double longest =
+                        c.scene && c.processors > 1 ? c.scene->LastBandTimes().LongestPath(cpuSpent) : cpuSpent;
+                    own = std::min(own, elapsed - std::max(0.0, std::min(machine.Since(), elapsed - longest)));
                     cpu = std::min(cpu, cpuSpent);
-                    path = std::min(
-                        path, c.scene && c.processors > 1 ? c.scene->LastBandTimes().LongestPath(cpuSpent) : cpuSpent);
+                    path = std::min(path, longest);
                 }
                 wallOn.push_back(wall);
                 cpuOn.push_back(cpu);
                 pathOn.push_back(path);
+                ownOn.push_back(own);
             }
             c.wall.push_back(wallOn[0]);
             c.cpu.push_back(cpuOn[0]);
@@ -677,6 +686,8 @@ int main(int argc, char** argv)
             c.wallOn.push_back(wallOn);
             c.cpuOn.push_back(cpuOn);
             c.pathOn.push_back(pathOn);
+            c.own.push_back(ownOn[0]);
+            c.ownOn.push_back(ownOn);
             // A frame on one processor is drawn at once, in one band.
             if (c.scene) {
                 c.bands = c.processors > 1 ? c.scene->LastBands() : 1;
@@ -712,7 +723,10 @@ int main(int argc, char** argv)
     // Against a frame in one band, a case on n processors is held against
     // one processor of the same n.
     const auto on = [](std::vector<double> Case::*series) {
-        return series == &Case::wall ? &Case::wallOn : series == &Case::cpu ? &Case::cpuOn : &Case::pathOn;
+        return series == &Case::wall  ? &Case::wallOn
+               : series == &Case::cpu ? &Case::cpuOn
+               : series == &Case::own ? &Case::ownOn
+                                      : &Case::pathOn;
     };
     const auto ratios = [&](int a, int b, std::vector<double> Case::*series) {
         std::vector<double> out;
@@ -749,8 +763,17 @@ int main(int argc, char** argv)
         const double value = Median(values);
         const double best =
             atMost ? *std::min_element(values.begin(), values.end()) : *std::max_element(values.begin(), values.end());
+        // A ratio in wall time is judged by the engine's part of its sides:
+        // each side less the machine's waits in it.
+        double factor = 1;
+        if (series == &Case::wall) {
+            const std::vector<double> own = ratios(a, b, &Case::own);
+            const double engine = own.empty() ? value : Median(own);
+            factor = atMost ? value / engine : engine / value;
+        }
         std::printf("%-50s %6.2f  best round %6.2f  (target %s %.2f)  %s", label, value, best, relation, limit,
-                    MetInTime(atMost ? value <= limit : value >= limit));
+                    MetInTime(vorn::bench::Judge(value, limit, factor, atMost)));
+        if (series == &Case::wall) std::printf("; less the machine's waits %.2f", Median(ratios(a, b, &Case::own)));
         if (cases[b].reference && cases[a].processors > 1)
             std::printf("; %.2f x the fastest single processor", Median(speedUps(a, b, series)));
         std::printf("\n");
@@ -791,5 +814,5 @@ int main(int argc, char** argv)
         "(thread time) %.2f\n",
         ratio(Ours1024, Copy1024, &Case::cpu), ratio(Ours1920, Copy1920, &Case::cpu),
         ratio(fastest1920, Ours1920, &Case::cpu));
-    return failed ? 1 : 0;
+    return failed ? 1 : vorn::bench::ExitCode();
 }

@@ -242,7 +242,7 @@ void PrintRatio(const char* label, const Figures& figures, double limit)
 {
     const double ratio = figures.frame / figures.floor;
     std::printf("%-28s %9.1f us / %9.1f us = %5.3f  (target <= %.2f)  %s\n", label, figures.frame, figures.floor, ratio,
-                limit, ratio <= limit ? "met" : "NOT MET");
+                limit, bench::Verdict(bench::Judge(ratio, limit, 1)));
 }
 
 }  // namespace
@@ -269,5 +269,5 @@ int main(int argc, char** argv)
     std::printf("medians of %d rounds\n", rounds);
     PrintRatio("software device", software, 1.15);
     PrintRatio("dropping device", dropped, 2.0);
-    return 0;
+    return bench::ExitCode();
 }

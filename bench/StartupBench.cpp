@@ -530,18 +530,19 @@ int main()
         "F2, decoding the demo's %zu pictures with libpng, libjpeg and our GIF reader into fresh memory: %.1f ms\n",
         pictures.size(), floor2);
     std::printf("Target 1.5 x (F1 + F2): %.1f ms; start-up / (F1 + F2) %.2f, target 1.5 (%s)\n", target,
-                start / (floor1 + floor2), start <= target ? "met" : "NOT met");
+                start / (floor1 + floor2), vorn::bench::Verdict(vorn::bench::Judge(start / (floor1 + floor2), 1.5, 1)));
     const double cpu = Median(menuCpu), cpu1 = Median(f1Cpu), cpu2 = Median(f2Cpu);
     std::printf(
         "In processor time: start-up %.0f ms, F1 %.0f ms, F2 %.1f ms; start-up / (F1 + F2) %.2f, "
         "target 1.5 (%s)\n",
-        cpu, cpu1, cpu2, cpu / (cpu1 + cpu2), cpu <= 1.5 * (cpu1 + cpu2) ? "met" : "NOT met");
+        cpu, cpu1, cpu2, cpu / (cpu1 + cpu2), vorn::bench::Verdict(vorn::bench::Judge(cpu / (cpu1 + cpu2), 1.5, 1)));
 
     const double load = Median(loader), plain = Median(decode);
     std::printf(
         "The loader, %zu images and %zu fonts into a fresh resource manager: %.1f ms thread time (median of %d)\n",
         app.ImageCount(), app.FontCount(), load, kLoaderRounds);
     std::printf("Plain decode of the %zu pictures they name: %.1f ms thread time\n", loaded.size(), plain);
-    std::printf("Loader / plain decode %.2f, target 3 (%s)\n", load / plain, load <= 3 * plain ? "met" : "NOT met");
-    return 0;
+    std::printf("Loader / plain decode %.2f, target 3 (%s)\n", load / plain,
+                vorn::bench::Verdict(vorn::bench::Judge(load / plain, 3, 1)));
+    return vorn::bench::ExitCode();
 }

@@ -285,9 +285,9 @@ void CResourceManager::LoadImageElement(const std::wstring& id, const CSettingsG
     // main thread may add and collect records meanwhile: the element keeps
     // the list of its own.
     std::vector<const CSurface*> added;
-    CAnimatedTexture texture;
+    auto texture = std::make_unique<CAnimatedTexture>();
     try {
-        if (!LoadImage(element, texture, &added)) return;
+        if (!LoadImage(element, *texture, &added)) return;
     } catch (const boost::bad_lexical_cast& e) {
         GetCoreLog().LogFormat(CLogClient::Error, L"Image \"%s\" skipped: %s", id, BadCast::Describe(e));
         DropUnusedSurfaces(added);
@@ -325,9 +325,9 @@ void CResourceManager::LoadFontElement(const std::wstring& id, const CSettingsGr
         GetCoreLog().LogFormat(CLogClient::Warning, L"Font \"%s\" already loaded.", id);
         return;
     }
-    graphics::CFont font;
+    auto font = std::make_unique<graphics::CFont>();
     try {
-        if (!LoadFont(element, font)) return;
+        if (!LoadFont(element, *font)) return;
     } catch (const boost::bad_lexical_cast& e) {
         GetCoreLog().LogFormat(CLogClient::Error, L"Font \"%s\" skipped: %s", id, BadCast::Describe(e));
         return;
@@ -504,14 +504,14 @@ CAnimatedTexture* CResourceManager::GetTexture(const std::wstring& id)
 {
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     const auto found = m_Textures.find(id);
-    return found == m_Textures.end() ? nullptr : &found->second;
+    return found == m_Textures.end() ? nullptr : found->second.get();
 }
 
 graphics::CFont* CResourceManager::GetFont(const std::wstring& id)
 {
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     const auto found = m_Fonts.find(id);
-    return found == m_Fonts.end() ? nullptr : &found->second;
+    return found == m_Fonts.end() ? nullptr : found->second.get();
 }
 
 CSurface* CResourceManager::GetSurface(const std::wstring& path)
@@ -557,7 +557,7 @@ void CResourceManager::RemoveTexture(const CAnimatedTexture* texture)
     decltype(m_Textures)::node_type removed;
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     for (auto it = m_Textures.begin(); it != m_Textures.end(); ++it)
-        if (&it->second == texture) {
+        if (it->second.get() == texture) {
             removed = m_Textures.extract(it);
             break;
         }
@@ -578,7 +578,7 @@ void CResourceManager::RemoveFont(const graphics::CFont* font)
     decltype(m_Fonts)::node_type removed;
     std::lock_guard<std::mutex> registry(m_RegistryLock);
     for (auto it = m_Fonts.begin(); it != m_Fonts.end(); ++it)
-        if (&it->second == font) {
+        if (it->second.get() == font) {
             removed = m_Fonts.extract(it);
             break;
         }

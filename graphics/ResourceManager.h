@@ -3,6 +3,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -170,9 +171,15 @@ private:
 
     std::map<CStringId, graphics::CSurface*, ByText> m_SurfacesByPath;
     // Hashed by id: the key views the interned text, which the string pool
-    // keeps for good, so that a plain string finds the entry as it is.
-    std::unordered_map<std::wstring_view, graphics::CAnimatedTexture> m_Textures;
-    std::unordered_map<std::wstring_view, graphics::CFont> m_Fonts;
+    // keeps for good, so that a plain string finds the entry as it is. A
+    // lookup walks a few nodes, so they are small and side by side: the
+    // entries are held apart (in a node holding a font, over 2 KB, the cached
+    // hash the walk compares first lay 2 KB past the link and the key, often
+    // on another page), and the nodes come from a pool of their own rather
+    // than from among the glyphs and frames loading allocates between them.
+    std::pmr::synchronized_pool_resource m_Nodes;
+    std::pmr::unordered_map<std::wstring_view, std::unique_ptr<graphics::CAnimatedTexture>> m_Textures{&m_Nodes};
+    std::pmr::unordered_map<std::wstring_view, std::unique_ptr<graphics::CFont>> m_Fonts{&m_Nodes};
     std::atomic<unsigned> m_LoadedCount{0};
     misc::imagelib::CImageCache m_ImageCache;
     std::list<graphics::CSurface> m_Surfaces;

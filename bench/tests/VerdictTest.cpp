@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bench/Verdict.h"
+
+using vorn::bench::Answer;
+using vorn::bench::Judge;
+using vorn::bench::Lines;
+using vorn::bench::WallFactor;
+
+namespace {
+
+const char* Name(Answer answer)
+{
+    switch (answer) {
+        case Answer::Met: return "met";
+        case Answer::MachineSlow: return "machine slow";
+        case Answer::EngineSlow: return "engine slow";
+    }
+    return "?";
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kFrame = 1000.0 / 60;
+
+struct JudgeCase {
+    double figure, limit, factor;
+    bool atMost;
+    Answer answer;
+};
+
+// A frame's time against one 60 Hz frame (at most), a ratio against its
+// floor, and a rate against 0.7 (at least), on machines slower and faster
+// than the reference.
+TEST(BenchVerdict, JudgesEachFigureByTheEngineAndTheMachine)
+{
+    const JudgeCase cases[] = {
+        {10.0, kFrame, 1.0, true, Answer::Met},
+        {kFrame, kFrame, 1.0, true, Answer::Met},
+        {10.0, kFrame, 3.0, true, Answer::Met},
+        {10.0, kFrame, 0.5, true, Answer::Met},
+        // The same machine as the reference: a miss is the engine's.
+        {19.3, kFrame, 1.0, true, Answer::EngineSlow},
+        // A machine a little faster than the reference.
+        {19.3, kFrame, 0.95, true, Answer::EngineSlow},
+        // A machine half as fast again: 19.3 ms here is 12.9 there.
+        {19.3, kFrame, 1.5, true, Answer::MachineSlow},
+        {24.9, kFrame, 1.5, true, Answer::MachineSlow},
+        {25.1, kFrame, 1.5, true, Answer::EngineSlow},
+        {40.0, kFrame, 1.5, true, Answer::EngineSlow},
+        // A ratio of two sides run alike never blames the machine.
+        {1.2, 1.15, 1.0, true, Answer::EngineSlow},
+        {1.1, 1.15, 1.0, true, Answer::Met},
+        // A factor not measured says nothing of the machine.
+        {19.3, kFrame, 0.0, true, Answer::EngineSlow},
+        {19.3, kFrame, -2.0, true, Answer::EngineSlow},
+        {19.3, kFrame, kNaN, true, Answer::EngineSlow},
+        // A figure that is not a number never holds.
+        {kNaN, kFrame, 1.0, true, Answer::EngineSlow},
+        {kNaN, kFrame, 3.0, true, Answer::EngineSlow},
+        {kInfinity, kFrame, 3.0, true, Answer::EngineSlow},
+        // All of a wall figure the machine's waits.
+        {19.3, kFrame, kInfinity, true, Answer::MachineSlow},
+        // Rates, at least 0.7.
+        {0.8, 0.7, 1.0, false, Answer::Met},
+        {0.5, 0.7, 1.0, false, Answer::EngineSlow},
+        {0.5, 0.7, 1.5, false, Answer::MachineSlow},
+        {0.5, 0.7, 1.2, false, Answer::EngineSlow},
+        {0.5, 0.7, kNaN, false, Answer::EngineSlow},
+        {kNaN, 0.7, 2.0, false, Answer::EngineSlow},
+    };
+    for (const JudgeCase& c : cases)
+        EXPECT_STREQ(Name(Judge(c.figure, c.limit, c.factor, c.atMost)), Name(c.answer))
+            << c.figure << (c.atMost ? " <= " : " >= ") << c.limit << " by factor " << c.factor;
+}
+
+struct WallCase {
+    double wall, speed, machineWaits;
+    Answer answer;
+};
+
+// A frame in wall time: the machine's waits for its processors, as the
+// system counted them, are the machine's; what else the frame waits is the
+// engine's, however fast the machine is.
+TEST(BenchVerdict, CountsTheEnginesOwnWaitsInAWallFigure)
+{
+    const WallCase cases[] = {
+        {12.0, 1.0, 0.0, Answer::Met},
+        // An engine that waits 5 ms in a frame on a quiet machine as fast as
+        // the reference: slow, not the machine.
+        {19.3, 0.95, 0.0, Answer::EngineSlow},
+        {19.3, 1.0, 1.0, Answer::EngineSlow},
+        // The same frame with 5 ms of it spent waiting for processors.
+        {19.3, 0.95, 5.0, Answer::MachineSlow},
+        {19.3, 1.0, 2.7, Answer::MachineSlow},
+        // A slow machine with no waits scales as processor time does.
+        {19.3, 1.5, 0.0, Answer::MachineSlow},
+        {30.0, 1.5, 0.0, Answer::EngineSlow},
+        {30.0, 1.5, 6.0, Answer::MachineSlow},
+        // Waits counted longer than the frame take all of it.
+        {30.0, 1.0, 45.0, Answer::MachineSlow},
+        // Waits not counted, or a speed not measured.
+        {19.3, 1.0, -1.0, Answer::EngineSlow},
+        {19.3, 1.0, kNaN, Answer::EngineSlow},
+        {19.3, 0.0, 5.0, Answer::EngineSlow},
+        {19.3, kNaN, 5.0, Answer::EngineSlow},
+    };
+    for (const WallCase& c : cases)
+        EXPECT_STREQ(Name(Judge(c.wall, kFrame, WallFactor(c.wall, c.speed, c.machineWaits))), Name(c.answer))
+            << c.wall << " ms wall at speed " << c.speed << " with " << c.machineWaits << " ms of the machine's waits";
+}
+
+struct ExitCase {
+    const char* name;
+    std::vector<Answer> answers;
+    bool smoke, failedCheck;
+    int exitCode;
+};
+
+// Every line's answer reaches the benchmark's exit code.
+TEST(BenchVerdict, FailsTheBenchmarkOnTheEnginesMiss)
+{
+    const ExitCase cases[] = {
+        {"no line", {}, false, false, 0},
+        {"every line met", {Answer::Met, Answer::Met}, false, false, 0},
+        {"the machine slow", {Answer::Met, Answer::MachineSlow}, false, false, 0},
+        {"the engine slow once", {Answer::Met, Answer::EngineSlow, Answer::MachineSlow}, false, false, 1},
+        {"the engine slow last", {Answer::Met, Answer::EngineSlow}, false, false, 1},
+        {"a check failed", {Answer::Met}, false, true, 1},
+        {"a smoke run", {Answer::EngineSlow, Answer::Met}, true, false, 0},
+        {"a smoke run's check", {Answer::EngineSlow}, true, true, 1},
+    };
+    for (const ExitCase& c : cases) {
+        Lines lines;
+        for (const Answer answer : c.answers) {
+            const std::string words = lines.Say(answer, c.smoke);
+            if (c.smoke) EXPECT_EQ(words, "(smoke run)") << c.name;
+            else if (answer == Answer::EngineSlow) EXPECT_EQ(words, "NOT MET") << c.name;
+            else EXPECT_EQ(words.substr(0, 3), "met") << c.name;
+        }
+        EXPECT_EQ(lines.ExitCode(c.failedCheck), c.exitCode) << c.name;
+    }
+}
+
+}  // namespace
