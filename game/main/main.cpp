@@ -9,6 +9,7 @@
 #include "game/App.h"
 #include "game/LoadWindow.h"
 #include "platform/system/Folders.h"
+#include "platform/system/Process.h"
 #include "platform/system/ShutdownBound.h"
 #include "platform/system/Text.h"
 #include "platform/window/DisplayLoss.h"
@@ -17,6 +18,8 @@
 int main()
 {
     vorn::misc::SetFileWatchingDisabled(true);
+    // A child a library forks (the message box under X) ends without the game's exit handlers.
+    platform::EndForkedChildrenAtOnce();
     // SIGTERM and SIGINT arrive as a close request, a second one as the end of the session.
     platform::InstallCloseSignals();
     // One the main thread cannot take (a long start-up, a message box) ends the game all the same.

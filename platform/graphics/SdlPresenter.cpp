@@ -23,13 +23,15 @@ SdlPresenter::SdlPresenter(SDL_Window* window) : m_Window(window) {}
 
 SdlPresenter::~SdlPresenter()
 {
+    // Those of a lost display are left to the end of the process, with its window.
+    if (!platform::ServerReachable()) return;
     if (m_Texture) SDL_DestroyTexture(m_Texture);
     if (m_Renderer) SDL_DestroyRenderer(m_Renderer);
 }
 
 bool SdlPresenter::Present(const uint32_t* pixels, uint32_t width, uint32_t height, int32_t pitch)
 {
-    if (!m_Window) return false;
+    if (!m_Window || !platform::ServerReachable()) return false;
     if (!m_Renderer) {
         // The main thread is pinned to one processor and threads inherit
         // their creator's set: SDL's renderer starts its threads (a software
@@ -76,7 +78,7 @@ bool SdlPresenter::SetFullscreen(bool fullscreen)
 std::vector<DisplaySize> SdlPresenter::DisplaySizes()
 {
     std::vector<DisplaySize> sizes;
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return sizes;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || !platform::ServerReachable()) return sizes;
     const int count = SDL_GetNumDisplayModes(0);
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;

@@ -1,11 +1,13 @@
 #include "platform/system/Process.h"
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/system/TemporaryFiles.h"
 
@@ -21,6 +23,18 @@ int64_t WallClockNs()
 
 // Taken while the program is loaded, before main runs.
 const int64_t g_StartNs = WallClockNs();
+
+// Registered in the child last, it runs first of the exit handlers the child
+// inherited (the static destructors among them) and ends it before any of them.
+void EndChildAtOnce(int code, void*)
+{
+    _exit(code);
+}
+
+void OnForkedChild()
+{
+    on_exit(EndChildAtOnce, nullptr);
+}
 
 }  // namespace
 
@@ -38,6 +52,12 @@ int64_t ProcessStartTimeNs()
 uint32_t CurrentUserId()
 {
     return static_cast<uint32_t>(getuid());
+}
+
+void EndForkedChildrenAtOnce()
+{
+    static const bool registered = pthread_atfork(nullptr, nullptr, OnForkedChild) == 0;
+    (void)registered;
 }
 
 [[noreturn]] void EndProcess(int code)

@@ -14,4 +14,12 @@ uint32_t CurrentUserId();
 // streams are flushed and the temporary files being written are removed.
 [[noreturn]] void EndProcess(int code);
 
+// From this call on, a child this process forks (a library's helper, such as
+// the window system's message box) never runs this process's exit handlers,
+// whatever ends it: an exit() in the child, its own or a library's default
+// error handler's, ends it as _exit() does, with the same code. The game and
+// the window layer's start of the video call it; a program that means its
+// forked children to run its exit handlers (a test's death tests) does not.
+void EndForkedChildrenAtOnce();
+
 }  // namespace platform

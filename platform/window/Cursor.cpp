@@ -87,8 +87,9 @@ int ShowCursor(BOOL show)
 
 void FreeSystemCursors()
 {
+    // Those of a lost display are left to the end of the process.
     for (SystemCursor& cursor : g_Cursors) {
-        if (cursor.sdl) SDL_FreeCursor(cursor.sdl);
+        if (cursor.sdl && ServerReachable()) SDL_FreeCursor(cursor.sdl);
         cursor.sdl = nullptr;
     }
     g_AppliedShape = nullptr;

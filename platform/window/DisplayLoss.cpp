@@ -79,6 +79,11 @@ bool IsDisplayLost()
     return g_Lost.load();
 }
 
+bool ServerReachable()
+{
+    return !g_Lost.load();
+}
+
 std::string LostDisplayName()
 {
     if (!g_Lost.load()) return {};

@@ -39,7 +39,7 @@ SHORT GetKeyState(int virtualKey)
 
 SHORT GetAsyncKeyState(int virtualKey)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || !ServerReachable()) return 0;
     const SDL_Keymod modifiers = SDL_GetModState();
     const Uint32 buttons = SDL_GetGlobalMouseState(nullptr, nullptr);
     InputState state;
@@ -58,6 +58,10 @@ HWND SetCapture(HWND window)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
+    if (!ServerReachable()) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
     const HWND previous = GetCapture();
     g_Capture = window;
     // Refused without mouse focus or by the driver; the record still holds.
@@ -67,7 +71,7 @@ HWND SetCapture(HWND window)
 
 BOOL ReleaseCapture()
 {
-    if (g_Capture && SDL_WasInit(SDL_INIT_VIDEO)) SDL_CaptureMouse(SDL_FALSE);
+    if (g_Capture && SDL_WasInit(SDL_INIT_VIDEO) && ServerReachable()) SDL_CaptureMouse(SDL_FALSE);
     g_Capture = nullptr;
     return 1;
 }
@@ -139,6 +143,10 @@ BOOL SetCursorPos(int x, int y)
 
 BOOL ClipCursor(const RECT* rect)
 {
+    if (!ServerReachable()) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return 0;
+    }
     if (!rect) {
         for (const HWND window : TopLevelWindows()) SDL_SetWindowMouseRect(SdlWindowOf(window), nullptr);
         return 1;

@@ -75,7 +75,7 @@ void PumpSdlEvents()
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) TranslateSdlEvent(event);
+    while (ServerReachable() && SDL_PollEvent(&event)) TranslateSdlEvent(event);
     if (TakeDisplayLoss()) PostMessage(HWND_BROADCAST, WM_ENDSESSION, 1, 0);
 }
 

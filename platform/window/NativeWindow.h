@@ -12,6 +12,10 @@ namespace platform {
 bool EnsureVideo();
 // True when video runs on a real window system, not SDL's dummy or offscreen driver.
 bool HasWindowSystem();
+// The gate of every call, here and in the presenters, that would reach the
+// window system's server: false once its display is lost (DisplayLoss.h), and
+// such a call then fails at once without reaching it.
+bool ServerReachable();
 // The SDL window behind a window handle; nullptr for an unknown handle.
 SDL_Window* SdlWindowOf(HWND window);
 // Takes an SDL window into SDL's desktop full screen or out of it, the

@@ -10,11 +10,14 @@ namespace {
 
 class SdlClipboard : public ClipboardBackend {
 public:
-    bool SetText(const std::wstring& text) override { return SDL_SetClipboardText(WideToUtf8(text).c_str()) == 0; }
+    bool SetText(const std::wstring& text) override
+    {
+        return ServerReachable() && SDL_SetClipboardText(WideToUtf8(text).c_str()) == 0;
+    }
 
     bool GetText(std::wstring& text) override
     {
-        if (!SDL_HasClipboardText()) return false;
+        if (!ServerReachable() || !SDL_HasClipboardText()) return false;
         char* utf8 = SDL_GetClipboardText();
         if (!utf8) return false;
         const std::string bytes = utf8;

@@ -17,6 +17,7 @@ Display* g_Server = nullptr;
 
 bool QueryServerPointer(POINT& desktop)
 {
+    if (!ServerReachable()) return false;
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
     if (!driver || std::strcmp(driver, "x11") != 0) return false;
     // The server SDL opened, named the same way.
@@ -41,7 +42,8 @@ bool QueryServerPointer(POINT& desktop)
 
 void CloseServerPointer()
 {
-    if (g_Server) XCloseDisplay(g_Server);
+    // A lost server's connection is left to the end of the process.
+    if (g_Server && ServerReachable()) XCloseDisplay(g_Server);
     g_Server = nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "platform/window/DisplayLoss.h"
+#include "platform/system/Process.h"
 #include "platform/window/WindowInternal.h"
 
 namespace platform {
@@ -17,7 +17,10 @@ bool IsHeadlessDriver(const char* driver)
 
 bool EnsureVideo()
 {
+    if (!ServerReachable()) return false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    // SDL shows a message box under X from a child process.
+    EndForkedChildrenAtOnce();
     // Close signals are ours (Signals.h): SDL must not turn them into SDL_QUIT.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The click that brings a window back to the front is a click too, as on
@@ -38,7 +41,7 @@ bool HasWindowSystem()
 void ShutdownVideo()
 {
     // Closing would wait on the lost connection's server, which never answers.
-    if (!g_Started || IsDisplayLost()) return;
+    if (!g_Started || !ServerReachable()) return;
     UseSdlClipboard(false);
     CloseServerPointer();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/system/Text.h"
-#include "platform/window/DisplayLoss.h"
 #include "platform/window/Input.h"
 #include "platform/window/LastError.h"
 #include "platform/window/MessageQueue.h"
@@ -109,6 +108,26 @@ auto VisitOrFail(HWND window, Action action) -> decltype(action(std::declval<Win
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> lock(registry.mutex);
     WindowRecord* record = FindOrFail(registry, window);
+    return record ? action(*record) : 0;
+}
+
+// The record of a window whose call reaches the window system's server: once
+// the display is lost every such call fails at once (ServerReachable).
+WindowRecord* FindOnServer(Registry& registry, HWND window)
+{
+    WindowRecord* record = FindOrFail(registry, window);
+    if (!record || ServerReachable()) return record;
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+}
+
+// VisitOrFail for the calls that reach the server.
+template <class Action>
+auto VisitOnServer(HWND window, Action action) -> decltype(action(std::declval<WindowRecord&>()))
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    WindowRecord* record = FindOnServer(registry, window);
     return record ? action(*record) : 0;
 }
 
@@ -343,7 +362,7 @@ BOOL DestroyWindow(HWND window)
         if (!record) return 0;
         // On a lost connection SDL would wait for ever for the server to unmap
         // the window: it is left to the end of the process.
-        if (!IsDisplayLost()) SDL_DestroyWindow(record->sdl);
+        if (ServerReachable()) SDL_DestroyWindow(record->sdl);
         registry.windows.erase(reinterpret_cast<uintptr_t>(window));
     }
     PurgeMessages(window);
@@ -367,7 +386,7 @@ LONG GetWindowLong(HWND window, int index)
 
 LONG SetWindowLong(HWND window, int index, LONG value)
 {
-    return VisitOrFail(window, [&](WindowRecord& record) -> LONG {
+    return VisitOnServer(window, [&](WindowRecord& record) -> LONG {
         const DWORD bits = static_cast<DWORD>(value);
         DWORD previous = 0;
         if (index == GWL_STYLE) {
@@ -397,7 +416,7 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
     {
         Registry& registry = TheRegistry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        WindowRecord* record = FindOrFail(registry, window);
+        WindowRecord* record = FindOnServer(registry, window);
         if (!record) return 0;
         if (record->fullScreen) {
             if (resize) {
@@ -435,7 +454,7 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
 
 BOOL SetWindowText(HWND window, const wchar_t* text)
 {
-    return VisitOrFail(window, [&](WindowRecord& record) {
+    return VisitOnServer(window, [&](WindowRecord& record) {
         SDL_SetWindowTitle(record.sdl, WideToUtf8(text ? text : L"").c_str());
         return BOOL(1);
     });
@@ -449,7 +468,7 @@ BOOL ShowWindow(HWND window, int command)
     {
         Registry& registry = TheRegistry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        WindowRecord* record = FindOrFail(registry, window);
+        WindowRecord* record = FindOnServer(registry, window);
         if (!record) return 0;
         wasVisible = (record->style & WS_VISIBLE) != 0;
         switch (command) {
@@ -497,7 +516,7 @@ BOOL GetWindowPlacement(HWND window, WINDOWPLACEMENT* placement)
 
 BOOL SetForegroundWindow(HWND window)
 {
-    return VisitOrFail(window, [](WindowRecord& record) {
+    return VisitOnServer(window, [](WindowRecord& record) {
         SDL_RaiseWindow(record.sdl);
         return BOOL(1);
     });
@@ -593,6 +612,7 @@ bool SetSdlFullScreen(SDL_Window* window, bool fullScreen)
     // SDL then puts the pointer back on the window pixel where it last saw
     // it, in the window's new place: under a window manager, which moves the
     // window, the pointer would jump. It goes back where it rests.
+    if (!ServerReachable()) return false;
     POINT before{};
     const bool known = QueryPointer(before);
     const bool set = SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;

@@ -567,6 +567,160 @@ TEST_F(GameProgram, ALostDisplayRunsTheCloseHookAndEndsTheGameWithOne)
     EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
 }
 
+namespace {
+
+// The game's programs started meanwhile run on this X server's display.
+class OnDisplay {
+public:
+    explicit OnDisplay(const std::string& display)
+    {
+        const char* const driver = getenv("SDL_VIDEODRIVER");
+        m_Driver = driver ? driver : "";
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+    }
+    ~OnDisplay()
+    {
+        unsetenv("DISPLAY");
+        if (m_Driver.empty()) unsetenv("SDL_VIDEODRIVER");
+        else setenv("SDL_VIDEODRIVER", m_Driver.c_str(), 1);
+    }
+
+private:
+    std::string m_Driver;
+};
+
+// What the standard error of a game that lost its display may not hold: a
+// sanitizer's report, or the X library's lines about a dead connection still used.
+void ExpectNoReportNorUseOfTheDeadConnection(const std::string& errors, const std::string& name)
+{
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << name << "\n" << errors.substr(0, 20000);
+    EXPECT_EQ(errors.find("would exceed buffer size"), std::string::npos) << name << "\n" << errors.substr(0, 20000);
+    EXPECT_LT(errors.size(), 100000u) << name;
+}
+
+}  // namespace
+
+// A message box up (its child process has a connection of its own) when the
+// display goes: the box's child ends without the game's exit handlers, the
+// game's wait for it returns, and the lost display goes as it does at any
+// other time: its line, the close hook's saves, exit code one, no process left.
+TEST_F(GameProgram, ALostDisplayWhileAMessageBoxIsUpEndsTheBoxAndTheGameWithItsSaves)
+{
+    vorn::test::TempFolder fonts;
+    WriteBoxFont(fonts);
+    vorn::test::XvfbServer xvfb(640, 480, fonts.Path());
+    if (!xvfb.Installed()) GTEST_SKIP() << "no Xvfb installed: the box under X is not shown";
+    ASSERT_TRUE(xvfb.Running()) << xvfb.Failure();
+    m_Game.Write("scripts/main.lua",
+                 std::string("local log = vorn.lua.GetLog()\n"
+                             "function Init() log.LogString(vorn.core.CLogClient.Info, 'Init of the test game') end\n"
+                             "function Run()\n"
+                             "    log.LogString(vorn.core.CLogClient.Info, 'A box goes up')\n"
+                             "    vorn.misc.MessageBox('Up when the display goes', 'Box', 0)\n"
+                             "    log.LogString(vorn.core.CLogClient.Info, 'The box returned')\n"
+                             "end\n"
+                             "quest = { OnClose = function()\n") +
+                     kSaveFirst + "    return false\nend }\n");
+    // An orphaned box would come to this process, where it can be seen and ended.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::string errors = m_Game.File("stderr.txt");
+    pid_t game = -1;
+    {
+        const OnDisplay display(xvfb.Display());
+        game = StartGame(errors);
+    }
+    ASSERT_GT(game, 0);
+    std::vector<pid_t> box;
+    if (WaitForTextWhileRunning(game, Log(), "lua INFO A box goes up", 60000)) {
+        for (int waited = 0; waited < 20000 && box.empty(); waited += 20) {
+            box = ChildrenOf(game);
+            if (box.empty()) platform::SleepMs(20);
+        }
+    }
+    // The box has its window on the server.
+    platform::SleepMs(500);
+    xvfb.Kill();
+    const int status = WaitExit(game, 20000);
+    bool boxEnded = !box.empty();
+    for (const pid_t child : box) boxEnded = ProcessEnds(child, 2000) && boxEnded;
+    for (const pid_t child : box) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+
+    ASSERT_EQ(box.size(), 1u) << vorn::test::ReadFileBytes(Log()) << vorn::test::ReadFileBytes(errors);
+    EXPECT_EQ(status, 1) << vorn::test::ReadFileBytes(errors).substr(0, 20000);
+    EXPECT_TRUE(boxEnded);
+    ExpectNoReportNorUseOfTheDeadConnection(vorn::test::ReadFileBytes(errors), "a box up");
+    EXPECT_TRUE(WaitForText(Log(),
+                            "core WARNING The connection to the display " + xvfb.Display() +
+                                " was lost: the scripts' close hook runs, then the game ends",
+                            5000))
+        << vorn::test::ReadFileBytes(Log());
+    EXPECT_EQ(vorn::test::ReadFileBytes(m_Game.File("saved.txt")), "saved");
+    EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+}
+
+// A close hook that changes the screen mode after the display is lost (the
+// usual "give the desktop back on close", or the other way) gets its failure
+// at once: the hook goes on to its saves and the game ends with one.
+TEST_F(GameProgram, ACloseHookThatChangesTheScreenModeAfterALostDisplayEndsPromptlyWithItsSaves)
+{
+    struct Case {
+        const char* name;
+        bool fullScreenAtStart;
+    } const cases[] = {{"leaves full screen", true}, {"enters full screen", false}};
+    for (const Case& c : cases) {
+        // A desktop the game's window fits in, windowed.
+        vorn::test::XvfbServer xvfb(1280, 1024);
+        if (!xvfb.Installed()) GTEST_SKIP() << "no Xvfb installed: no display to lose";
+        ASSERT_TRUE(xvfb.Running()) << xvfb.Failure();
+        const std::string start = c.fullScreenAtStart ? "true" : "false";
+        const std::string atClose = c.fullScreenAtStart ? "false" : "true";
+        m_Game.Write("scripts/main.lua",
+                     "local log = vorn.lua.GetLog()\n"
+                     "local options = tesk.g_GameOptions.Instance()\n"
+                     "function Init() log.LogString(vorn.core.CLogClient.Info, 'Init of the test game') end\n"
+                     "function Run()\n"
+                     "    options.SetFullScreenMode(" +
+                         start +
+                         ")\n"
+                         "    options.ApplyOptionsChanges()\n"
+                         "    log.LogString(vorn.core.CLogClient.Info, 'Run of the game that " +
+                         c.name +
+                         "')\n"
+                         "end\n"
+                         "quest = { OnClose = function()\n"
+                         "    options.SetFullScreenMode(" +
+                         atClose +
+                         ")\n"
+                         "    options.ApplyOptionsChanges()\n" +
+                         kSaveFirst + "    return true\nend }\n");
+        std::remove(m_Game.File("saved.txt").c_str());
+        const std::string errors = m_Game.File("stderr.txt");
+        pid_t game = -1;
+        {
+            const OnDisplay display(xvfb.Display());
+            game = StartGame(errors);
+        }
+        ASSERT_GT(game, 0) << c.name;
+        const bool running =
+            WaitForTextWhileRunning(game, Log(), std::string("lua INFO Run of the game that ") + c.name, 60000);
+        // The mode change has reached the server.
+        platform::SleepMs(500);
+        xvfb.Kill();
+        const int status = WaitExit(game, 20000);
+
+        ASSERT_TRUE(running) << c.name << vorn::test::ReadFileBytes(Log()) << vorn::test::ReadFileBytes(errors);
+        EXPECT_EQ(status, 1) << c.name << vorn::test::ReadFileBytes(errors).substr(0, 20000);
+        ExpectNoReportNorUseOfTheDeadConnection(vorn::test::ReadFileBytes(errors), c.name);
+        EXPECT_EQ(vorn::test::ReadFileBytes(m_Game.File("saved.txt")), "saved") << c.name;
+        EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << c.name;
+    }
+}
+
 TEST_F(GameProgram, SecondInstanceEndsAndTheFirstRunsOn)
 {
     WriteMainScript(true);

@@ -2,6 +2,7 @@
 // X server delivers them. Skipped where Xvfb or libXtst is not installed;
 // failed where the server does not start or cannot be reached.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +19,17 @@
 #include <vector>
 
 #include "platform/system/Clock.h"
+#include "platform/window/Clipboard.h"
+#include "platform/window/Cursor.h"
 #include "platform/window/DisplayLoss.h"
+#include "platform/window/DisplayModes.h"
 #include "platform/window/Input.h"
+#include "platform/window/LastError.h"
+#include "platform/window/MessageBox.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowInternal.h"
 #include "tests/platform/window/WindowFixture.h"
+#include "tests/platform/window/XRequests.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbServer.h"
 
@@ -261,6 +269,170 @@ TEST_F(XvfbWindowSystem, AServerThatGoesAwayEndsNoProcessThroughThePointersConne
         SleepMs(10);
     }
     EXPECT_TRUE(IsDisplayLost());
+}
+
+namespace {
+
+// Runs the one case of this program named, in a child of its own, for at
+// most a minute: the child's output, and whether it passed.
+std::pair<bool, std::string> RunAlone(const std::string& name)
+{
+    char self[4096] = {};
+    if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return {false, "no path to this program"};
+    vorn::test::TempFolder folder;
+    const std::string output = folder.File("output.txt");
+    const pid_t child = fork();
+    if (child == 0) {
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        const std::string filter = "--gtest_filter=" + name;
+        execl(self, self, filter.c_str(), "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0) return {false, "no child"};
+    int status = -1;
+    bool ended = false;
+    for (int waited = 0; waited < 60000 && !ended; waited += 20) {
+        ended = waitpid(child, &status, WNOHANG) == child;
+        if (!ended) SleepMs(20);
+    }
+    if (!ended) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    std::string text = vorn::test::ReadFileBytes(output);
+    if (text.size() > 20000) text = text.substr(0, 10000) + "\n...\n" + text.substr(text.size() - 10000);
+    if (!ended) text += "\n(still running after a minute)";
+    return {ended && WIFEXITED(status) && WEXITSTATUS(status) == 0, text};
+}
+
+}  // namespace
+
+// Once the display is lost, no call of the window layer reaches its server
+// again: each fails at once (or, for what lets a handle or a record go, is
+// done without the server), a new window and a new start of the video
+// included. The cases run alone in a child, which a call that waits on the
+// gone server would keep for ever.
+TEST(XvfbDisplayLoss, NoCallOfTheWindowLayerReachesALostDisplay)
+{
+    if (!vorn::test::XvfbServer(64, 48).Installed()) GTEST_SKIP() << "Xvfb is not installed: no display to lose";
+    const auto [passed, output] = RunAlone("XvfbWindowSystem.DISABLED_EveryCallAfterTheLoss");
+    EXPECT_TRUE(passed) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    EXPECT_EQ(output.find("would exceed buffer size"), std::string::npos) << output;
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+}
+
+TEST_F(XvfbWindowSystem, DISABLED_EveryCallAfterTheLoss)
+{
+    const HWND window = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 40, 30, 320, 240);
+    const HWND fullScreen = Create(WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, 0, 0, 640, 480);
+    SDL_Window* const sdl = SdlWindowOf(window);
+    ASSERT_NE(vorn::test::NextXRequest(sdl), 0u);
+    const HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
+    ASSERT_NE(hand, nullptr);
+    m_Server.Kill();
+    for (int waited = 0; waited < 10000 && !IsDisplayLost(); waited += 10) {
+        Pump();
+        SleepMs(10);
+    }
+    ASSERT_TRUE(IsDisplayLost());
+
+    struct Case {
+        const char* name;
+        std::function<bool()> answersAsLost;
+    } const cases[] = {
+        {"SetWindowPos", [&] { return !SetWindowPos(window, nullptr, 10, 10, 400, 300, 0); }},
+        {"SetWindowPos of a full-screen window", [&] { return !SetWindowPos(fullScreen, nullptr, 0, 0, 800, 600, 0); }},
+        {"ShowWindow SW_HIDE", [&] { return !ShowWindow(window, SW_HIDE) && GetLastError() == ERROR_NOT_SUPPORTED; }},
+        {"ShowWindow SW_SHOW", [&] { return !ShowWindow(window, SW_SHOW) && GetLastError() == ERROR_NOT_SUPPORTED; }},
+        {"ShowWindow SW_MINIMIZE", [&] { return !ShowWindow(window, SW_MINIMIZE); }},
+        {"ShowWindow SW_RESTORE", [&] { return !ShowWindow(window, SW_RESTORE); }},
+        {"SetWindowText", [&] { return !SetWindowText(window, L"another title"); }},
+        {"SetForegroundWindow", [&] { return !SetForegroundWindow(window); }},
+        {"SetWindowLong into full screen",
+         [&] {
+             return !SetWindowLong(window, GWL_EXSTYLE, WS_EX_TOPMOST) &&
+                    !SetWindowLong(window, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+         }},
+        {"SetWindowLong out of full screen",
+         [&] { return !SetWindowLong(fullScreen, GWL_STYLE, WS_OVERLAPPEDWINDOW); }},
+        {"SDL full screen in", [&] { return !SetSdlFullScreen(sdl, true); }},
+        {"SDL full screen out", [&] { return !SetSdlFullScreen(SdlWindowOf(fullScreen), false); }},
+        {"SetCursor", [&] { return SetCursor(hand) != nullptr; }},
+        {"ShowCursor", [&] { return ShowCursor(0) == -1 && ShowCursor(1) == 0; }},
+        {"GetCursorPos",
+         [&] {
+             POINT point{};
+             return !GetCursorPos(&point);
+         }},
+        {"SetCursorPos", [&] { return !SetCursorPos(20, 20); }},
+        {"ClipCursor",
+         [&] {
+             const RECT area{0, 0, 100, 100};
+             return !ClipCursor(&area) && !ClipCursor(nullptr);
+         }},
+        {"SetCapture", [&] { return SetCapture(window) == nullptr && GetCapture() == nullptr; }},
+        {"ReleaseCapture", [&] { return ReleaseCapture() == 1; }},
+        {"GetAsyncKeyState", [&] { return GetAsyncKeyState(VK_LBUTTON) == 0; }},
+        {"QueryPointer",
+         [&] {
+             POINT point{};
+             return !QueryPointer(point);
+         }},
+        {"SetClipboardText", [&] { return !SetClipboardText(L"copied"); }},
+        {"GetClipboardText",
+         [&] {
+             std::wstring text;
+             return !GetClipboardText(text);
+         }},
+        {"EnumDisplaySettingsEx",
+         [&] {
+             DEVMODE mode{};
+             return !EnumDisplaySettingsEx(nullptr, ENUM_CURRENT_SETTINGS, &mode, 0) &&
+                    !EnumDisplaySettingsEx(nullptr, 0, &mode, 0);
+         }},
+        {"ListDisplayModes", [&] { return ListDisplayModes().empty(); }},
+        {"SystemParametersInfo",
+         [&] {
+             RECT area{};
+             return !SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+         }},
+        {"MessageBox",
+         [&] {
+             testing::internal::CaptureStderr();
+             const int answer = MessageBox(window, L"Shown on no display", L"Lost", MB_OKCANCEL);
+             return answer == IDCANCEL && testing::internal::GetCapturedStderr() == "Lost: Shown on no display\n";
+         }},
+        {"CreateWindowEx",
+         [&] {
+             return !CreateWindowEx(0, kClass, L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                                    nullptr) &&
+                    GetLastError() == ERROR_NOT_SUPPORTED;
+         }},
+        {"DestroyWindow", [&] { return DestroyWindow(fullScreen) && !IsWindow(fullScreen); }},
+        {"ShutdownWindowSystem",
+         [&] {
+             ShutdownWindowSystem();
+             return !IsWindow(window);
+         }},
+        {"a new start of the video, on the headless driver",
+         [&] {
+             setenv("SDL_VIDEODRIVER", "dummy", 1);
+             const bool refused =
+                 !EnsureVideo() && !HasWindowSystem() &&
+                 !CreateWindowEx(0, kClass, L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+             setenv("SDL_VIDEODRIVER", "x11", 1);
+             return refused;
+         }},
+    };
+    for (const Case& c : cases) {
+        const unsigned long before = vorn::test::NextXRequest(sdl);
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_TRUE(c.answersAsLost()) << c.name;
+        EXPECT_EQ(vorn::test::NextXRequest(sdl), before) << c.name << " reached the server";
+    }
 }
 
 // Only a server that is not installed lets the tests on it skip: one that is

@@ -1,0 +1,16 @@
+#include "tests/platform/window/XRequests.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+namespace vorn::test {
+
+unsigned long NextXRequest(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+    return XNextRequest(info.info.x11.display);
+}
+
+}  // namespace vorn::test
