@@ -212,17 +212,21 @@ bool CApp::ScriptsRefuseClose()
     if (!m_Lua) return false;
     lua_State* L = m_Lua->GetLuaState();
     const int top = lua_gettop(L);
-    // The lookup runs protected: a metamethod on the path may raise an error.
-    lua_pushcfunction(L, &FindOnClose);
-    if (lua_pcall(L, 0, 1, 0) != 0) {
-        m_Lua->ReportLuaError();
-        return false;
-    }
-    if (lua_isnil(L, -1)) {
-        lua_settop(L, top);
+    // Found in a protected call, as a push may run a finalizer; the lookup
+    // runs protected too: a metamethod on the path may raise an error.
+    bool found = false;
+    m_Lua->PushProtected("CallLuaFunction", "calling", kOnClose, [&](lua_State* L) {
+        lua_pushcfunction(L, &FindOnClose);
+        if (lua_pcall(L, 0, 1, 0) != 0) {
+            m_Lua->ReportLuaError();
+            return;
+        }
+        found = !lua_isnil(L, -1);
+        if (found) return;
+        lua_pop(L, 1);
         m_Lua->Error("CallLuaFunction: error - can't find function %s.", kOnClose);
-        return false;
-    }
+    });
+    if (!found) return false;
     m_InCloseHook = true;
     const int status = lua_pcall(L, 0, 1, 0);
     m_InCloseHook = false;

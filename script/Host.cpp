@@ -1,6 +1,7 @@
 #include "script/Host.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
@@ -65,6 +66,22 @@ void CHost::ReportError(const std::string& text)
     const size_t length = text.size() < kBaseErrorBuffer - 1 ? text.size() : kBaseErrorBuffer - 1;
     lua_pushlstring(m_State, text.data(), length);
     lua_error(m_State);
+}
+
+std::string CHost::ErrorText(lua_State* L, int index)
+{
+    const int type = lua_type(L, index);
+    if (type == LUA_TSTRING) {
+        size_t length = 0;
+        const char* message = lua_tolstring(L, index, &length);
+        return std::string(message, length);
+    }
+    if (type == LUA_TNUMBER) {
+        char number[LUAI_MAXNUMBER2STR];
+        const int length = std::snprintf(number, sizeof number, LUA_NUMBER_FMT, lua_tonumber(L, index));
+        return std::string(number, static_cast<size_t>(std::max(length, 0)));
+    }
+    return std::string("(error object is a ") + lua_typename(L, type) + " value)";
 }
 
 void* CHost::Allocate(void* ud, void* ptr, size_t oldSize, size_t newSize)
@@ -146,8 +163,7 @@ void CHost::ProtectedInstall(void (*work)(CHost&, lua_State*, void*), void* data
     };
     if (lua_cpcall(m_State, run, &job) != 0) {
         // A Lua error while installing: the rest of the batch is dropped.
-        const char* text = lua_tostring(m_State, -1);
-        const std::string message = text ? text : "(error object is not a string)";
+        const std::string message = ErrorText(m_State, -1);
         lua_pop(m_State, 1);
         Error("%s\n", message);
     }

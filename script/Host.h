@@ -44,6 +44,11 @@ public:
     virtual void ReportError(const std::string& text);
 
     lua_State* GetLuaState() const { return m_State; }
+    // The error value at the index as text ("(error object is a nil value)"
+    // for one that is none). It makes nothing in the state: a number is
+    // formatted as Lua formats it, so that an error can be read where no
+    // protected call would take a memory error.
+    static std::string ErrorText(lua_State* L, int index);
     // The host of a state; null for a state that has none.
     static CHost* GetHost(lua_State* L)
     {

@@ -60,10 +60,24 @@ void DefaultReport(const std::string& text)
     if (MessageBox()) MessageBox()(text, kErrorCaption);
 }
 
+// Stands behind the protected calls: a Lua error that finds none would
+// otherwise end the process by exit() without a word. It is logged with its
+// text and the game ends as os.exit ends it: no close hook, as the state is
+// not usable any more, and no exit handler under the threads still running.
+int Panic(lua_State* L)
+{
+    const std::string text = "A script error outside any protected call ends the game: " + quillet::CHost::ErrorText(L, -1);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
+    core::GetLog().LogString(core::CLogClient::Error, text);
+    platform::EndProcess(EXIT_FAILURE);
+}
+
 lua_State* OpenState()
 {
     lua_State* L = lua_newstate(&quillet::CHost::Allocate, nullptr);
     if (!L) throw std::bad_alloc();
+    lua_atpanic(L, &Panic);
     return L;
 }
 
@@ -131,6 +145,8 @@ CLua::CLua(const std::wstring& name, bool watchFiles) : CHost(OpenState()), m_Na
     lua_State* L = GetLuaState();
     if (m_WatchFiles) m_FileWatcher = std::make_shared<misc::CFileWatcher>(true, kWatchIntervalMs);
     if (lua_cpcall(L, &OpenLibraries, nullptr) != 0) ReportLuaError();
+    lua_pushcfunction(L, &RunWork);
+    m_WorkRef = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pushcfunction(L, &CollectGarbage);
     m_CollectorRef = luaL_ref(L, LUA_REGISTRYINDEX);
     // Made once: a lookup then allocates nothing before it runs protected.
@@ -238,15 +254,23 @@ void CLua::LoadScript(const std::wstring& path)
 {
     if (!CheckOpen()) return;
     RunningScope running(*this);
-    lua_State* L = GetLuaState();
     const std::string native = platform::NativePath(path);
-    const int top = lua_gettop(L);
-    int status = luaL_loadfile(L, native.c_str());
-    if (status == 0) status = lua_pcall(L, 0, 0, 0);
-    if (status != 0) {
+    // Loading pushes the chunk name, and the error, which a protected call
+    // takes; the chunk then runs at this level.
+    bool loaded = false;
+    PushProtected("LoadScript", "loading", native, [&](lua_State* L) {
+        const int status = luaL_loadfile(L, native.c_str());
+        loaded = status == 0;
+        if (loaded) return;
         ReportLuaError();
-        lua_settop(L, top);
         CollectAfterMemoryError(status);
+    });
+    if (loaded) {
+        const int status = lua_pcall(GetLuaState(), 0, 0, 0);
+        if (status != 0) {
+            ReportLuaError();
+            CollectAfterMemoryError(status);
+        }
     }
     if (!m_FileWatcher || misc::IsFileWatchingDisabled()) return;
     // The watcher never reports a file that was missing when watched, so a
@@ -303,17 +327,47 @@ void CLua::ReportLuaError()
 {
     lua_State* L = GetLuaState();
     if (!L || lua_gettop(L) == 0) return;
-    const int type = lua_type(L, -1);
-    std::string text;
-    if (type == LUA_TSTRING || type == LUA_TNUMBER) {
-        size_t length = 0;
-        const char* message = lua_tolstring(L, -1, &length);
-        text.assign(message, length);
-    } else {
-        text = std::string("(error object is a ") + lua_typename(L, type) + " value)";
-    }
+    Error("%s", TakeLuaError());
+}
+
+std::string CLua::TakeLuaError()
+{
+    lua_State* L = GetLuaState();
+    std::string text = quillet::CHost::ErrorText(L, -1);
     lua_pop(L, 1);
-    Error("%s", text);
+    return text;
+}
+
+int CLua::RunWork(lua_State* L)
+{
+    auto* job = static_cast<ProtectedWork*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    // Lua's own errors are no std::exception: they pass to the protected call.
+    try {
+        job->run(L, job->work);
+    } catch (const std::exception&) {
+        job->exception = std::current_exception();
+        return 0;
+    }
+    return lua_gettop(L);
+}
+
+bool CLua::RunProtectedWork(const char* entry, const char* action, const std::string& subject, ProtectedWork&& job,
+                            int arguments, int results)
+{
+    lua_State* L = m_LuaState;
+    if (!L) return false;
+    // None of these allocates, so none runs the collector; the two slots are
+    // within the room Lua keeps free for native code.
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_WorkRef);
+    if (arguments > 0) lua_insert(L, -arguments - 1);
+    lua_pushlightuserdata(L, &job);
+    const int status = lua_pcall(L, arguments + 1, results, 0);
+    if (job.exception) std::rethrow_exception(job.exception);
+    if (status == 0) return true;
+    Error("%s: error while %s %s: %s", entry, action, subject, TakeLuaError());
+    CollectAfterMemoryError(status);
+    return false;
 }
 
 bool CLua::PushFunctionForCall(const std::string& name, int argumentCount, int* keys)
@@ -371,12 +425,13 @@ void CLua::PopPath(int keys, bool* seenAfter)
 bool CLua::HasFunction(const std::string& name)
 {
     RunningScope running(*this);
-    lua_State* L = m_LuaState;
-    if (!L || !lua_checkstack(L, 2)) return false;
-    lua_rawgeti(L, LUA_REGISTRYINDEX, m_LookupRef);
-    lua_pushlstring(L, name.data(), name.size());
-    const bool found = lua_pcall(L, 1, 1, 0) == 0 && !lua_isnil(L, -1);
-    lua_pop(L, 1);
+    bool found = false;
+    RunProtected("HasFunction", "looking up", name, [&](lua_State* L) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, m_LookupRef);
+        lua_pushlstring(L, name.data(), name.size());
+        found = lua_pcall(L, 1, 1, 0) == 0 && !lua_isnil(L, -1);
+        lua_pop(L, 1);
+    });
     return found;
 }
 

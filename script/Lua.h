@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,12 @@ namespace vorn::lua {
 // binding error is reported and the program goes on, and with file watching
 // on, scripts it has run are run again when they change. A value a script
 // holds on a state that is gone reports so (the life token).
+//
+// Everything native code does in the state runs inside a protected call, the
+// values it pushes included: a push may run a collection step, and so a
+// script's finalizer, whose error is then reported as any other. A Lua error
+// that still finds no protected call ends the process at once, logged, as
+// os.exit ends it, with 1.
 class CLua : public quillet::CHost, public misc::CLifeToken {
 public:
     // Where error reports go: standard error, the "lua" log channel at level
@@ -89,11 +96,51 @@ public:
     {
         return CallNamed<R>(name, &seenAfter, args...);
     }
-    // Whether a dotted name leads to a value a call could be made with;
-    // nothing is reported (a lookup that raises an error gives false).
+    // Whether a dotted name leads to a value a call could be made with; a
+    // lookup that raises an error gives false and is not reported.
     bool HasFunction(const std::string& name);
 
+    // Runs work(L) inside a protected call, with the given number of values
+    // from the top of the stack as the call's arguments (taken off the
+    // stack). A Lua error it raises outside protected calls of its own (a
+    // finalizer run by a collection step in a push, a memory error) is
+    // reported as "<entry>: error while <action> <subject>: <text>", and
+    // false is returned; so it is on a closed state, where nothing runs. A
+    // native exception work throws is thrown again once the call has ended.
+    template <class Work>
+    bool RunProtected(const char* entry, const char* action, const std::string& subject, Work&& work,
+                      int arguments = 0)
+    {
+        return RunProtectedWork(entry, action, subject, MakeWork(work), arguments, 0);
+    }
+    // The same, leaving what work pushes on the stack when it succeeds: the
+    // pushes before a call that the engine then makes at its own level, so
+    // that a call nests no deeper than a protected call of its own.
+    template <class Work>
+    bool PushProtected(const char* entry, const char* action, const std::string& subject, Work&& work)
+    {
+        return RunProtectedWork(entry, action, subject, MakeWork(work), 0, LUA_MULTRET);
+    }
+
 private:
+    struct ProtectedWork {
+        void (*run)(lua_State* L, void* work);
+        void* work;
+        std::exception_ptr exception;
+    };
+    template <class Work>
+    static ProtectedWork MakeWork(Work& work)
+    {
+        return {[](lua_State* L, void* data) { (*static_cast<Work*>(data))(L); },
+                const_cast<void*>(static_cast<const void*>(&work)), nullptr};
+    }
+    static int RunWork(lua_State* L);
+    bool RunProtectedWork(const char* entry, const char* action, const std::string& subject, ProtectedWork&& job,
+                          int arguments, int results);
+    // The error value on top of the stack as text, popped; making it
+    // allocates nothing in the state (a number is formatted as Lua would).
+    std::string TakeLuaError();
+
     // Counts the chunks and calls running in the state; a state given up by
     // its owner meanwhile is closed or deleted when the last one ends.
     class RunningScope {
@@ -134,6 +181,7 @@ private:
     void CollectAfterMemoryError(int status);
 
     lua_State* m_LuaState = nullptr;
+    int m_WorkRef = LUA_NOREF;
     int m_CollectorRef = LUA_NOREF;
     int m_LookupRef = LUA_NOREF;
     int m_LookupPathRef = LUA_NOREF;
@@ -153,28 +201,34 @@ template <class R, class... A>
 R CLua::CallNamed(const std::string& name, bool* seenAfter, const A&... args)
 {
     RunningScope running(*this);
-    int keys = 0;
     if (seenAfter) *seenAfter = false;
-    if (!PushFunctionForCall(name, static_cast<int>(sizeof...(A)), seenAfter ? &keys : nullptr))
-        return quillet::impl::DefaultResult<R>();
-    (quillet::impl::PushArgument(*this, m_LuaState, args), ...);
+    constexpr int kArguments = static_cast<int>(sizeof...(A));
+    int keys = 0;
+    bool pushed = false;
+    PushProtected("CallLuaFunction", "calling", name, [&](lua_State*) {
+        if (!PushFunctionForCall(name, kArguments, seenAfter ? &keys : nullptr)) return;
+        (quillet::impl::PushArgument(*this, m_LuaState, args), ...);
+        pushed = true;
+    });
+    if (!pushed) return quillet::impl::DefaultResult<R>();
     constexpr int kResults = std::is_void_v<R> ? 0 : 1;
-    if (!CallProtected(static_cast<int>(sizeof...(A)), kResults)) {
+    if (!CallProtected(kArguments, kResults)) {
         PopPath(keys, seenAfter);
         return quillet::impl::DefaultResult<R>();
     }
-    if constexpr (!std::is_void_v<R>) {
+    if constexpr (std::is_void_v<R>) {
+        PopPath(keys, seenAfter);
+    } else {
+        // Reading may make a value too (a number read as text).
         R result = quillet::impl::DefaultResult<R>();
-        const bool converted = quillet::impl::ReadResult<R>(*this, m_LuaState, -1, result);
-        lua_pop(m_LuaState, 1);
-        if (!converted) {
-            Error("CallLuaFunction: return value can't be converted to desired type.");
-            result = quillet::impl::DefaultResult<R>();
-        }
+        bool converted = false;
+        const bool read = RunProtected(
+            "CallLuaFunction", "calling", name,
+            [&](lua_State* L) { converted = quillet::impl::ReadResult<R>(*this, L, -1, result); }, 1);
+        if (read && !converted) Error("CallLuaFunction: return value can't be converted to desired type.");
+        if (!converted) result = quillet::impl::DefaultResult<R>();
         PopPath(keys, seenAfter);
         return result;
-    } else {
-        PopPath(keys, seenAfter);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "script/Lua.h"
 #include "tests/core/app/AppTestSupport.h"
 #include "tests/game/DemoSupport.h"
+#include "tests/support/FailingFinalizer.h"
 
 using namespace vorn;
 
@@ -60,9 +61,10 @@ struct StartedGame {
 TEST(GameApp, OnlyAnExplicitFalseFromOnCloseKeepsTheWindowOpen)
 {
     struct Case {
-        const char* script;
+        std::string script;
         bool closes;
         const char* report;  // part of the Lua error report, empty for none
+        const char* before = "";  // run in the state right before the close request
     } cases[] = {
         {"quest = { OnClose = function() return false end }", false, ""},
         {"quest = { OnClose = function() return true end }", true, ""},
@@ -72,10 +74,20 @@ TEST(GameApp, OnlyAnExplicitFalseFromOnCloseKeepsTheWindowOpen)
         {"quest = { OnClose = function() end }", true, "return value can't be converted"},
         {"quest = { OnClose = function() return 0 end }", true, "return value can't be converted"},
         {"quest = setmetatable({}, { __index = function() error('broken lookup') end })", true, "broken lookup"},
+        // A finalizer that fails while the request is put to the scripts.
+        {std::string(test::kArmFailingFinalizer) + "quest = { OnClose = function() return false end }", true,
+         "CallLuaFunction: error while calling quest.OnClose: a finalizer fails",
+         "ArmFailingFinalizer('a finalizer fails')"},
     };
     for (const Case& c : cases) {
         StartedGame game(c.script);
         ASSERT_TRUE(game.app->Init()) << c.script;
+        if (*c.before) {
+            lua::CLua* lua = lua::CLua::GetLua(L"main");
+            ASSERT_TRUE(lua->Run(std::string(c.before))) << game.errors;
+            // The next allocation check takes the step: the first push of the close request.
+            lua_gc(lua->GetLuaState(), LUA_GCRESTART, 0);
+        }
         game.errors.clear();
         EXPECT_EQ(game.AskToClose(), c.closes) << c.script;
         if (*c.report) EXPECT_NE(game.errors.find(c.report), std::string::npos) << c.script << "\n" << game.errors;

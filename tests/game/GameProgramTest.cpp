@@ -18,6 +18,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Path.h"
 #include "tests/game/DemoSupport.h"
+#include "tests/support/FailingFinalizer.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbServer.h"
 #include "tools/vorn-netpeer/PeerConnection.h"
@@ -1333,6 +1334,45 @@ menu.DoUpdate = function(window)
 end
 )lua";
 
+// What the finalizer case adds to the demo's first script: once the menu
+// runs, its update opens "failing_dialog" by a pcall of DoModal; the dialog's
+// update makes a finalizer fail at the engine's next pushes and then ends
+// the loop. Back at the menu the same is done outside any script's pcall,
+// and the menu says once that it goes on.
+const char* const kFailingScript = R"lua(
+local failingLog = vorn.lua.GetLog()
+local function Say(text) failingLog.LogString(vorn.core.CLogClient.Info, "failing: " .. text) end
+Failing = { frames = 0, dialogFrames = 0 }
+function OnFailingAction() end
+failingDialog = MenuSupport.OverloadTable({ DoUpdate = function(window)
+    Failing.dialogFrames = Failing.dialogFrames + 1
+    if Failing.dialogFrames == 3 then ArmFailingFinalizerWithin("a finalizer fails in a modal loop", 0) end
+    if Failing.dialogFrames == 8 then window.EndModal(5) end
+end }, "OnFailingAction")
+
+local failingRun = Run
+function Run()
+    failingRun()
+    Failing.running = true
+end
+local failingUpdate = menu.DoUpdate
+menu.DoUpdate = function(window)
+    failingUpdate(window)
+    if not Failing.running or Failing.inModal then return end
+    Failing.frames = Failing.frames + 1
+    if Failing.frames == 3 then
+        Failing.inModal = true
+        local ok, result = pcall(window.DoModal, MenuSupport.LoadWindow("failing_dialog", "failing"))
+        Failing.inModal = false
+        Say("the modal loop gave " .. tostring(ok) .. " " .. tostring(result))
+    elseif Failing.frames == 6 then
+        ArmFailingFinalizerWithin("a finalizer fails at the menu", 0)
+    elseif Failing.frames == 12 then
+        Say("the menu goes on")
+    end
+end
+)lua";
+
 }  // namespace
 
 // The X server going away while a script waits in the Options dialog's
@@ -1384,6 +1424,42 @@ TEST_F(DemoProgram, ADisplayLostInTheOptionsDialogEndsItsLoopBeforeTheShutdown)
         shutDown = shutDown || line.find("core INFO Shutdown complete") != std::string::npos;
     }
     EXPECT_EQ(seen, std::vector<std::string>(std::begin(marks), std::end(marks))) << vorn::test::ReadFileBytes(Log());
+}
+
+// A script's finalizer that fails while the engine pushes a call's arguments
+// or name, in a modal loop a script's pcall runs and at the menu, is a script
+// error as any other: its text is in the log, the game goes on and it ends
+// with 0, saving through its close hook.
+TEST_F(DemoProgram, AFinalizerFailingDuringTheEnginesPushesIsLoggedAndTheGameGoesOn)
+{
+    Replace("properties/gui.xml", "</GUI>",
+            "<window id=\"failing_dialog\" background=\"gui_window\" x=\"4\" y=\"4\" lua=\"main\" "
+            "lua_overload_table=\"failingDialog\" />\n</GUI>");
+    m_Game.Write("scripts/main.lua", vorn::test::ReadFileBytes(m_Game.File("scripts/main.lua")) +
+                                         vorn::test::kArmFailingFinalizer + kFailingScript);
+    const pid_t game =
+        Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), m_Game.File("stderr.txt"));
+    ASSERT_GT(game, 0);
+    const bool goesOn = WaitForTextWhileRunning(game, Log(), "lua INFO failing: the menu goes on", 120000);
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 20000), 0);
+    ASSERT_TRUE(goesOn) << vorn::test::ReadFileBytes(Log()) << Errors();
+    ASSERT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+    const std::string log = vorn::test::ReadFileBytes(Log());
+    // The error lines, each with the call the engine was making.
+    std::vector<std::string> errors;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(" ERROR ") != std::string::npos) errors.push_back(line);
+    ASSERT_EQ(errors.size(), 2u) << log;
+    const char* const texts[] = {"a finalizer fails in a modal loop", "a finalizer fails at the menu"};
+    for (size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_NE(errors[i].find("lua ERROR CallLuaFunction: error while calling "), std::string::npos) << errors[i];
+        EXPECT_NE(errors[i].find(std::string(": ") + texts[i]), std::string::npos) << errors[i];
+    }
+    for (const char* line : {"lua INFO failing: the modal loop gave true 5", "lua INFO profiles.lua: players and options saved"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
 }
 
 // Closing the terminal the game runs from is a close request: the close hook

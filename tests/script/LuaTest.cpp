@@ -17,6 +17,8 @@
 #include "script/LuaRegistration.h"
 #include "script/StdTypesRegistration.h"
 #include "tests/script/ScriptFixture.h"
+#include "tests/script/TestModel.h"
+#include "tests/support/FailingFinalizer.h"
 #include "tests/support/TempFolder.h"
 
 using vorn::lua::CLua;
@@ -143,6 +145,38 @@ struct DestroyedMark {
     }
 };
 
+// The marks of how a process ends: words left in a C stream's buffer, a file
+// an exit handler writes and one the destructor of a static object writes.
+struct ExitMarks {
+    vorn::test::TempFolder folder;
+    const std::string written = folder.File("written.txt");
+    const std::string handled = folder.File("handled.txt");
+    const std::string destroyed = folder.File("destroyed.txt");
+
+    void Clear() const
+    {
+        for (const std::string& file : {written, handled, destroyed}) std::filesystem::remove(file);
+    }
+    // In the process that is to end.
+    void Set() const
+    {
+        g_ExitHandlerMark = handled;
+        std::atexit([] {
+            if (FILE* file = std::fopen(g_ExitHandlerMark.c_str(), "w")) std::fclose(file);
+        });
+        static DestroyedMark mark{destroyed};
+        FILE* file = std::fopen(written.c_str(), "w");
+        std::fputs("buffered words", file);
+    }
+    // The process ended as os.exit ends it: the words written, no exit handler run.
+    void ExpectEndedAsOsExit(const std::string& trace) const
+    {
+        EXPECT_EQ(vorn::test::ReadFileBytes(written), "buffered words") << trace;
+        EXPECT_FALSE(std::filesystem::exists(handled)) << trace;
+        EXPECT_FALSE(std::filesystem::exists(destroyed)) << trace;
+    }
+};
+
 }  // namespace
 
 // os.exit ends the process at once with its code: what the C streams hold is
@@ -155,29 +189,18 @@ TEST_F(LuaTest, OsExitEndsWithItsCodeWritingTheStreamsAndRunningNoExitHandler)
         int status;
     };
     const Case cases[] = {{"", 0}, {"0", 0}, {"3", 3}, {"255", 255}, {"7.9", 7}};
-    vorn::test::TempFolder folder;
-    const std::string written = folder.File("written.txt");
-    const std::string handled = folder.File("handled.txt");
-    const std::string destroyed = folder.File("destroyed.txt");
+    const ExitMarks marks;
     for (const Case& c : cases) {
-        for (const std::string& file : {written, handled, destroyed}) std::filesystem::remove(file);
+        marks.Clear();
         EXPECT_EXIT(
             {
-                g_ExitHandlerMark = handled;
-                std::atexit([] {
-                    if (FILE* file = std::fopen(g_ExitHandlerMark.c_str(), "w")) std::fclose(file);
-                });
-                static DestroyedMark mark{destroyed};
-                FILE* file = std::fopen(written.c_str(), "w");
-                std::fputs("buffered words", file);
+                marks.Set();
                 Lua().Run(std::string("os.exit(") + c.code + ")");
                 std::_Exit(100);
             },
             testing::ExitedWithCode(c.status), "")
             << c.code;
-        EXPECT_EQ(vorn::test::ReadFileBytes(written), "buffered words") << c.code;
-        EXPECT_FALSE(std::filesystem::exists(handled)) << c.code;
-        EXPECT_FALSE(std::filesystem::exists(destroyed)) << c.code;
+        marks.ExpectEndedAsOsExit(c.code);
     }
 }
 
@@ -309,6 +332,132 @@ TEST_F(LuaTest, NativeExceptionsAreReportedAndTheStateGoesOn)
     EXPECT_EQ(Eval("native.Throw(3)"), "3");
     EXPECT_EQ(Eval("a"), "nil");
     EXPECT_EQ(calls, 3);
+}
+
+CLua* g_Calling = nullptr;
+model::Shape* g_Argument = nullptr;
+
+// A native function scripts call that calls a script function back.
+int CallTakeBack(lua_State* L)
+{
+    lua_pushboolean(L, g_Calling->CallLuaFunction<bool>("Take", g_Argument));
+    return 1;
+}
+
+// Wherever native code enters the state, a finalizer that a collection step
+// in its pushes runs and that raises an error is reported with its text,
+// naming where; the entry gives its failure and the state goes on. Reached
+// from a script's pcall through native code, the error stays with the native
+// call and the pcall sees it succeed.
+TEST_F(LuaTest, AnErrorOfAFinalizerRunDuringTheEnginesPushesIsReportedAndTheStateGoesOn)
+{
+    model::InstallModel(Lua());
+    Do(vorn::test::kArmFailingFinalizer);
+    Do("function Take(...) took = select('#', ...) return true end hooks = { Take = Take }");
+    model::Shape shape(3);
+    g_Calling = &Lua();
+    g_Argument = &shape;
+    lua_pushcfunction(State(), &CallTakeBack);
+    lua_setglobal(State(), "CallTakeBack");
+    vorn::test::TempFolder folder;
+    const std::string script = folder.Write("script.lua", "loaded = true");
+    const std::string failure = "a finalizer fails";
+    struct Case {
+        const char* entry;
+        std::function<void()> call;  // expects the entry's failure
+        std::string report;
+        // Otherwise the step is asked for right before the call.
+        bool armsItself = false;
+    };
+    const Case cases[] = {
+        {"a call by name with an object",
+         [&] { EXPECT_FALSE(Lua().CallLuaFunction<bool>("Take", &shape)); },
+         "CallLuaFunction: error while calling Take: " + failure},
+        {"a call with two objects, the step left to the pushes' own allocations",
+         [&] {
+             Do("ArmFailingFinalizerWithin('" + failure + "', 0)");
+             EXPECT_FALSE(Lua().CallLuaFunction<bool>("Take", &shape, &shape));
+         },
+         "CallLuaFunction: error while calling Take: " + failure, true},
+        {"a call by a dotted name with a text",
+         [&] { EXPECT_EQ(Lua().CallLuaFunction<int>("hooks.Take", std::string("text")), 0); },
+         "CallLuaFunction: error while calling hooks.Take: " + failure},
+        {"a call that sees its name after it",
+         [&] {
+             bool seen = true;
+             EXPECT_FALSE(Lua().CallLuaFunctionSeeing<bool>("hooks.Take", seen, &shape, 2));
+             EXPECT_FALSE(seen);
+         },
+         "CallLuaFunction: error while calling hooks.Take: " + failure},
+        {"a look for a function", [&] { EXPECT_FALSE(Lua().HasFunction("Take")); },
+         "HasFunction: error while looking up Take: " + failure},
+        {"a script file",
+         [&] {
+             Lua().LoadScript(vorn::misc::ToWide(script, vorn::misc::kSystemCodePage));
+             EXPECT_EQ(Eval("loaded"), "nil");
+         },
+         "LoadScript: error while loading " + script + ": " + failure},
+        {"a chunk", [&] { EXPECT_FALSE(Lua().Run(std::string("ran = true"))); }, failure},
+        {"an installation",
+         [&] {
+             Lua().Install(quillet::Namespace("late").AddFunction(quillet::Function(
+                 "Twice", +[](int v) { return 2 * v; })));
+         },
+         failure + "\n"},
+        {"a call back from native code a script's pcall called",
+         [&] {
+             Do("ArmFailingFinalizer('" + failure + "') collectgarbage('restart') ok, answer = pcall(CallTakeBack)");
+             EXPECT_EQ(Eval("ok"), "true");
+             EXPECT_EQ(Eval("answer"), "false");
+         },
+         "CallLuaFunction: error while calling Take: " + failure, true},
+    };
+    const int top = lua_gettop(State());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        Do("finalized = 0 took = nil");
+        if (!c.armsItself) {
+            Do("ArmFailingFinalizer('" + failure + "')");
+            lua_gc(State(), LUA_GCRESTART, 0);
+        }
+        c.call();
+        EXPECT_EQ(TakeErrors(), std::vector<std::string>{c.report});
+        EXPECT_EQ(Eval("finalized"), "1");
+        EXPECT_EQ(Eval("took"), "nil");
+        EXPECT_EQ(lua_gettop(State()), top);
+        // The state goes on: calls made after it run.
+        EXPECT_TRUE(Lua().CallLuaFunction<bool>("hooks.Take", &shape, 1));
+        EXPECT_EQ(Eval("took"), "2");
+        EXPECT_TRUE(m_Errors.empty()) << LastError();
+    }
+}
+
+// A Lua error that still finds no protected call (native code pushing
+// outside one, while a finalizer fails) is logged with its text, and the
+// process ends at once with 1 as os.exit ends it: what the C streams hold is
+// written and no exit handler runs under the threads still running.
+TEST_F(LuaTest, AnErrorOutsideEveryProtectedCallIsLoggedAndEndsAsOsExitDoes)
+{
+    Do(vorn::test::kArmFailingFinalizer);
+    const ExitMarks marks;
+    EXPECT_EXIT(
+        {
+            vorn::core::CLogClient::Instance().SetObserver(
+                [](const std::wstring& channel, int level, const std::wstring& text) {
+                    const std::string line = vorn::misc::ToNarrow(channel + L"|" + std::to_wstring(level) + L"|" + text,
+                                                                  vorn::misc::kSystemCodePage);
+                    std::fprintf(stderr, "logged %s\n", line.c_str());
+                });
+            marks.Set();
+            Do("ArmFailingFinalizer('a finalizer fails')");
+            lua_gc(State(), LUA_GCRESTART, 0);
+            lua_pushstring(State(), "a push outside every protected call");
+            std::_Exit(100);
+        },
+        testing::ExitedWithCode(1),
+        "A script error outside any protected call ends the game: a finalizer fails\n"
+        "logged lua\\|30\\|A script error outside any protected call ends the game: a finalizer fails\n");
+    marks.ExpectEndedAsOsExit("");
 }
 
 // Calls a script function when it is deleted.
