@@ -273,14 +273,16 @@ TEST_F(MenuGame, TheDialogCanBeDraggedAndItsButtonsFollow)
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
 
-TEST_F(MenuGame, QuitShutsTheGameDownAndEndsItsLoop)
+TEST_F(MenuGame, QuitEndsTheGamesLoopAndTheEntryPointShutsItDown)
 {
     Start();
     Click(Centre(L"quit"));
-    ASSERT_EQ(app.GetState(), core::AppStateShuttingDown);
-    EXPECT_EQ(fixture.Count(L"core/10: Shutdown complete"), 1);
-    // The loop that would run the game now ends at once.
+    // The shutdown waits for the loop: the loop that would run the game now ends at once.
+    EXPECT_NE(app.GetState(), core::AppStateShuttingDown);
     app.Run();
+    app.DoShutdown();
+    EXPECT_EQ(app.GetState(), core::AppStateShuttingDown);
+    EXPECT_EQ(fixture.Count(L"core/10: Shutdown complete"), 1);
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
 
