@@ -74,6 +74,11 @@ bool CPNGDecoder::Run(CRowTarget* target, int& width, int& height)
         return false;
     }
     png_set_read_fn(png, this, ReadCallback);
+    // Only IHDR, PLTE, tRNS, IDAT and IEND make the picture; libpng skips the
+    // rest unread into memory. Otherwise it allocates and clears what a text,
+    // profile or palette chunk's length claims (up to 2 GiB) before it finds
+    // that the file holds no such chunk: its own size check only warns.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     const bool ok = ReadPng(png, info, target, &width, &height);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok && target) target->Abandon();

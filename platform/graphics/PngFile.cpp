@@ -3,7 +3,10 @@
 #include <png.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
+#include <vector>
 
 #include "platform/graphics/PixelFormats.h"
 #include "platform/graphics/Rasterizer.h"
@@ -32,12 +35,36 @@ bool WritePng(const std::string& path, const Image& image, bool alpha)
     return png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
 }
 
+namespace {
+
+// True when each chunk's length fits in what is left of the file. libpng
+// allocates and clears what a text, profile or palette chunk claims (up to
+// 2 GiB) before it finds that the file ends sooner: its own size check only
+// warns.
+bool ChunksFitTheFile(const std::vector<unsigned char>& bytes)
+{
+    constexpr size_t kSignature = 8, kFrame = 12;  // length, type and CRC around the data
+    for (size_t at = kSignature; at + kFrame <= bytes.size();) {
+        const size_t length = size_t(bytes[at]) << 24 | size_t(bytes[at + 1]) << 16 | size_t(bytes[at + 2]) << 8 |
+                              size_t(bytes[at + 3]);
+        if (length > bytes.size() - at - kFrame) return false;
+        at += kFrame + length;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ReadPng(const std::string& path, Image& image)
 {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad() || !ChunksFitTheFile(bytes)) return false;
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) return false;
+    if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return false;
     // The header alone may claim any size: what no surface could hold is
     // refused before the pixels are allocated.
     if (png.width > kMaxSurfaceSide || png.height > kMaxSurfaceSide) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -146,6 +150,44 @@ TEST(PngDecoder, TruncatedAndDamagedFilesFail)
     ImageBuffer image;
     EXPECT_FALSE(decoder.DecodeFromMemory(Bytes(damaged), damaged.size(), image));
     EXPECT_FALSE(decoder.DecodeFromMemory(nullptr, 0, image));
+}
+
+// A chunk whose length claims far more than the file holds fails the file
+// without the decoder taking that memory: each case decodes in a child, which
+// tells how much its peak resident size grew.
+TEST(PngDecoder, AChunkClaimingMoreThanTheFileTakesNoMemoryForIt)
+{
+    const std::string file = EncodePng(PatternRgba(false));
+    const std::string header = file.substr(0, 33);  // the signature and IHDR
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf"}) {
+        const std::string damaged = header + std::string("\x7f\xff\xff\xff", 4) + type + std::string(64, 'x');
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            rusage before{}, after{};
+            getrusage(RUSAGE_SELF, &before);
+            CPNGDecoder decoder;
+            ImageBuffer image;
+            int width = 0, height = 0;
+            const bool decoded = decoder.GetSizeFromMemory(Bytes(damaged), damaged.size(), width, height) ||
+                                 decoder.DecodeFromMemory(Bytes(damaged), damaged.size(), image);
+            getrusage(RUSAGE_SELF, &after);
+            const long grown = decoded ? -1 : after.ru_maxrss - before.ru_maxrss;
+            (void)!write(pipe[1], &grown, sizeof grown);
+            _exit(0);
+        }
+        close(pipe[1]);
+        long grownKb = -2;
+        const bool told = read(pipe[0], &grownKb, sizeof grownKb) == sizeof grownKb;
+        close(pipe[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(told) << type << ": the child ended with status " << status;
+        EXPECT_NE(grownKb, -1) << type << ": the damaged file decoded";
+        EXPECT_LT(grownKb, 64 * 1024) << type << ": the peak grew by " << grownKb << " KiB";
+    }
 }
 
 TEST(PngDecoder, SidesAbove16384FailAndUpTo16384Decode)

@@ -85,6 +85,13 @@ TEST(PngFile, HugeClaimedSizesAndTruncatedFilesFailWithoutAllocatingThem)
     for (const size_t length : {whole.size() / 2, whole.size() - 13, size_t(40)})
         EXPECT_FALSE(ReadPng(folder.Write("cut.png", whole.substr(0, length)), image)) << length;
     EXPECT_EQ(image.pixels, before.pixels);
+    // A chunk whose length claims 2 GiB in a file of a hundred bytes.
+    for (const char* type : {"tEXt", "zTXt", "iTXt", "iCCP", "sPLT", "eXIf"}) {
+        const std::string claiming = TinyPngClaiming(2, 2).substr(0, 33) + std::string("\x7f\xff\xff\xff", 4) + type +
+                                     std::string(64, 'x');
+        EXPECT_FALSE(ReadPng(folder.Write("claiming.png", claiming), image)) << type;
+    }
+    EXPECT_EQ(image.pixels, before.pixels);
 }
 
 TEST(PngFile, SidesUpToTheLargestSurfaceAreRead)
