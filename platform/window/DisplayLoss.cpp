@@ -1,5 +1,7 @@
 #include "platform/window/DisplayLoss.h"
 
+#include <poll.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -81,6 +83,15 @@ bool IsDisplayLost()
 
 bool ServerReachable()
 {
+    if (g_Lost.load()) return false;
+    // A server that went away has hung up its end of the connection: seen
+    // here, the loss is taken before a request is made. Xlib only sees it in
+    // a request, and the requests that follow inside the same SDL call write
+    // through the null request Xlib then gives (a crash in libX11).
+    Display* const display = g_Watched.load();
+    if (!display) return true;
+    pollfd connection{ConnectionNumber(display), POLLRDHUP, 0};
+    if (poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR))) g_Lost = true;
     return !g_Lost.load();
 }
 

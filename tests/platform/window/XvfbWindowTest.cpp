@@ -324,6 +324,29 @@ TEST(XvfbDisplayLoss, NoCallOfTheWindowLayerReachesALostDisplay)
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
 }
 
+// A server gone between two calls of the window layer is seen by the next
+// one before it makes a request: no request of an SDL call meets the dead
+// connection half-way through.
+TEST(XvfbDisplayLoss, AServerGoneBetweenTwoCallsIsSeenBeforeTheNextRequest)
+{
+    if (!vorn::test::XvfbServer(64, 48).Installed()) GTEST_SKIP() << "Xvfb is not installed: no display to lose";
+    const auto [passed, output] = RunAlone("XvfbWindowSystem.DISABLED_TheLossIsSeenBeforeARequest");
+    EXPECT_TRUE(passed) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+TEST_F(XvfbWindowSystem, DISABLED_TheLossIsSeenBeforeARequest)
+{
+    const HWND window = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 40, 30, 320, 240);
+    SDL_Window* const sdl = SdlWindowOf(window);
+    const unsigned long before = vorn::test::NextXRequest(sdl);
+    ASSERT_NE(before, 0u);
+    m_Server.Kill();
+    EXPECT_FALSE(SetWindowPos(window, nullptr, 10, 10, 400, 300, 0));
+    EXPECT_TRUE(IsDisplayLost());
+    EXPECT_EQ(vorn::test::NextXRequest(sdl), before);
+}
+
 TEST_F(XvfbWindowSystem, DISABLED_EveryCallAfterTheLoss)
 {
     const HWND window = Create(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 40, 30, 320, 240);
