@@ -709,8 +709,10 @@ TEST_F(GameProgram, ACloseHookThatChangesTheScreenModeAfterALostDisplayEndsPromp
         ASSERT_GT(game, 0) << c.name;
         const bool running =
             WaitForTextWhileRunning(game, Log(), std::string("lua INFO Run of the game that ") + c.name, 60000);
-        // The mode change has reached the server.
-        platform::SleepMs(500);
+        // The mode change has reached the server, and the first frames after it
+        // have made SDL's renderer for the new window: the server goes between
+        // two calls, not inside one.
+        platform::SleepMs(3000);
         xvfb.Kill();
         const int status = WaitExit(game, 20000);
 
