@@ -101,14 +101,22 @@ Result Visit(HWND window, Result fallback, Read read)
     return record ? read(*record) : fallback;
 }
 
-// The same for the public calls: an unknown window fails with its error.
+// The same for the public calls: the record find gives (an unknown window
+// fails with its error), or 0 without one.
 template <class Action>
-auto VisitOrFail(HWND window, Action action) -> decltype(action(std::declval<WindowRecord&>()))
+auto VisitFound(WindowRecord* (*find)(Registry&, HWND), HWND window, Action action)
+    -> decltype(action(std::declval<WindowRecord&>()))
 {
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> lock(registry.mutex);
-    WindowRecord* record = FindOrFail(registry, window);
+    WindowRecord* record = find(registry, window);
     return record ? action(*record) : 0;
+}
+
+template <class Action>
+auto VisitOrFail(HWND window, Action action) -> decltype(action(std::declval<WindowRecord&>()))
+{
+    return VisitFound(FindOrFail, window, action);
 }
 
 // The record of a window whose call reaches the window system's server: once
@@ -125,10 +133,7 @@ WindowRecord* FindOnServer(Registry& registry, HWND window)
 template <class Action>
 auto VisitOnServer(HWND window, Action action) -> decltype(action(std::declval<WindowRecord&>()))
 {
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    WindowRecord* record = FindOnServer(registry, window);
-    return record ? action(*record) : 0;
+    return VisitFound(FindOnServer, window, action);
 }
 
 // Both moves between client and screen coordinates; a full-screen window's are the same.
