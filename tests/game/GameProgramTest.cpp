@@ -1325,10 +1325,14 @@ namespace {
 const char* const kOptionsOpenScript = R"lua(
 local optionsLog = vorn.lua.GetLog()
 local optionsOpened = false
+local optionsLoopSeen = false
 local demoOptionsUpdate = menu.DoUpdate
 menu.DoUpdate = function(window)
     demoOptionsUpdate(window)
-    if optionsOpened then return end
+    if optionsOpened then
+        if not optionsLoopSeen then optionsLoopSeen = true; optionsLog.LogString(vorn.core.CLogClient.Info, "options: the dialog's loop runs") end
+        return
+    end
     optionsOpened = true
     optionsLog.LogString(vorn.core.CLogClient.Info, "options: the dialog opens")
     OpenOptions(window)
@@ -1394,7 +1398,7 @@ TEST_F(DemoProgram, ADisplayLostInTheOptionsDialogEndsItsLoopBeforeTheShutdown)
     const pid_t game =
         Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), m_Game.File("stderr.txt"));
     const bool opened =
-        game > 0 && WaitForTextWhileRunning(game, Log(), "lua INFO options: the dialog opens", 60000);
+        game > 0 && WaitForTextWhileRunning(game, Log(), "lua INFO options: the dialog's loop runs", 60000);
     xvfb.Kill();
     const int status = game > 0 ? WaitExit(game, 20000) : -1;
     unsetenv("DISPLAY");
