@@ -53,6 +53,12 @@ public:
     const std::string& Display() const { return m_Display; }
     // Ends every connection and takes no more; any thread may call it.
     void Cut() { m_Cut = true; }
+    // Waits until a client has its answer to the setup: false after the time-out.
+    bool WaitForClient(int timeoutMs) const
+    {
+        for (int waited = 0; waited < timeoutMs && m_Setups == 0; waited += 5) usleep(5000);
+        return m_Setups > 0;
+    }
 
 private:
     struct Link {
@@ -128,7 +134,7 @@ private:
     }
 
     // Passes on the server's answer to the setup, and nothing after it.
-    static void PassSetup(Link& link)
+    void PassSetup(Link& link)
     {
         char block[4096];
         const ssize_t got = read(link.server, block, sizeof block);
@@ -140,6 +146,7 @@ private:
             end > link.sent ? write(link.client, link.received.data() + link.sent, end - link.sent) : 0;
         if (written > 0) link.sent += size_t(written);
         link.setupSent = length && link.sent == length;
+        if (link.setupSent) ++m_Setups;
     }
 
     std::string m_Server;
@@ -147,6 +154,7 @@ private:
     std::string m_Display;
     int m_Listener = -1;
     std::atomic<bool> m_Cut{false};
+    std::atomic<int> m_Setups{0};
     std::thread m_Thread;
 };
 

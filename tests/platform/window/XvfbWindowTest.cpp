@@ -34,6 +34,7 @@
 #include "tests/platform/window/WindowFixture.h"
 #include "tests/platform/window/XRequests.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XStallProxy.h"
 #include "tests/support/XvfbServer.h"
 
@@ -692,6 +693,50 @@ TEST_F(XvfbWindowSystem, TheWatchOfTheDisplayEndsWithItsVideo)
     EXPECT_FALSE(IsDisplayLost());
     ShutdownWindowSystem();
     close(connection);
+}
+
+// The show of a window under a window manager that shows it at the request
+// named in the environment (0: never), in a child of its own.
+TEST_F(XvfbWindowSystem, DISABLED_TheShowOfAWindowWaitsWithinItsBound)
+{
+    const char* const row = std::getenv("VORN_LOSS_ROW");
+    const int showAt = row ? std::atoi(row) : 0;
+    vorn::test::LateWindowManager manager(m_Server.Display(), showAt);
+    ASSERT_TRUE(manager.Running());
+    const HWND window = CreateWindowEx(0, kClass, L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                                       nullptr, nullptr);
+    if (showAt > 0) {
+        EXPECT_NE(window, nullptr);
+        EXPECT_EQ(manager.Requests(), showAt);
+        EXPECT_FALSE(IsDisplayLost());
+    } else {
+        EXPECT_EQ(window, nullptr);
+        EXPECT_GE(manager.Requests(), 2);
+        EXPECT_EQ(GetDisplayLossCause(), DisplayLossCause::WindowNeverMapped);
+    }
+}
+
+// No wait for the window system is without its bound: a window the window
+// manager does not show at the first request is asked for again, and one it
+// never shows gives the display up after the longer bound, as a lost one.
+TEST(XvfbDisplayLoss, AWindowNeverShownGivesTheDisplayUpWithinItsBound)
+{
+    if (!vorn::test::XvfbServer(64, 48).Installed()) GTEST_SKIP() << "Xvfb is not installed: no window to show";
+    struct Case {
+        const char* showAt;
+        const char* lines;  // what the window layer said
+    } const cases[] = {
+        {"2", "The window system has not shown a window on the display "},
+        {"0", "The window system did not show a window on the display "},
+    };
+    for (const Case& c : cases) {
+        const auto [passed, output] = RunAlone("XvfbWindowSystem.DISABLED_TheShowOfAWindowWaitsWithinItsBound", c.showAt);
+        EXPECT_TRUE(passed) << c.showAt << "\n" << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << c.showAt << "\n" << output;
+        EXPECT_NE(output.find(c.lines), std::string::npos) << c.showAt << "\n" << output;
+        for (const char* text : {"outside every guarded call", "XIO:", "Sanitizer"})
+            EXPECT_EQ(output.find(text), std::string::npos) << c.showAt << ": " << text << "\n" << output;
+    }
 }
 
 // Only a server that is not installed lets the tests on it skip: one that is
