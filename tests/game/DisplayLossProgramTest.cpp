@@ -21,6 +21,7 @@
 #include "platform/system/Path.h"
 #include "platform/window/DisplayLoss.h"
 #include "tests/game/DemoSupport.h"
+#include "tests/support/ProcessEnd.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowManager.h"
 #include "tests/support/XStallProxy.h"
@@ -124,20 +125,6 @@ pid_t SpawnIn(const std::string& folder, const std::vector<std::string>& argumen
     return pid;
 }
 
-// The exit code, 128 + the signal, or -1 when it did not end in time (then killed).
-int WaitEnd(pid_t pid, int timeoutMs)
-{
-    for (int waited = 0; waited <= timeoutMs; waited += 10) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        platform::SleepMs(10);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
 // One game on its own server, data folder and log service.
 class LossRun {
 public:
@@ -151,7 +138,7 @@ public:
     {
         if (m_Service > 0) {
             kill(m_Service, SIGTERM);
-            WaitEnd(m_Service, 5000);
+            vorn::test::WaitExit(m_Service, 5000);
         }
     }
 
@@ -187,7 +174,7 @@ public:
         if (proxy) proxy->Cut();
         m_Server.Kill();
         const Clock::time_point killed = Clock::now();
-        const int status = WaitEnd(game, 60000);
+        const int status = vorn::test::WaitExit(game, 60000);
         const auto endedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed).count();
         if (!reached) return "the game never came to the moment: " + Tail(Log());
         std::string failures;
@@ -299,7 +286,7 @@ TEST(DisplayWindowNeverShown, TheStartEndsWithinItsBoundWithTheLine)
                                "DISPLAY=" + server.Display(), "SDL_VIDEODRIVER=x11", "SDL_AUDIODRIVER=dummy"},
                               errors);
     ASSERT_GT(pid, 0);
-    const int status = WaitEnd(pid, 120000);
+    const int status = vorn::test::WaitExit(pid, 120000);
     const std::string written = vorn::test::ReadFileBytes(errors);
     EXPECT_EQ(status, 1) << written;
     EXPECT_GE(manager.Requests(), 2);

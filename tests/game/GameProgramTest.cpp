@@ -19,6 +19,7 @@
 #include "platform/system/Path.h"
 #include "tests/game/DemoSupport.h"
 #include "tests/support/FailingFinalizer.h"
+#include "tests/support/ProcessEnd.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbServer.h"
 #include "tools/vorn-netpeer/PeerConnection.h"
@@ -50,18 +51,7 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     return rc == 0 ? pid : -1;
 }
 
-int WaitExit(pid_t pid, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        platform::SleepMs(10);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
+using vorn::test::WaitExit;
 
 bool WaitForText(const std::string& file, const std::string& text, int timeoutMs)
 {
