@@ -1,6 +1,7 @@
 #include "platform/window/DisplayLoss.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -68,15 +69,35 @@ void ReportDisplayEvent(const std::string& line)
 
 namespace {
 
+// Safe in a signal handler.
+void MarkLost(DisplayLossCause cause)
+{
+    DisplayLossCause notLost = DisplayLossCause::NotLost;
+    g_Cause.compare_exchange_strong(notLost, cause);
+    g_Lost = true;
+}
+
+// The display a loss will name: the windows' (replace), else the one met first.
+void NameDisplay(Display* display, bool replace)
+{
+    std::lock_guard<std::mutex> lock(g_NameMutex);
+    if (g_Lost.load()) return;
+    if (replace || g_Name.empty()) g_Name = display ? DisplayString(display) : "";
+}
+
 void NoteLoss(Display* display, DisplayLossCause cause)
 {
-    DisplayLossCause none = DisplayLossCause::NotLost;
-    g_Cause.compare_exchange_strong(none, cause);
-    {
-        std::lock_guard<std::mutex> lock(g_NameMutex);
-        if (g_Name.empty()) g_Name = DisplayString(display);
-    }
-    g_Lost = true;
+    NameDisplay(display, false);
+    MarkLost(cause);
+}
+
+// Whether the server has hung up the windows' connection; safe in a signal handler.
+bool WatchedConnectionHungUp()
+{
+    Display* const display = g_Watched.load();
+    if (!display) return false;
+    pollfd connection{ConnectionNumber(display), POLLRDHUP, 0};
+    return poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
 #ifdef VORN_KEEP_ABANDONED_FRAMES
@@ -104,6 +125,48 @@ __attribute__((no_sanitize_address, noinline)) void KeepAbandonedFrames(const ch
 }
 #endif
 
+// Leaves the guarded call of this thread, the display lost.
+[[noreturn]] void LeaveGuardedCall(sigjmp_buf* jump, const void* frame)
+{
+    t_Jump = nullptr;
+#ifdef VORN_KEEP_ABANDONED_FRAMES
+    KeepAbandonedFrames(static_cast<const char*>(frame), reinterpret_cast<const char*>(jump));
+#else
+    (void)frame;
+#endif
+    siglongjmp(*jump, 1);
+}
+
+struct sigaction g_PreviousFault;
+
+// A library that talks to the server past the X library (the GL driver's own
+// requests) takes a lost connection's empty answer for a reply and faults on
+// it. Inside a guarded call, once the server has hung up, that is the loss and
+// leaves the call as the X library's handler does; any other fault goes on to
+// whatever handled it before, as if this handler were not there.
+void OnFault(int signal, siginfo_t* info, void* context)
+{
+    sigjmp_buf* const jump = t_Jump;
+    if (jump && getpid() == g_Process && (g_Lost.load() || WatchedConnectionHungUp())) {
+        MarkLost(DisplayLossCause::ConnectionLost);
+        LeaveGuardedCall(jump, __builtin_frame_address(0));
+    }
+    if ((g_PreviousFault.sa_flags & SA_SIGINFO) && g_PreviousFault.sa_sigaction) {
+        g_PreviousFault.sa_sigaction(signal, info, context);
+        return;
+    }
+    if (!(g_PreviousFault.sa_flags & SA_SIGINFO) && g_PreviousFault.sa_handler != SIG_DFL &&
+        g_PreviousFault.sa_handler != SIG_IGN) {
+        g_PreviousFault.sa_handler(signal);
+        return;
+    }
+    // The default action: the faulting access runs again and ends the process.
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    sigaction(signal, &fallback, nullptr);
+}
+
 bool IsOwn(Display* display)
 {
     return display && (display == g_Own[0].load() || display == g_Own[1].load());
@@ -125,11 +188,7 @@ int OnIOError(Display* display)
     if (getpid() != g_Process) return g_PreviousIOHandler ? g_PreviousIOHandler(display) : 0;
     if (sigjmp_buf* const jump = t_Jump) {
         NoteLoss(display, DisplayLossCause::ConnectionLost);
-        t_Jump = nullptr;
-#ifdef VORN_KEEP_ABANDONED_FRAMES
-        KeepAbandonedFrames(static_cast<const char*>(__builtin_frame_address(0)), reinterpret_cast<const char*>(jump));
-#endif
-        siglongjmp(*jump, 1);
+        LeaveGuardedCall(jump, __builtin_frame_address(0));
     }
     const bool watched = display == g_Watched.load();
     if (!watched && !IsOwn(display)) return g_PreviousIOHandler ? g_PreviousIOHandler(display) : 0;
@@ -205,6 +264,12 @@ void StartDisplayWatch()
     std::call_once(handlerSet, [] {
         g_Process = getpid();
         g_PreviousIOHandler = XSetIOErrorHandler(OnIOError);
+        struct sigaction action {};
+        action.sa_sigaction = OnFault;
+        // Not held blocked once the handler jumps out of it.
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGSEGV, &action, &g_PreviousFault);
     });
     TakeOverErrorHandler();
 }
@@ -218,6 +283,7 @@ void EndDisplayWatch()
 {
     EndMapWatch();
     g_Watched = nullptr;
+    NameDisplay(nullptr, true);
 }
 
 void WatchDisplayLoss(SDL_Window* window)
@@ -227,6 +293,7 @@ void WatchDisplayLoss(SDL_Window* window)
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
     Display* const display = info.info.x11.display;
     if (!display || g_Watched.exchange(display) == display) return;
+    NameDisplay(display, true);
     XSetIOErrorExitHandler(display, GoQuiet, nullptr);
 }
 
@@ -266,11 +333,7 @@ bool ServerReachable()
     if (g_Lost.load()) return false;
     // A server that went away has hung up its end of the connection: seen
     // here, the call that would meet it is not made at all.
-    Display* const display = g_Watched.load();
-    if (!display) return true;
-    pollfd connection{ConnectionNumber(display), POLLRDHUP, 0};
-    if (poll(&connection, 1, 0) == 1 && (connection.revents & (POLLRDHUP | POLLHUP | POLLERR)))
-        NoteLoss(display, DisplayLossCause::ConnectionLost);
+    if (WatchedConnectionHungUp()) MarkLost(DisplayLossCause::ConnectionLost);
     return !g_Lost.load();
 }
 

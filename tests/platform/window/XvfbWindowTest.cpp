@@ -3,6 +3,8 @@
 // failed where the server does not start or cannot be reached.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -477,6 +479,13 @@ TEST_F(XvfbWindowSystem, DISABLED_EveryCallAfterTheLoss)
 
 namespace {
 
+// A fault as a driver's on a reply that never came: a page no access may touch.
+void TouchUnmappedPage()
+{
+    void* const page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED) *static_cast<volatile int*>(page) = 1;
+}
+
 // What a row of the table below makes before the server stops answering.
 struct Scene {
     HWND window = nullptr;  // shown, away from the pointer
@@ -614,6 +623,17 @@ const std::vector<XvfbLossInsideACall::Row>& XvfbLossInsideACall::Rows()
          }},
         {"the display sizes", [](Fixture&, Scene&) {},
          [](Fixture&, Scene&) { return gfx::SdlPresenter::DisplaySizes().empty(); }},
+        // A driver that talks to the server past the X library takes the lost
+        // connection's empty answer for a reply and faults on it.
+        {"a driver's fault on the lost connection", [](Fixture& f, Scene& scene) { f.Show(scene); },
+         [](Fixture&, Scene& scene) {
+             const int connection = vorn::test::XConnectionOf(SdlWindowOf(scene.window));
+             return !CallServer([connection] {
+                 pollfd hangUp{connection, POLLRDHUP, 0};
+                 for (int waited = 0; waited < 10000 && poll(&hangUp, 1, 10) == 0; waited += 10) {}
+                 TouchUnmappedPage();
+             });
+         }},
     };
     return rows;
 }
@@ -655,6 +675,24 @@ void XvfbLossInsideACall::RunNamedRow()
 TEST_F(XvfbLossInsideACall, DISABLED_TheLossMeetsTheCallInside)
 {
     RunNamedRow();
+}
+
+TEST_F(XvfbWindowSystem, DISABLED_AFaultWithTheServerThere)
+{
+    Create(WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100);
+    CallServer([] { TouchUnmappedPage(); });
+    ADD_FAILURE() << "the fault went by";
+}
+
+// A fault inside a guarded call while the server still answers is a fault
+// like any other: it ends the process, never passing for a lost display.
+TEST(XvfbDisplayLoss, AFaultWithTheServerThereEndsTheProcess)
+{
+    if (!vorn::test::XvfbServer(64, 48).Installed()) GTEST_SKIP() << "Xvfb is not installed: no display";
+    const auto [passed, output] = RunAlone("XvfbWindowSystem.DISABLED_AFaultWithTheServerThere");
+    EXPECT_FALSE(passed) << output;
+    EXPECT_EQ(output.find("the fault went by"), std::string::npos) << output;
+    EXPECT_EQ(output.find("[  PASSED  ]"), std::string::npos) << output;
 }
 
 // The server going away while a call waits for its answer (a present, a
