@@ -12,6 +12,7 @@
 #include <set>
 #include <tuple>
 
+#include "platform/system/Process.h"
 #include "platform/window/WindowInternal.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -151,20 +152,7 @@ void OnFault(int signal, siginfo_t* info, void* context)
         MarkLost(DisplayLossCause::ConnectionLost);
         LeaveGuardedCall(jump, __builtin_frame_address(0));
     }
-    if ((g_PreviousFault.sa_flags & SA_SIGINFO) && g_PreviousFault.sa_sigaction) {
-        g_PreviousFault.sa_sigaction(signal, info, context);
-        return;
-    }
-    if (!(g_PreviousFault.sa_flags & SA_SIGINFO) && g_PreviousFault.sa_handler != SIG_DFL &&
-        g_PreviousFault.sa_handler != SIG_IGN) {
-        g_PreviousFault.sa_handler(signal);
-        return;
-    }
-    // The default action: the faulting access runs again and ends the process.
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(signal, &fallback, nullptr);
+    PassFaultOn(g_PreviousFault, signal, info, context);
 }
 
 bool IsOwn(Display* display)
