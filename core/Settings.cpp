@@ -115,9 +115,9 @@ XmlFileVerdict CSettings::ReadXmlFile(const std::string& path, uint64_t limit, s
     verdict.declared = ParseXml(bytes.data(), bytes.size(), nullptr, &damage);
     if (!verdict.complete) {
         verdict.outcome = XmlFileVerdict::Damaged;
-        verdict.damage = platform::FormatWide(L"cannot be read at offset %llu (%s)",
-                                              static_cast<unsigned long long>(bytes.size()),
-                                              misc::FromUtf8Replacing(std::generic_category().message(error)));
+        verdict.damage =
+            platform::FormatWide(L"cannot be read at offset %llu (%s)", static_cast<unsigned long long>(bytes.size()),
+                                 misc::FromUtf8Replacing(std::generic_category().message(error)));
         return verdict;
     }
     // They read as U+FFFD, which a save would write in their place.

@@ -41,7 +41,7 @@ constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 const wchar_t kSkipped[] = L"a byte inside a tag that is not read";
 const wchar_t kUnquoted[] = L"an attribute without a quoted value";
 
-// The entity references of a value, and the character references DecodeEntities reads.
+// The entity references a value may hold, and the byte each stands for.
 const struct {
     const char* text;
     char byte;
@@ -196,7 +196,8 @@ int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback o
             entry.nameLength = static_cast<size_t>(p - name);
             onElement(context, stack.data(), level);
         } else {
-            if (open()) damaged(name - 1, L"an element nested deeper than " + std::to_wstring(kXmlMaxLevels) + L" levels");
+            if (open())
+                damaged(name - 1, L"an element nested deeper than " + std::to_wstring(kXmlMaxLevels) + L" levels");
             if (!warnedDepth) {
                 warnedDepth = true;
                 GetCoreLog().LogFormat(CLogClient::Warning,

@@ -207,7 +207,8 @@ TEST(SettingsXml, AFileEndingInsideAnElementLoadsWhatComesBeforeAndSaysWhereOnce
             EXPECT_EQ(line.rfind(said, 0), 0u) << vorn::misc::ToNarrowUtf8(line);
             EXPECT_NE(line.find(L" (offset " + std::to_wstring(cut) + L"): the file ends inside "), std::wstring::npos)
                 << vorn::misc::ToNarrowUtf8(line);
-            EXPECT_NE(line.find(L"; what could be read is loaded"), std::wstring::npos) << vorn::misc::ToNarrowUtf8(line);
+            EXPECT_NE(line.find(L"; what could be read is loaded"), std::wstring::npos)
+                << vorn::misc::ToNarrowUtf8(line);
         }
         if (cut < firstRead) continue;
         const SettingsGroupPtr a = s.GetChild(L"Particles")->GetChildByAttributeRef(L"particle", L"id", L"a", false);
@@ -266,14 +267,13 @@ TEST(SettingsXml, ADamagedFileIsNamedWithTheLineColumnAndOffsetOfItsFirstDamage)
         {std::string(kDecl) + "<a v=\"\xff\"/>\n",
          L"line 2, column 7 (offset 45): bytes that are not UTF-8 in element \"a\"", L"a(v=\uFFFD)"},
         {deep, L"line 66, column 1 (offset 295): an element nested deeper than 64 levels", L""},
-        {"<a xml=\"1\">\n<b/>\n</a>\n", L"line 1, column 1 (offset 0): the first tag is no XML declaration",
-         L"b()"},
+        {"<a xml=\"1\">\n<b/>\n</a>\n", L"line 1, column 1 (offset 0): the first tag is no XML declaration", L"b()"},
         // Whole files.
         {std::string(kDecl) + "<a/>", L"", L"a()"},
         {"\xEF\xBB\xBF" + std::string(kDecl) + "<a/>\n", L"", L"a()"},
         {"<?xml version=\"1.0\"?><a/>", L"", L"a()"},
-        {std::string(kDecl) + "<!-- before -->\r\n<a\r\n v = 'x&lt;&#x0A;' >\t<b/>\r\n</a >\r\n<!-- after -->\r\n",
-         L"", L"a(v=x<\n)[b()]"},
+        {std::string(kDecl) + "<!-- before -->\r\n<a\r\n v = 'x&lt;&#x0A;' >\t<b/>\r\n</a >\r\n<!-- after -->\r\n", L"",
+         L"a(v=x<\n)[b()]"},
     };
     LoadedFiles files;
     for (const Case& c : cases) {
@@ -281,7 +281,8 @@ TEST(SettingsXml, ADamagedFileIsNamedWithTheLineColumnAndOffsetOfItsFirstDamage)
         CSettings s;
         EXPECT_TRUE(files.Load("properties/damaged.xml", c.text, s));
         std::vector<std::wstring> expected;
-        if (c.text == deep) expected.push_back(L"core/20: XML nested deeper than 64 levels: the deeper elements are ignored");
+        if (c.text == deep)
+            expected.push_back(L"core/20: XML nested deeper than 64 levels: the deeper elements are ignored");
         if (!c.damage.empty())
             expected.push_back(L"core/30: CSettings::LoadXml: file properties/damaged.xml is damaged at " + c.damage +
                                L"; what could be read is loaded");

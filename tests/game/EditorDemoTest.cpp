@@ -563,9 +563,8 @@ TEST_F(EditorGame, AQuestSavedBeforeThatCannotBeReadIsKeptBeforeTheNextSaveRepla
     EXPECT_EQ(fixture.Count(L"core/30: CSettings::LoadXml: file " + widePath +
                             L" cannot be read at offset 0 (Permission denied)"),
               1);
-    EXPECT_EQ(fixture.Count(L"misc/10: File \"" + widePath + L"\", found damaged, is kept as \"" + widePath +
-                            L".bad\""),
-              1);
+    EXPECT_EQ(
+        fixture.Count(L"misc/10: File \"" + widePath + L"\", found damaged, is kept as \"" + widePath + L".bad\""), 1);
     EXPECT_EQ(state, "Saved as quest.xml in the data folder's \"editor\" folder: " + path);
     EXPECT_EQ(ReadFile(path + ".bad"), before);
     EXPECT_NE(ReadFile(path).find("<Quest"), std::string::npos);

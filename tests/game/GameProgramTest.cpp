@@ -1532,9 +1532,9 @@ TEST_F(DemoProgram, APlayersFileWithoutACopyIsKeptByTheCloseHooksSave)
     const struct {
         const char* name;
         std::string text;
-        rlim_t limit;   // on the size of every file the game writes; 0 for none
-        int openError;  // the opening fails with it
-        size_t failAt;  // reads from that offset fail; npos: none
+        rlim_t limit;      // on the size of every file the game writes; 0 for none
+        int openError;     // the opening fails with it
+        size_t failAt;     // reads from that offset fail; npos: none
         std::string line;  // "@" stands for the file
     } cases[] = {
         {"a damaged file larger than the file-size limit", start + "<note text=\"" + std::string(2 * kLimit, 'x'),

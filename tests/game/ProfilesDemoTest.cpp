@@ -237,8 +237,8 @@ TEST_F(ProfilesDemo, ALevelSaveWithBytesThatAreNotUtf8IsNamedAndKeptBeforeTheNex
     std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
 
     ASSERT_TRUE(RunLua("local ids = Profiles.LevelIds() Profiles.LevelFinished(ids[#ids], 500, 0)"));
-    EXPECT_EQ(fixture.Count(L"core/30: CSettings::LoadXml: file " + file + L" is damaged at line 3, column 14 (offset " +
-                            std::to_wstring(level + 13) +
+    EXPECT_EQ(fixture.Count(L"core/30: CSettings::LoadXml: file " + file +
+                            L" is damaged at line 3, column 14 (offset " + std::to_wstring(level + 13) +
                             L"): bytes that are not UTF-8 in element \"level\"; what could be read is loaded"),
               1);
     EXPECT_EQ(fixture.Count(L"misc/10: File \"" + file + L"\", found damaged, is kept as \"" + file + L".bad\""), 1);

@@ -670,10 +670,10 @@ TEST(SaveFiles, AFileThatCannotBeReadIsLoggedWithItsReason)
         CProfileManager manager(options);
         manager.SetSavesFolder(saves.Wide());
         manager.Load();
-        EXPECT_EQ(saves.fixture.Count(L"misc/20: Save file \"" + saves.Wide() +
-                                      L"/saves.xml\" cannot be read at offset 0 (" + c.reason +
-                                      L"); what could be read is used"),
-                  1);
+        EXPECT_EQ(
+            saves.fixture.Count(L"misc/20: Save file \"" + saves.Wide() + L"/saves.xml\" cannot be read at offset 0 (" +
+                                c.reason + L"); what could be read is used"),
+            1);
         EXPECT_EQ(saves.WarningsNaming("saves.xml"), 1);
     }
 }
@@ -1081,7 +1081,8 @@ TEST(SaveFiles, EveryFileTheGameReadsAndRewritesIsKeptBeforeItIsReplacedWhatever
          [&at](const std::string&) { return at(1, 1, 0) + L"no XML declaration"; }, kReads},
         {"larger than its limit", [](const std::string&) { return std::string(); },
          [](const std::string&) {
-             return std::wstring(L"of 1073741824 bytes is refused unread: a file of its kind may hold at most 67108864");
+             return std::wstring(
+                 L"of 1073741824 bytes is refused unread: a file of its kind may hold at most 67108864");
          },
          kReads},
         {"a read that fails at its start", whole,
