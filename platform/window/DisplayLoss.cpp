@@ -109,9 +109,16 @@ bool WatchedConnectionHungUp()
 // checked frames included, so it is not checked itself.
 const void* g_AbandonedFrames[4] = {};
 
-__attribute__((no_sanitize_address, noinline)) void KeepAbandonedFrames(const char* from, const char* to)
+__attribute__((no_sanitize_address, noinline)) const char* StackBelow()
 {
-    const uintptr_t begin = reinterpret_cast<uintptr_t>(from) & ~uintptr_t(sizeof(void*) - 1);
+    return static_cast<const char*>(__builtin_frame_address(0));
+}
+
+__attribute__((no_sanitize_address, noinline)) void KeepAbandonedFrames(const char* to)
+{
+    // The registers the abandoned frames still hold go onto the stack first.
+    __builtin_unwind_init();
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(StackBelow()) & ~uintptr_t(sizeof(void*) - 1);
     const uintptr_t end = reinterpret_cast<uintptr_t>(to);
     if (end <= begin || end - begin > (uintptr_t(8) << 20)) return;
     for (const void*& slot : g_AbandonedFrames) {
@@ -127,13 +134,11 @@ __attribute__((no_sanitize_address, noinline)) void KeepAbandonedFrames(const ch
 #endif
 
 // Leaves the guarded call of this thread, the display lost.
-[[noreturn]] void LeaveGuardedCall(sigjmp_buf* jump, const void* frame)
+[[noreturn]] void LeaveGuardedCall(sigjmp_buf* jump)
 {
     t_Jump = nullptr;
 #ifdef VORN_KEEP_ABANDONED_FRAMES
-    KeepAbandonedFrames(static_cast<const char*>(frame), reinterpret_cast<const char*>(jump));
-#else
-    (void)frame;
+    KeepAbandonedFrames(reinterpret_cast<const char*>(jump));
 #endif
     siglongjmp(*jump, 1);
 }
@@ -150,7 +155,7 @@ void OnFault(int signal, siginfo_t* info, void* context)
     sigjmp_buf* const jump = t_Jump;
     if (jump && getpid() == g_Process && (g_Lost.load() || WatchedConnectionHungUp())) {
         MarkLost(DisplayLossCause::ConnectionLost);
-        LeaveGuardedCall(jump, __builtin_frame_address(0));
+        LeaveGuardedCall(jump);
     }
     PassFaultOn(g_PreviousFault, signal, info, context);
 }
@@ -176,7 +181,7 @@ int OnIOError(Display* display)
     if (getpid() != g_Process) return g_PreviousIOHandler ? g_PreviousIOHandler(display) : 0;
     if (sigjmp_buf* const jump = t_Jump) {
         NoteLoss(display, DisplayLossCause::ConnectionLost);
-        LeaveGuardedCall(jump, __builtin_frame_address(0));
+        LeaveGuardedCall(jump);
     }
     const bool watched = display == g_Watched.load();
     if (!watched && !IsOwn(display)) return g_PreviousIOHandler ? g_PreviousIOHandler(display) : 0;
