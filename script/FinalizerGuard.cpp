@@ -10,14 +10,14 @@ namespace quillet {
 namespace {
 
 const char g_StateKey = 0;
-// The field of a metatable a script made that holds its facade; no script
-// holds such a metatable, so none reads it.
-const char g_FacadeKey = 0;
+// The field that marks the forwarding metatable; no script holds that
+// metatable, so none reads it.
+const char g_ForwardingKey = 0;
 
-// The guard's tables: native metatables to their copies, facades to the
-// metatables made for them, the facades newproxy made, and the forwarders by
-// event name.
-enum Slot { kCopies = 1, kRaws, kProxies, kForwarders, kSlots = kForwarders };
+// The guard's tables: native metatables to their copies, userdata to the
+// facades they answer through, the facades newproxy made, and the one
+// metatable every such userdata has, whose fields are the forwarders.
+enum Slot { kCopies = 1, kFacades, kProxies, kForwarding, kSlots = kForwarding };
 
 void* Key(const char& key)
 {
@@ -36,16 +36,15 @@ void PushSlot(lua_State* L, int slot)
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_createtable(L, kSlots, 0);
-        const char* const modes[kSlots] = {"k", "kv", "k", nullptr};
-        for (int i = 0; i < kSlots; ++i) {
+        for (int i = 1; i <= kSlots; ++i) {
             lua_newtable(L);
-            if (modes[i]) {
+            if (i != kForwarding) {
                 lua_createtable(L, 0, 1);
-                lua_pushstring(L, modes[i]);
+                lua_pushliteral(L, "k");
                 lua_setfield(L, -2, "__mode");
                 lua_setmetatable(L, -2);
             }
-            lua_rawseti(L, -2, i + 1);
+            lua_rawseti(L, -2, i);
         }
         lua_pushlightuserdata(L, Key(g_StateKey));
         lua_pushvalue(L, -2);
@@ -55,20 +54,27 @@ void PushSlot(lua_State* L, int slot)
     lua_remove(L, -2);
 }
 
-// Pushes the facade of a metatable a script made; false (nothing pushed) for any other.
-bool PushOwnFacade(lua_State* L, int metatable)
+// For a userdata whose metatable (at its index) is the forwarding one,
+// pushes its facade (nil for none) and gives true; false otherwise, nothing
+// pushed.
+bool PushOwnFacade(lua_State* L, int value, int metatable)
 {
-    lua_pushlightuserdata(L, Key(g_FacadeKey));
+    lua_pushlightuserdata(L, Key(g_ForwardingKey));
     lua_rawget(L, metatable);
-    if (lua_istable(L, -1)) return true;
+    const bool forwarding = lua_toboolean(L, -1);
     lua_pop(L, 1);
-    return false;
+    if (!forwarding) return false;
+    PushSlot(L, kFacades);
+    lua_pushvalue(L, value);
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+    return true;
 }
 
 // Pushes the copy scripts see of a metatable native code made; with refresh,
 // its fields are copied again. A metatable that is its own field (an
 // "__index" of itself) is the copy in the copy.
-void PushCopy(lua_State* L, int metatable, bool refresh)
+void PushNativeCopy(lua_State* L, int metatable, bool refresh)
 {
     PushSlot(L, kCopies);
     lua_pushvalue(L, metatable);
@@ -96,35 +102,16 @@ void PushCopy(lua_State* L, int metatable, bool refresh)
     }
 }
 
-// Pushes the metatable that answers for a facade: made once, and the same
-// for as long as a userdata has it.
-void PushForwardingMetatable(lua_State* L, int facade)
+// Gives the userdata the forwarding metatable, answering through the facade.
+void Forward(lua_State* L, int userdata, int facade)
 {
-    PushSlot(L, kRaws);
+    PushSlot(L, kFacades);
+    lua_pushvalue(L, userdata);
     lua_pushvalue(L, facade);
-    lua_rawget(L, -2);
-    if (lua_istable(L, -1)) {
-        lua_remove(L, -2);
-        return;
-    }
+    lua_rawset(L, -3);
     lua_pop(L, 1);
-    lua_createtable(L, 0, 24);
-    const int raw = lua_gettop(L);
-    PushSlot(L, kForwarders);
-    lua_pushnil(L);
-    while (lua_next(L, -2)) {
-        lua_pushvalue(L, -2);
-        lua_insert(L, -2);
-        lua_rawset(L, raw);
-    }
-    lua_pop(L, 1);
-    lua_pushlightuserdata(L, Key(g_FacadeKey));
-    lua_pushvalue(L, facade);
-    lua_rawset(L, raw);
-    lua_pushvalue(L, facade);
-    lua_pushvalue(L, raw);
-    lua_rawset(L, raw - 1);
-    lua_remove(L, raw - 1);
+    PushSlot(L, kForwarding);
+    lua_setmetatable(L, userdata);
 }
 
 // Pushes what a script sees of a value's metatable; false (nothing pushed)
@@ -134,9 +121,11 @@ bool PushSeenMetatable(lua_State* L, int index)
     if (!lua_getmetatable(L, index)) return false;
     if (lua_type(L, index) != LUA_TUSERDATA) return true;
     const int metatable = lua_gettop(L);
-    if (!PushOwnFacade(L, metatable)) PushCopy(L, metatable, false);
+    if (!PushOwnFacade(L, index, metatable)) PushNativeCopy(L, metatable, false);
     lua_remove(L, metatable);
-    return true;
+    if (!lua_isnil(L, -1)) return true;
+    lua_pop(L, 1);
+    return false;
 }
 
 // Pushes the handler a value has for the event (a name at the index): its
@@ -148,7 +137,13 @@ void PushHandler(lua_State* L, int index, int event)
         lua_pushnil(L);
         return;
     }
-    if (PushOwnFacade(L, lua_gettop(L))) lua_remove(L, -2);
+    const int metatable = lua_gettop(L);
+    if (PushOwnFacade(L, index, metatable)) lua_remove(L, metatable);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_pushnil(L);
+        return;
+    }
     lua_pushvalue(L, event);
     lua_rawget(L, -2);
     lua_remove(L, -2);
@@ -354,8 +349,9 @@ int DebugSetMetatable(lua_State* L)
     luaL_argcheck(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
     lua_settop(L, 2);
     if (type == LUA_TTABLE && lua_type(L, 1) == LUA_TUSERDATA) {
-        PushForwardingMetatable(L, 2);
-        lua_replace(L, 2);
+        Forward(L, 1, 2);
+        lua_pushboolean(L, 1);
+        return 1;
     }
     lua_pushboolean(L, lua_setmetatable(L, 1));
     return 1;
@@ -377,7 +373,8 @@ int NewProxy(lua_State* L)
         // Only a value whose metatable newproxy made shares it.
         bool valid = false;
         if (lua_getmetatable(L, 1)) {
-            if (PushOwnFacade(L, lua_gettop(L))) lua_remove(L, -2);
+            const int metatable = lua_gettop(L);
+            if (PushOwnFacade(L, 1, metatable)) lua_remove(L, metatable);
             PushSlot(L, kProxies);
             lua_pushvalue(L, -2);
             lua_rawget(L, -2);
@@ -386,9 +383,8 @@ int NewProxy(lua_State* L)
         }
         luaL_argcheck(L, valid, 1, "boolean or proxy expected");
     }
-    PushForwardingMetatable(L, lua_gettop(L));
-    lua_remove(L, -2);
-    lua_setmetatable(L, 2);
+    Forward(L, 2, 3);
+    lua_settop(L, 2);
     return 1;
 }
 
@@ -414,8 +410,11 @@ void FinalizerGuard::Install(lua_State* L)
         {"__div", &Operator, kArithmetic}, {"__mod", &Operator, kArithmetic}, {"__pow", &Operator, kArithmetic},
         {"__unm", &Operator, kArithmetic}, {"__concat", &Operator, kConcatenation}, {"__len", &Operator, kLength},
     };
-    PushSlot(L, kForwarders);
+    PushSlot(L, kForwarding);
     const int forwarders = lua_gettop(L);
+    lua_pushlightuserdata(L, Key(g_ForwardingKey));
+    lua_pushboolean(L, 1);
+    lua_rawset(L, forwarders);
     for (const Event& event : events) {
         lua_pushstring(L, event.name);
         lua_pushinteger(L, event.detail);
@@ -445,10 +444,9 @@ void FinalizerGuard::Install(lua_State* L)
     lua_pop(L, 1);
 }
 
-void FinalizerGuard::PushFacade(lua_State* L, int metatable)
+void FinalizerGuard::PushCopy(lua_State* L, int metatable)
 {
-    metatable = Absolute(L, metatable);
-    if (!PushOwnFacade(L, metatable)) PushCopy(L, metatable, true);
+    PushNativeCopy(L, Absolute(L, metatable), true);
 }
 
 }  // namespace quillet

@@ -255,7 +255,7 @@ void GenericClass::SetInstanceMetatable(CHost& host, lua_State* L)
         lua_pop(L, 1);
         lua_newtable(L);
     }
-    FinalizerGuard::PushFacade(L, -2);
+    FinalizerGuard::PushCopy(L, -2);
     lua_setfield(L, -2, GetFullName().c_str());
     lua_setfield(L, LUA_GLOBALSINDEX, kStorageName);
     lua_pushvalue(L, -1);
