@@ -1379,7 +1379,7 @@ end
 // What the collection case adds to the demo's first script: each update of
 // the menu makes 200 proxies whose finalizers fail when no script function
 // runs where their step came (in the engine's pushes and in the step that
-// ends their protected call); once some have failed, the menu says it goes on.
+// ends their protected call); once 25 have failed, the menu says it goes on.
 // The close hook makes three whose finalizers fail wherever they run, has
 // them collected, then saves as the demo's does.
 const char* const kCollectingScript = R"lua(
@@ -1406,7 +1406,7 @@ end
 local collectingUpdate = menu.DoUpdate
 menu.DoUpdate = function(window)
     MakeFailing(200, Fail)
-    if Collecting.failed > 0 and not Collecting.said then
+    if Collecting.failed >= 25 and not Collecting.said then
         Collecting.said = true
         Say("the menu goes on")
     end
@@ -1541,7 +1541,7 @@ TEST_F(DemoProgram, FinalizersFailingInTheCollectorsStepsAreLoggedAndTheCloseHoo
         else
             ADD_FAILURE() << line;
     }
-    EXPECT_GT(atTheMenu, 0u) << log;
+    EXPECT_GE(atTheMenu, 25u) << log;
     EXPECT_EQ(inTheHook, 3u) << log;
     EXPECT_NE(log.find("lua INFO profiles.lua: players and options saved"), std::string::npos) << log;
     EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
