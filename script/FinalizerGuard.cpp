@@ -10,14 +10,14 @@ namespace quillet {
 namespace {
 
 const char g_StateKey = 0;
-// The field that marks the forwarding metatable; no script holds that
-// metatable, so none reads it.
-const char g_ForwardingKey = 0;
+// The field of a metatable the guard made that holds its facade; no script
+// holds such a metatable, so none reads it.
+const char g_FacadeKey = 0;
 
-// The guard's tables: native metatables to their copies, userdata to the
-// facades they answer through, the facades newproxy made, and the one
-// metatable every such userdata has, whose fields are the forwarders.
-enum Slot { kCopies = 1, kFacades, kProxies, kForwarding, kSlots = kForwarding };
+// The guard's tables: native metatables to their copies, facades to the
+// metatables made for them, the facades newproxy made, and the forwarders by
+// event name.
+enum Slot { kCopies = 1, kMetatables, kProxies, kForwarders, kSlots = kForwarders };
 
 void* Key(const char& key)
 {
@@ -36,15 +36,16 @@ void PushSlot(lua_State* L, int slot)
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_createtable(L, kSlots, 0);
-        for (int i = 1; i <= kSlots; ++i) {
+        const char* const modes[kSlots] = {"k", "kv", "k", nullptr};
+        for (int i = 0; i < kSlots; ++i) {
             lua_newtable(L);
-            if (i != kForwarding) {
+            if (modes[i]) {
                 lua_createtable(L, 0, 1);
-                lua_pushliteral(L, "k");
+                lua_pushstring(L, modes[i]);
                 lua_setfield(L, -2, "__mode");
                 lua_setmetatable(L, -2);
             }
-            lua_rawseti(L, -2, i);
+            lua_rawseti(L, -2, i + 1);
         }
         lua_pushlightuserdata(L, Key(g_StateKey));
         lua_pushvalue(L, -2);
@@ -54,21 +55,15 @@ void PushSlot(lua_State* L, int slot)
     lua_remove(L, -2);
 }
 
-// For a userdata whose metatable (at its index) is the forwarding one,
-// pushes its facade (nil for none) and gives true; false otherwise, nothing
-// pushed.
-bool PushOwnFacade(lua_State* L, int value, int metatable)
+// Pushes the facade of a metatable the guard made; false (nothing pushed)
+// for any other.
+bool PushOwnFacade(lua_State* L, int metatable)
 {
-    lua_pushlightuserdata(L, Key(g_ForwardingKey));
+    lua_pushlightuserdata(L, Key(g_FacadeKey));
     lua_rawget(L, metatable);
-    const bool forwarding = lua_toboolean(L, -1);
+    if (lua_istable(L, -1)) return true;
     lua_pop(L, 1);
-    if (!forwarding) return false;
-    PushSlot(L, kFacades);
-    lua_pushvalue(L, value);
-    lua_rawget(L, -2);
-    lua_remove(L, -2);
-    return true;
+    return false;
 }
 
 // Pushes the copy scripts see of a metatable native code made; with refresh,
@@ -102,16 +97,36 @@ void PushNativeCopy(lua_State* L, int metatable, bool refresh)
     }
 }
 
-// Gives the userdata the forwarding metatable, answering through the facade.
+// Gives the userdata the metatable that answers through the facade: made
+// once for it and the same for as long as a userdata has it. The facade is
+// held by that metatable alone, so that a facade that holds the userdata (a
+// finalizer's upvalue) lets it be collected.
 void Forward(lua_State* L, int userdata, int facade)
 {
-    PushSlot(L, kFacades);
-    lua_pushvalue(L, userdata);
+    PushSlot(L, kMetatables);
     lua_pushvalue(L, facade);
-    lua_rawset(L, -3);
-    lua_pop(L, 1);
-    PushSlot(L, kForwarding);
+    lua_rawget(L, -2);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_createtable(L, 0, 24);
+        const int metatable = lua_gettop(L);
+        PushSlot(L, kForwarders);
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, metatable);
+        }
+        lua_pop(L, 1);
+        lua_pushlightuserdata(L, Key(g_FacadeKey));
+        lua_pushvalue(L, facade);
+        lua_rawset(L, metatable);
+        lua_pushvalue(L, facade);
+        lua_pushvalue(L, metatable);
+        lua_rawset(L, metatable - 1);
+    }
     lua_setmetatable(L, userdata);
+    lua_pop(L, 1);
 }
 
 // Pushes what a script sees of a value's metatable; false (nothing pushed)
@@ -121,11 +136,9 @@ bool PushSeenMetatable(lua_State* L, int index)
     if (!lua_getmetatable(L, index)) return false;
     if (lua_type(L, index) != LUA_TUSERDATA) return true;
     const int metatable = lua_gettop(L);
-    if (!PushOwnFacade(L, index, metatable)) PushNativeCopy(L, metatable, false);
+    if (!PushOwnFacade(L, metatable)) PushNativeCopy(L, metatable, false);
     lua_remove(L, metatable);
-    if (!lua_isnil(L, -1)) return true;
-    lua_pop(L, 1);
-    return false;
+    return true;
 }
 
 // Pushes the handler a value has for the event (a name at the index): its
@@ -137,13 +150,7 @@ void PushHandler(lua_State* L, int index, int event)
         lua_pushnil(L);
         return;
     }
-    const int metatable = lua_gettop(L);
-    if (PushOwnFacade(L, index, metatable)) lua_remove(L, metatable);
-    if (!lua_istable(L, -1)) {
-        lua_pop(L, 1);
-        lua_pushnil(L);
-        return;
-    }
+    if (PushOwnFacade(L, lua_gettop(L))) lua_remove(L, -2);
     lua_pushvalue(L, event);
     lua_rawget(L, -2);
     lua_remove(L, -2);
@@ -373,8 +380,7 @@ int NewProxy(lua_State* L)
         // Only a value whose metatable newproxy made shares it.
         bool valid = false;
         if (lua_getmetatable(L, 1)) {
-            const int metatable = lua_gettop(L);
-            if (PushOwnFacade(L, 1, metatable)) lua_remove(L, metatable);
+            if (PushOwnFacade(L, lua_gettop(L))) lua_remove(L, -2);
             PushSlot(L, kProxies);
             lua_pushvalue(L, -2);
             lua_rawget(L, -2);
@@ -410,11 +416,8 @@ void FinalizerGuard::Install(lua_State* L)
         {"__div", &Operator, kArithmetic}, {"__mod", &Operator, kArithmetic}, {"__pow", &Operator, kArithmetic},
         {"__unm", &Operator, kArithmetic}, {"__concat", &Operator, kConcatenation}, {"__len", &Operator, kLength},
     };
-    PushSlot(L, kForwarding);
+    PushSlot(L, kForwarders);
     const int forwarders = lua_gettop(L);
-    lua_pushlightuserdata(L, Key(g_ForwardingKey));
-    lua_pushboolean(L, 1);
-    lua_rawset(L, forwarders);
     for (const Event& event : events) {
         lua_pushstring(L, event.name);
         lua_pushinteger(L, event.detail);

@@ -1377,24 +1377,33 @@ end
 
 
 // What the collection case adds to the demo's first script: each update of
-// the menu makes 200 proxies whose finalizers fail when no script function
+// the menu makes 20 proxies whose finalizers fail when no script function
 // runs where their step came (in the engine's pushes and in the step that
-// ends their protected call); once 25 have failed, the menu says it goes on.
+// ends their protected call), and one more that fails wherever its step comes,
+// a few bytes further on each time; once 25 have failed, 5 of them where no
+// script function ran, the menu says it goes on.
 // The close hook makes three whose finalizers fail wherever they run, has
 // them collected, then saves as the demo's does.
 const char* const kCollectingScript = R"lua(
 local collectingLog = vorn.lua.GetLog()
 local function Say(text) collectingLog.LogString(vorn.core.CLogClient.Info, "collecting: " .. text) end
-Collecting = { failed = 0 }
-local function Fail()
-    if Collecting.closing then return end
-    for level = 2, 64 do
-        local info = debug.getinfo(level, "S")
-        if not info then break end
-        if info.what ~= "C" then return end
+Collecting = { failed = 0, inTheEngine = 0, bytes = 0 }
+-- Whether no script function runs below the given level of the stack.
+local function InTheEngine(level)
+    for up = level, 64 do
+        local info = debug.getinfo(up, "S")
+        if not info then return true end
+        if info.what ~= "C" then return false end
     end
+end
+local function Fail()
+    if Collecting.closing or not InTheEngine(3) then return end
     Collecting.failed = Collecting.failed + 1
-    error("a finalizer fails in the engine's step", 0)
+    Collecting.inTheEngine = Collecting.inTheEngine + 1
+    error("a finalizer fails at the menu", 0)
+end
+function Finalizing()
+    if InTheEngine(4) then Collecting.inTheEngine = Collecting.inTheEngine + 1 end
 end
 local function FailInTheHook() error("a finalizer fails in the close hook", 0) end
 local function MakeFailing(count, finalizer)
@@ -1405,12 +1414,15 @@ local function MakeFailing(count, finalizer)
 end
 local collectingUpdate = menu.DoUpdate
 menu.DoUpdate = function(window)
-    MakeFailing(200, Fail)
-    if Collecting.failed >= 25 and not Collecting.said then
+    MakeFailing(20, Fail)
+    if Collecting.failed + finalized >= 25 and Collecting.inTheEngine >= 5 and not Collecting.said then
         Collecting.said = true
         Say("the menu goes on")
     end
-    return collectingUpdate(window)
+    collectingUpdate(window)
+    -- One more, whose step is moved along what follows a few bytes each time.
+    Collecting.bytes = (Collecting.bytes + 8) % 1024
+    ArmFailingFinalizerWithin("a finalizer fails at the menu", Collecting.bytes)
 end
 local collectingClose = quest.OnClose
 quest.OnClose = function()
@@ -1517,7 +1529,8 @@ TEST_F(DemoProgram, AFinalizerFailingDuringTheEnginesPushesIsLoggedAndTheGameGoe
 // after the close hook's saves.
 TEST_F(DemoProgram, FinalizersFailingInTheCollectorsStepsAreLoggedAndTheCloseHookSaves)
 {
-    m_Game.Write("scripts/main.lua", vorn::test::ReadFileBytes(m_Game.File("scripts/main.lua")) + kCollectingScript);
+    m_Game.Write("scripts/main.lua", vorn::test::ReadFileBytes(m_Game.File("scripts/main.lua")) +
+                                         vorn::test::kArmFailingFinalizer + kCollectingScript);
     const pid_t game =
         Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), m_Game.File("stderr.txt"));
     ASSERT_GT(game, 0);
@@ -1532,7 +1545,7 @@ TEST_F(DemoProgram, FinalizersFailingInTheCollectorsStepsAreLoggedAndTheCloseHoo
     std::istringstream lines(log);
     for (std::string line; std::getline(lines, line);) {
         if (line.find(" ERROR ") == std::string::npos) continue;
-        if (line.find("lua ERROR __gc: error while finalizing a userdata: a finalizer fails in the engine's step") !=
+        if (line.find("lua ERROR __gc: error while finalizing a userdata: a finalizer fails at the menu") !=
             std::string::npos)
             ++atTheMenu;
         else if (line.find("lua ERROR __gc: error while finalizing a userdata: a finalizer fails in the close hook") !=

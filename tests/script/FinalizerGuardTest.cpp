@@ -118,4 +118,27 @@ TEST_F(FinalizerGuardTest, EveryEventIsAnsweredAsLuaDoes)
     }
 }
 
+// A userdata whose metatable holds it (a finalizer's upvalue, a field) is
+// collected all the same, and its finalizer runs, as in Lua.
+TEST_F(FinalizerGuardTest, AUserdataItsOwnMetatableHoldsIsCollected)
+{
+    struct Case {
+        const char* way;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"newproxy", "local p = newproxy(true) local q = p getmetatable(p).__gc = function() ran = rawequal(p, q) end"},
+        {"newproxy sharing", "local p = newproxy(newproxy(true)) getmetatable(p).self = p"
+                             " getmetatable(p).__gc = function(u) ran = rawequal(getmetatable(u).self, p) end"},
+        {"debug.setmetatable", "local p = newproxy() debug.setmetatable(p, {__gc = function() ran = p ~= nil end})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        Do(std::string("ran = false do ") + c.script + " end");
+        Do("collectgarbage() collectgarbage()");
+        EXPECT_EQ(Eval("ran"), "true");
+        EXPECT_TRUE(m_Errors.empty()) << LastError();
+    }
+}
+
 }  // namespace
