@@ -258,6 +258,7 @@ std::string CLogClient::BuildRecord(const platform::SystemTime& time, const std:
 
 bool CLogClient::Log(const std::wstring& channel, int level, const std::wstring& text)
 {
+    if (text.size() > kMaxTextLength) return Log(channel, level, text.substr(0, kMaxTextLength));
     std::shared_ptr<Observer> observer;
     {
         std::lock_guard<std::mutex> lock(m_ObserverMutex);

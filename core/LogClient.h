@@ -37,7 +37,12 @@ public:
     CLogClient(const CLogClient&) = delete;
     CLogClient& operator=(const CLogClient&) = delete;
 
+    // The most characters of a record's text (a record holds fewer UTF-16
+    // units still): a longer text is cut to it before anything else is done.
+    static constexpr size_t kMaxTextLength = kMaxPayload / 2;
+
     bool Connect();
+    // Hands the text, cut to kMaxTextLength, to the observer and the service.
     bool Log(const std::wstring& channel, int level, const std::wstring& text);
     bool Send(const void* bytes, size_t length);
     bool IsEnabled() const { return m_Enabled.load(); }

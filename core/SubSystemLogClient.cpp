@@ -16,12 +16,19 @@ bool CSubSystemLogClient::LogString(int level, const wchar_t* text) const
 
 bool CSubSystemLogClient::LogString(int level, const std::string& text) const
 {
-    return LogString(level, misc::ToWide(text, misc::kSystemCodePage));
+    return LogNarrow(level, text);
 }
 
 bool CSubSystemLogClient::LogString(int level, const char* text) const
 {
-    return LogString(level, std::string(text ? text : ""));
+    return LogNarrow(level, text ? text : "");
+}
+
+bool CSubSystemLogClient::LogNarrow(int level, std::string_view text) const
+{
+    // Only what a record can hold is read.
+    if (text.size() > kMaxNarrowLength) text = misc::CutUtf8(text, kMaxNarrowLength);
+    return LogString(level, misc::ToWide(std::string(text), misc::kSystemCodePage));
 }
 
 namespace {

@@ -229,21 +229,20 @@ bool CApp::ScriptsRefuseClose()
     if (m_InCloseHook) return true;
     lua_State* L = m_Lua->GetLuaState();
     const int top = lua_gettop(L);
-    // Found in a protected call, as a push may run a finalizer; the lookup
-    // runs protected too: a metamethod on the path may raise an error.
-    bool found = false;
-    m_Lua->PushProtected("CallLuaFunction", "calling", kOnClose, [&](lua_State* L) {
+    // Found in a protected call, as a push may run out of memory; the lookup
+    // runs protected too: a metamethod on the path may raise an error. What
+    // the call leaves is the hook, or nothing.
+    const bool called = m_Lua->PushProtected("CallLuaFunction", "calling", kOnClose, [&](lua_State* L) {
         lua_pushcfunction(L, &FindOnClose);
         if (lua_pcall(L, 0, 1, 0) != 0) {
             m_Lua->ReportLuaError();
             return;
         }
-        found = !lua_isnil(L, -1);
-        if (found) return;
+        if (!lua_isnil(L, -1)) return;
         lua_pop(L, 1);
         m_Lua->Error("CallLuaFunction: error - can't find function %s.", kOnClose);
     });
-    if (!found) return false;
+    if (!called || lua_gettop(L) == top) return false;
     m_InCloseHook = true;
     const int status = lua_pcall(L, 0, 1, 0);
     m_InCloseHook = false;

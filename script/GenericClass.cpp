@@ -1,6 +1,7 @@
 #include "script/GenericClass.h"
 
 #include "script/Dispatch.h"
+#include "script/FinalizerGuard.h"
 #include "script/Host.h"
 #include "script/ObjectRecord.h"
 
@@ -10,6 +11,7 @@ namespace {
 constexpr const char* kMetamethodNames[kOperatorCount] = {
     "__add", "__sub", "__mul", "__div", "__mod", "__unm", "__eq", "__lt", "__le", "__tostring", "__concat", "__call"};
 constexpr const char* kStorageName = "__QUILLET_LUAOPERATORCLOSURESSTORAGE";
+const char g_MetatablesKey = 0;
 
 // The object of an index operation whose key is a string; null after a report.
 ObjectRecord* IndexedObject(CHost& host, lua_State* L, const char* function)
@@ -209,19 +211,20 @@ void GenericClass::SetInstanceMetatable(CHost& host, lua_State* L)
         lua_setmetatable(L, -2);
         return;
     }
-    lua_getfield(L, LUA_GLOBALSINDEX, kStorageName);
+    // The metatables themselves are kept where no script reaches them; the
+    // storage global shows the scripts copies (FinalizerGuard), so that no
+    // script replaces a class's "__gc" or any other of its entries.
+    lua_pushlightuserdata(L, const_cast<char*>(&g_MetatablesKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
     if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_newtable(L);
+        lua_pushlightuserdata(L, const_cast<char*>(&g_MetatablesKey));
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
     }
     lua_getfield(L, -1, GetFullName().c_str());
-    bool reused = false;
-    if (lua_istable(L, -1)) {
-        lua_rawgeti(L, -1, 1);
-        reused = lua_touserdata(L, -1) == MetatableMarker();
-        lua_pop(L, 1);
-    }
-    if (!reused) {
+    if (!lua_istable(L, -1)) {
         lua_pop(L, 1);
         lua_createtable(L, 1, 4);
         lua_pushlightuserdata(L, const_cast<void*>(MetatableMarker()));
@@ -235,6 +238,7 @@ void GenericClass::SetInstanceMetatable(CHost& host, lua_State* L)
         lua_pushvalue(L, -1);
         lua_setfield(L, -3, GetFullName().c_str());
     }
+    lua_remove(L, -2);
     // A class installed again under the same name shares the first one's
     // metatable; it still gets the operators the first one lacked.
     for (int code = 0; code < kOperatorCount; ++code) {
@@ -246,11 +250,16 @@ void GenericClass::SetInstanceMetatable(CHost& host, lua_State* L)
         host.PushOperatorClosure(L, code);
         lua_setfield(L, -2, kMetamethodNames[code]);
     }
-    lua_pushvalue(L, -2);
+    lua_getfield(L, LUA_GLOBALSINDEX, kStorageName);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+    }
+    FinalizerGuard::PushCopy(L, -2);
+    lua_setfield(L, -2, GetFullName().c_str());
     lua_setfield(L, LUA_GLOBALSINDEX, kStorageName);
     lua_pushvalue(L, -1);
     m_MetatableRef = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_remove(L, -2);
     lua_setmetatable(L, -2);
 }
 

@@ -68,13 +68,15 @@ void CHost::ReportError(const std::string& text)
     lua_error(m_State);
 }
 
+void CHost::ReportFinalizerError(const std::string&) {}
+
 std::string CHost::ErrorText(lua_State* L, int index)
 {
     const int type = lua_type(L, index);
     if (type == LUA_TSTRING) {
         size_t length = 0;
         const char* message = lua_tolstring(L, index, &length);
-        return std::string(message, length);
+        return std::string(vorn::misc::CutUtf8(std::string_view(message, length), kMaxReportLength));
     }
     if (type == LUA_TNUMBER) {
         char number[LUAI_MAXNUMBER2STR];
@@ -123,35 +125,10 @@ void CHost::PushOperatorClosure(lua_State* L, int code) const
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_OperatorClosures[static_cast<size_t>(code)]);
 }
 
-void CHost::Install(Namespace& batch)
+template <class Step>
+void CHost::ProtectedInstall(Step& step)
 {
-    ProtectedInstall(
-        [](CHost& host, lua_State* L, void* data) {
-            Namespace& work = *static_cast<Namespace*>(data);
-            for (auto& cls : work.GetClasses()) host.InstallClass(L, std::move(cls));
-            for (auto& function : work.GetFunctions()) host.InstallFunctionAt(L, std::move(function));
-            for (auto& constant : work.GetConstants()) host.InstallConstant(L, std::move(constant));
-        },
-        &batch);
-    batch.Clear();
-}
-
-void CHost::InstallFunction(std::unique_ptr<impl::GenericFunction> function)
-{
-    ProtectedInstall(
-        [](CHost& host, lua_State* L, void* data) {
-            host.InstallFunctionAt(L, std::move(*static_cast<std::unique_ptr<impl::GenericFunction>*>(data)));
-        },
-        &function);
-}
-
-void CHost::ProtectedInstall(void (*work)(CHost&, lua_State*, void*), void* data)
-{
-    if (!m_State) {
-        Error("Install: error - the state is closed.\n");
-        return;
-    }
-    InstallJob job{this, work, data};
+    InstallJob job{this, [](CHost&, lua_State* L, void* data) { (*static_cast<Step*>(data))(L); }, &step};
     const auto run = [](lua_State* L) -> int {
         auto* current = static_cast<InstallJob*>(lua_touserdata(L, 1));
         try {
@@ -162,11 +139,41 @@ void CHost::ProtectedInstall(void (*work)(CHost&, lua_State*, void*), void* data
         return 0;
     };
     if (lua_cpcall(m_State, run, &job) != 0) {
-        // A Lua error while installing: the rest of the batch is dropped.
         const std::string message = ErrorText(m_State, -1);
         lua_pop(m_State, 1);
         Error("%s\n", message);
     }
+}
+
+void CHost::Install(Namespace& batch)
+{
+    if (!m_State) {
+        Error("Install: error - the state is closed.\n");
+        batch.Clear();
+        return;
+    }
+    // Each record in a protected call of its own: an error while one is
+    // installed (a memory error) does not keep the rest of the batch out.
+    const auto installEach = [this](auto& records, auto install) {
+        for (auto& record : records) {
+            auto step = [&](lua_State* L) { (this->*install)(L, std::move(record)); };
+            ProtectedInstall(step);
+        }
+    };
+    installEach(batch.GetClasses(), &CHost::InstallClass);
+    installEach(batch.GetFunctions(), &CHost::InstallFunctionAt);
+    installEach(batch.GetConstants(), &CHost::InstallConstant);
+    batch.Clear();
+}
+
+void CHost::InstallFunction(std::unique_ptr<impl::GenericFunction> function)
+{
+    if (!m_State) {
+        Error("Install: error - the state is closed.\n");
+        return;
+    }
+    auto step = [&](lua_State* L) { InstallFunctionAt(L, std::move(function)); };
+    ProtectedInstall(step);
 }
 
 bool CHost::PushPathTable(lua_State* L, std::string_view fullName, std::string_view& leaf)

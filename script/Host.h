@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/system/Format.h"
+#include "core/BoundedFormat.h"
 #include "script/LuaApi.h"
 #include "script/TypeKey.h"
 
@@ -33,21 +33,31 @@ public:
     CHost(const CHost&) = delete;
     CHost& operator=(const CHost&) = delete;
 
-    // The error report of the binding, printf-style (Windows-style formats).
+    // The most characters of a report kept; an error text is cut to it.
+    static constexpr size_t kMaxReportLength = 65535;
+
+    // The error report of the binding, printf-style (Windows-style formats),
+    // cut to kMaxReportLength; its arguments are cut before they are
+    // formatted, so that a report costs no more than the text it keeps.
     template <class... A>
     void Error(const char* format, const A&... args)
     {
-        ReportError(platform::FormatNarrow(format, args...));
+        // One byte past the most kept: a report cut here is cut again where
+        // no UTF-8 sequence is split.
+        ReportError(vorn::misc::FormatNarrowBounded(kMaxReportLength + 1, format, args...));
     }
     // The base raises a Lua error with the text (cut to 4095 characters), so
     // it never returns; a host that reports and returns overrides it.
     virtual void ReportError(const std::string& text);
+    // The error of a script's finalizer, which ran protected (FinalizerGuard);
+    // nothing may be raised from here. The base, whose reports raise, drops it.
+    virtual void ReportFinalizerError(const std::string& text);
 
     lua_State* GetLuaState() const { return m_State; }
     // The error value at the index as text ("(error object is a nil value)"
-    // for one that is none). It makes nothing in the state: a number is
-    // formatted as Lua formats it, so that an error can be read where no
-    // protected call would take a memory error.
+    // for one that is none), cut to kMaxReportLength. It makes nothing in the
+    // state: a number is formatted as Lua formats it, so that an error can be
+    // read where no protected call would take a memory error.
     static std::string ErrorText(lua_State* L, int index);
     // The host of a state; null for a state that has none.
     static CHost* GetHost(lua_State* L)
@@ -97,9 +107,10 @@ private:
         void (*destroy)(void*);
     };
 
-    // Runs an installation step in protected mode: a Lua error while
-    // installing is reported instead of ending the process.
-    void ProtectedInstall(void (*work)(CHost&, lua_State*, void*), void* data);
+    // Runs an installation step, step(L), in protected mode: a Lua error
+    // while installing is reported instead of ending the process.
+    template <class Step>
+    void ProtectedInstall(Step& step);
     // Pushes the table the last segment of a dotted name goes into, making
     // the tables along the path; false (reported) when a segment is in the way.
     bool PushPathTable(lua_State* L, std::string_view fullName, std::string_view& leaf);

@@ -15,12 +15,12 @@
 #include "platform/system/Path.h"
 #include "platform/system/Process.h"
 #include "platform/system/ShutdownBound.h"
+#include "script/FinalizerGuard.h"
 #include "script/FindLuaFunction.h"
 
 namespace vorn::lua {
 namespace {
 
-constexpr size_t kMaxErrorLength = 65535;
 constexpr unsigned kWatchIntervalMs = 1000;
 constexpr size_t kRegistrySize = 100;
 constexpr const char* kErrorCaption = "Lua Error!";
@@ -101,6 +101,7 @@ int OpenLibraries(lua_State* L)
 {
     luaL_openlibs(L);
     luaopen_lfs(L);
+    quillet::FinalizerGuard::Install(L);
     lua_getglobal(L, "os");
     lua_pushcfunction(L, &ExitGame);
     lua_setfield(L, -2, "exit");
@@ -256,17 +257,18 @@ void CLua::LoadScript(const std::wstring& path)
     RunningScope running(*this);
     const std::string native = platform::NativePath(path);
     // Loading pushes the chunk name, and the error, which a protected call
-    // takes; the chunk then runs at this level.
-    bool loaded = false;
-    PushProtected("LoadScript", "loading", native, [&](lua_State* L) {
+    // takes; what the call leaves is the chunk, or nothing after a failure.
+    // The chunk then runs at this level.
+    lua_State* L = GetLuaState();
+    const int top = lua_gettop(L);
+    const bool called = PushProtected("LoadScript", "loading", native, [&](lua_State* L) {
         const int status = luaL_loadfile(L, native.c_str());
-        loaded = status == 0;
-        if (loaded) return;
+        if (status == 0) return;
         ReportLuaError();
         CollectAfterMemoryError(status);
     });
-    if (loaded) {
-        const int status = lua_pcall(GetLuaState(), 0, 0, 0);
+    if (called && lua_gettop(L) > top) {
+        const int status = lua_pcall(L, 0, 0, 0);
         if (status != 0) {
             ReportLuaError();
             CollectAfterMemoryError(status);
@@ -315,12 +317,17 @@ unsigned long long CLua::GetNamesVersion()
 
 void CLua::ReportError(const std::string& text)
 {
-    const std::string cut = text.size() > kMaxErrorLength ? text.substr(0, kMaxErrorLength) : text;
+    const std::string cut(misc::CutUtf8(text, kMaxReportLength));
     if (Sink()) {
         Sink()(cut);
     } else {
         DefaultReport(cut);
     }
+}
+
+void CLua::ReportFinalizerError(const std::string& text)
+{
+    if (!m_Closing) Error("__gc: error while finalizing a userdata: %s", text);
 }
 
 void CLua::ReportLuaError()
@@ -426,13 +433,13 @@ bool CLua::HasFunction(const std::string& name)
 {
     RunningScope running(*this);
     bool found = false;
-    RunProtected("HasFunction", "looking up", name, [&](lua_State* L) {
+    const bool looked = RunProtected("HasFunction", "looking up", name, [&](lua_State* L) {
         lua_rawgeti(L, LUA_REGISTRYINDEX, m_LookupRef);
         lua_pushlstring(L, name.data(), name.size());
         found = lua_pcall(L, 1, 1, 0) == 0 && !lua_isnil(L, -1);
         lua_pop(L, 1);
     });
-    return found;
+    return looked && found;
 }
 
 bool CLua::CallProtected(int argumentCount, int resultCount)

@@ -20,10 +20,11 @@ namespace vorn::lua {
 // holds on a state that is gone reports so (the life token).
 //
 // Everything native code does in the state runs inside a protected call, the
-// values it pushes included: a push may run a collection step, and so a
-// script's finalizer, whose error is then reported as any other. A Lua error
-// that still finds no protected call ends the process at once, logged, as
-// os.exit ends it, with 1.
+// values it pushes included, and is judged by that call's result. A script's
+// finalizer, which any allocation may run, runs in a protected call of its
+// own (quillet::FinalizerGuard): its error is reported where it happens and
+// the work it interrupted goes on. A Lua error that still finds no protected
+// call ends the process at once, logged, as os.exit ends it, with 1.
 class CLua : public quillet::CHost, public misc::CLifeToken {
 public:
     // Where error reports go: standard error, the "lua" log channel at level
@@ -55,6 +56,9 @@ public:
 
     // Cuts the text after 65535 characters and hands it to the sink.
     void ReportError(const std::string& text) override;
+    // Reports it as "__gc: error while finalizing a userdata: <text>"; the
+    // finalizers run while the state closes are not reported.
+    void ReportFinalizerError(const std::string& text) override;
     // Reports the error value on top of the stack and pops it; a value that
     // is not text is reported by its type.
     virtual void ReportLuaError();
@@ -202,15 +206,20 @@ R CLua::CallNamed(const std::string& name, bool* seenAfter, const A&... args)
 {
     RunningScope running(*this);
     if (seenAfter) *seenAfter = false;
+    lua_State* L = m_LuaState;
+    if (!L) return quillet::impl::DefaultResult<R>();
     constexpr int kArguments = static_cast<int>(sizeof...(A));
-    int keys = 0;
-    bool pushed = false;
-    PushProtected("CallLuaFunction", "calling", name, [&](lua_State*) {
+    const int top = lua_gettop(L);
+    // What the pushes' protected call leaves says what it did: the keys of
+    // the name's path, the function and one value per argument, or nothing
+    // after a lookup that failed.
+    const bool pushed = PushProtected("CallLuaFunction", "calling", name, [&](lua_State*) {
+        int keys = 0;
         if (!PushFunctionForCall(name, kArguments, seenAfter ? &keys : nullptr)) return;
-        (quillet::impl::PushArgument(*this, m_LuaState, args), ...);
-        pushed = true;
+        (quillet::impl::PushArgument(*this, L, args), ...);
     });
-    if (!pushed) return quillet::impl::DefaultResult<R>();
+    if (!pushed || lua_gettop(L) == top) return quillet::impl::DefaultResult<R>();
+    const int keys = lua_gettop(L) - top - 1 - kArguments;
     constexpr int kResults = std::is_void_v<R> ? 0 : 1;
     if (!CallProtected(kArguments, kResults)) {
         PopPath(keys, seenAfter);
@@ -226,7 +235,7 @@ R CLua::CallNamed(const std::string& name, bool* seenAfter, const A&... args)
             "CallLuaFunction", "calling", name,
             [&](lua_State* L) { converted = quillet::impl::ReadResult<R>(*this, L, -1, result); }, 1);
         if (read && !converted) Error("CallLuaFunction: return value can't be converted to desired type.");
-        if (!converted) result = quillet::impl::DefaultResult<R>();
+        if (!read || !converted) result = quillet::impl::DefaultResult<R>();
         PopPath(keys, seenAfter);
         return result;
     }

@@ -74,10 +74,10 @@ TEST(GameApp, OnlyAnExplicitFalseFromOnCloseKeepsTheWindowOpen)
         {"quest = { OnClose = function() end }", true, "return value can't be converted"},
         {"quest = { OnClose = function() return 0 end }", true, "return value can't be converted"},
         {"quest = setmetatable({}, { __index = function() error('broken lookup') end })", true, "broken lookup"},
-        // A finalizer that fails while the request is put to the scripts.
-        {std::string(test::kArmFailingFinalizer) + "quest = { OnClose = function() return false end }", true,
-         "CallLuaFunction: error while calling quest.OnClose: a finalizer fails",
-         "ArmFailingFinalizer('a finalizer fails')"},
+        // A finalizer that fails while the request is put to the scripts:
+        // the hook is asked all the same.
+        {std::string(test::kArmFailingFinalizer) + "quest = { OnClose = function() return false end }", false,
+         "__gc: error while finalizing a userdata: a finalizer fails", "ArmFailingFinalizer('a finalizer fails')"},
     };
     for (const Case& c : cases) {
         StartedGame game(c.script);

@@ -1374,6 +1374,63 @@ menu.DoUpdate = function(window)
 end
 )lua";
 
+
+// What the collection case adds to the demo's first script: each update of
+// the menu makes 20 proxies whose finalizers fail when no script function
+// runs where their step came (in the engine's pushes and in the step that
+// ends their protected call), and one more that fails wherever its step comes,
+// a few bytes further on each time; once 25 have failed, 5 of them where no
+// script function ran, the menu says it goes on.
+// The close hook makes three whose finalizers fail wherever they run, has
+// them collected, then saves as the demo's does.
+const char* const kCollectingScript = R"lua(
+local collectingLog = vorn.lua.GetLog()
+local function Say(text) collectingLog.LogString(vorn.core.CLogClient.Info, "collecting: " .. text) end
+Collecting = { failed = 0, inTheEngine = 0, bytes = 0 }
+-- Whether no script function runs below the given level of the stack.
+local function InTheEngine(level)
+    for up = level, 64 do
+        local info = debug.getinfo(up, "S")
+        if not info then return true end
+        if info.what ~= "C" then return false end
+    end
+end
+local function Fail()
+    if Collecting.closing or not InTheEngine(3) then return end
+    Collecting.failed = Collecting.failed + 1
+    Collecting.inTheEngine = Collecting.inTheEngine + 1
+    error("a finalizer fails at the menu", 0)
+end
+function Finalizing()
+    if InTheEngine(4) then Collecting.inTheEngine = Collecting.inTheEngine + 1 end
+end
+local function FailInTheHook() error("a finalizer fails in the close hook", 0) end
+local function MakeFailing(count, finalizer)
+    for i = 1, count do
+        local proxy = newproxy(true)
+        getmetatable(proxy).__gc = finalizer
+    end
+end
+local collectingUpdate = menu.DoUpdate
+menu.DoUpdate = function(window)
+    MakeFailing(20, Fail)
+    if Collecting.failed + finalized >= 25 and Collecting.inTheEngine >= 5 and not Collecting.said then
+        Collecting.said = true
+        Say("the menu goes on")
+    end
+    collectingUpdate(window)
+    -- One more, whose step is moved along what follows a few bytes each time.
+    Collecting.bytes = (Collecting.bytes + 8) % 1024
+    ArmFailingFinalizerWithin("a finalizer fails at the menu", Collecting.bytes)
+end
+local collectingClose = quest.OnClose
+quest.OnClose = function()
+    Collecting.closing = true
+    MakeFailing(3, FailInTheHook)
+    collectgarbage("collect")
+    return collectingClose()
+end
+)lua";
 }  // namespace
 
 // The X server going away while a script waits in the Options dialog's
@@ -1429,8 +1486,8 @@ TEST_F(DemoProgram, ADisplayLostInTheOptionsDialogEndsItsLoopBeforeTheShutdown)
 
 // A script's finalizer that fails while the engine pushes a call's arguments
 // or name, in a modal loop a script's pcall runs and at the menu, is a script
-// error as any other: its text is in the log, the game goes on and it ends
-// with 0, saving through its close hook.
+// error as any other, reported as a finalizer's: its text is in the log, the
+// game goes on and it ends with 0, saving through its close hook.
 TEST_F(DemoProgram, AFinalizerFailingDuringTheEnginesPushesIsLoggedAndTheGameGoesOn)
 {
     Replace("properties/gui.xml", "</GUI>",
@@ -1455,11 +1512,50 @@ TEST_F(DemoProgram, AFinalizerFailingDuringTheEnginesPushesIsLoggedAndTheGameGoe
     ASSERT_EQ(errors.size(), 2u) << log;
     const char* const texts[] = {"a finalizer fails in a modal loop", "a finalizer fails at the menu"};
     for (size_t i = 0; i < errors.size(); ++i) {
-        EXPECT_NE(errors[i].find("lua ERROR CallLuaFunction: error while calling "), std::string::npos) << errors[i];
-        EXPECT_NE(errors[i].find(std::string(": ") + texts[i]), std::string::npos) << errors[i];
+        EXPECT_NE(errors[i].find(std::string("lua ERROR __gc: error while finalizing a userdata: ") + texts[i]),
+                  std::string::npos)
+            << errors[i];
     }
     for (const char* line : {"lua INFO failing: the modal loop gave true 5", "lua INFO profiles.lua: players and options saved"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
+}
+
+// Finalizers that fail wherever the collector runs them while the game is at
+// its menu, the step that ends the protected call of the engine's pushes
+// included, and in the close hook: each is logged as a finalizer's error with
+// its text, every frame's calls are made, and a SIGTERM ends the game with 0
+// after the close hook's saves.
+TEST_F(DemoProgram, FinalizersFailingInTheCollectorsStepsAreLoggedAndTheCloseHookSaves)
+{
+    m_Game.Write("scripts/main.lua", vorn::test::ReadFileBytes(m_Game.File("scripts/main.lua")) +
+                                         vorn::test::kArmFailingFinalizer + kCollectingScript);
+    const pid_t game =
+        Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), m_Game.File("stderr.txt"));
+    ASSERT_GT(game, 0);
+    const bool goesOn = WaitForTextWhileRunning(game, Log(), "lua INFO collecting: the menu goes on", 120000);
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 20000), 0);
+    ASSERT_TRUE(goesOn) << vorn::test::ReadFileBytes(Log()) << Errors();
+    ASSERT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+    const std::string log = vorn::test::ReadFileBytes(Log());
+    size_t atTheMenu = 0;
+    size_t inTheHook = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(" ERROR ") == std::string::npos) continue;
+        if (line.find("lua ERROR __gc: error while finalizing a userdata: a finalizer fails at the menu") !=
+            std::string::npos)
+            ++atTheMenu;
+        else if (line.find("lua ERROR __gc: error while finalizing a userdata: a finalizer fails in the close hook") !=
+                 std::string::npos)
+            ++inTheHook;
+        else
+            ADD_FAILURE() << line;
+    }
+    EXPECT_GE(atTheMenu, 25u) << log;
+    EXPECT_EQ(inTheHook, 3u) << log;
+    EXPECT_NE(log.find("lua INFO profiles.lua: players and options saved"), std::string::npos) << log;
     EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
 }
 

@@ -87,9 +87,11 @@ TEST_F(HostMemoryLimitTest, BindingCallsWorkUnderALimit)
 TEST_F(HostMemoryLimitTest, MemoryErrorsInsideBindingCallsLeaveTheStateUsable)
 {
     LimitToUsePlus(kMegabyte);
+    // Nothing is made between the calls, so that the memory error comes
+    // inside one of them whatever the collector's pace.
     Do("local keep, ok, message = {} "
-       "for i = 1, 1e6 do ok, message = pcall(function() keep[i] = std.string(('x'):rep(100) .. i) end) "
-       "if not ok then break end end "
+       "local function add() keep[#keep + 1] = std.string(('x'):rep(100) .. #keep) end "
+       "for i = 1, 1e6 do ok, message = pcall(add) if not ok then break end end "
        "keep = nil collectgarbage() failure = message");
     EXPECT_EQ(Eval("failure"), "not enough memory");
     EXPECT_EQ(Lua().GetImplicitHolderCount(), 0u);

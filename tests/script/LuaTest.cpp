@@ -13,9 +13,11 @@
 #include "core/BadCast.h"
 #include "core/FileWatcher.h"
 #include "core/LogClient.h"
+#include "core/SubSystemLogClient.h"
 #include "core/StringConversion.h"
 #include "script/LuaRegistration.h"
 #include "script/StdTypesRegistration.h"
+#include "tests/script/LargestAllocation.h"
 #include "tests/script/ScriptFixture.h"
 #include "tests/script/TestModel.h"
 #include "tests/support/FailingFinalizer.h"
@@ -92,6 +94,65 @@ TEST_F(LuaTest, LongReportsAreCut)
 {
     Lua().Error("%s", std::string(70000, 'x'));
     EXPECT_EQ(LastError().size(), 65535u);
+}
+
+// A report keeps at most 65535 characters, a log line what a record holds,
+// whatever the error's text or the names given, and neither takes more than
+// that in hand on the way: no block near the text's size is made to copy,
+// format or convert it, on any path of the host or the log.
+TEST_F(LuaTest, AReportsWorkIsBoundedByTheTextItKeeps)
+{
+    constexpr size_t kHuge = 16 * 1024 * 1024;
+    constexpr size_t kBound = 1024 * 1024;
+    using vorn::core::CLogClient;
+    Do("huge = string.rep('x', " + std::to_string(kHuge) + ") function Fail() error(huge, 0) end");
+    const std::string hugeText(kHuge, 'n');
+    const std::wstring hugeWide(kHuge, L'w');
+    size_t logged = 0;
+    CLogClient::Instance().SetObserver([&](const std::wstring&, int, const std::wstring& text) { logged = text.size(); });
+    struct Case {
+        const char* path;
+        std::function<void()> report;
+        size_t reports;  // each of 65535 characters
+        size_t logged;
+    };
+    const Case cases[] = {
+        {"a chunk's error", [&] { EXPECT_FALSE(Lua().Run(std::string("error(huge, 0)"))); }, 1, 0},
+        {"a called function's error", [&] { EXPECT_FALSE(Lua().CallLuaFunction<bool>("Fail")); }, 1, 0},
+        {"a finalizer's error",
+         [&] {
+             Do("local p = newproxy(true) getmetatable(p).__gc = Fail");
+             lua_gc(State(), LUA_GCCOLLECT, 0);
+         },
+         1, 0},
+        {"a binding's report naming a script's text",
+         [&] { Lua().Error("CallLuaFunction: error - can't find function %s.", hugeText); }, 1, 0},
+        {"a binding's report of a wide text", [&] { Lua().Error("%s", hugeWide); }, 1, 0},
+        {"a log line", [&] { vorn::core::GetLog().LogString(CLogClient::Error, hugeText); }, 0,
+         CLogClient::kMaxTextLength},
+        {"a wide log line", [&] { vorn::core::GetLog().LogString(CLogClient::Error, hugeWide); }, 0,
+         CLogClient::kMaxTextLength},
+        {"a formatted log line", [&] { vorn::core::GetLog().LogFormat(CLogClient::Error, "%s", hugeText); }, 0,
+         CLogClient::kMaxTextLength},
+        {"a wide formatted log line", [&] { vorn::core::GetLog().LogFormat(CLogClient::Error, L"%s", hugeWide); }, 0,
+         CLogClient::kMaxTextLength},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        logged = 0;
+        size_t largest = 0;
+        {
+            const vorn::test::LargestAllocation watch;
+            c.report();
+            largest = watch.Bytes();
+        }
+        EXPECT_LT(largest, kBound);
+        const std::vector<std::string> errors = TakeErrors();
+        EXPECT_EQ(errors.size(), c.reports);
+        for (const std::string& error : errors) EXPECT_EQ(error.size(), 65535u);
+        EXPECT_EQ(logged, c.logged);
+    }
+    CLogClient::Instance().SetObserver(nullptr);
 }
 
 TEST_F(LuaTest, StandardLibrariesAndFileSystemAreOpen)
@@ -344,16 +405,20 @@ int CallTakeBack(lua_State* L)
     return 1;
 }
 
+const char* const kFinalizerReport = "__gc: error while finalizing a userdata: a finalizer fails";
+
 // Wherever native code enters the state, a finalizer that a collection step
-// in its pushes runs and that raises an error is reported with its text,
-// naming where; the entry gives its failure and the state goes on. Reached
-// from a script's pcall through native code, the error stays with the native
-// call and the pcall sees it succeed.
-TEST_F(LuaTest, AnErrorOfAFinalizerRunDuringTheEnginesPushesIsReportedAndTheStateGoesOn)
+// in its pushes runs and that raises an error is reported where it ran, as a
+// finalizer's error with its text; the entry is made all the same and the
+// state goes on. Reached from a script's pcall through native code, the
+// error is no business of the pcall's.
+TEST_F(LuaTest, AnErrorOfAFinalizerRunDuringTheEnginesPushesIsReportedAndTheEntryIsMade)
 {
     model::InstallModel(Lua());
     Do(vorn::test::kArmFailingFinalizer);
-    Do("function Take(...) took = select('#', ...) return true end hooks = { Take = Take }");
+    Do("function Take(...) took = select('#', ...) return true end hooks = { Take = Take }"
+       " function TakeArming(...) took = select('#', ...) ArmFailingFinalizer('a finalizer fails')"
+       " collectgarbage('restart') return true end");
     model::Shape shape(3);
     g_Calling = &Lua();
     g_Argument = &shape;
@@ -361,84 +426,195 @@ TEST_F(LuaTest, AnErrorOfAFinalizerRunDuringTheEnginesPushesIsReportedAndTheStat
     lua_setglobal(State(), "CallTakeBack");
     vorn::test::TempFolder folder;
     const std::string script = folder.Write("script.lua", "loaded = true");
-    const std::string failure = "a finalizer fails";
     struct Case {
         const char* entry;
-        std::function<void()> call;  // expects the entry's failure
-        std::string report;
+        std::function<void()> call;  // expects the entry made
         // Otherwise the step is asked for right before the call.
         bool armsItself = false;
     };
     const Case cases[] = {
         {"a call by name with an object",
-         [&] { EXPECT_FALSE(Lua().CallLuaFunction<bool>("Take", &shape)); },
-         "CallLuaFunction: error while calling Take: " + failure},
+         [&] {
+             EXPECT_TRUE(Lua().CallLuaFunction<bool>("Take", &shape));
+             EXPECT_EQ(Eval("took"), "1");
+         }},
         {"a call with two objects, the step left to the pushes' own allocations",
          [&] {
-             Do("ArmFailingFinalizerWithin('" + failure + "', 0)");
-             EXPECT_FALSE(Lua().CallLuaFunction<bool>("Take", &shape, &shape));
+             Do("ArmFailingFinalizerWithin('a finalizer fails', 0)");
+             EXPECT_TRUE(Lua().CallLuaFunction<bool>("Take", &shape, &shape));
+             EXPECT_EQ(Eval("took"), "2");
          },
-         "CallLuaFunction: error while calling Take: " + failure, true},
+         true},
         {"a call by a dotted name with a text",
-         [&] { EXPECT_EQ(Lua().CallLuaFunction<int>("hooks.Take", std::string("text")), 0); },
-         "CallLuaFunction: error while calling hooks.Take: " + failure},
+         [&] {
+             EXPECT_TRUE(Lua().CallLuaFunction<bool>("hooks.Take", std::string("text")));
+             EXPECT_EQ(Eval("took"), "1");
+         }},
         {"a call that sees its name after it",
          [&] {
-             bool seen = true;
-             EXPECT_FALSE(Lua().CallLuaFunctionSeeing<bool>("hooks.Take", seen, &shape, 2));
-             EXPECT_FALSE(seen);
+             bool seen = false;
+             EXPECT_TRUE(Lua().CallLuaFunctionSeeing<bool>("hooks.Take", seen, &shape, 2));
+             EXPECT_TRUE(seen);
+             EXPECT_EQ(Eval("took"), "2");
+         }},
+        {"the step that ends the call, after the function returned",
+         [&] {
+             EXPECT_TRUE(Lua().CallLuaFunction<bool>("TakeArming", &shape));
+             EXPECT_EQ(Eval("took"), "1");
          },
-         "CallLuaFunction: error while calling hooks.Take: " + failure},
-        {"a look for a function", [&] { EXPECT_FALSE(Lua().HasFunction("Take")); },
-         "HasFunction: error while looking up Take: " + failure},
+         true},
+        {"a look for a function", [&] { EXPECT_TRUE(Lua().HasFunction("Take")); }},
         {"a script file",
          [&] {
              Lua().LoadScript(vorn::misc::ToWide(script, vorn::misc::kSystemCodePage));
-             EXPECT_EQ(Eval("loaded"), "nil");
-         },
-         "LoadScript: error while loading " + script + ": " + failure},
-        {"a chunk", [&] { EXPECT_FALSE(Lua().Run(std::string("ran = true"))); }, failure},
-        {"an installation",
+             EXPECT_EQ(Eval("loaded"), "true");
+         }},
+        {"a chunk",
          [&] {
-             Lua().Install(quillet::Namespace("late").AddFunction(quillet::Function(
-                 "Twice", +[](int v) { return 2 * v; })));
-         },
-         failure + "\n"},
+             EXPECT_TRUE(Lua().Run(std::string("ran = true")));
+             EXPECT_EQ(Eval("ran"), "true");
+         }},
+        {"an installation of a batch",
+         [&] {
+             Lua().Install(quillet::Namespace("late")
+                               .AddFunction(quillet::Function(
+                                   "Twice", +[](int v) { return 2 * v; }))
+                               .AddFunction(quillet::Function(
+                                   "Thrice", +[](int v) { return 3 * v; })));
+             EXPECT_EQ(Eval("late.Twice(2) + late.Thrice(2)"), "10");
+         }},
         {"a call back from native code a script's pcall called",
          [&] {
-             Do("ArmFailingFinalizer('" + failure + "') collectgarbage('restart') ok, answer = pcall(CallTakeBack)");
+             Do("ArmFailingFinalizer('a finalizer fails') collectgarbage('restart') ok, answer = pcall(CallTakeBack)");
              EXPECT_EQ(Eval("ok"), "true");
-             EXPECT_EQ(Eval("answer"), "false");
+             EXPECT_EQ(Eval("answer"), "true");
          },
-         "CallLuaFunction: error while calling Take: " + failure, true},
+         true},
     };
     const int top = lua_gettop(State());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
-        Do("finalized = 0 took = nil");
+        Do("finalized = 0 took = nil loaded = nil ran = nil late = nil");
         if (!c.armsItself) {
-            Do("ArmFailingFinalizer('" + failure + "')");
+            Do("ArmFailingFinalizer('a finalizer fails')");
             lua_gc(State(), LUA_GCRESTART, 0);
         }
         c.call();
-        EXPECT_EQ(TakeErrors(), std::vector<std::string>{c.report});
+        EXPECT_EQ(TakeErrors(), std::vector<std::string>{kFinalizerReport});
         EXPECT_EQ(Eval("finalized"), "1");
-        EXPECT_EQ(Eval("took"), "nil");
         EXPECT_EQ(lua_gettop(State()), top);
-        // The state goes on: calls made after it run.
-        EXPECT_TRUE(Lua().CallLuaFunction<bool>("hooks.Take", &shape, 1));
-        EXPECT_EQ(Eval("took"), "2");
-        EXPECT_TRUE(m_Errors.empty()) << LastError();
+    }
+}
+
+// A finalizer that fails in the collection step that ends the protected call
+// of the engine's pushes, after its work returned and before the function is
+// called, is reported as a finalizer's error, and the call is made with its
+// arguments. The step is moved along the pushes a few bytes at a time until
+// it comes there.
+TEST_F(LuaTest, AFinalizerFailingInTheStepAfterTheEnginesPushesLeavesTheCallMade)
+{
+    model::InstallModel(Lua());
+    model::Shape shape(3);
+    Do(vorn::test::kArmFailingFinalizer);
+    // Finalizing sees at level 4 what ran when the step came (level 3 is the
+    // guard): nothing at the end of a protected call the engine made.
+    Do(R"(
+calls, iteration, afterPushes = 0, 0, 0
+function Take(a, b)
+  calls = calls + 1
+  took = (a and b) and 2 or 0
+  return true
+end
+function Finalizing()
+  if debug.getinfo(4, 'f') == nil and calls < iteration then afterPushes = afterPushes + 1 end
+end
+)");
+    // Read without running a chunk, which would take steps of its own.
+    const auto global = [&](const char* name) {
+        lua_getglobal(State(), name);
+        const lua_Integer value = lua_tointeger(State(), -1);
+        lua_pop(State(), 1);
+        return value;
+    };
+    const int top = lua_gettop(State());
+    int iterations = 0;
+    for (int bytes = 0; bytes <= 2048 && global("afterPushes") == 0; bytes += 8) {
+        ++iterations;
+        Do("finalized = 0 ArmFailingFinalizerWithin('a finalizer fails', " + std::to_string(bytes) + ")");
+        // The global exists: setting it allocates nothing, so runs no step.
+        lua_pushinteger(State(), iterations);
+        lua_setglobal(State(), "iteration");
+        ASSERT_TRUE(Lua().CallLuaFunction<bool>("Take", &shape, &shape)) << bytes;
+        ASSERT_EQ(lua_gettop(State()), top) << bytes;
+        ASSERT_EQ(global("took"), 2) << bytes;
+        ASSERT_EQ(global("calls"), iterations) << bytes;
+    }
+    EXPECT_EQ(global("afterPushes"), 1);
+    EXPECT_EQ(TakeErrors(), std::vector<std::string>(iterations, kFinalizerReport));
+}
+
+// Every way a script gives a userdata a finalizer leaves it guarded: native
+// code that runs a whole collection outside any protected call meets none of
+// their errors, each is reported as a finalizer's. A metatable native code
+// made keeps its own finalizer whatever a script writes into what it sees
+// of it: the engine's objects are still deleted, and a file or a folder
+// listing collected runs no script.
+TEST_F(LuaTest, EveryFinalizerAScriptSetsIsGuardedAndNativeOnesCannotBeReplaced)
+{
+    model::InstallModel(Lua());
+    Do("function Fail(text) return function() finalized = finalized + 1 error(text, 0) end end");
+    struct Case {
+        const char* way;
+        const char* script;  // leaves garbage whose finalizers fail with "fails"
+        int reports;
+    };
+    const Case cases[] = {
+        {"a newproxy metatable", "local p = newproxy(true) getmetatable(p).__gc = Fail('fails')", 1},
+        {"newproxy sharing one",
+         "local p = newproxy(true) getmetatable(p).__gc = Fail('fails') local q = newproxy(p) local r = newproxy(q)",
+         3},
+        {"a table debug.setmetatable gives",
+         "local p = newproxy() debug.setmetatable(p, { __gc = Fail('fails') })", 1},
+        {"a field assigned after it was given",
+         "local t = {} local p = newproxy() debug.setmetatable(p, t) t.__gc = Fail('fails')", 1},
+        {"a field reassigned later",
+         "local p = newproxy(true) local t = getmetatable(p) t.__gc = function() end t.__gc = Fail('fails')", 1},
+        {"the same table given twice, and through debug.getmetatable",
+         "local p, q = newproxy(), newproxy(true) local t = {} debug.setmetatable(p, t) debug.setmetatable(q, t)"
+         " debug.getmetatable(p).__gc = Fail('fails')",
+         2},
+        {"a metatable that hides itself",
+         "local p = newproxy(true) local t = getmetatable(p) t.__metatable = false t.__gc = Fail('fails')", 1},
+        {"a class's metatable, seen and stored",
+         "local s = model.Shape(1) getmetatable(s).__gc = Fail('replaced')"
+         " __QUILLET_LUAOPERATORCLOSURESSTORAGE['model.Shape'].__gc = Fail('replaced')"
+         " debug.getmetatable(model.Shape(2)).__index = Fail('replaced')",
+         0},
+        {"a file's and a folder listing's metatables",
+         "getmetatable(io.stdout).__gc = Fail('replaced') local _, dir = lfs.dir('.')"
+         " debug.getmetatable(dir).__gc = Fail('replaced') io.tmpfile()",
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.way);
+        lua_gc(State(), LUA_GCCOLLECT, 0);
+        const int alive = model::Shape::alive;
+        Do("finalized = 0 do " + std::string(c.script) + " end");
+        lua_gc(State(), LUA_GCCOLLECT, 0);
+        const std::vector<std::string> errors = TakeErrors();
+        EXPECT_EQ(errors, std::vector<std::string>(c.reports, "__gc: error while finalizing a userdata: fails"));
+        EXPECT_EQ(Eval("finalized"), std::to_string(c.reports));
+        EXPECT_EQ(model::Shape::alive, alive);
+        EXPECT_EQ(Eval("model.Shape(4).GetId()"), "4");
     }
 }
 
 // A Lua error that still finds no protected call (native code pushing
-// outside one, while a finalizer fails) is logged with its text, and the
-// process ends at once with 1 as os.exit ends it: what the C streams hold is
-// written and no exit handler runs under the threads still running.
+// outside one, out of memory) is logged with its text, and the process ends
+// at once with 1 as os.exit ends it: what the C streams hold is written and
+// no exit handler runs under the threads still running.
 TEST_F(LuaTest, AnErrorOutsideEveryProtectedCallIsLoggedAndEndsAsOsExitDoes)
 {
-    Do(vorn::test::kArmFailingFinalizer);
     const ExitMarks marks;
     EXPECT_EXIT(
         {
@@ -449,14 +625,13 @@ TEST_F(LuaTest, AnErrorOutsideEveryProtectedCallIsLoggedAndEndsAsOsExitDoes)
                     std::fprintf(stderr, "logged %s\n", line.c_str());
                 });
             marks.Set();
-            Do("ArmFailingFinalizer('a finalizer fails')");
-            lua_gc(State(), LUA_GCRESTART, 0);
+            Lua().SetMemoryLimit(Lua().GetMemoryUse());
             lua_pushstring(State(), "a push outside every protected call");
             std::_Exit(100);
         },
         testing::ExitedWithCode(1),
-        "A script error outside any protected call ends the game: a finalizer fails\n"
-        "logged lua\\|30\\|A script error outside any protected call ends the game: a finalizer fails\n");
+        "A script error outside any protected call ends the game: not enough memory\n"
+        "logged lua\\|30\\|A script error outside any protected call ends the game: not enough memory\n");
     marks.ExpectEndedAsOsExit("");
 }
 

@@ -12,6 +12,8 @@ namespace vorn::test {
 // - ArmFailingFinalizerWithin(text, bytes): the step comes at the first
 //   allocation check once the state has allocated about the bytes given more
 //   (less than a kilobyte), as native code pushing values does.
+// A function Finalizing, when a script defines one, is called by the
+// finalizer first (level 2 of its stack is then the finalizer).
 inline const char* const kArmFailingFinalizer = R"(
 finalized = 0
 function ArmFailingFinalizer(text)
@@ -19,6 +21,7 @@ function ArmFailingFinalizer(text)
   local proxy = newproxy(true)
   getmetatable(proxy).__gc = function()
     finalized = finalized + 1
+    if Finalizing then Finalizing() end
     collectgarbage('setstepmul', 200)
     error(text, 0)
   end
