@@ -9,10 +9,9 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
-#include "platform/system/Process.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Threads.h"
 
 namespace platform {
@@ -35,17 +34,9 @@ struct Watch {
     ShutdownBound::Reporter reporter;
     int startRead = -1;
     std::thread thread;
-    std::thread lastWords;
 };
 Watch* g_Watch = nullptr;
 std::mutex g_EnableMutex;
-
-int64_t MonotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 void SleepUntilNs(int64_t ns)
 {
@@ -67,18 +58,10 @@ std::string CutLine()
 [[noreturn]] void Cut(Watch& watch)
 {
     const int code = g_Code.load();
-    // The line and the flush run on a thread of their own, given their time:
-    // either may wait on what a thread cut short holds (the log's lock, a
-    // stream's).
-    try {
-        watch.lastWords = std::thread([&watch, code, line = CutLine()] {
-            if (watch.reporter) watch.reporter(line);
-            EndProcess(code);
-        });
-    } catch (const std::system_error&) {
-    }
-    SleepUntilNs(MonotonicNs() + int64_t{kShutdownLastWordsMs} * 1000000);
-    RemovePendingTemporaries();
+    // The line may wait on what a thread cut short holds (the log's lock).
+    EndingSteps lastWords(kEndStepsMs);
+    if (watch.reporter) lastWords.Start([&watch, line = CutLine()] { watch.reporter(line); });
+    FlushStreamsAndRemoveTemporaries(lastWords);
     syscall(SYS_exit_group, code);
     _exit(code);
 }
@@ -101,7 +84,7 @@ bool ShutdownBound::Enable(Reporter reporter)
     if (g_Watch) return true;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    auto* watch = new Watch{std::move(reporter), fds[0], {}, {}};
+    auto* watch = new Watch{std::move(reporter), fds[0], {}};
     std::string reason;
     if (!StartThread(
             watch->thread, [watch] { RunWatch(*watch); }, reason)) {
@@ -122,7 +105,7 @@ void ShutdownBound::Begin(int exitCode)
     if (startEnd < 0 || getpid() != g_Process.load()) return;
     for (int code = g_Code.load(); exitCode > code && !g_Code.compare_exchange_weak(code, exitCode);) {}
     if (g_Begun.exchange(true)) return;
-    g_BegunNs = MonotonicNs();
+    g_BegunNs = SystemMonotonicNs();
     (void)!write(startEnd, "!", 1);
 }
 

@@ -320,10 +320,12 @@ TEST_F(GameProgram, ASecondSignalWhileTheCloseHookSavesSaysTheHookRan)
 
 // Once the close hook has let the game close, nothing the game waits for on
 // its way out keeps it: a download whose writer is stuck in open() (a hung
-// network mount, played by a preloaded library) and a script's finalizer that
-// never returns are cut short at the bound. The hook's saves are on disk, the
-// game ends with zero, one line names what it did not wait for, and a second
-// signal meanwhile says that the hook ran.
+// network mount, played by a preloaded library), a script's finalizer that
+// never returns, and two downloads stuck writing into a folder whose writes
+// and removals never return, whose temporary files the end then cannot
+// remove, are cut short at the bound. The hook's saves are on disk, the game
+// ends with zero, and one line names what it did not wait for. One signal is
+// enough; a second one meanwhile says that the hook ran.
 TEST_F(GameProgram, AWayOutStuckAfterTheCloseHookEndsWithinItsBound)
 {
     netpeer::PeerServer server([](netpeer::PeerConnection& connection) {
@@ -331,22 +333,40 @@ TEST_F(GameProgram, AWayOutStuckAfterTheCloseHookEndsWithinItsBound)
         if (connection.ReadRequest(request)) connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnews");
     });
     ASSERT_TRUE(server.Start());
+    // What Run says to start a download of a client of this name into the file.
+    const auto download = [port = std::to_string(server.GetPort())](const std::string& client,
+                                                                    const std::string& file) {
+        return "    " + client + " = vorn.gui.CreateHTTPClient('" + client + "', false)\n    " + client +
+               ".Get('http://127.0.0.1:" + port + "/news.txt', '" + file + "', true)\n";
+    };
     struct Case {
         const char* name;
-        std::string run;   // what Run starts
-        const char* held;  // the file a stuck writer marks itself with, or null
-        const char* wait;  // what the line names
+        std::string run;                // what Run starts
+        std::vector<std::string> held;  // the files stuck writers mark themselves with
+        const char* wait;               // what the line names
+        bool secondSignal;
+        std::vector<std::string> tried;  // the files the end's stuck steps mark themselves with
     };
     const Case cases[] = {
         {"a download held in open()",
-         "    held = vorn.gui.CreateHTTPClient('held', false)\n"
-         "    held.Get('http://127.0.0.1:" +
-             std::to_string(server.GetPort()) + "/news.txt', 'downloads/held-download.txt', true)\n",
-         "downloads/held-in-open", "the worker of an HTTP request"},
+         download("held", "downloads/held-download.txt"),
+         {"downloads/held-in-open"},
+         "the worker of an HTTP request",
+         true,
+         {}},
         {"a finalizer that never returns",
          "    kept = newproxy(true)\n"
          "    getmetatable(kept).__gc = function() while true do end end\n",
-         nullptr, "the scripts' finalizers"},
+         {},
+         "the scripts' finalizers",
+         true,
+         {}},
+        {"two downloads into a hung folder",
+         download("first", "hung-folder/first.txt") + download("second", "hung-folder/second.txt"),
+         {"hung-folder/first.txt.held-in-write", "hung-folder/second.txt.held-in-write"},
+         "the worker of an HTTP request",
+         false,
+         {"hung-folder/first.txt.held-in-unlink", "hung-folder/second.txt.held-in-unlink"}},
     };
     const char* const sanitizer = getenv("ASAN_OPTIONS");
     const std::string keptSanitizer = sanitizer ? sanitizer : "";
@@ -368,7 +388,7 @@ TEST_F(GameProgram, AWayOutStuckAfterTheCloseHookEndsWithinItsBound)
         const size_t logStart = vorn::test::ReadFileBytes(Log()).size();
         const std::string errors = m_Game.File("stderr.txt");
         // The preloaded library comes before the address sanitizer's runtime.
-        setenv("LD_PRELOAD", VORN_HELD_OPEN, 1);
+        setenv("LD_PRELOAD", VORN_HUNG_FILES, 1);
         setenv("ASAN_OPTIONS", (keptSanitizer + ":verify_asan_link_order=0").c_str(), 1);
         const pid_t game = StartGame(errors);
         unsetenv("LD_PRELOAD");
@@ -376,17 +396,20 @@ TEST_F(GameProgram, AWayOutStuckAfterTheCloseHookEndsWithinItsBound)
         else unsetenv("ASAN_OPTIONS");
         ASSERT_GT(game, 0);
         bool stuck = WaitForTextWhileRunning(game, Log(), "lua INFO Run" + tag, 20000);
-        for (int waited = 0; stuck && c.held && !platform::PathExists(m_Game.File(c.held)); waited += 20) {
-            stuck = waited < 20000;
-            platform::SleepMs(20);
+        for (const std::string& held : c.held) {
+            for (int waited = 0; stuck && !platform::PathExists(m_Game.File(held)); waited += 20) {
+                stuck = waited < 20000;
+                platform::SleepMs(20);
+            }
         }
         kill(game, SIGTERM);
         const bool saved = WaitForTextWhileRunning(game, Log(), "lua INFO OnClose saved" + tag, 20000);
-        kill(game, SIGTERM);
+        if (c.secondSignal) kill(game, SIGTERM);
         EXPECT_EQ(WaitExit(game, 20000), 0) << c.name;
         EXPECT_TRUE(stuck) << c.name << "\n" << vorn::test::ReadFileBytes(Log());
         EXPECT_TRUE(saved) << c.name << "\n" << vorn::test::ReadFileBytes(Log());
         EXPECT_EQ(vorn::test::ReadFileBytes(m_Game.File("saved.txt")), "saved") << c.name;
+        for (const std::string& tried : c.tried) EXPECT_TRUE(platform::PathExists(m_Game.File(tried))) << tried;
         const std::string cut = "core WARNING The shutdown did not finish within 1500 ms, at the application's "
                                 "teardown: the process ends without waiting for ";
         std::string log = vorn::test::ReadFileBytes(Log()).substr(logStart);
