@@ -14,12 +14,16 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Threads.h"
 
+// LeakSanitizer's check, in a build that has it.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
+
 namespace platform {
 namespace {
 
 constexpr size_t kWaitSlots = 32;
 std::atomic<const char*> g_Waits[kWaitSlots];
 std::atomic<const char*> g_Step{nullptr};
+std::atomic<bool> g_Exiting{false};
 std::atomic<int> g_Code{0};
 std::atomic<bool> g_Begun{false};
 std::atomic<int64_t> g_BegunNs{0};
@@ -62,6 +66,9 @@ std::string CutLine()
     EndingSteps lastWords(kEndStepsMs);
     if (watch.reporter) lastWords.Start([&watch, line = CutLine()] { watch.reporter(line); });
     FlushStreamsAndRemoveTemporaries(lastWords);
+    // The leak check the exit handlers would run: a leak ends the process
+    // there, as it does at exit.
+    if (g_Exiting.load() && __lsan_do_leak_check) __lsan_do_leak_check();
     syscall(SYS_exit_group, code);
     _exit(code);
 }
@@ -122,6 +129,12 @@ int ShutdownBound::ExitCode()
 void ShutdownBound::Step(const char* step)
 {
     g_Step = step;
+}
+
+void ShutdownBound::StepIntoExitHandlers()
+{
+    g_Step = "the exit handlers";
+    g_Exiting = true;
 }
 
 std::vector<std::string> ShutdownBound::Waits()

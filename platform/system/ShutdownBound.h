@@ -8,7 +8,9 @@
 // streams flushed, the pending temporary files removed) with the exit code
 // the program gave for its end. No step of that end keeps it: the line, the
 // flush and each removal run on threads the end waits for no longer than
-// kEndStepsMs.
+// kEndStepsMs. In a build with LeakSanitizer, a cut that comes once the exit
+// handlers run first runs the leak check they would have run, uncut, and a
+// leak ends the process as that check ends it.
 //
 // The waits of the way out name themselves with a ShutdownWait scope while
 // they last, and the main thread names the step it has reached with Step, so
@@ -46,8 +48,11 @@ public:
     // by another path (an unanswered close request) ends with it too.
     static int ExitCode();
     // The step the main thread's way out has reached, for the line ("the
-    // exit handlers"): a literal, kept as given.
+    // application's teardown"): a literal, kept as given.
     static void Step(const char* step);
+    // The step "the exit handlers": the main thread returns from main or
+    // calls exit, and a cut from now on lets a sanitizer's leak check run.
+    static void StepIntoExitHandlers();
     // The waits named now, each once.
     static std::vector<std::string> Waits();
 };

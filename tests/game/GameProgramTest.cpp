@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -425,6 +426,66 @@ TEST_F(GameProgram, AWayOutStuckAfterTheCloseHookEndsWithinItsBound)
         EXPECT_EQ(log.find("without its close hook"), std::string::npos) << c.name << "\n" << log;
         EXPECT_EQ(vorn::test::ReadFileBytes(errors).find("Sanitizer"), std::string::npos)
             << c.name << "\n" << vorn::test::ReadFileBytes(errors);
+    }
+}
+
+// An exit handler that never returns (one the game runs after its own,
+// played by a preloaded library) is cut at the bound, which names the step;
+// in a build with LeakSanitizer the cut first lets the leak check the exit
+// handlers would have run, so that a leak on the way out still fails the
+// game there.
+TEST_F(GameProgram, AnExitHandlerThatNeverReturnsIsCutAfterTheLeakCheck)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const char* const options = getenv("ASAN_OPTIONS");
+    const bool leakCheck = !options || !std::strstr(options, "detect_leaks=0");
+#else
+    const bool leakCheck = false;
+#endif
+    struct Case {
+        const char* asked;  // what the exit handler does
+        bool leaks;
+    };
+    const Case cases[] = {{"leak hang", true}, {"hang", false}};
+    const char* const sanitizer = getenv("ASAN_OPTIONS");
+    const std::string keptSanitizer = sanitizer ? sanitizer : "";
+    for (const Case& c : cases) {
+        const std::string run = std::string("Run (") + c.asked + ")";
+        m_Game.Write("scripts/main.lua",
+                     "local log = vorn.lua.GetLog()\n"
+                     "function Init() end\n"
+                     "function Run() log.LogString(vorn.core.CLogClient.Info, '" +
+                         run +
+                         "') end\n"
+                         "quest = { OnClose = function() return true end }\n");
+        const std::string errors = m_Game.File("stderr.txt");
+        setenv("LD_PRELOAD", VORN_EXIT_HANDLER, 1);
+        setenv("VORN_TEST_EXIT_HANDLER", c.asked, 1);
+        setenv("ASAN_OPTIONS", (keptSanitizer + ":verify_asan_link_order=0").c_str(), 1);
+        const pid_t game = StartGame(errors);
+        unsetenv("LD_PRELOAD");
+        unsetenv("VORN_TEST_EXIT_HANDLER");
+        if (sanitizer) setenv("ASAN_OPTIONS", keptSanitizer.c_str(), 1);
+        else unsetenv("ASAN_OPTIONS");
+        ASSERT_GT(game, 0);
+        const bool running = WaitForTextWhileRunning(game, Log(), "lua INFO " + run, 20000);
+        kill(game, SIGTERM);
+        const int status = WaitExit(game, 60000);
+        ASSERT_TRUE(running) << c.asked << "\n" << vorn::test::ReadFileBytes(Log());
+        const std::string said = vorn::test::ReadFileBytes(errors);
+        EXPECT_NE(said.find("vorn-game: The shutdown did not finish within 1500 ms, at the exit handlers: the "
+                            "process ends without waiting for the rest of it\n"),
+                  std::string::npos)
+            << c.asked << "\n"
+            << said;
+        if (leakCheck && c.leaks) {
+            EXPECT_NE(status, 0) << c.asked;
+            EXPECT_NE(said.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos) << c.asked << "\n"
+                                                                                                   << said;
+        } else {
+            EXPECT_EQ(status, 0) << c.asked << "\n" << said;
+            EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << c.asked << "\n" << said;
+        }
     }
 }
 

@@ -82,7 +82,7 @@ TEST(ShutdownBound, AWayOutStuckPastTheCutEndsWithItsCodeAndOneLineNamingWhatRun
         {"a static object stuck in its destructor", 4, nullptr,
          [] {
              static StuckAtDestruction stuck;
-             ShutdownBound::Step("the exit handlers");
+             ShutdownBound::StepIntoExitHandlers();
              std::exit(0);
          },
          "The shutdown did not finish within 1500 ms, at the exit handlers: the process ends without waiting for "
