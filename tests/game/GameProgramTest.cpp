@@ -132,6 +132,20 @@ protected:
     {
         return Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), errorFile, outputFd);
     }
+    // The same with a library preloaded into the game, before the address
+    // sanitizer's runtime.
+    pid_t StartPreloaded(const char* library, const std::string& errorFile)
+    {
+        const char* const sanitizer = getenv("ASAN_OPTIONS");
+        const std::string kept = sanitizer ? sanitizer : "";
+        setenv("LD_PRELOAD", library, 1);
+        setenv("ASAN_OPTIONS", (kept + ":verify_asan_link_order=0").c_str(), 1);
+        const pid_t game = StartGame(errorFile);
+        unsetenv("LD_PRELOAD");
+        if (sanitizer) setenv("ASAN_OPTIONS", kept.c_str(), 1);
+        else unsetenv("ASAN_OPTIONS");
+        return game;
+    }
 
     vorn::test::TempFolder m_Runtime, m_Data, m_Game;
     pid_t m_Service = -1;
@@ -369,8 +383,6 @@ TEST_F(GameProgram, AWayOutStuckAfterTheCloseHookEndsWithinItsBound)
          false,
          {"hung-folder/first.txt.held-in-unlink", "hung-folder/second.txt.held-in-unlink"}},
     };
-    const char* const sanitizer = getenv("ASAN_OPTIONS");
-    const std::string keptSanitizer = sanitizer ? sanitizer : "";
     for (const Case& c : cases) {
         const std::string tag = std::string(" (") + c.name + ")";
         m_Game.Write("scripts/main.lua",
@@ -388,13 +400,7 @@ TEST_F(GameProgram, AWayOutStuckAfterTheCloseHookEndsWithinItsBound)
         std::filesystem::remove(m_Game.File("saved.txt"));
         const size_t logStart = vorn::test::ReadFileBytes(Log()).size();
         const std::string errors = m_Game.File("stderr.txt");
-        // The preloaded library comes before the address sanitizer's runtime.
-        setenv("LD_PRELOAD", VORN_HUNG_FILES, 1);
-        setenv("ASAN_OPTIONS", (keptSanitizer + ":verify_asan_link_order=0").c_str(), 1);
-        const pid_t game = StartGame(errors);
-        unsetenv("LD_PRELOAD");
-        if (sanitizer) setenv("ASAN_OPTIONS", keptSanitizer.c_str(), 1);
-        else unsetenv("ASAN_OPTIONS");
+        const pid_t game = StartPreloaded(VORN_HUNG_FILES, errors);
         ASSERT_GT(game, 0);
         bool stuck = WaitForTextWhileRunning(game, Log(), "lua INFO Run" + tag, 20000);
         for (const std::string& held : c.held) {
@@ -447,8 +453,6 @@ TEST_F(GameProgram, AnExitHandlerThatNeverReturnsIsCutAfterTheLeakCheck)
         bool leaks;
     };
     const Case cases[] = {{"leak hang", true}, {"hang", false}};
-    const char* const sanitizer = getenv("ASAN_OPTIONS");
-    const std::string keptSanitizer = sanitizer ? sanitizer : "";
     for (const Case& c : cases) {
         const std::string run = std::string("Run (") + c.asked + ")";
         m_Game.Write("scripts/main.lua",
@@ -459,14 +463,9 @@ TEST_F(GameProgram, AnExitHandlerThatNeverReturnsIsCutAfterTheLeakCheck)
                          "') end\n"
                          "quest = { OnClose = function() return true end }\n");
         const std::string errors = m_Game.File("stderr.txt");
-        setenv("LD_PRELOAD", VORN_EXIT_HANDLER, 1);
         setenv("VORN_TEST_EXIT_HANDLER", c.asked, 1);
-        setenv("ASAN_OPTIONS", (keptSanitizer + ":verify_asan_link_order=0").c_str(), 1);
-        const pid_t game = StartGame(errors);
-        unsetenv("LD_PRELOAD");
+        const pid_t game = StartPreloaded(VORN_EXIT_HANDLER, errors);
         unsetenv("VORN_TEST_EXIT_HANDLER");
-        if (sanitizer) setenv("ASAN_OPTIONS", keptSanitizer.c_str(), 1);
-        else unsetenv("ASAN_OPTIONS");
         ASSERT_GT(game, 0);
         const bool running = WaitForTextWhileRunning(game, Log(), "lua INFO " + run, 20000);
         kill(game, SIGTERM);
@@ -1545,6 +1544,32 @@ TEST_F(DemoProgram, AFinalizerFailingDuringTheEnginesPushesIsLoggedAndTheGameGoe
     }
     for (const char* line : {"lua INFO failing: the modal loop gave true 5", "lua INFO profiles.lua: players and options saved"})
         EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
+}
+
+// A loader stuck in open() of a picture (a game folder on a hung network
+// mount, played by a preloaded library): the close hook saves, and the cut
+// of the way out names the wait for the loader.
+TEST_F(DemoProgram, ALoaderStuckOpeningAPictureIsNamedWhenTheWayOutIsCut)
+{
+    Replace("properties/resources.xml", "images/landscape.jpg", "images/held-picture.jpg");
+    const pid_t game = StartPreloaded(VORN_HUNG_FILES, m_Game.File("stderr.txt"));
+    ASSERT_GT(game, 0);
+    bool stuck = false;
+    for (int waited = 0; !stuck && waited < 60000; waited += 20) {
+        stuck = platform::PathExists(m_Game.File("images/held-in-open"));
+        platform::SleepMs(20);
+    }
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 30000), 0) << Errors();
+    ASSERT_TRUE(stuck) << vorn::test::ReadFileBytes(Log()) << Errors();
+    EXPECT_TRUE(WaitForText(Log(), "lua INFO profiles.lua: players and options saved", 5000))
+        << vorn::test::ReadFileBytes(Log());
+    EXPECT_TRUE(WaitForText(Log(),
+                            "core WARNING The shutdown did not finish within 1500 ms, at the application's teardown: "
+                            "the process ends without waiting for the loader thread\n",
+                            5000))
+        << vorn::test::ReadFileBytes(Log());
     EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
 }
 

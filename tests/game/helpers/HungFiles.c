@@ -1,7 +1,7 @@
 /* Preloaded into the game by a test, it plays files on a hung network mount:
- * - opening a download's temporary file whose name holds "held-download"
- *   never returns; before it holds the caller, it makes the file
- *   "held-in-open" beside the download;
+ * - opening a download's temporary file whose name holds "held-download",
+ *   or a file whose name holds "held-picture", never returns; before it
+ *   holds the caller, it makes the file "held-in-open" beside it;
  * - in a folder named "hung-folder", files open, but a write or fsync of one
  *   and its removal never return; before each holds its caller, it makes the
  *   file "<target>.held-in-<call>" beside it (the target is the name before
@@ -35,7 +35,7 @@ static char* g_HungPaths[kKnownFds];
 
 static int IsHeldInOpen(const char* path)
 {
-    return path && strstr(path, "held-download") && strstr(path, ".vorn-tmp.");
+    return path && ((strstr(path, "held-download") && strstr(path, ".vorn-tmp.")) || strstr(path, "held-picture"));
 }
 
 static int IsInHungFolder(const char* path)
