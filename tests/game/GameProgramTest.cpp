@@ -18,6 +18,7 @@
 
 #include "platform/system/Clock.h"
 #include "platform/system/Path.h"
+#include "platform/system/ShutdownBound.h"
 #include "tests/game/DemoSupport.h"
 #include "tests/support/FailingFinalizer.h"
 #include "tests/support/TempFolder.h"
@@ -308,8 +309,10 @@ TEST_F(GameProgram, WritesToAPipeWhoseReaderHasGoneFailAndTheGameGoesOn)
     EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
 }
 
-// A second signal while the close hook saves ends the game before the hook
-// returns: the line says the hook ran, as its first saves are on disk.
+// A close hook that never returns keeps the game after one signal, longer
+// than the way out's bound, which starts only when the hook returns. A second
+// signal ends the game before the hook returns: the line says the hook ran,
+// as its first saves are on disk.
 TEST_F(GameProgram, ASecondSignalWhileTheCloseHookSavesSaysTheHookRan)
 {
     m_Game.Write("scripts/main.lua", ScriptSavingOnClose("    log.LogString(vorn.core.CLogClient.Info, "
@@ -321,6 +324,10 @@ TEST_F(GameProgram, ASecondSignalWhileTheCloseHookSavesSaysTheHookRan)
         << vorn::test::ReadFileBytes(Log());
     kill(game, SIGTERM);
     const bool saving = WaitForTextWhileRunning(game, Log(), "lua INFO OnClose saved its first file", 20000);
+    platform::SleepMs(platform::kShutdownBoundMs + 1000);
+    siginfo_t ended{};
+    waitid(P_PID, game, &ended, WEXITED | WNOHANG | WNOWAIT);
+    EXPECT_EQ(ended.si_pid, 0) << "one signal ended the game";
     kill(game, SIGTERM);
     EXPECT_EQ(WaitExit(game, 20000), 0);
     ASSERT_TRUE(saving) << vorn::test::ReadFileBytes(Log());
