@@ -5,9 +5,11 @@
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -67,9 +69,12 @@ private:
         for (;;) {
             seccomp_notif call{};
             if (ioctl(m_Listener.load(), SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) continue;
-            // The caller is a thread of this process: its path is readable here.
-            const auto* path = reinterpret_cast<const char*>(call.data.args[PathArgument(call.data.nr)]);
-            if (path && std::strstr(path, m_Text.c_str())) {
+            // The caller is a thread of this process; its path is read by the
+            // system, as the kernel handed it over behind a race detector's back.
+            char path[PATH_MAX] = {};
+            const iovec to{path, sizeof path - 1};
+            const iovec from{reinterpret_cast<void*>(call.data.args[PathArgument(call.data.nr)]), sizeof path - 1};
+            if (process_vm_readv(getpid(), &to, 1, &from, 1, 0) > 0 && std::strstr(path, m_Text.c_str())) {
                 m_Held.fetch_add(1);
                 continue;
             }
