@@ -113,6 +113,7 @@ void CLogClient::ReadIni()
     // There is no log yet to say it in.
     if (status == platform::ReadStatus::TooLarge)
         std::fprintf(stderr, "%s\n", platform::WideToUtf8(RefusedFileText(path, size, kMaxIniFileBytes)).c_str());
+    if (status != platform::ReadStatus::Read) bytes.clear();
     ini.Parse(std::string(bytes.begin(), bytes.end()));
     const std::string project = ini.GetString("general", "project", "", kIniBuffer);
     if (!project.empty()) {

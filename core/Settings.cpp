@@ -1,7 +1,9 @@
 #include "core/Settings.h"
 
 #include <strings.h>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "core/InputLimits.h"
 #include "core/KeptFiles.h"
@@ -11,6 +13,7 @@
 #include "core/XmlScan.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Folders.h"
+#include "platform/system/Format.h"
 #include "platform/system/Path.h"
 #include "platform/system/Text.h"
 
@@ -87,12 +90,47 @@ void ListFiles(std::vector<std::wstring>& list, const std::wstring& pattern)
         list.push_back(misc::FromUtf8(platform::JoinPath(folder, entry.name)));
 }
 
-bool CSettings::ParseXml(const char* bytes, size_t count, bool* cutShort)
+bool CSettings::ParseXml(const char* bytes, size_t count, bool* cutShort, XmlScanDamage* damage)
 {
     LoadContext context{this};
-    const int result = XmlScan(bytes, count, &context, LoadXmlElementCallback, LoadXmlAttributeCallback);
+    const int result = XmlScan(bytes, count, &context, LoadXmlElementCallback, LoadXmlAttributeCallback, damage);
     if (cutShort) *cutShort = result == XmlCutShort;
     return result != XmlNoDeclaration;
+}
+
+XmlFileVerdict CSettings::ReadXmlFile(const std::string& path, uint64_t limit, std::vector<char>& bytes,
+                                      const CSubSystemLogClient& log)
+{
+    XmlFileVerdict verdict;
+    bytes.clear();
+    if (!platform::EntryExists(path)) return verdict;
+    const platform::ReadStatus status = ReadInputFile(path, limit, bytes, log);
+    const int error = errno;
+    if (status == platform::ReadStatus::TooLarge) {
+        verdict.outcome = XmlFileVerdict::Refused;
+        return verdict;
+    }
+    verdict.complete = status == platform::ReadStatus::Read;
+    XmlScanDamage damage;
+    verdict.declared = ParseXml(bytes.data(), bytes.size(), nullptr, &damage);
+    if (!verdict.complete) {
+        verdict.outcome = XmlFileVerdict::Damaged;
+        verdict.damage =
+            platform::FormatWide(L"cannot be read at offset %llu (%s)", static_cast<unsigned long long>(bytes.size()),
+                                 misc::FromUtf8Replacing(std::generic_category().message(error)));
+        return verdict;
+    }
+    // They read as U+FFFD, which a save would write in their place.
+    const char* notUtf8 = misc::FirstNotUtf8(bytes.data(), bytes.size());
+    const size_t notUtf8Offset = notUtf8 ? static_cast<size_t>(notUtf8 - bytes.data()) : 0;
+    if (notUtf8 && (!damage.found || notUtf8Offset < damage.offset)) {
+        damage.found = true;
+        damage.offset = notUtf8Offset;
+        damage.what = L"bytes that are not UTF-8 in element \"" + XmlElementAt(bytes.data(), notUtf8) + L"\"";
+    }
+    verdict.outcome = damage.found ? XmlFileVerdict::Damaged : XmlFileVerdict::Whole;
+    if (damage.found) verdict.damage = XmlDamageText(bytes.data(), damage);
+    return verdict;
 }
 
 bool CSettings::LoadXml(const std::wstring& fileName)
@@ -100,28 +138,15 @@ bool CSettings::LoadXml(const std::wstring& fileName)
     const std::string path = platform::NativePath(MakeAbsolutePath(fileName));
     GetCoreLog().LogFormat(CLogClient::Trace, L"CSettings::LoadXml loading %s", fileName);
     std::vector<char> bytes;
-    bool cutShort = false;
-    const platform::ReadStatus status = ReadInputFile(path, kMaxXmlFileBytes, bytes, GetCoreLog());
-    const bool ok =
-        status == platform::ReadStatus::Read && !bytes.empty() && ParseXml(bytes.data(), bytes.size(), &cutShort);
-    // They read as U+FFFD, which a save would write in their place.
-    const char* notUtf8 = ok ? misc::FirstNotUtf8(bytes.data(), bytes.size()) : nullptr;
-    if (!ok) GetCoreLog().LogFormat(CLogClient::Error, L"CSettings::LoadXml failed on file %s", fileName);
-    else if (cutShort)
-        GetCoreLog().LogFormat(CLogClient::Error,
-                               L"CSettings::LoadXml: file %s is cut short (it ends inside an element); what "
-                               L"comes before is loaded",
-                               fileName);
-    if (notUtf8)
-        GetCoreLog().LogFormat(CLogClient::Error,
-                               L"CSettings::LoadXml: file %s holds bytes that are not UTF-8 in element \"%s\"; "
-                               L"they read as U+FFFD",
-                               fileName, XmlElementAt(bytes.data(), notUtf8));
-    // A script that read the file may save over it: what it held is kept
-    // first. An empty file holds nothing to keep.
-    if (status == platform::ReadStatus::Short || (!bytes.empty() && (!ok || cutShort || notUtf8)))
+    const XmlFileVerdict verdict = ReadXmlFile(path, kMaxXmlFileBytes, bytes, GetCoreLog());
+    if (verdict.outcome == XmlFileVerdict::Damaged) {
+        GetCoreLog().LogFormat(CLogClient::Error, L"CSettings::LoadXml: file %s %s%s", fileName, verdict.damage,
+                               verdict.declared ? L"; what could be read is loaded" : L"");
+        // A script that read the file may save over it: what it held is kept first.
         RememberDamagedFile(path);
-    return ok;
+    }
+    if (!verdict.declared) GetCoreLog().LogFormat(CLogClient::Error, L"CSettings::LoadXml failed on file %s", fileName);
+    return verdict.declared;
 }
 
 unsigned CSettings::LoadXmlFiles(const std::wstring& firstPattern, const std::wstring& secondPattern)

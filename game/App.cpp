@@ -28,6 +28,7 @@
 #include "platform/window/DisplayLoss.h"
 #include "platform/window/MessageBox.h"
 #include "platform/window/Signals.h"
+#include "platform/window/Window.h"
 #include "quest/EffectsList.h"
 #include "quest/LuaThreadManager.h"
 #include "quest/QuestLuaRegistration.h"
@@ -140,6 +141,11 @@ bool CApp::Init()
     CGameOptions::Instance().Load();
     CProfileManager::Instance().Load();
     CGameOptions::Instance().ApplyOptionsChanges();
+    // A game without its window does not start; one whose display went on the
+    // way ends as a lost display does, with its close hook, from the loop.
+    if (!m_Integration->GetWindow() && !platform::IsDisplayLost())
+        return FailInit(L"The game's window could not be made: " +
+                        platform::Utf8ToWide(platform::WindowSystemFailure()));
     CGameOptions::Instance().ApplyMusicChanges();
     CRecordTable::Instance().SetSavesFolder(saves);
     CRecordTable::Instance().Load();
@@ -180,16 +186,24 @@ platform::LRESULT CApp::WindowProc(platform::HWND window, platform::UINT message
         if (ScriptsRefuseClose()) return 0;
         m_CloseHookRan = true;
     }
-    // A lost display ends the session: the close hook saves, whatever it answers.
-    if (message == platform::WM_ENDSESSION && platform::IsDisplayLost() && !m_DisplayLossAnswered) {
-        m_DisplayLossAnswered = true;
+    return CApplication::WindowProc(window, message, wParam, lParam);
+}
+
+void CApp::OnDisplayLost()
+{
+    const std::wstring display = platform::Utf8ToWide(platform::LostDisplayName());
+    if (platform::GetDisplayLossCause() == platform::DisplayLossCause::WindowNeverMapped) {
+        core::GetCoreLog().LogFormat(core::CLogClient::Warning,
+                                     L"The window system did not show the game's window on the display %s within %u ms "
+                                     L"(asked for again every %u ms): the scripts' close hook runs, then the game ends",
+                                     display, platform::kMapGiveUpMs, platform::kMapAskAgainMs);
+    } else {
         core::GetCoreLog().LogFormat(core::CLogClient::Warning,
                                      L"The connection to the display %s was lost: the scripts' close hook runs, then the game ends",
-                                     platform::Utf8ToWide(platform::LostDisplayName()));
-        ScriptsRefuseClose();
-        m_CloseHookRan = true;
+                                     display);
     }
-    return CApplication::WindowProc(window, message, wParam, lParam);
+    ScriptsRefuseClose();
+    m_CloseHookRan = true;
 }
 
 void CApp::EndUnanswered(bool parked)
@@ -210,6 +224,9 @@ bool CApp::ScriptsRefuseClose()
     // answer is reported and lets the window close, so that a broken script
     // cannot keep the player from leaving the game.
     if (!m_Lua) return false;
+    // A close asked for while the hook runs (from a dialog it waits in) is
+    // the hook's to answer: it never runs inside itself.
+    if (m_InCloseHook) return true;
     lua_State* L = m_Lua->GetLuaState();
     const int top = lua_gettop(L);
     // Found in a protected call, as a push may run a finalizer; the lookup

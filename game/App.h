@@ -30,6 +30,8 @@ public:
     bool Init() override;
     platform::LRESULT WindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
                                  platform::LPARAM lParam) override;
+    // Says why, then runs the scripts' close hook: the game ends whatever it answers.
+    void OnDisplayLost() override;
     void DoUpdate() override;
     void DoRender(vorn::graphics::CRenderer& renderer) override;
     // Hands the game to the scripts once loading is done: drawn cursors on
@@ -62,7 +64,6 @@ private:
     std::atomic<bool> m_InCloseHook{false};
     std::atomic<bool> m_CloseHookRan{false};
     // Every window gets the end of the session for a lost display; the hook runs once.
-    bool m_DisplayLossAnswered = false;
     // Released, not deleted: values of other states that still borrow "main"
     // report it closed.
     vorn::lua::CLua::Owner m_Lua;

@@ -1,13 +1,10 @@
 #include "game/SaveFileReader.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <locale>
 #include <sstream>
 #include <string_view>
-#include <system_error>
 
 #include "core/InputLimits.h"
 #include "core/KeptFiles.h"
@@ -15,7 +12,6 @@
 #include "core/StringConversion.h"
 #include "core/SubSystemLogClient.h"
 #include "core/SystemServices.h"
-#include "core/XmlScan.h"
 #include "core/XmlWriter.h"
 #include "platform/system/FileSystem.h"
 #include "platform/system/Path.h"
@@ -27,35 +23,6 @@ namespace tesk {
 using namespace vorn;
 
 namespace {
-
-// Our files nest four levels; anything much deeper is not one of them.
-constexpr int kMaxDepth = 16;
-
-// Skips to just past the terminator; null when the text ends first.
-const char* SkipPast(const char* p, const char* end, const char* terminator)
-{
-    const size_t n = std::strlen(terminator);
-    for (; static_cast<size_t>(end - p) >= n; ++p)
-        if (std::memcmp(p, terminator, n) == 0) return p + n;
-    return nullptr;
-}
-
-// The end of a tag that starts at p ("<"), past its ">", honouring quoted
-// values; null when the text ends inside it.
-const char* TagEnd(const char* p, const char* end)
-{
-    char quote = 0;
-    for (++p; p < end; ++p) {
-        if (quote) {
-            if (*p == quote) quote = 0;
-        } else if (*p == '"' || *p == '\'') {
-            quote = *p;
-        } else if (*p == '>') {
-            return p + 1;
-        }
-    }
-    return nullptr;
-}
 
 // A name of the player's files: a ".xml", ".bad" or ".sav" file.
 bool IsSavesFileName(std::string_view name)
@@ -131,70 +98,17 @@ bool SaveWholeFile(const std::wstring& path, const misc::CXmlWriter& writer)
     return true;
 }
 
-bool IsWholeXmlTree(const char* bytes, size_t count)
-{
-    const char* p = bytes;
-    const char* end = bytes + count;
-    int depth = 0;
-    bool rootClosed = false;
-    while (p < end) {
-        if (*p != '<') {
-            ++p;
-            continue;
-        }
-        const std::string_view rest(p, static_cast<size_t>(end - p));
-        if (rest.substr(0, 2) == "<?") p = SkipPast(p, end, "?>");
-        else if (rest.substr(0, 4) == "<!--") p = SkipPast(p, end, "-->");
-        else if (rest.substr(0, 2) == "<!") p = TagEnd(p, end);
-        else if (rest.substr(0, 2) == "</") {
-            p = TagEnd(p, end);
-            if (--depth < 0) return false;
-            if (depth == 0) rootClosed = true;
-        } else {
-            if (rootClosed) return false;
-            const char* tagEnd = TagEnd(p, end);
-            if (!tagEnd) return false;
-            if (tagEnd - p >= 3 && tagEnd[-2] == '/') {
-                if (depth == 0) rootClosed = true;
-            } else if (++depth > kMaxDepth) {
-                return false;
-            }
-            p = tagEnd;
-        }
-        if (!p) return false;
-    }
-    return rootClosed && depth == 0;
-}
-
 CSaveFileReader::CSaveFileReader(const std::wstring& path, const std::wstring& rootName) : m_Path(path)
 {
     if (path.empty()) return;
-    const std::string native = platform::NativePath(path);
-    if (!platform::EntryExists(native)) return;
-    // An empty file reads as nothing, like one that cannot be read: only the
-    // latter has a size. One larger than any the game writes is refused
-    // unread (ReadInputFile says so) and left as it is until a save keeps it
-    // (KeepFileBeforeReplacing).
-    platform::FileStamp stamp;
-    const platform::ReadStatus status =
-        core::ReadInputFile(native, core::kMaxSaveFileBytes, m_Bytes, core::GetMiscLog());
-    const int error = errno;
-    if (status == platform::ReadStatus::TooLarge) return;
-    if (status != platform::ReadStatus::Read && (!platform::GetFileStamp(native, stamp) || stamp.size != 0)) {
-        Damaged((L"cannot be read (" + misc::FromUtf8Replacing(std::generic_category().message(error)) + L")").c_str());
-        return;
-    }
-    m_Read = true;
-    if (m_Bytes.empty() || !m_Tree.ParseXml(m_Bytes.data(), m_Bytes.size())) {
-        Damaged(L"has no XML declaration");
-        return;
-    }
-    // They read as U+FFFD, which a save would write in their place.
-    const char* notUtf8 = misc::FirstNotUtf8(m_Bytes.data(), m_Bytes.size());
-    if (notUtf8)
-        Damaged((L"holds bytes that are not UTF-8 in element \"" + core::XmlElementAt(m_Bytes.data(), notUtf8) + L"\"")
-                    .c_str());
-    if (!IsWholeXmlTree(m_Bytes.data(), m_Bytes.size())) Damaged(L"is cut short or not one element tree");
+    // One larger than any the game writes is refused unread (ReadInputFile
+    // says so) and left as it is until a save keeps it (KeepFileBeforeReplacing).
+    const core::XmlFileVerdict verdict =
+        m_Tree.ReadXmlFile(platform::NativePath(path), core::kMaxSaveFileBytes, m_Bytes, core::GetMiscLog());
+    if (verdict.outcome == core::XmlFileVerdict::Missing || verdict.outcome == core::XmlFileVerdict::Refused) return;
+    m_Complete = verdict.complete;
+    if (verdict.outcome == core::XmlFileVerdict::Damaged) Damaged(verdict.damage);
+    if (!verdict.declared) return;
     m_Root = m_Tree.GetChildRef(rootName);
     if (!m_Root) Damaged(L"has no root of the expected name");
 }
@@ -204,7 +118,7 @@ CSaveFileReader::~CSaveFileReader()
     Finish();
 }
 
-void CSaveFileReader::Damaged(const wchar_t* why)
+void CSaveFileReader::Damaged(const std::wstring& why)
 {
     m_Damaged = true;
     core::GetMiscLog().LogFormat(core::CLogClient::Warning, L"Save file \"%s\" %s; what could be read is used", m_Path,
@@ -238,8 +152,14 @@ void CSaveFileReader::Finish()
 {
     if (m_Finished) return;
     m_Finished = true;
-    if (!m_Damaged || !m_Read) return;
+    if (!m_Damaged) return;
     const std::string native = platform::NativePath(m_Path);
+    // What a failed read gave is not the file: the save keeps the file itself,
+    // under a second name, which needs no read.
+    if (!m_Complete) {
+        core::RememberDamagedFile(native);
+        return;
+    }
     std::string kept, error;
     const core::KeepResult result = core::KeepCopy(native, m_Bytes, kept, error);
     if (result != core::KeepResult::Failed) {

@@ -14,13 +14,15 @@ namespace tesk {
 // Reads one of the player's files in the saves folder without ever letting a
 // bad file stop the game or cost the player what it held: values are checked
 // as they are read (a refused one keeps the field and is logged), and a file
-// that is damaged in any way is first copied to its first free kept name
+// that is damaged in any way (the settings reader's verdict, Settings.h, or
+// a root of another name) is first copied to its first free kept name
 // ("<name>.bad", "<name>.2.bad", ...: see KeptFiles.h), so that the next save
 // cannot destroy it (once: bytes a kept file holds already are not copied
-// again). When the copy cannot be made (a full disk, a file-size limit), the
-// save that replaces the file keeps the file itself first, as it keeps one
-// larger than any the game writes, which is refused unread with a warning. A
-// missing file is no fault and stays silent.
+// again). When the copy cannot be made (a full disk, a file-size limit) or
+// the file could not be read whole, the save that replaces the file keeps
+// the file itself first, as it keeps one larger than any the game writes,
+// which is refused unread with a warning. A missing file is no fault and
+// stays silent.
 class CSaveFileReader {
 public:
     CSaveFileReader(const std::wstring& path, const std::wstring& rootName);
@@ -42,18 +44,19 @@ public:
                 const wchar_t* what);
 
     // Keeps a copy of the file when it was found damaged and no kept file
-    // holds its bytes yet; the destructor does it too.
+    // holds its bytes yet, or has the next save keep the file itself; the
+    // destructor does it too.
     void Finish();
 
     static bool ParseInt(const std::wstring& text, int32_t& out);
     static bool ParseFloat(const std::wstring& text, float& out);
 
 private:
-    void Damaged(const wchar_t* why);
+    void Damaged(const std::wstring& why);
 
     std::wstring m_Path;
     std::vector<char> m_Bytes;
-    bool m_Read = false;
+    bool m_Complete = false;  // m_Bytes hold the whole file
     bool m_Damaged = false;
     bool m_Finished = false;
     vorn::core::CSettings m_Tree;
@@ -74,9 +77,5 @@ bool SaveWholeFile(const std::wstring& path, const vorn::misc::CXmlWriter& write
 // beside it (where a save through the link writes). Each removal is logged;
 // nothing else is touched.
 void RemoveLeftoverTemporaries(const std::wstring& folder);
-
-// True when the text is one well-formed element tree: every tag ends, every
-// element is closed, one root, and no deeper than our files ever go.
-bool IsWholeXmlTree(const char* bytes, size_t count);
 
 }  // namespace tesk

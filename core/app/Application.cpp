@@ -97,6 +97,9 @@ HandledError DescribeHandledError()
 CApplication::CApplication()
 {
     m_GuiRoot = new CGuiRoot;
+    // An error the X server sends fails its call; the game goes on and says so.
+    platform::SetDisplayErrorReport(
+        [](const std::string& line) { GetCoreLog().LogString(CLogClient::Warning, line); });
     platform::PinToLowestProcessor();
     platform::Srand(platform::TickCount());
     SetApplication(this);
@@ -116,6 +119,7 @@ CApplication::~CApplication()
     delete m_GuiRoot;
     m_GuiRoot = nullptr;
     if (GetApplication() == static_cast<CApplicationBase*>(this)) SetApplication(nullptr);
+    platform::SetDisplayErrorReport(nullptr);
 }
 
 bool CApplication::FailInit(const std::wstring& reason)
@@ -151,6 +155,16 @@ void CApplication::EndLoopsForShutdown()
 {
     if (m_SystemIntegration) m_SystemIntegration->RequestQuit();
     platform::ShutdownBound::Begin(GetExitCode());
+}
+
+void CApplication::OnDisplayLost() {}
+
+void CApplication::AnswerDisplayLoss()
+{
+    if (m_DisplayLossAnswered || !platform::IsDisplayLost()) return;
+    m_DisplayLossAnswered = true;
+    OnDisplayLost();
+    EndLoopsForShutdown();
 }
 
 int CApplication::GetExitCode() const
@@ -456,6 +470,8 @@ void CApplication::UpdateActivity()
 
 void CApplication::Tick()
 {
+    // Also where no window is left to be told (one lost while it was made).
+    AnswerDisplayLoss();
     if (m_Minimized || !m_Focused) {
         platform::SleepMs(kInactiveSleepMs);
         const int state = m_State.load();
@@ -554,9 +570,12 @@ try {
             EndPaint(window, &paint);
             return 0;
         }
+        case WM_ENDSESSION:
+            AnswerDisplayLoss();
+            EndLoopsForShutdown();
+            return 0;
         case WM_CLOSE:
         case WM_QUIT:
-        case WM_ENDSESSION:
             EndLoopsForShutdown();
             return 0;
         case WM_ERASEBKGND: return 1;

@@ -39,6 +39,10 @@ public:
     virtual void DoRender(graphics::CRenderer& renderer);
     virtual void DoUpdate();
     virtual void DoLoad();
+    // The window system's display is lost (platform/window/DisplayLoss.h):
+    // called once on the main thread before the game ends with one, with
+    // every modal loop then returning at once.
+    virtual void OnDisplayLost();
 
     void SetSystemIntegration(CSystemIntegration* integration) { m_SystemIntegration = integration; }
     void SetFrameRate(unsigned fps);
@@ -110,10 +114,12 @@ public:
     bool IsFocused() const { return m_Focused; }
     platform::UINT GetNotifyMessage() const { return m_NotifyMessage; }
 
-private:
-    bool ReadSettings();
+protected:
     // Logs the reason at level 30, keeps it for GetInitError, and gives false.
     bool FailInit(const std::wstring& reason);
+
+private:
+    bool ReadSettings();
     // Called in the catch block of an error that left a pass of the loop: its
     // one log line, kept for GetLoopError, and the game ends.
     void EndForLoopError(const wchar_t* pass);
@@ -123,6 +129,8 @@ private:
     // that the scripts waiting in those loops run before the shutdown, never
     // after it.
     void EndLoopsForShutdown();
+    // Answers a lost display once, with or without a window to tell.
+    void AnswerDisplayLoss();
     void DrawLetterbox();
     // Why a window of that client size cannot be shown; empty when it can.
     std::wstring WindowRefusal(unsigned width, unsigned height) const;
@@ -139,6 +147,7 @@ private:
     bool m_Active = true;
     bool m_SoundPaused = false;
     bool m_QuitRequested = false;
+    bool m_DisplayLossAnswered = false;
     unsigned m_SmallestWidth = 640;
     unsigned m_SmallestHeight = 480;
     platform::SingleInstance m_Instance;

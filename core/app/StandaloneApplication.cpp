@@ -6,6 +6,7 @@
 #include "graphics/Renderer.h"
 #include "gui/BaseWindow.h"
 #include "gui/GuiRoot.h"
+#include "platform/window/DisplayLoss.h"
 #include "platform/window/LastError.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/Window.h"
@@ -57,6 +58,9 @@ void CStandaloneApplication::Run()
 
 void CStandaloneApplication::RunModal()
 {
+    // Nothing of a lost display can be answered: the dialog's loop returns at
+    // once, as it does when the game ends.
+    if (platform::IsDisplayLost()) return;
     MessageLoop();
 }
 

@@ -399,15 +399,14 @@ function Editor.Save()
 end
 
 -- The quest saved by the editor when there is one, else the game's own, with
--- the line that says which it is. A save that cannot be read is said and
--- left as it is.
+-- the line that says which it is. A save that cannot be read is said, and
+-- kept by the settings reader before a save replaces it: so any entry of that
+-- name goes to the reader, also one that cannot be opened.
 local function LoadQuest()
     local quest = hobe.CQuest()
     local folder = Editor.SaveFolder()
     local path = folder and folder .. "/" .. SAVE_NAME
-    local file = path and io.open(path, "rb")
-    if file then
-        file:close()
+    if path and lfs.attributes(path, "mode") then
         local settings = vorn.core.CSettings()
         local element = settings.LoadXml(path) and settings.GetChildRef("level", true)
         if element then

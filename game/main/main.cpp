@@ -55,6 +55,9 @@ int main()
         std::fprintf(stderr, "vorn-game: start-up failed: %s\n", platform::WideToUtf8(failure).c_str());
     } else if (!loopError.empty()) {
         std::fprintf(stderr, "vorn-game: the game ended for an error: %s\n", platform::WideToUtf8(loopError).c_str());
+    } else if (platform::GetDisplayLossCause() == platform::DisplayLossCause::WindowNeverMapped) {
+        std::fprintf(stderr, "vorn-game: the window system did not show the game's window on the display %s within %u ms\n",
+                     platform::LostDisplayName().c_str(), platform::kMapGiveUpMs);
     } else if (platform::IsDisplayLost()) {
         std::fprintf(stderr, "vorn-game: the connection to the display %s was lost\n",
                      platform::LostDisplayName().c_str());

@@ -24,23 +24,33 @@ SdlPresenter::SdlPresenter(SDL_Window* window) : m_Window(window) {}
 SdlPresenter::~SdlPresenter()
 {
     // Those of a lost display are left to the end of the process, with its window.
-    if (!platform::ServerReachable()) return;
-    if (m_Texture) SDL_DestroyTexture(m_Texture);
-    if (m_Renderer) SDL_DestroyRenderer(m_Renderer);
+    platform::CallServer([this] {
+        if (m_Texture) SDL_DestroyTexture(m_Texture);
+        if (m_Renderer) SDL_DestroyRenderer(m_Renderer);
+    });
 }
 
 bool SdlPresenter::Present(const uint32_t* pixels, uint32_t width, uint32_t height, int32_t pitch)
 {
-    if (!m_Window || !platform::ServerReachable()) return false;
+    if (!m_Window) return false;
     if (!m_Renderer) {
         // The main thread is pinned to one processor and threads inherit
         // their creator's set: SDL's renderer starts its threads (a software
         // GL's drawing threads) with the whole set, or draws on one processor.
         const platform::AllowedProcessorsScope wholeSet;
-        m_Renderer = SDL_CreateRenderer(m_Window, -1, 0);
-        if (!m_Renderer) m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
-        if (!m_Renderer) return false;
+        if (!platform::CallServer([this] {
+                m_Renderer = SDL_CreateRenderer(m_Window, -1, 0);
+                if (!m_Renderer) m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
+            }) ||
+            !m_Renderer)
+            return false;
     }
+    bool shown = false;
+    return platform::CallServer([&] { shown = ShowFrame(pixels, width, height, pitch); }) && shown;
+}
+
+bool SdlPresenter::ShowFrame(const uint32_t* pixels, uint32_t width, uint32_t height, int32_t pitch)
+{
     if (!m_Texture || width != m_TextureWidth || height != m_TextureHeight) {
         if (m_Texture) SDL_DestroyTexture(m_Texture);
         m_Texture = SDL_CreateTexture(m_Renderer, TextureFormat(m_Window), SDL_TEXTUREACCESS_STREAMING,
@@ -78,8 +88,10 @@ bool SdlPresenter::SetFullscreen(bool fullscreen)
 std::vector<DisplaySize> SdlPresenter::DisplaySizes()
 {
     std::vector<DisplaySize> sizes;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) || !platform::ServerReachable()) return sizes;
-    const int count = SDL_GetNumDisplayModes(0);
+    // SDL asks the server for the modes the first time.
+    int count = 0;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) || !platform::CallServer([&] { count = SDL_GetNumDisplayModes(0); }))
+        return sizes;
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
         if (SDL_GetDisplayMode(0, i, &mode) != 0 || mode.w <= 0 || mode.h <= 0) continue;

@@ -29,6 +29,9 @@ public:
     static std::vector<DisplaySize> DisplaySizes();
 
 private:
+    // Present's work on the server, the renderer made (see platform::CallServer).
+    bool ShowFrame(const uint32_t* pixels, uint32_t width, uint32_t height, int32_t pitch);
+
     SDL_Window* m_Window;
     SDL_Renderer* m_Renderer = nullptr;
     SDL_Texture* m_Texture = nullptr;

@@ -106,7 +106,7 @@ ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out, 
     const int error = done == out.size() ? 0 : errno;
     close(fd);
     if (done != out.size()) {
-        out.clear();
+        out.resize(done);
         errno = error;
         return ReadStatus::Short;
     }
@@ -115,7 +115,9 @@ ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out, 
 
 bool ReadWholeFile(const std::string& path, std::vector<char>& out)
 {
-    return ReadWholeFileStatus(path, out) == ReadStatus::Read;
+    if (ReadWholeFileStatus(path, out) == ReadStatus::Read) return true;
+    out.clear();
+    return false;
 }
 
 ReadStatus ReadFileBlocks(const std::string& path, size_t blockSize,

@@ -25,7 +25,8 @@ int OpenRegularFile(const std::string& path);
 // Closes a descriptor of this module or of OutputFile.
 void CloseFile(int fd);
 
-// Reads the file into out; out is empty unless the whole file was read.
+// Reads the file into out: after Short, the bytes that came before the
+// failure; otherwise empty unless the whole file was read.
 ReadStatus ReadWholeFileStatus(const std::string& path, std::vector<char>& out);
 // The same for a file of at most maxBytes: a larger one is refused from its
 // size alone, before any memory is taken for it. size gets the file's size

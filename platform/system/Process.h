@@ -1,4 +1,6 @@
 #pragma once
+#include <signal.h>
+
 #include <cstdint>
 
 #include "platform/system/EndingSteps.h"
@@ -35,5 +37,10 @@ void FlushStreamsAndRemoveTemporaries(EndingSteps& steps);
 // the window layer's start of the video call it; a program that means its
 // forked children to run its exit handlers (a test's death tests) does not.
 void EndForkedChildrenAtOnce();
+
+// For a fault handler that found the fault is not its own: hands it on to
+// the handler it replaced, or, where that was the default, ends the process
+// by the signal's default action.
+void PassFaultOn(const struct sigaction& previous, int signal, siginfo_t* info, void* context);
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 
 #include "platform/system/Folders.h"
 #include "platform/system/NamedObjects.h"
+#include "platform/system/Process.h"
 #include "platform/system/Path.h"
 
 namespace platform {
@@ -49,20 +50,7 @@ void OnSigbus(int signal, siginfo_t* info, void* context)
         return;
     }
     // Not a guarded mapping: whatever handled SIGBUS before us does.
-    if ((g_PreviousSigbus.sa_flags & SA_SIGINFO) && g_PreviousSigbus.sa_sigaction) {
-        g_PreviousSigbus.sa_sigaction(signal, info, context);
-        return;
-    }
-    if (!(g_PreviousSigbus.sa_flags & SA_SIGINFO) && g_PreviousSigbus.sa_handler != SIG_DFL &&
-        g_PreviousSigbus.sa_handler != SIG_IGN) {
-        g_PreviousSigbus.sa_handler(signal);
-        return;
-    }
-    struct sigaction fallback {};
-    fallback.sa_handler = SIG_DFL;
-    sigemptyset(&fallback.sa_mask);
-    sigaction(SIGBUS, &fallback, nullptr);
-    raise(SIGBUS);
+    PassFaultOn(g_PreviousSigbus, signal, info, context);
 }
 
 void InstallSigbusHandler()

@@ -41,18 +41,20 @@ void Apply()
 {
     if (!EnsureVideo()) return;
     SystemCursor* const cursor = CursorOf(g_Current);
-    if (cursor) {
-        if (!cursor->sdl) cursor->sdl = SDL_CreateSystemCursor(cursor->shape);
-        if (cursor->sdl && cursor->sdl != g_AppliedShape) {
-            SDL_SetCursor(cursor->sdl);
-            g_AppliedShape = cursor->sdl;
-        }
-    }
     const int visible = cursor && g_ShowCount >= 0 ? SDL_ENABLE : SDL_DISABLE;
-    if (visible != g_AppliedVisible) {
-        SDL_ShowCursor(visible);
-        g_AppliedVisible = visible;
-    }
+    CallServer([&] {
+        if (cursor) {
+            if (!cursor->sdl) cursor->sdl = SDL_CreateSystemCursor(cursor->shape);
+            if (cursor->sdl && cursor->sdl != g_AppliedShape) {
+                SDL_SetCursor(cursor->sdl);
+                g_AppliedShape = cursor->sdl;
+            }
+        }
+        if (visible != g_AppliedVisible) {
+            SDL_ShowCursor(visible);
+            g_AppliedVisible = visible;
+        }
+    });
 }
 
 }  // namespace
@@ -89,7 +91,8 @@ void FreeSystemCursors()
 {
     // Those of a lost display are left to the end of the process.
     for (SystemCursor& cursor : g_Cursors) {
-        if (cursor.sdl && ServerReachable()) SDL_FreeCursor(cursor.sdl);
+        SDL_Cursor* const sdl = cursor.sdl;
+        if (sdl) CallServer([sdl] { SDL_FreeCursor(sdl); });
         cursor.sdl = nullptr;
     }
     g_AppliedShape = nullptr;

@@ -39,7 +39,9 @@ std::vector<DisplayMode> ListDisplayModes()
     DisplayMode desktop;
     if (!CurrentDisplayMode(desktop)) return sizes;
     sizes.push_back(desktop);
-    const int count = SDL_GetNumDisplayModes(0);
+    // SDL asks the server for the modes the first time.
+    int count = 0;
+    if (!CallServer([&] { count = SDL_GetNumDisplayModes(0); })) return {};
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode offered;
         if (SDL_GetDisplayMode(0, i, &offered) != 0) continue;

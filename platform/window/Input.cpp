@@ -39,9 +39,10 @@ SHORT GetKeyState(int virtualKey)
 
 SHORT GetAsyncKeyState(int virtualKey)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) || !ServerReachable()) return 0;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
     const SDL_Keymod modifiers = SDL_GetModState();
-    const Uint32 buttons = SDL_GetGlobalMouseState(nullptr, nullptr);
+    Uint32 buttons = 0;
+    if (!CallServer([&] { buttons = SDL_GetGlobalMouseState(nullptr, nullptr); })) return 0;
     InputState state;
     state.shift = (modifiers & KMOD_SHIFT) != 0;
     state.control = (modifiers & KMOD_CTRL) != 0;
@@ -58,20 +59,19 @@ HWND SetCapture(HWND window)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
-    if (!ServerReachable()) {
+    const HWND previous = GetCapture();
+    // Refused without mouse focus or by the driver; the record still holds.
+    if (!CallServer([] { SDL_CaptureMouse(SDL_TRUE); })) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
-    const HWND previous = GetCapture();
     g_Capture = window;
-    // Refused without mouse focus or by the driver; the record still holds.
-    SDL_CaptureMouse(SDL_TRUE);
     return previous;
 }
 
 BOOL ReleaseCapture()
 {
-    if (g_Capture && SDL_WasInit(SDL_INIT_VIDEO) && ServerReachable()) SDL_CaptureMouse(SDL_FALSE);
+    if (g_Capture && SDL_WasInit(SDL_INIT_VIDEO)) CallServer([] { SDL_CaptureMouse(SDL_FALSE); });
     g_Capture = nullptr;
     return 1;
 }
@@ -101,8 +101,8 @@ BOOL GetCursorPos(POINT* point)
         SDL_GetWindowPosition(focus, &left, &top);
         x += left;
         y += top;
-    } else {
-        SDL_GetGlobalMouseState(&x, &y);
+    } else if (!CallServer([&] { SDL_GetGlobalMouseState(&x, &y); })) {
+        return 0;
     }
     if (fullScreen) {
         int left = 0;
@@ -120,10 +120,12 @@ BOOL SetCursorPos(int x, int y)
     if (!EnsureVideo()) return 0;
     if (const HWND fullScreen = FullScreenWindow()) {
         const POINT target = ClientToWindow(fullScreen, POINT{x, y});
-        SDL_WarpMouseInWindow(SdlWindowOf(fullScreen), target.x, target.y);
-        return 1;
+        SDL_Window* const sdl = SdlWindowOf(fullScreen);
+        return CallServer([&] { SDL_WarpMouseInWindow(sdl, target.x, target.y); }) ? 1 : 0;
     }
-    if (SDL_WarpMouseGlobal(x, y) == 0) return 1;
+    int status = -1;
+    if (!CallServer([&] { status = SDL_WarpMouseGlobal(x, y); })) return 0;
+    if (status == 0) return 1;
     // Drivers without global warping can still warp inside one of our windows.
     for (const HWND window : TopLevelWindows()) {
         SDL_Window* const sdl = SdlWindowOf(window);
@@ -133,10 +135,8 @@ BOOL SetCursorPos(int x, int y)
         int height = 0;
         SDL_GetWindowPosition(sdl, &left, &top);
         SDL_GetWindowSize(sdl, &width, &height);
-        if (x >= left && x < left + width && y >= top && y < top + height) {
-            SDL_WarpMouseInWindow(sdl, x - left, y - top);
-            return 1;
-        }
+        if (x >= left && x < left + width && y >= top && y < top + height)
+            return CallServer([&] { SDL_WarpMouseInWindow(sdl, x - left, y - top); }) ? 1 : 0;
     }
     return 0;
 }
@@ -148,7 +148,10 @@ BOOL ClipCursor(const RECT* rect)
         return 0;
     }
     if (!rect) {
-        for (const HWND window : TopLevelWindows()) SDL_SetWindowMouseRect(SdlWindowOf(window), nullptr);
+        for (const HWND window : TopLevelWindows()) {
+            SDL_Window* const sdl = SdlWindowOf(window);
+            if (!CallServer([sdl] { SDL_SetWindowMouseRect(sdl, nullptr); })) return 0;
+        }
         return 1;
     }
     HWND target = SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetKeyboardFocus()
@@ -166,7 +169,9 @@ BOOL ClipCursor(const RECT* rect)
     topLeft = ClientToWindow(target, topLeft);
     bottomRight = ClientToWindow(target, bottomRight);
     const SDL_Rect area{topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
-    return SDL_SetWindowMouseRect(SdlWindowOf(target), &area) == 0;
+    SDL_Window* const sdl = SdlWindowOf(target);
+    int status = -1;
+    return CallServer([&] { status = SDL_SetWindowMouseRect(sdl, &area); }) && status == 0;
 }
 
 bool QueryPointer(POINT& desktop)

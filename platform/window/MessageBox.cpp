@@ -73,7 +73,8 @@ int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption
         data.numbuttons = static_cast<int>(buttons.size());
         data.buttons = buttons.data();
         int pressed = -1;
-        shownOnScreen = SDL_ShowMessageBox(&data, &pressed) == 0;
+        int status = -1;
+        shownOnScreen = CallServer([&] { status = SDL_ShowMessageBox(&data, &pressed); }) && status == 0;
         if (shownOnScreen && pressed >= 0) answer = pressed;
     }
     if (!shownOnScreen) {

@@ -75,7 +75,8 @@ void PumpSdlEvents()
 {
     if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
     SDL_Event event;
-    while (ServerReachable() && SDL_PollEvent(&event)) TranslateSdlEvent(event);
+    bool polled = false;
+    while (CallServer([&] { polled = SDL_PollEvent(&event) != 0; }) && polled) TranslateSdlEvent(event);
     if (TakeDisplayLoss()) PostMessage(HWND_BROADCAST, WM_ENDSESSION, 1, 0);
 }
 

@@ -12,14 +12,19 @@ class SdlClipboard : public ClipboardBackend {
 public:
     bool SetText(const std::wstring& text) override
     {
-        return ServerReachable() && SDL_SetClipboardText(WideToUtf8(text).c_str()) == 0;
+        const std::string utf8 = WideToUtf8(text);
+        int status = -1;
+        return CallServer([&] { status = SDL_SetClipboardText(utf8.c_str()); }) && status == 0;
     }
 
     bool GetText(std::wstring& text) override
     {
-        if (!ServerReachable() || !SDL_HasClipboardText()) return false;
-        char* utf8 = SDL_GetClipboardText();
-        if (!utf8) return false;
+        char* utf8 = nullptr;
+        if (!CallServer([&] {
+                if (SDL_HasClipboardText()) utf8 = SDL_GetClipboardText();
+            }) ||
+            !utf8)
+            return false;
         const std::string bytes = utf8;
         SDL_free(utf8);
         // Another program's bytes that are not UTF-8 are no text we can read.

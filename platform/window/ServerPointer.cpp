@@ -13,19 +13,7 @@ namespace {
 
 Display* g_Server = nullptr;
 
-}  // namespace
-
-bool QueryServerPointer(POINT& desktop)
-{
-    if (!ServerReachable()) return false;
-    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
-    if (!driver || std::strcmp(driver, "x11") != 0) return false;
-    // The server SDL opened, named the same way.
-    if (!g_Server) {
-        g_Server = XOpenDisplay(nullptr);
-        if (!g_Server) return false;
-        KeepOwnConnectionLossQuiet(g_Server);
-    }
+struct PointerReply {
     ::Window root = 0;
     ::Window child = 0;
     int rootX = 0;
@@ -33,18 +21,38 @@ bool QueryServerPointer(POINT& desktop)
     int windowX = 0;
     int windowY = 0;
     unsigned buttons = 0;
-    if (!XQueryPointer(g_Server, DefaultRootWindow(g_Server), &root, &child, &rootX, &rootY, &windowX, &windowY,
-                       &buttons))
-        return false;
-    desktop = POINT{rootX, rootY};
+    bool answered = false;
+};
+
+}  // namespace
+
+bool QueryServerPointer(POINT& desktop)
+{
+    if (!ServerReachable()) return false;
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!driver || std::strcmp(driver, "x11") != 0) return false;
+    PointerReply reply;
+    const bool reached = CallServer([&] {
+        // The server SDL opened, named the same way.
+        if (!g_Server) {
+            g_Server = XOpenDisplay(nullptr);
+            if (!g_Server) return;
+            KeepOwnConnectionLossQuiet(g_Server, kPointerConnection);
+        }
+        reply.answered = XQueryPointer(g_Server, DefaultRootWindow(g_Server), &reply.root, &reply.child,
+                                       &reply.rootX, &reply.rootY, &reply.windowX, &reply.windowY, &reply.buttons);
+    });
+    if (!reached || !reply.answered) return false;
+    desktop = POINT{reply.rootX, reply.rootY};
     return true;
 }
 
 void CloseServerPointer()
 {
     // A lost server's connection is left to the end of the process.
-    if (g_Server && ServerReachable()) XCloseDisplay(g_Server);
+    if (!g_Server || !CallServer([] { XCloseDisplay(g_Server); })) return;
     g_Server = nullptr;
+    KeepOwnConnectionLossQuiet(nullptr, kPointerConnection);
 }
 
 }  // namespace platform

@@ -1,12 +1,15 @@
 #include <cstring>
+#include <string>
 
 #include "platform/system/Process.h"
+#include "platform/window/Window.h"
 #include "platform/window/WindowInternal.h"
 
 namespace platform {
 namespace {
 
 bool g_Started = false;
+std::string g_Failure;
 
 bool IsHeadlessDriver(const char* driver)
 {
@@ -26,11 +29,28 @@ bool EnsureVideo()
     // The click that brings a window back to the front is a click too, as on
     // Windows; SDL would drop it on X11.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // The first connection to the server is made here: watched from its start.
+    StartDisplayWatch();
+    int status = -1;
+    if (!CallServer([&] { status = SDL_InitSubSystem(SDL_INIT_VIDEO); }) || status != 0) {
+        NoteWindowSystemFailure();
+        return false;
+    }
+    TakeOverErrorHandler();
     g_Started = true;
     ResetTranslation();
     UseSdlClipboard(!IsHeadlessDriver(SDL_GetCurrentVideoDriver()));
     return true;
+}
+
+void NoteWindowSystemFailure()
+{
+    g_Failure = ServerReachable() ? SDL_GetError() : "the display was lost";
+}
+
+std::string WindowSystemFailure()
+{
+    return g_Failure;
 }
 
 bool HasWindowSystem()
@@ -40,11 +60,13 @@ bool HasWindowSystem()
 
 void ShutdownVideo()
 {
+    // The watch ends with the video it watched: its connection goes with it.
+    EndDisplayWatch();
     // Closing would wait on the lost connection's server, which never answers.
     if (!g_Started || !ServerReachable()) return;
     UseSdlClipboard(false);
     CloseServerPointer();
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    CallServer([] { SDL_QuitSubSystem(SDL_INIT_VIDEO); });
     g_Started = false;
 }
 

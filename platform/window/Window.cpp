@@ -101,39 +101,36 @@ Result Visit(HWND window, Result fallback, Read read)
     return record ? read(*record) : fallback;
 }
 
-// The same for the public calls: the record find gives (an unknown window
-// fails with its error), or 0 without one.
-template <class Action>
-auto VisitFound(WindowRecord* (*find)(Registry&, HWND), HWND window, Action action)
-    -> decltype(action(std::declval<WindowRecord&>()))
-{
-    Registry& registry = TheRegistry();
-    std::lock_guard<std::mutex> lock(registry.mutex);
-    WindowRecord* record = find(registry, window);
-    return record ? action(*record) : 0;
-}
-
+// The same for the public calls: an unknown window fails with its error, or 0.
 template <class Action>
 auto VisitOrFail(HWND window, Action action) -> decltype(action(std::declval<WindowRecord&>()))
 {
-    return VisitFound(FindOrFail, window, action);
-}
-
-// The record of a window whose call reaches the window system's server: once
-// the display is lost every such call fails at once (ServerReachable).
-WindowRecord* FindOnServer(Registry& registry, HWND window)
-{
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
     WindowRecord* record = FindOrFail(registry, window);
-    if (!record || ServerReachable()) return record;
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
+    return record ? action(*record) : 0;
 }
 
-// VisitOrFail for the calls that reach the server.
+// Runs a call that reaches the window system's server (CallServer): false,
+// with the error, once the display is lost before it or inside it.
+template <class Call>
+bool OnServer(Call&& call)
+{
+    if (CallServer(std::forward<Call>(call))) return true;
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+}
+
+// VisitOrFail for the calls that reach the server. action holds no object
+// with a destructor across a call of SDL (see CallServer).
 template <class Action>
 auto VisitOnServer(HWND window, Action action) -> decltype(action(std::declval<WindowRecord&>()))
 {
-    return VisitFound(FindOnServer, window, action);
+    using Result = decltype(action(std::declval<WindowRecord&>()));
+    return VisitOrFail(window, [&](WindowRecord& record) -> Result {
+        Result result = 0;
+        return OnServer([&] { result = action(record); }) ? result : 0;
+    });
 }
 
 // Both moves between client and screen coordinates; a full-screen window's are the same.
@@ -229,15 +226,57 @@ RECT OuterRect(const WindowRecord& window)
     return outer;
 }
 
+// SDL's show waits until the window system has mapped the window: that wait is bounded.
+void ShowSdlWindow(SDL_Window* window)
+{
+    ExpectMap(window);
+    SDL_ShowWindow(window);
+    MapExpected();
+}
+
 void SetVisible(WindowRecord& window, bool visible)
 {
     if (visible) {
-        SDL_ShowWindow(window.sdl);
+        ShowSdlWindow(window.sdl);
         window.style |= WS_VISIBLE;
     } else {
         SDL_HideWindow(window.sdl);
         window.style &= ~WS_VISIBLE;
     }
+}
+
+// SetWindowPos's work on the server (see CallServer).
+void PlaceWindow(WindowRecord& record, int x, int y, int width, int height, UINT flags)
+{
+    const bool resize = !(flags & SWP_NOSIZE);
+    if (record.fullScreen) {
+        if (resize) {
+            record.logicalWidth = std::max(1, width);
+            record.logicalHeight = std::max(1, height);
+        }
+    } else {
+        int currentX = 0;
+        int currentY = 0;
+        SDL_GetWindowPosition(record.sdl, &currentX, &currentY);
+        POINT outer;
+        outer.x = currentX - record.frame.left;
+        outer.y = currentY - record.frame.top;
+        if (!(flags & SWP_NOMOVE)) {
+            outer.x = x;
+            outer.y = y;
+        }
+        const RECT frame = FrameOf(record.style);
+        if (resize) {
+            SDL_SetWindowSize(record.sdl, std::max(1, width - frame.left - frame.right),
+                              std::max(1, height - frame.top - frame.bottom));
+        }
+        if (outer.x + frame.left != currentX || outer.y + frame.top != currentY) {
+            SDL_SetWindowPosition(record.sdl, outer.x + frame.left, outer.y + frame.top);
+        }
+        record.frame = frame;
+    }
+    if (flags & SWP_SHOWWINDOW) SetVisible(record, true);
+    if (flags & SWP_HIDEWINDOW) SetVisible(record, false);
 }
 
 void ApplyFullScreen(WindowRecord& window, bool fullScreen)
@@ -339,9 +378,13 @@ HWND CreateWindowEx(DWORD exStyle, const wchar_t* className, const wchar_t* wind
     if (!HasFrame(style)) flags |= SDL_WINDOW_BORDERLESS;
     if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     if (window.fullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    window.sdl = SDL_CreateWindow(WideToUtf8(windowName ? windowName : L"").c_str(), x + window.frame.left,
-                                  y + window.frame.top, clientWidth, clientHeight, flags);
-    if (!window.sdl) {
+    const std::string title = WideToUtf8(windowName ? windowName : L"");
+    if (!OnServer([&] {
+            window.sdl = SDL_CreateWindow(title.c_str(), x + window.frame.left, y + window.frame.top, clientWidth,
+                                          clientHeight, flags);
+        }) ||
+        !window.sdl) {
+        NoteWindowSystemFailure();
         SetLastError(ERROR_NOT_SUPPORTED);
         return nullptr;
     }
@@ -354,7 +397,11 @@ HWND CreateWindowEx(DWORD exStyle, const wchar_t* className, const wchar_t* wind
     const uintptr_t handle = registry.nextHandle;
     registry.nextHandle += 4;
     WindowRecord& stored = registry.windows.emplace(handle, window).first->second;
-    if (style & WS_VISIBLE) SetVisible(stored, true);
+    if ((style & WS_VISIBLE) && !OnServer([&] { SetVisible(stored, true); })) {
+        // Lost while it was shown: the SDL window is left to the end of the process.
+        registry.windows.erase(handle);
+        return nullptr;
+    }
     return reinterpret_cast<HWND>(handle);
 }
 
@@ -367,7 +414,8 @@ BOOL DestroyWindow(HWND window)
         if (!record) return 0;
         // On a lost connection SDL would wait for ever for the server to unmap
         // the window: it is left to the end of the process.
-        if (ServerReachable()) SDL_DestroyWindow(record->sdl);
+        SDL_Window* const sdl = record->sdl;
+        CallServer([sdl] { SDL_DestroyWindow(sdl); });
         registry.windows.erase(reinterpret_cast<uintptr_t>(window));
     }
     PurgeMessages(window);
@@ -421,36 +469,8 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
     {
         Registry& registry = TheRegistry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        WindowRecord* record = FindOnServer(registry, window);
-        if (!record) return 0;
-        if (record->fullScreen) {
-            if (resize) {
-                record->logicalWidth = std::max(1, width);
-                record->logicalHeight = std::max(1, height);
-            }
-        } else {
-            int currentX = 0;
-            int currentY = 0;
-            SDL_GetWindowPosition(record->sdl, &currentX, &currentY);
-            POINT outer;
-            outer.x = currentX - record->frame.left;
-            outer.y = currentY - record->frame.top;
-            if (!(flags & SWP_NOMOVE)) {
-                outer.x = x;
-                outer.y = y;
-            }
-            const RECT frame = FrameOf(record->style);
-            if (resize) {
-                SDL_SetWindowSize(record->sdl, std::max(1, width - frame.left - frame.right),
-                                  std::max(1, height - frame.top - frame.bottom));
-            }
-            if (outer.x + frame.left != currentX || outer.y + frame.top != currentY) {
-                SDL_SetWindowPosition(record->sdl, outer.x + frame.left, outer.y + frame.top);
-            }
-            record->frame = frame;
-        }
-        if (flags & SWP_SHOWWINDOW) SetVisible(*record, true);
-        if (flags & SWP_HIDEWINDOW) SetVisible(*record, false);
+        WindowRecord* record = FindOrFail(registry, window);
+        if (!record || !OnServer([&] { PlaceWindow(*record, x, y, width, height, flags); })) return 0;
         ClientSize(*record, clientWidth, clientHeight);
     }
     if (resize) ApplySizeChange(window, SizeChange::Resized, clientWidth, clientHeight);
@@ -459,8 +479,9 @@ BOOL SetWindowPos(HWND window, HWND, int x, int y, int width, int height, UINT f
 
 BOOL SetWindowText(HWND window, const wchar_t* text)
 {
+    const std::string title = WideToUtf8(text ? text : L"");
     return VisitOnServer(window, [&](WindowRecord& record) {
-        SDL_SetWindowTitle(record.sdl, WideToUtf8(text ? text : L"").c_str());
+        SDL_SetWindowTitle(record.sdl, title.c_str());
         return BOOL(1);
     });
 }
@@ -473,26 +494,36 @@ BOOL ShowWindow(HWND window, int command)
     {
         Registry& registry = TheRegistry();
         std::lock_guard<std::mutex> lock(registry.mutex);
-        WindowRecord* record = FindOnServer(registry, window);
+        WindowRecord* record = FindOrFail(registry, window);
         if (!record) return 0;
         wasVisible = (record->style & WS_VISIBLE) != 0;
         switch (command) {
-            case SW_HIDE: SetVisible(*record, false); break;
-            case SW_SHOW: SetVisible(*record, true); break;
+            case SW_HIDE:
+            case SW_SHOW: break;
             case SW_SHOWNORMAL:
-            case SW_RESTORE:
-                SetVisible(*record, true);
-                SDL_RestoreWindow(record->sdl);
-                sizeChanges = true;
-                break;
+            case SW_RESTORE: sizeChanges = true; break;
             case SW_MINIMIZE:
             case SW_SHOWMINIMIZED:
-                SDL_MinimizeWindow(record->sdl);
                 change = SizeChange::Minimized;
                 sizeChanges = true;
                 break;
             default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
         }
+        const bool shown = OnServer([&] {
+            if (command == SW_HIDE) {
+                SetVisible(*record, false);
+            } else if (change == SizeChange::Minimized) {
+                SDL_MinimizeWindow(record->sdl);
+            } else {
+                SetVisible(*record, true);
+                if (sizeChanges) {
+                    ExpectMap(record->sdl);
+                    SDL_RestoreWindow(record->sdl);
+                    MapExpected();
+                }
+            }
+        });
+        if (!shown) return 0;
     }
     if (sizeChanges) ApplySizeChange(window, change);
     return wasVisible ? 1 : 0;
@@ -578,7 +609,8 @@ BOOL SystemParametersInfo(UINT action, UINT, void* data, UINT)
         return 0;
     }
     SDL_Rect bounds;
-    if (!EnsureVideo() || SDL_GetDisplayUsableBounds(0, &bounds) != 0) {
+    int status = -1;
+    if (!EnsureVideo() || !CallServer([&] { status = SDL_GetDisplayUsableBounds(0, &bounds); }) || status != 0) {
         SetLastError(ERROR_NOT_SUPPORTED);
         return 0;
     }
@@ -617,14 +649,15 @@ bool SetSdlFullScreen(SDL_Window* window, bool fullScreen)
     // SDL then puts the pointer back on the window pixel where it last saw
     // it, in the window's new place: under a window manager, which moves the
     // window, the pointer would jump. It goes back where it rests.
-    if (!ServerReachable()) return false;
-    POINT before{};
-    const bool known = QueryPointer(before);
-    const bool set = SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
-    POINT after{};
-    if (known && QueryPointer(after) && (after.x != before.x || after.y != before.y))
-        SDL_WarpMouseGlobal(before.x, before.y);
-    return set;
+    bool set = false;
+    return CallServer([&] {
+        POINT before{};
+        const bool known = QueryPointer(before);
+        set = SDL_SetWindowFullscreen(window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+        POINT after{};
+        if (known && QueryPointer(after) && (after.x != before.x || after.y != before.y))
+            SDL_WarpMouseGlobal(before.x, before.y);
+    }) && set;
 }
 
 SDL_Window* SdlWindowOf(HWND window)

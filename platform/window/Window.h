@@ -24,6 +24,7 @@
 // - Window classes and instances: classes are process-wide; the instance
 //   handle is accepted and not used. There are no child windows and no menus.
 #include <functional>
+#include <string>
 
 #include "platform/window/WinTypes.h"
 
@@ -108,5 +109,9 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 // Destroys every window, frees the cursors and closes SDL's video when this
 // layer started it. Classes and registered messages stay.
 void ShutdownWindowSystem();
+
+// Why the last window could not be made or the video could not start, as
+// the window system said it; empty when nothing failed.
+std::string WindowSystemFailure();
 
 }  // namespace platform

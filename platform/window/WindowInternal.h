@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/window/NativeWindow.h"
@@ -15,13 +16,35 @@
 namespace platform {
 
 void ShutdownVideo();
-// Turns the loss of an SDL window's X connection into a close request (DisplayLoss.h).
+// Keeps SDL's reason for a failure to start the video or make a window.
+void NoteWindowSystemFailure();
+// The watch of the display (DisplayLoss.h): started before SDL's video starts,
+// SDL's handler for the server's errors taken over once it has, ended with the
+// video.
+void StartDisplayWatch();
+void TakeOverErrorHandler();
+void EndDisplayWatch();
+// The connection of an SDL window, whose hang-up ServerReachable looks for.
 void WatchDisplayLoss(SDL_Window* window);
 // True once after that connection was lost: the pump then posts WM_ENDSESSION.
 bool TakeDisplayLoss();
 // A connection of the window layer's own (an X Display) that goes away with
-// the server ends no process either: its later calls do nothing.
-void KeepOwnConnectionLossQuiet(void* connection);
+// the server ends no process either: its later calls do nothing. nullptr
+// forgets the slot's.
+constexpr int kPointerConnection = 0;
+constexpr int kMapWatchConnection = 1;
+void KeepOwnConnectionLossQuiet(void* connection, int slot);
+// Tells a line through the display's error report (DisplayLoss.h).
+void ReportDisplayEvent(const std::string& line);
+// Around an SDL call that waits for the window system to map the window (a
+// show, a restore), inside its guarded call: the wait is asked again and
+// given up within its bound (MapWatch.cpp).
+void ExpectMap(SDL_Window* window);
+void MapExpected();
+void EndMapWatch();
+// Ends a wait for a window that was never mapped as the loss of the
+// connection (a socket) it waits on.
+void GiveUpUnmappedWindow(int connection);
 // The SDL clipboard serves the clipboard functions while a real window system runs.
 void UseSdlClipboard(bool use);
 void FreeSystemCursors();

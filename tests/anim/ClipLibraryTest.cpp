@@ -258,9 +258,10 @@ TEST_F(ClipLibraryTest, AClipFileCutShortGivesTheObjectsBeforeTheCutAndSaysSoOnc
     EXPECT_EQ(ids, (std::vector<std::string>{"knob", "hinge", "latch"}));
     std::vector<std::wstring> said;
     for (const std::wstring& line : Log())
-        if (line.find(L"cut short") != std::wstring::npos) said.push_back(line);
-    EXPECT_EQ(said, std::vector<std::wstring>{L"core/30: CSettings::LoadXml: file clips/door_file.xml is cut short (it "
-                                              L"ends inside an element); what comes before is loaded"});
+        if (line.find(L"door_file.xml") != std::wstring::npos) said.push_back(line);
+    EXPECT_EQ(said, std::vector<std::wstring>{L"core/30: CSettings::LoadXml: file clips/door_file.xml is damaged at "
+                                              L"line 2, column 129 (offset 167): the file ends inside a value; what "
+                                              L"could be read is loaded"});
 }
 
 TEST_F(ClipLibraryTest, CopyReloadsAsItsSourceAndFollowsItsOwnPaths)

@@ -6,6 +6,7 @@
 #include "core/InputLimits.h"
 #include "core/LogClient.h"
 #include "core/Settings.h"
+#include "core/StringConversion.h"
 #include "core/StringTable.h"
 #include "platform/system/Folders.h"
 #include "tests/support/TempFolder.h"
@@ -149,18 +150,44 @@ TEST(SettingsXml, MalformedInputRunsCleanAndKeepsWhatWasRead)
     }
 }
 
-TEST(SettingsXml, AFileEndingInsideAnElementLoadsWhatComesBeforeAndSaysSoOnce)
+namespace {
+
+// A file of the current folder loaded, with the log's warnings and errors.
+class LoadedFiles {
+public:
+    LoadedFiles() : m_Old(platform::CurrentFolder())
+    {
+        platform::SetCurrentFolder(m_Folder.Path());
+        CLogClient::Instance().SetObserver([this](const std::wstring& channel, int level, const std::wstring& text) {
+            if (level >= CLogClient::Warning) m_Lines.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
+        });
+    }
+    ~LoadedFiles()
+    {
+        CLogClient::Instance().SetObserver(nullptr);
+        platform::SetCurrentFolder(m_Old);
+    }
+    // Writes the text as the file of that name and loads it: LoadXml's result.
+    bool Load(const std::string& name, const std::string& text, CSettings& s)
+    {
+        m_Folder.Write(name, text);
+        m_Lines.clear();
+        return s.LoadXml(vorn::misc::FromUtf8(name));
+    }
+    const std::vector<std::wstring>& Lines() const { return m_Lines; }
+
+private:
+    vorn::test::TempFolder m_Folder;
+    std::string m_Old;
+    std::vector<std::wstring> m_Lines;
+};
+
+}  // namespace
+
+TEST(SettingsXml, AFileEndingInsideAnElementLoadsWhatComesBeforeAndSaysWhereOnce)
 {
-    vorn::test::TempFolder tmp;
-    const std::string old = platform::CurrentFolder();
-    ASSERT_TRUE(platform::SetCurrentFolder(tmp.Path()));
-    std::vector<std::wstring> lines;
-    CLogClient::Instance().SetObserver([&](const std::wstring& channel, int level, const std::wstring& text) {
-        if (level >= CLogClient::Warning) lines.push_back(channel + L"/" + std::to_wstring(level) + L": " + text);
-    });
-    const std::vector<std::wstring> said{
-        L"core/30: CSettings::LoadXml: file properties/cut.xml is cut short (it ends inside an element); what comes "
-        L"before is loaded"};
+    LoadedFiles files;
+    const std::wstring said = L"core/30: CSettings::LoadXml: file properties/cut.xml is damaged at line ";
 
     // Every length of a file, from just after its declaration to the whole.
     const std::string whole = std::string(kDecl) +
@@ -170,48 +197,111 @@ TEST(SettingsXml, AFileEndingInsideAnElementLoadsWhatComesBeforeAndSaysSoOnce)
     const size_t firstRead = whole.find("<particle id=\"a\" emission=\"30\"/>") + 32;
     for (size_t cut = std::strlen(kDecl) + 1; cut <= whole.size(); ++cut) {
         SCOPED_TRACE(whole.substr(0, cut));
-        tmp.Write("properties/cut.xml", whole.substr(0, cut));
-        lines.clear();
         CSettings s;
-        EXPECT_TRUE(s.LoadXml(L"properties/cut.xml"));
-        EXPECT_EQ(lines, cut >= complete ? std::vector<std::wstring>{} : said);
+        EXPECT_TRUE(files.Load("properties/cut.xml", whole.substr(0, cut), s));
+        if (cut >= complete) {
+            EXPECT_TRUE(files.Lines().empty());
+        } else {
+            ASSERT_EQ(files.Lines().size(), 1u);
+            const std::wstring& line = files.Lines()[0];
+            EXPECT_EQ(line.rfind(said, 0), 0u) << vorn::misc::ToNarrowUtf8(line);
+            EXPECT_NE(line.find(L" (offset " + std::to_wstring(cut) + L"): the file ends inside "), std::wstring::npos)
+                << vorn::misc::ToNarrowUtf8(line);
+            EXPECT_NE(line.find(L"; what could be read is loaded"), std::wstring::npos)
+                << vorn::misc::ToNarrowUtf8(line);
+        }
         if (cut < firstRead) continue;
         const SettingsGroupPtr a = s.GetChild(L"Particles")->GetChildByAttributeRef(L"particle", L"id", L"a", false);
         ASSERT_TRUE(a);
         EXPECT_EQ(a->GetValue(L"emission"), L"30");
     }
+}
 
-    // Complete files say nothing, whatever markup, text or comments surround their elements.
-    const std::string complete_files[] = {
-        std::string(kDecl) + "<a/>",
-        std::string(kDecl) + "<?xml-stylesheet href=\"a.css\"?><a><b/></a>trailing text",
-        std::string(kDecl) + "<a></a>\n<!-- a comment the file ends in",
-        std::string(kDecl) + "<a><b v=\"1\" / w=\"2\"/><c></a>",  // a stray "/" ends the scan early
+// A file counts as whole only when the scan took in every byte of it as one
+// element tree: anything else is named with its place, once, and what could
+// be read is loaded.
+TEST(SettingsXml, ADamagedFileIsNamedWithTheLineColumnAndOffsetOfItsFirstDamage)
+{
+    std::string deep = kDecl;
+    for (int i = 0; i < 70; ++i) deep += "<e>\n";
+    for (int i = 0; i < 70; ++i) deep += "</e>\n";
+    struct Case {
+        std::string text;
+        std::wstring damage;  // after "is damaged at "; empty for a whole file
+        std::wstring tree;
+    } cases[] = {
+        {std::string(kDecl) + "<a>\n<b v=\"1\"/w=\"2\"/>\n</a>\n",
+         L"line 3, column 9 (offset 51): a \"/\" inside a tag that is not followed by \">\", where the reading stops",
+         L"a()[b(v=1)]"},
+        {std::string(kDecl) + "<a/>\n<a/>\n", L"line 3, column 1 (offset 44): a second root element", L"a()a()"},
+        {std::string(kDecl) + "<a>\n<b v=1 w=\"2\"/>\n</a>\n",
+         L"line 3, column 6 (offset 48): an attribute without a quoted value", L"a()[b(v=2)]"},
+        {std::string(kDecl) + "<a>\n<b v w=\"2\"/>\n</a>\n",
+         L"line 3, column 6 (offset 48): an attribute without a quoted value", L"a()[b(v=2)]"},
+        {std::string(kDecl) + "<a>\n<b v=\"it's\"/>\n</a>\n",
+         L"line 3, column 9 (offset 51): a quote of the other kind inside a value, which ends it there",
+         L"a()[b(v=it)]"},
+        {std::string(kDecl) + "<a>\n<b v=\"1 < 2\"/>\n</a>\n", L"line 3, column 9 (offset 51): a \"<\" inside a value",
+         L"a()[b(v=1 < 2)]"},
+        {std::string(kDecl) + "<a>\n<b v=\"&#10;\"/>\n</a>\n",
+         L"line 3, column 7 (offset 49): a reference that is not decoded", L"a()[b(v=&#10;)]"},
+        {std::string(kDecl) + "<a>\n<b/>text\n</a>\n", L"line 3, column 5 (offset 47): text, which is not read",
+         L"a()[b()]"},
+        {std::string(kDecl) + "<a>\n<!DOCTYPE a>\n</a>\n", L"line 3, column 1 (offset 43): markup that is not read",
+         L"a()[DOCTYPE()]"},
+        {std::string(kDecl) + "<?xml-stylesheet href=\"a.css\"?>\n<a/>\n",
+         L"line 2, column 1 (offset 39): markup that is not read", L"xml(stylesheet=a.css)[a()]"},
+        {std::string(kDecl) + "<a>\n<b></c>\n</a>\n",
+         L"line 3, column 4 (offset 46): an end tag that does not close \"b\"", L"a()[b()]"},
+        {std::string(kDecl) + "<a/>\n</a>\n", L"line 3, column 1 (offset 44): an end tag without an open element",
+         L"a()"},
+        {std::string(kDecl) + "<a>\n<b v=\"1\" !/>\n</a>\n",
+         L"line 3, column 10 (offset 52): a byte inside a tag that is not read", L"a()[b(v=1)]"},
+        {std::string(kDecl) + "<a-b/>\n", L"line 2, column 3 (offset 41): a byte inside a tag that is not read",
+         L"a()"},
+        {std::string(kDecl) + "<a>\n<b>\n</b>\n", L"line 5, column 1 (offset 52): the file ends inside an element",
+         L"a()[b()]"},
+        {std::string(kDecl) + "<a>\n<!-- never closed\n",
+         L"line 4, column 1 (offset 61): the file ends inside a comment", L"a()"},
+        {std::string(kDecl), L"line 2, column 1 (offset 39): no element", L""},
+        {std::string(kDecl) + "<a v=\"\xff\"/>\n",
+         L"line 2, column 7 (offset 45): bytes that are not UTF-8 in element \"a\"", L"a(v=\uFFFD)"},
+        {deep, L"line 66, column 1 (offset 295): an element nested deeper than 64 levels", L""},
+        {"<a xml=\"1\">\n<b/>\n</a>\n", L"line 1, column 1 (offset 0): the first tag is no XML declaration", L"b()"},
+        // Whole files.
+        {std::string(kDecl) + "<a/>", L"", L"a()"},
+        {"\xEF\xBB\xBF" + std::string(kDecl) + "<a/>\n", L"", L"a()"},
+        {"<?xml version=\"1.0\"?><a/>", L"", L"a()"},
+        {std::string(kDecl) + "<!-- before -->\r\n<a\r\n v = 'x&lt;&#x0A;' >\t<b/>\r\n</a >\r\n<!-- after -->\r\n", L"",
+         L"a(v=x<\n)[b()]"},
     };
-    for (const std::string& text : complete_files) {
-        tmp.Write("properties/cut.xml", text);
-        lines.clear();
+    LoadedFiles files;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
         CSettings s;
-        EXPECT_TRUE(s.LoadXml(L"properties/cut.xml")) << text;
-        EXPECT_TRUE(lines.empty()) << text;
+        EXPECT_TRUE(files.Load("properties/damaged.xml", c.text, s));
+        std::vector<std::wstring> expected;
+        if (c.text == deep)
+            expected.push_back(L"core/20: XML nested deeper than 64 levels: the deeper elements are ignored");
+        if (!c.damage.empty())
+            expected.push_back(L"core/30: CSettings::LoadXml: file properties/damaged.xml is damaged at " + c.damage +
+                               L"; what could be read is loaded");
+        EXPECT_EQ(files.Lines(), expected);
+        if (c.text == deep) continue;
+        std::wstring tree;
+        for (const SettingsGroupPtr& child : s.GetChildren()) tree += Describe(*child);
+        EXPECT_EQ(tree, c.tree);
     }
-    const std::string cut_files[] = {
-        std::string(kDecl) + "<a><b/>",
-        std::string(kDecl) + "<a></",
-        std::string(kDecl) + "<a><b/",
-        std::string(kDecl) + "<a><!-- never closed",
-        std::string(kDecl) + "<a><b v=\"1\" w=\"tw",
-    };
-    for (const std::string& text : cut_files) {
-        tmp.Write("properties/cut.xml", text);
-        lines.clear();
+
+    // A file without a declaration loads nothing, and says so twice.
+    for (const std::string& text : {std::string(), std::string("<a/>")}) {
         CSettings s;
-        EXPECT_TRUE(s.LoadXml(L"properties/cut.xml")) << text;
-        EXPECT_EQ(lines, said) << text;
-        EXPECT_TRUE(s.GetChildRef(L"a")) << text;
+        EXPECT_FALSE(files.Load("properties/damaged.xml", text, s));
+        EXPECT_EQ(files.Lines(),
+                  (std::vector<std::wstring>{L"core/30: CSettings::LoadXml: file properties/damaged.xml is damaged at "
+                                             L"line 1, column 1 (offset 0): no XML declaration",
+                                             L"core/30: CSettings::LoadXml failed on file properties/damaged.xml"}));
     }
-    CLogClient::Instance().SetObserver(nullptr);
-    platform::SetCurrentFolder(old);
 }
 
 TEST(SettingsXml, FilesPatternsAndMerging)
@@ -237,9 +327,14 @@ TEST(SettingsXml, FilesPatternsAndMerging)
     EXPECT_FALSE(s.LoadXml(L"bad.xml"));
     EXPECT_FALSE(s.LoadXml(L"utf16.xml"));
     EXPECT_FALSE(s.LoadXml(L"missing.xml"));
-    EXPECT_EQ(failures, (std::vector<std::wstring>{L"core: CSettings::LoadXml failed on file bad.xml",
-                                                   L"core: CSettings::LoadXml failed on file utf16.xml",
-                                                   L"core: CSettings::LoadXml failed on file missing.xml"}));
+    EXPECT_EQ(failures, (std::vector<std::wstring>{
+                            L"core: CSettings::LoadXml: file bad.xml is damaged at line 1, column 1 (offset 0): no "
+                            L"XML declaration",
+                            L"core: CSettings::LoadXml failed on file bad.xml",
+                            L"core: CSettings::LoadXml: file utf16.xml is damaged at line 1, column 1 (offset 0): no "
+                            L"XML declaration",
+                            L"core: CSettings::LoadXml failed on file utf16.xml",
+                            L"core: CSettings::LoadXml failed on file missing.xml"}));
     CLogClient::Instance().SetObserver(nullptr);
 
     std::vector<std::wstring> list;

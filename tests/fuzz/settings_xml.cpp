@@ -1,12 +1,16 @@
 // Property files: the settings reader's scan of any bytes, then every group
 // and attribute of the tree it built read back through the typed getters.
+// Its verdict stays inside the text, and a text it finds whole holds one
+// element tree.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/BadCast.h"
 #include "core/Settings.h"
+#include "core/XmlScan.h"
 #include "tests/fuzz/support/SettingsWalk.h"
 
 using vorn::core::CSettings;
@@ -52,7 +56,11 @@ void ReadAttributes(const CSettingsGroup& group)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CSettings settings;
-    settings.ParseXml(reinterpret_cast<const char*>(data), size);
+    vorn::core::XmlScanDamage damage;
+    const char* const bytes = reinterpret_cast<const char*>(data);
+    settings.ParseXml(bytes, size, nullptr, &damage);
+    if (damage.found ? damage.offset > size || damage.what.empty() : settings.EnumChildren() > 1) std::abort();
+    if (damage.found) vorn::core::XmlDamageText(bytes, damage);
     vorn::fuzz::ForEachGroup(settings, [](const CSettingsGroup& group) {
         ReadAttributes(group);
         group.EnumChildren(group.GetId());

@@ -322,3 +322,37 @@ end }
         if (entry.path().filename() == "saves.xml") saved = test::ReadFileBytes(entry.path().string());
     EXPECT_NE(saved.find("name=\"kept in the deepest loop\""), std::string::npos) << saved;
 }
+
+// A close asked for while the close hook runs (here from the dialog the hook
+// waits in) is the hook's to answer: the hook never runs inside itself.
+TEST(GameApp, TheCloseHookNeverRunsInsideItself)
+{
+    StartedGame game(R"(
+Hook = { runs = 0 }
+function Init()
+    Hook.main = vorn.gui.CWindow()
+    vorn.core.g_Application.SetMainWindow(Hook.main)
+end
+quest = { OnClose = function()
+    Hook.runs = Hook.runs + 1
+    Hook.main.DoModal(vorn.gui.CWindow())
+    return true
+end }
+)");
+    ASSERT_TRUE(game.app->Init());
+    game.errors.clear();
+    int asked = 0;
+    game.app->onUpdate = [&] {
+        // In the hook's dialog: the close button once more, then the dialog ends.
+        if (gui::CBaseWindow::GetModalDepth() == 0) return;
+        if (++asked == 1) game.AskToClose();
+        else game.app->GetMainWindow()->GetChildWindow()->EndModal(0);
+    };
+    game.app->ArmWatchdog(100);
+    EXPECT_TRUE(game.AskToClose());
+    lua::CLua* lua = lua::CLua::GetLua(L"main");
+    ASSERT_NE(lua, nullptr);
+    EXPECT_TRUE(lua->Run("assert(Hook.runs == 1, 'the hook ran ' .. Hook.runs .. ' times')")) << game.errors;
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(game.errors, "");
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
@@ -23,6 +25,7 @@
 #include "script/Lua.h"
 #include "tests/core/app/AppTestSupport.h"
 #include "tests/game/DemoSupport.h"
+#include "tests/game/helpers/FailingReads.h"
 
 using namespace vorn;
 
@@ -535,6 +538,36 @@ TEST_F(EditorGame, ALevelSavedInTheEditorOpensAgainWithItsEdits)
     EXPECT_EQ(opened, "Opened the quest saved as " + path);
     EXPECT_EQ(ReadFile(fixture.Game().File("properties/quest.xml")), gameQuest);
     EXPECT_EQ(fixture.CountContaining(L"menu_support.lua: asked"), 0);
+}
+
+// A quest the editor saved that cannot be read (a file of another user, here
+// for root too) goes to the settings reader all the same: its line names the
+// file, and the editor's next save keeps the file under its kept name before
+// it writes the quest shown in its place.
+TEST_F(EditorGame, AQuestSavedBeforeThatCannotBeReadIsKeptBeforeTheNextSaveReplacesIt)
+{
+    ASSERT_FALSE(app.GetAppDataFolder().empty());
+    const std::string path = misc::ToNarrowUtf8(app.GetAppDataFolder()) + "/editor/quest.xml";
+    const std::wstring widePath = misc::FromUtf8(path);
+    const std::string before = ReadFile(fixture.Game().File("properties/quest.xml"));
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << before;
+    std::string state;
+    {
+        const test::FailingReads failing(path, EACCES, 0);
+        RunEditor({
+            [&] { QueueClick(EditorPoint(L"editor_save")); },
+            [&] { state = Text("EditorTest.State()"); },
+        });
+    }
+    EXPECT_EQ(fixture.Count(L"core/30: CSettings::LoadXml: file " + widePath +
+                            L" cannot be read at offset 0 (Permission denied)"),
+              1);
+    EXPECT_EQ(
+        fixture.Count(L"misc/10: File \"" + widePath + L"\", found damaged, is kept as \"" + widePath + L".bad\""), 1);
+    EXPECT_EQ(state, "Saved as quest.xml in the data folder's \"editor\" folder: " + path);
+    EXPECT_EQ(ReadFile(path + ".bad"), before);
+    EXPECT_NE(ReadFile(path).find("<Quest"), std::string::npos);
 }
 
 // With an edit not saved, Close and Escape ask first; No keeps the editor

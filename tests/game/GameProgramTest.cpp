@@ -21,6 +21,7 @@
 #include "platform/system/ShutdownBound.h"
 #include "tests/game/DemoSupport.h"
 #include "tests/support/FailingFinalizer.h"
+#include "tests/support/ProcessEnd.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XvfbServer.h"
 #include "tools/vorn-netpeer/PeerConnection.h"
@@ -52,33 +53,24 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& argument
     return rc == 0 ? pid : -1;
 }
 
-int WaitExit(pid_t pid, int timeoutMs)
-{
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        platform::SleepMs(10);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
+using vorn::test::WaitExit;
 
-bool WaitForText(const std::string& file, const std::string& text, int timeoutMs)
+// Waits for the text in the file, from the byte at "from" on.
+bool WaitForText(const std::string& file, const std::string& text, int timeoutMs, size_t from = 0)
 {
     for (int waited = 0; waited < timeoutMs; waited += 20) {
-        if (vorn::test::ReadFileBytes(file).find(text) != std::string::npos) return true;
+        if (vorn::test::ReadFileBytes(file).find(text, from) != std::string::npos) return true;
         platform::SleepMs(20);
     }
     return false;
 }
 
 // The same while the process runs: false as soon as it has ended (it is left to be waited for).
-bool WaitForTextWhileRunning(pid_t pid, const std::string& file, const std::string& text, int timeoutMs)
+bool WaitForTextWhileRunning(pid_t pid, const std::string& file, const std::string& text, int timeoutMs,
+                             size_t from = 0)
 {
     for (int waited = 0; waited < timeoutMs; waited += 20) {
-        if (vorn::test::ReadFileBytes(file).find(text) != std::string::npos) return true;
+        if (vorn::test::ReadFileBytes(file).find(text, from) != std::string::npos) return true;
         siginfo_t info{};
         if (waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) return false;
         platform::SleepMs(20);
@@ -1147,16 +1139,19 @@ protected:
         return pid;
     }
     // Runs the game under the file-size limit until the menu draws, and
-    // closes it by SIGTERM: it ends with 0 and says so.
+    // closes it by SIGTERM: it ends with 0 and says so. The log of an earlier
+    // run does not count.
     void RunToTheMenuAndCloseWithFileSizeLimit(rlim_t limit)
     {
+        const size_t from = vorn::test::ReadFileBytes(Log()).size();
         const pid_t game = StartWithFileSizeLimit(limit);
         ASSERT_GT(game, 0);
-        const bool running = WaitForTextWhileRunning(game, Log(), "lua INFO the menu draws its first frame", 60000);
+        const bool running =
+            WaitForTextWhileRunning(game, Log(), "lua INFO the menu draws its first frame", 60000, from);
         kill(game, SIGTERM);
         EXPECT_EQ(WaitExit(game, 30000), 0);
         ASSERT_TRUE(running) << vorn::test::ReadFileBytes(Log()) << Errors();
-        EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
+        EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000, from)) << vorn::test::ReadFileBytes(Log());
     }
     // The game's data folder under XDG_DATA_HOME: its company's, then its product's.
     std::string DataFolder() const
@@ -1241,12 +1236,12 @@ TEST_F(DemoProgram, EveryBadNumberOrCutFileGivesItsLineAndTheGameGoesOnAndEndsWi
         "core WARNING settings: \"debug\" = \"-1\" is below 0; 0 is used",
         "core WARNING settings: \"version\" = \"-1\" is below 0; 0 is used",
         // files cut short
-        "core ERROR CSettings::LoadXml: file properties/particles/cut.xml is cut short (it ends inside an element); "
-        "what comes before is loaded",
-        "core ERROR CSettings::LoadXml: file clips/cut_clip.xml is cut short (it ends inside an element); what comes "
-        "before is loaded",
-        "core ERROR CSettings::LoadXml: file fonts/cut.xml is cut short (it ends inside an element); what comes "
-        "before is loaded",
+        "core ERROR CSettings::LoadXml: file properties/particles/cut.xml is damaged at line 4, column 21 (offset "
+        "127): the file ends inside a tag; what could be read is loaded",
+        "core ERROR CSettings::LoadXml: file clips/cut_clip.xml is damaged at line 2, column 95 (offset 133): the file "
+        "ends inside a value; what could be read is loaded",
+        "core ERROR CSettings::LoadXml: file fonts/cut.xml is damaged at line 5, column 18 (offset 2989): the file "
+        "ends inside a tag; what could be read is loaded",
         // sounds.xml, resources.xml and the font
         "core WARNING SetVolume of sound \"nan_volume\": the volume is not a number; ignored",
         "core ERROR Sound \"x_volume\" skipped: sound \"x_volume\": \"volume\" = \"x\" is not a number",
@@ -1415,10 +1410,14 @@ namespace {
 const char* const kOptionsOpenScript = R"lua(
 local optionsLog = vorn.lua.GetLog()
 local optionsOpened = false
+local optionsLoopSeen = false
 local demoOptionsUpdate = menu.DoUpdate
 menu.DoUpdate = function(window)
     demoOptionsUpdate(window)
-    if optionsOpened then return end
+    if optionsOpened then
+        if not optionsLoopSeen then optionsLoopSeen = true; optionsLog.LogString(vorn.core.CLogClient.Info, "options: the dialog's loop runs") end
+        return
+    end
     optionsOpened = true
     optionsLog.LogString(vorn.core.CLogClient.Info, "options: the dialog opens")
     OpenOptions(window)
@@ -1484,7 +1483,7 @@ TEST_F(DemoProgram, ADisplayLostInTheOptionsDialogEndsItsLoopBeforeTheShutdown)
     const pid_t game =
         Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), m_Game.File("stderr.txt"));
     const bool opened =
-        game > 0 && WaitForTextWhileRunning(game, Log(), "lua INFO options: the dialog opens", 60000);
+        game > 0 && WaitForTextWhileRunning(game, Log(), "lua INFO options: the dialog's loop runs", 60000);
     xvfb.Kill();
     const int status = game > 0 ? WaitExit(game, 20000) : -1;
     unsetenv("DISPLAY");
@@ -1620,31 +1619,79 @@ TEST_F(DemoProgram, UnderAFileSizeLimitASaveFailsWithItsReasonAndTheGameEndsWith
     EXPECT_EQ(vorn::test::ReadFileBytes(saves), players);
 }
 
-// A damaged players' file larger than the file-size limit: its copy cannot be
-// made, and the line says why; the close hook's save keeps the file itself
-// first, under its kept name, and writes the players beside it.
-TEST_F(DemoProgram, ADamagedSavesFileWhoseCopyCannotBeMadeIsKeptByTheCloseHooksSave)
+// A players' file whose copy cannot be made, or that cannot be read, for root
+// too: one damaged and larger than the file-size limit (its line says why no
+// copy is made), one whose reads fail past the second player as on a bad
+// sector, one whose opening fails as for a file of another user (a preloaded
+// library makes them fail). Its line names the file and where the reading
+// stopped, the game goes on with what could be read, and the close hook's save
+// keeps the file itself, under its kept name, before it writes the players
+// beside it.
+TEST_F(DemoProgram, APlayersFileWithoutACopyIsKeptByTheCloseHooksSave)
 {
     constexpr rlim_t kLimit = 65536;
-    const std::string damaged = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Profiles current_profile_name=\"\" >\n"
-                                "<note text=\"" +
-                                std::string(2 * kLimit, 'x');
-    const std::string saves = m_Data.Write(DataFolder() + "/saves/saves.xml", damaged);
+    const std::string start = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Profiles current_profile_name=\"\" >\n";
+    std::string players = start;
+    for (int i = 0; i < 30; ++i)
+        players += "<profile name=\"P" + std::to_string(i) + "\" guid=\"g-" + std::to_string(i) +
+                   "\" game_guid=\"\" step=\"\" points_count=\"0\" hints_count=\"0\" thermometer_points=\"0\" "
+                   "alpha_thermometer_points=\"0\" step_type=\"-1\" level_state=\"0\" hints_use_count=\"0\" "
+                   "hints_use_flag=\"0\" />\n";
+    players += "</Profiles>\n";
+    const size_t third = players.find("<profile name=\"P2\"");
+    const struct {
+        const char* name;
+        std::string text;
+        rlim_t limit;      // on the size of every file the game writes; 0 for none
+        int openError;     // the opening fails with it
+        size_t failAt;     // reads from that offset fail; npos: none
+        std::string line;  // "@" stands for the file
+    } cases[] = {
+        {"a damaged file larger than the file-size limit", start + "<note text=\"" + std::string(2 * kLimit, 'x'),
+         kLimit, 0, std::string::npos,
+         "misc WARNING Cannot keep a copy of save file \"@\" in \"@.bad\" (File too large): the next save keeps the "
+         "file itself first"},
+        {"reads that fail past the second player", players, 0, 0, third,
+         "misc WARNING Save file \"@\" cannot be read at offset " + std::to_string(third) +
+             " (Input/output error); what could be read is used"},
+        {"a file the player may not read", players, 0, EACCES, 0,
+         "misc WARNING Save file \"@\" cannot be read at offset 0 (Permission denied); what could be read is used"},
+    };
+    const char* const sanitizer = getenv("ASAN_OPTIONS");
+    const std::string keptSanitizer = sanitizer ? sanitizer : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_Data.File(DataFolder() + "/saves"));
+        const std::string saves = m_Data.Write(DataFolder() + "/saves/saves.xml", c.text);
+        const size_t logStart = vorn::test::ReadFileBytes(Log()).size();
+        const bool fails = c.openError != 0 || c.failAt != std::string::npos;
+        if (fails) {
+            // The preloaded library comes before the address sanitizer's runtime.
+            setenv("LD_PRELOAD", VORN_FAILING_READ_LIBRARY, 1);
+            setenv("VORN_FAILING_READ",
+                   (std::to_string(c.openError) + " " + std::to_string(c.failAt) + " " + saves).c_str(), 1);
+            setenv("ASAN_OPTIONS", (keptSanitizer + ":verify_asan_link_order=0").c_str(), 1);
+        }
+        RunToTheMenuAndCloseWithFileSizeLimit(c.limit);
+        unsetenv("LD_PRELOAD");
+        unsetenv("VORN_FAILING_READ");
+        if (sanitizer) setenv("ASAN_OPTIONS", keptSanitizer.c_str(), 1);
+        else unsetenv("ASAN_OPTIONS");
 
-    RunToTheMenuAndCloseWithFileSizeLimit(kLimit);
-    const std::string log = vorn::test::ReadFileBytes(Log());
-    EXPECT_NE(log.find("misc WARNING Cannot keep a copy of save file \"" + saves + "\" in \"" + saves +
-                       ".bad\" (File too large): the next save keeps the file itself first"),
-              std::string::npos)
-        << log;
-    EXPECT_NE(log.find("misc INFO File \"" + saves + "\", found damaged, is kept as \"" + saves + ".bad\""),
-              std::string::npos)
-        << log;
-    EXPECT_TRUE(vorn::test::ReadFileBytes(saves + ".bad") == damaged);
-    const std::string saved = vorn::test::ReadFileBytes(saves);
-    EXPECT_NE(saved.find("<Profiles "), std::string::npos) << saved.substr(0, 200);
-    EXPECT_LT(saved.size(), kLimit);
-    EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
+        const std::string log = vorn::test::ReadFileBytes(Log()).substr(logStart);
+        std::string line = c.line;
+        for (size_t at; (at = line.find('@')) != std::string::npos;) line.replace(at, 1, saves);
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+        EXPECT_NE(log.find("misc INFO File \"" + saves + "\", found damaged, is kept as \"" + saves + ".bad\""),
+                  std::string::npos)
+            << log;
+        EXPECT_TRUE(vorn::test::ReadFileBytes(saves + ".bad") == c.text);
+        const std::string saved = vorn::test::ReadFileBytes(saves);
+        EXPECT_NE(saved.find("<Profiles "), std::string::npos) << saved.substr(0, 200);
+        EXPECT_LT(saved.size(), kLimit);
+        EXPECT_EQ(saved.find("\"P2\""), std::string::npos) << saved.substr(0, 200);
+        EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
+    }
 }
 
 // A number that does not convert in the loading window or one of its widgets

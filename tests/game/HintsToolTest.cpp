@@ -12,6 +12,7 @@
 #include "platform/system/Clock.h"
 #include "tests/core/app/AppTestSupport.h"
 #include "tests/game/DemoSupport.h"
+#include "tests/support/ProcessEnd.h"
 
 extern char** environ;
 
@@ -33,16 +34,7 @@ int RunHintsTool(const std::string& folder, const std::string& errorFile)
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    for (int waited = 0; waited < kToolTimeoutMs; waited += 10) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        platform::SleepMs(10);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
+    return rc == 0 ? vorn::test::WaitExit(pid, kToolTimeoutMs) : -1;
 }
 
 std::vector<std::string> LevelIds(const std::string& questXml)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -230,12 +231,15 @@ TEST_F(ProfilesDemo, ALevelSaveWithBytesThatAreNotUtf8IsNamedAndKeptBeforeTheNex
     std::string damaged = test::ReadFileBytes(path);
     const size_t level = damaged.find("<level ");
     ASSERT_NE(level, std::string::npos) << damaged;
+    // The first level is on the third line, after the declaration and the save's start tag.
+    ASSERT_EQ(std::count(damaged.begin(), damaged.begin() + level, '\n'), 2) << damaged;
     damaged.insert(level + 7, "note=\"\xff\xfe\xc3\x28\" ");
     std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
 
     ASSERT_TRUE(RunLua("local ids = Profiles.LevelIds() Profiles.LevelFinished(ids[#ids], 500, 0)"));
     EXPECT_EQ(fixture.Count(L"core/30: CSettings::LoadXml: file " + file +
-                            L" holds bytes that are not UTF-8 in element \"level\"; they read as U+FFFD"),
+                            L" is damaged at line 3, column 14 (offset " + std::to_wstring(level + 13) +
+                            L"): bytes that are not UTF-8 in element \"level\"; what could be read is loaded"),
               1);
     EXPECT_EQ(fixture.Count(L"misc/10: File \"" + file + L"\", found damaged, is kept as \"" + file + L".bad\""), 1);
     EXPECT_EQ(test::ReadFileBytes(path + ".bad"), damaged);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "platform/system/Path.h"
 #include "platform/system/Process.h"
 #include "tests/game/SaveFilesSupport.h"
+#include "tests/game/helpers/FailingReads.h"
 
 using namespace vorn;
 using tesk::CGameOptions;
@@ -318,18 +320,18 @@ TEST(SaveFiles, BytesThatAreNotUtf8AreNamedAndKeptAsBad)
     const struct {
         const char* file;
         std::string text;
-        const wchar_t* element;
+        const wchar_t* damage;
     } cases[] = {
         {"saves.xml",
          std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n<profile name=\"" + notUtf8 +
              "\" guid=\"g-1\" game_guid=\"\" step=\"\" points_count=\"5\" hints_count=\"0\" thermometer_points=\"0\" "
              "alpha_thermometer_points=\"0\" step_type=\"-1\" level_state=\"0\" hints_use_count=\"0\" "
              "hints_use_flag=\"0\" />\n</Profiles>\n",
-         L"profile"},
+         L"line 3, column 16 (offset 90): bytes that are not UTF-8 in element \"profile\""},
         {"records.xml",
          std::string(kDeclaration) + "<Records last_record_num=\"0\" >\n<record name=\"" + notUtf8 +
              "\" score=\"70\" game_guid=\"g\" />\n</Records>\n",
-         L"record"},
+         L"line 3, column 15 (offset 84): bytes that are not UTF-8 in element \"record\""},
         {"options.xml",
          std::string(kDeclaration) +
              "<Options >\n<Common_Options >\n</Common_Options>\n<Profiles_Options >\n"
@@ -337,7 +339,7 @@ TEST(SaveFiles, BytesThatAreNotUtf8AreNamedAndKeptAsBad)
              notUtf8 +
              "\" >\n<option id=\"sound_volume\" value=\"60\" />\n</profile_options>\n"
              "</Profiles_Options>\n</Options>\n",
-         L"profile_options"},
+         L"line 6, column 24 (offset 129): bytes that are not UTF-8 in element \"profile_options\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -351,8 +353,7 @@ TEST(SaveFiles, BytesThatAreNotUtf8AreNamedAndKeptAsBad)
         }
         EXPECT_EQ(saves.WarningsNaming(c.file), 1);
         EXPECT_EQ(saves.fixture.Count(L"misc/20: Save file \"" + saves.Wide() + L"/" + misc::FromUtf8(c.file) +
-                                      L"\" holds bytes that are not UTF-8 in element \"" + c.element +
-                                      L"\"; what could be read is used"),
+                                      L"\" is damaged at " + c.damage + L"; what could be read is used"),
                   1);
         EXPECT_EQ(saves.Read(std::string(c.file) + ".bad"), c.text);
         EXPECT_EQ(saves.Read(c.file).find(notUtf8), std::string::npos);
@@ -669,9 +670,10 @@ TEST(SaveFiles, AFileThatCannotBeReadIsLoggedWithItsReason)
         CProfileManager manager(options);
         manager.SetSavesFolder(saves.Wide());
         manager.Load();
-        EXPECT_EQ(saves.fixture.Count(L"misc/20: Save file \"" + saves.Wide() + L"/saves.xml\" cannot be read (" +
-                                      c.reason + L"); what could be read is used"),
-                  1);
+        EXPECT_EQ(
+            saves.fixture.Count(L"misc/20: Save file \"" + saves.Wide() + L"/saves.xml\" cannot be read at offset 0 (" +
+                                c.reason + L"); what could be read is used"),
+            1);
         EXPECT_EQ(saves.WarningsNaming("saves.xml"), 1);
     }
 }
@@ -998,11 +1000,13 @@ TEST(SaveFiles, AKeptFileStaysAndTheNextOneTakesTheFirstFreeName)
 
 // Every file the game reads and later rewrites, whoever reads and writes it
 // (the game's own classes; scripts through the settings reader and the XML
-// writer: the level saves, the editor's files): one damaged, one with bytes
-// that are not UTF-8 and one larger than its limit get a line naming them as
-// they are read, and what they hold is kept before the first save replaces
-// them.
-TEST(SaveFiles, EveryFileTheGameReadsAndRewritesIsKeptBeforeItIsReplacedWhenItIsDamaged)
+// writer: the level saves, the editor's files), damaged in any way: cut
+// short, a byte that stops the scan, a second root, a value without quotes,
+// bytes that are not UTF-8, no XML, larger than its limit, a read that fails
+// (a bad sector, a file the player may not read). Each gets one line naming it
+// and the place where the damage is as it is read, and what it holds is kept
+// before the first save replaces it: the kept file holds its very bytes.
+TEST(SaveFiles, EveryFileTheGameReadsAndRewritesIsKeptBeforeItIsReplacedWhateverItsDamage)
 {
     const auto scriptFile = [](const std::string& file) {
         return [file](const test::SavesFolder& saves) {
@@ -1021,18 +1025,77 @@ TEST(SaveFiles, EveryFileTheGameReadsAndRewritesIsKeptBeforeItIsReplacedWhenItIs
         {"editor/quest.xml", "Quest", scriptFile("editor/quest.xml")},
         {"editor/walk.xml", "Clip", scriptFile("editor/walk.xml")},
     };
+    // The damage comes after the declaration and the root's start tag, which
+    // take the first two lines.
+    const auto start = [](const std::string& root) { return std::string(kDeclaration) + "<" + root + " >\n"; };
+    const auto whole = [&start](const std::string& root) {
+        return start(root) + "<entry id=\"a\" />\n</" + root + ">\n";
+    };
+    const auto at = [](int line, int column, size_t offset) {
+        return L"is damaged at line " + std::to_wstring(line) + L", column " + std::to_wstring(column) + L" (offset " +
+               std::to_wstring(offset) + L"): ";
+    };
+    // How the file fails to read (FailingReads.h).
+    enum Fault { kReads, kFailsAtItsStart, kFailsOnItsThirdLine, kMayNotBeRead };
     const struct {
         const char* name;
         std::function<std::string(const std::string& root)> text;  // empty: 1 GiB
+        // What the line says after the file's name, given the text.
+        std::function<std::wstring(const std::string& text)> said;
+        Fault fault;
     } damages[] = {
-        {"cut short",
-         [](const std::string& root) { return std::string(kDeclaration) + "<" + root + " >\n<entry id=\"a"; }},
-        {"no XML", [](const std::string&) { return std::string("PK\x03\x04 no XML\n"); }},
+        {"cut short", [&start](const std::string& root) { return start(root) + "<entry id=\"a"; },
+         [&at](const std::string& text) { return at(3, 13, text.size()) + L"the file ends inside a value"; }, kReads},
+        {"a \"/\" inside a tag",
+         [&start](const std::string& root) {
+             return start(root) + "<entry name=\"P1\"/guid=\"{0123}\" />\n<entry name=\"P2\" />\n</" + root + ">\n";
+         },
+         [&at](const std::string& text) {
+             return at(3, 17, text.find("/guid")) +
+                    L"a \"/\" inside a tag that is not followed by \">\", where the reading stops";
+         },
+         kReads},
+        {"two roots",
+         [&start](const std::string& root) {
+             return start(root) + "</" + root + ">\n<" + root + " >\n</" + root + ">\n";
+         },
+         [&at](const std::string& text) {
+             return at(4, 1, text.find("\n<", text.find("</")) + 1) + L"a second root element";
+         },
+         kReads},
+        {"a value without quotes",
+         [&start](const std::string& root) { return start(root) + "<entry id=a />\n</" + root + ">\n"; },
+         [&at](const std::string& text) {
+             return at(3, 11, text.find("=a ") + 1) + L"an attribute without a quoted value";
+         },
+         kReads},
         {"bytes that are not UTF-8",
-         [](const std::string& root) {
-             return std::string(kDeclaration) + "<" + root + " >\n<entry id=\"\xff\xfe\xc3\x28\" />\n</" + root + ">\n";
-         }},
-        {"larger than its limit", [](const std::string&) { return std::string(); }},
+         [&start](const std::string& root) {
+             return start(root) + "<entry id=\"\xff\xfe\xc3\x28\" />\n</" + root + ">\n";
+         },
+         [&at](const std::string& text) {
+             return at(3, 12, text.find('\xff')) + L"bytes that are not UTF-8 in element \"entry\"";
+         },
+         kReads},
+        {"no XML", [](const std::string&) { return std::string("PK\x03\x04 no XML\n"); },
+         [&at](const std::string&) { return at(1, 1, 0) + L"no XML declaration"; }, kReads},
+        {"larger than its limit", [](const std::string&) { return std::string(); },
+         [](const std::string&) {
+             return std::wstring(
+                 L"of 1073741824 bytes is refused unread: a file of its kind may hold at most 67108864");
+         },
+         kReads},
+        {"a read that fails at its start", whole,
+         [](const std::string&) { return std::wstring(L"cannot be read at offset 0 (Input/output error)"); },
+         kFailsAtItsStart},
+        {"a read that fails on its third line", whole,
+         [](const std::string& text) {
+             return L"cannot be read at offset " + std::to_wstring(text.find("<entry")) + L" (Input/output error)";
+         },
+         kFailsOnItsThirdLine},
+        {"a file the player may not read", whole,
+         [](const std::string&) { return std::wstring(L"cannot be read at offset 0 (Permission denied)"); },
+         kMayNotBeRead},
     };
     for (const auto& f : files) {
         for (const auto& damage : damages) {
@@ -1045,16 +1108,27 @@ TEST(SaveFiles, EveryFileTheGameReadsAndRewritesIsKeptBeforeItIsReplacedWhenItIs
             else saves.fixture.Game().Write(f.file, text);
             struct stat read {};
             ASSERT_EQ(stat(path.c_str(), &read), 0);
-            f.loadAndSave(saves);
+            {
+                // As a bad sector or a file of another user, for root too.
+                std::optional<test::FailingReads> failing;
+                if (damage.fault == kFailsAtItsStart) failing.emplace(path, 0, 0);
+                if (damage.fault == kFailsOnItsThirdLine) failing.emplace(path, 0, text.find("<entry"));
+                if (damage.fault == kMayNotBeRead) failing.emplace(path, EACCES, 0);
+                f.loadAndSave(saves);
+            }
 
-            int warnings = 0;
+            const std::wstring said = damage.said(text);
+            int lines = 0;
             for (const std::wstring& line : saves.fixture.m_Log)
-                warnings += line.find(widePath) != std::wstring::npos &&
-                            (line.find(L"/20: ") != std::wstring::npos || line.find(L"/30: ") != std::wstring::npos);
-            EXPECT_GE(warnings, 1);
+                lines += line.find(widePath) != std::wstring::npos && line.find(said) != std::wstring::npos &&
+                         (line.find(L"/20: ") != std::wstring::npos || line.find(L"/30: ") != std::wstring::npos);
+            EXPECT_EQ(lines, 1) << misc::ToNarrowUtf8(said);
             EXPECT_EQ(saves.fixture.CountContaining(L" is kept as \"" + widePath + L".bad\""), 1);
             struct stat kept {};
-            ASSERT_EQ(stat((path + ".bad").c_str(), &kept), 0);
+            if (stat((path + ".bad").c_str(), &kept) != 0) {
+                ADD_FAILURE() << "nothing is kept";
+                continue;
+            }
             if (text.empty()) {
                 EXPECT_EQ(kept.st_ino, read.st_ino);
                 EXPECT_EQ(static_cast<uint64_t>(kept.st_size), uint64_t(1) << 30);

@@ -837,8 +837,8 @@ TEST(ParticleDescriptions, AFileCutShortGivesWhatComesBeforeTheCutAndSaysSoOnce)
                             [](const std::wstring& line) { return line.rfind(L"core/30: ", 0) == 0; }),
               1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(),
-                         L"core/30: CSettings::LoadXml: file properties/particles/a.xml is cut short (it ends inside "
-                         L"an element); what comes before is loaded"),
+                         L"core/30: CSettings::LoadXml: file properties/particles/a.xml is damaged at line 2, column "
+                         L"97 (offset 135): the file ends inside a tag; what could be read is loaded"),
               1);
 }
 

@@ -135,10 +135,11 @@ TEST(ResourceManagerFont, AFontFileCutShortLoadsTheGlyphsBeforeTheCutAndSaysSoOn
         <font id="cut" file="fonts/cut.xml" image="glyphs"/>
         <image id="after" file="fonts/glyphs.png"/>
     </Resources>)"));
-    EXPECT_EQ(app.Count(Line(L"CSettings::LoadXml: file fonts/cut.xml is cut short (it ends inside an element); what "
-                             L"comes before is loaded",
-                             30)),
-              1);
+    EXPECT_EQ(
+        app.Count(Line(L"CSettings::LoadXml: file fonts/cut.xml is damaged at line 2, column 122 (offset 160): the "
+                       L"file ends inside a value; what could be read is loaded",
+                       30)),
+        1);
     CFont* font = app.Resources().GetFont(L"cut");
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(font->PixHeight, 10);

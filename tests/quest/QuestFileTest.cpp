@@ -564,7 +564,10 @@ TEST_F(QuestFileTest, AFolderAsTheFileLeavesTheQuestEmpty)
     CQuest quest;
     EXPECT_NO_THROW(quest.Load());
     EXPECT_EQ(quest.EnumLevels(), 0u);
-    EXPECT_EQ(CoreLog(), std::vector<std::wstring>{L"core/30: CSettings::LoadXml failed on file properties/quest.xml"});
+    EXPECT_EQ(CoreLog(), (std::vector<std::wstring>{
+                             L"core/30: CSettings::LoadXml: file properties/quest.xml cannot be read at offset 0 (Is a "
+                             L"directory)",
+                             L"core/30: CSettings::LoadXml failed on file properties/quest.xml"}));
 }
 
 TEST_F(QuestFileTest, AFailedSaveKeepsTheOldFileWhole)

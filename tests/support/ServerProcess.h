@@ -121,6 +121,13 @@ public:
     // An installed program that did not start: how it ended and what it
     // wrote. Empty while it runs.
     const std::string& Failure() const { return m_Failure; }
+    // Stops the program where it is, as a hung server: it takes connections
+    // and requests but answers none until it is ended.
+    void Freeze()
+    {
+        if (m_Pid > 0) kill(m_Pid, SIGSTOP);
+    }
+    pid_t Pid() const { return m_Pid; }
     // Ends the program at once, as a crash would.
     void Kill()
     {

@@ -3,6 +3,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <poll.h>
+
 #include <chrono>
 #include <thread>
 
@@ -25,6 +27,14 @@ bool Manages(Display* display)
     return named;
 }
 
+bool g_Refused = false;
+
+int NoteRefusal(Display*, XErrorEvent*)
+{
+    g_Refused = true;
+    return 0;
+}
+
 }  // namespace
 
 WindowManager::WindowManager(const std::string& display)
@@ -45,6 +55,46 @@ WindowManager::WindowManager(const std::string& display)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     XCloseDisplay(connection);
     if (!m_Running) m_Process.GiveUp("it took no charge of the screen within a minute");
+}
+
+LateWindowManager::LateWindowManager(const std::string& display, int showAtRequest) : m_ShowAt(showAtRequest)
+{
+    Display* const connection = XOpenDisplay(display.c_str());
+    if (!connection) return;
+    m_Display = connection;
+    // Only one client may redirect the root window's children: another window manager refuses it.
+    XSync(connection, False);
+    g_Refused = false;
+    const XErrorHandler previous = XSetErrorHandler(NoteRefusal);
+    XSelectInput(connection, DefaultRootWindow(connection), SubstructureRedirectMask);
+    XSync(connection, False);
+    XSetErrorHandler(previous);
+    m_Running = !g_Refused;
+    if (m_Running) m_Thread = std::thread([this] { Run(); });
+}
+
+LateWindowManager::~LateWindowManager()
+{
+    m_Ending = true;
+    if (m_Thread.joinable()) m_Thread.join();
+    if (m_Display) XCloseDisplay(static_cast<Display*>(m_Display));
+}
+
+void LateWindowManager::Run()
+{
+    Display* const connection = static_cast<Display*>(m_Display);
+    while (!m_Ending) {
+        pollfd wait{ConnectionNumber(connection), POLLIN, 0};
+        if (XPending(connection) == 0 && poll(&wait, 1, 20) <= 0) continue;
+        while (XPending(connection) > 0) {
+            XEvent event;
+            XNextEvent(connection, &event);
+            if (event.type != MapRequest) continue;
+            const int request = ++m_Requests;
+            if (m_ShowAt > 0 && request >= m_ShowAt) XMapWindow(connection, event.xmaprequest.window);
+        }
+        XFlush(connection);
+    }
 }
 
 }  // namespace vorn::test

@@ -1,5 +1,7 @@
 #pragma once
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "tests/support/ServerProcess.h"
 #include "tests/support/TempFolder.h"
@@ -26,6 +28,32 @@ private:
     TempFolder m_Home;
     ServerProcess m_Process;
     bool m_Running = false;
+};
+
+// A window manager of a test's own: it takes the requests to show a window
+// and shows one only at the request given (the first, the second...), or
+// never (0), as a window manager still starting may.
+class LateWindowManager {
+public:
+    LateWindowManager(const std::string& display, int showAtRequest);
+    ~LateWindowManager();
+    LateWindowManager(const LateWindowManager&) = delete;
+    LateWindowManager& operator=(const LateWindowManager&) = delete;
+
+    // False when the screen has another window manager or cannot be reached.
+    bool Running() const { return m_Running; }
+    // The requests to show a window it has taken so far.
+    int Requests() const { return m_Requests; }
+
+private:
+    void Run();
+
+    void* m_Display = nullptr;
+    int m_ShowAt;
+    bool m_Running = false;
+    std::atomic<int> m_Requests{0};
+    std::atomic<bool> m_Ending{false};
+    std::thread m_Thread;
 };
 
 }  // namespace vorn::test

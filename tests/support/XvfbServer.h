@@ -47,6 +47,9 @@ public:
     const std::string& Failure() const { return m_Process.Failure(); }
     // Ends the server at once, as a crash or the end of the session does.
     void Kill() { m_Process.Kill(); }
+    // Stops it answering, as a hung server; Kill then ends it.
+    void Freeze() { m_Process.Freeze(); }
+    pid_t Pid() const { return m_Process.Pid(); }
 
 private:
     // Xvfb writes its display number and a line end once it takes clients; a

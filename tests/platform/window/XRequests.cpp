@@ -13,4 +13,12 @@ unsigned long NextXRequest(SDL_Window* window)
     return XNextRequest(info.info.x11.display);
 }
 
+int XConnectionOf(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return -1;
+    return ConnectionNumber(info.info.x11.display);
+}
+
 }  // namespace vorn::test

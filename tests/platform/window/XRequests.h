@@ -9,5 +9,7 @@ namespace vorn::test {
 // reaches the server, or only writes to the connection, moves it on. 0 when
 // the window is not on X.
 unsigned long NextXRequest(SDL_Window* window);
+// The socket of the window's X connection; -1 when the window is not on X.
+int XConnectionOf(SDL_Window* window);
 
 }  // namespace vorn::test

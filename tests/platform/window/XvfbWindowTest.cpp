@@ -3,6 +3,8 @@
 // failed where the server does not start or cannot be reached.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,9 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/graphics/SdlPresenter.h"
 #include "platform/system/Clock.h"
 #include "platform/window/Clipboard.h"
 #include "platform/window/Cursor.h"
@@ -31,6 +36,8 @@
 #include "tests/platform/window/WindowFixture.h"
 #include "tests/platform/window/XRequests.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowManager.h"
+#include "tests/support/XStallProxy.h"
 #include "tests/support/XvfbServer.h"
 
 using namespace platform;
@@ -131,7 +138,7 @@ protected:
         ShutdownWindowSystem();
         Keep("SDL_VIDEODRIVER", "x11");
         Keep("DISPLAY", m_Server.Display().c_str());
-        ASSERT_TRUE(HasWindowSystem());
+        ASSERT_TRUE(HasWindowSystem()) << WindowSystemFailure();
     }
     void TearDown() override
     {
@@ -275,7 +282,7 @@ namespace {
 
 // Runs the one case of this program named, in a child of its own, for at
 // most a minute: the child's output, and whether it passed.
-std::pair<bool, std::string> RunAlone(const std::string& name)
+std::pair<bool, std::string> RunAlone(const std::string& name, const std::string& row = "")
 {
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0) return {false, "no path to this program"};
@@ -286,6 +293,7 @@ std::pair<bool, std::string> RunAlone(const std::string& name)
         const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         dup2(fd, 1);
         dup2(fd, 2);
+        if (!row.empty()) setenv("VORN_LOSS_ROW", row.c_str(), 1);
         const std::string filter = "--gtest_filter=" + name;
         execl(self, self, filter.c_str(), "--gtest_also_run_disabled_tests", static_cast<char*>(nullptr));
         _exit(127);
@@ -353,6 +361,10 @@ TEST_F(XvfbWindowSystem, DISABLED_EveryCallAfterTheLoss)
     const HWND fullScreen = Create(WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, 0, 0, 640, 480);
     SDL_Window* const sdl = SdlWindowOf(window);
     ASSERT_NE(vorn::test::NextXRequest(sdl), 0u);
+    auto presenter = std::make_unique<gfx::SdlPresenter>(sdl);
+    const std::vector<uint32_t> frame(320 * 240, 0xFF336699u);
+    ASSERT_TRUE(presenter->Present(frame.data(), 320, 240, 320 * 4));
+    ASSERT_FALSE(gfx::SdlPresenter::DisplaySizes().empty());
     const HCURSOR hand = LoadCursor(nullptr, IDC_HAND);
     ASSERT_NE(hand, nullptr);
     m_Server.Kill();
@@ -405,6 +417,13 @@ TEST_F(XvfbWindowSystem, DISABLED_EveryCallAfterTheLoss)
              return !QueryPointer(point);
          }},
         {"SetClipboardText", [&] { return !SetClipboardText(L"copied"); }},
+        {"a present", [&] { return !presenter->Present(frame.data(), 320, 240, 320 * 4); }},
+        {"the display sizes", [&] { return gfx::SdlPresenter::DisplaySizes().empty(); }},
+        {"the presenter's end",
+         [&] {
+             presenter.reset();
+             return true;
+         }},
         {"GetClipboardText",
          [&] {
              std::wstring text;
@@ -455,6 +474,306 @@ TEST_F(XvfbWindowSystem, DISABLED_EveryCallAfterTheLoss)
         SetLastError(ERROR_SUCCESS);
         EXPECT_TRUE(c.answersAsLost()) << c.name;
         EXPECT_EQ(vorn::test::NextXRequest(sdl), before) << c.name << " reached the server";
+    }
+}
+
+namespace {
+
+// A fault as a driver's on a reply that never came: a page no access may touch.
+void TouchUnmappedPage()
+{
+    void* const page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page != MAP_FAILED) *static_cast<volatile int*>(page) = 1;
+}
+
+// What a row of the table below makes before the server stops answering.
+struct Scene {
+    HWND window = nullptr;  // shown, away from the pointer
+    std::unique_ptr<gfx::SdlPresenter> presenter;
+    std::vector<uint32_t> frame = std::vector<uint32_t>(160 * 120, 0xFF336699u);
+    std::unique_ptr<vorn::test::XStallProxy> proxy;  // the rows through one: the display SDL reaches
+};
+
+class XvfbLossInsideACall : public XvfbWindowSystem {
+public:
+    // A call that waits for an answer of the server, made while the server
+    // answers nothing; the server ends a while later, so that the loss meets
+    // the call inside the X library. answersAsLost tells whether the call
+    // failed as every call after a loss fails.
+    struct Row {
+        const char* name;
+        std::function<void(XvfbLossInsideACall&, Scene&)> prepare;
+        std::function<bool(XvfbLossInsideACall&, Scene&)> answersAsLost;
+    };
+    static const std::vector<Row>& Rows();
+
+    // The row named in the environment, in this process alone (the loss holds for the rest of it).
+    void RunNamedRow();
+
+private:
+    static constexpr int kCallInsideMs = 400;
+
+    void Show(Scene& scene) { scene.window = Create(WS_POPUP | WS_VISIBLE, 0, 0, 0, 160, 120); }
+    void Present(Scene& scene)
+    {
+        Show(scene);
+        scene.presenter = std::make_unique<gfx::SdlPresenter>(SdlWindowOf(scene.window));
+        ASSERT_TRUE(scene.presenter->Present(scene.frame.data(), 160, 120, 160 * 4));
+    }
+    static bool Presented(Scene& scene)
+    {
+        return scene.presenter->Present(scene.frame.data(), 160, 120, 160 * 4);
+    }
+    void PumpUntilLost()
+    {
+        for (int waited = 0; waited < 10000 && !IsDisplayLost(); waited += 10) {
+            Pump();
+            SleepMs(10);
+        }
+    }
+    static bool FailedUnsupported(BOOL result) { return !result && GetLastError() == ERROR_NOT_SUPPORTED; }
+};
+
+const std::vector<XvfbLossInsideACall::Row>& XvfbLossInsideACall::Rows()
+{
+    using Fixture = XvfbLossInsideACall;
+    static const std::vector<Row> rows = {
+        {"the video's start",
+         [](Fixture& f, Scene& scene) {
+             ShutdownWindowSystem();
+             scene.proxy = std::make_unique<vorn::test::XStallProxy>(f.m_Server.Display());
+             ASSERT_FALSE(scene.proxy->Display().empty());
+             setenv("DISPLAY", scene.proxy->Display().c_str(), 1);
+         },
+         [](Fixture&, Scene&) { return !EnsureVideo() && !HasWindowSystem(); }},
+        {"the event pump before the first window", [](Fixture&, Scene&) {},
+         [](Fixture& f, Scene&) {
+             f.PumpUntilLost();
+             return IsDisplayLost();
+         }},
+        {"the first window's creation", [](Fixture&, Scene&) {},
+         [](Fixture&, Scene&) {
+             return !CreateWindowEx(0, kClass, L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                                    nullptr, nullptr) &&
+                    GetLastError() == ERROR_NOT_SUPPORTED;
+         }},
+        {"a show",
+         [](Fixture& f, Scene& scene) { scene.window = f.Create(WS_POPUP, 0, 0, 0, 160, 120); },
+         [](Fixture&, Scene& scene) { return FailedUnsupported(ShowWindow(scene.window, SW_SHOW)); }},
+        {"a hide", [](Fixture& f, Scene& scene) { f.Show(scene); },
+         [](Fixture&, Scene& scene) { return FailedUnsupported(ShowWindow(scene.window, SW_HIDE)); }},
+        {"a size change", [](Fixture& f, Scene& scene) { f.Show(scene); },
+         [](Fixture&, Scene& scene) {
+             return FailedUnsupported(SetWindowPos(scene.window, nullptr, 10, 10, 400, 300, 0));
+         }},
+        {"full screen, the pointer's connection open",
+         [](Fixture& f, Scene& scene) {
+             f.Show(scene);
+             POINT pointer{};
+             ASSERT_TRUE(QueryPointer(pointer));
+         },
+         [](Fixture&, Scene& scene) { return !SetSdlFullScreen(SdlWindowOf(scene.window), true); }},
+        {"the pointer, its connection open",
+         [](Fixture&, Scene&) {
+             POINT pointer{};
+             ASSERT_TRUE(QueryPointer(pointer));
+         },
+         [](Fixture&, Scene&) {
+             POINT pointer{};
+             return !QueryPointer(pointer);
+         }},
+        {"the cursor's position", [](Fixture& f, Scene& scene) { f.Show(scene); },
+         [](Fixture&, Scene&) {
+             POINT point{};
+             return !GetCursorPos(&point);
+         }},
+        {"the buttons' state", [](Fixture& f, Scene& scene) { f.Show(scene); },
+         [](Fixture&, Scene&) { return GetAsyncKeyState(VK_LBUTTON) == 0; }},
+        {"a warp of the pointer", [](Fixture& f, Scene& scene) { f.Show(scene); },
+         [](Fixture&, Scene&) { return !SetCursorPos(20, 20); }},
+        {"the clipboard", [](Fixture& f, Scene& scene) { f.Show(scene); },
+         [](Fixture&, Scene&) {
+             std::wstring text;
+             return !GetClipboardText(text);
+         }},
+        {"the display modes", [](Fixture&, Scene&) {}, [](Fixture&, Scene&) { return ListDisplayModes().empty(); }},
+        {"the work area", [](Fixture&, Scene&) {},
+         [](Fixture&, Scene&) {
+             RECT area{};
+             return !SystemParametersInfo(SPI_GETWORKAREA, 0, &area, 0);
+         }},
+        {"a window's end", [](Fixture& f, Scene& scene) { f.Show(scene); },
+         [](Fixture&, Scene& scene) { return DestroyWindow(scene.window) && !IsWindow(scene.window); }},
+        {"the video's end", [](Fixture& f, Scene& scene) { f.Show(scene); },
+         [](Fixture&, Scene& scene) {
+             ShutdownWindowSystem();
+             return !IsWindow(scene.window);
+         }},
+        {"the first renderer", [](Fixture& f, Scene& scene) {
+             f.Show(scene);
+             scene.presenter = std::make_unique<gfx::SdlPresenter>(SdlWindowOf(scene.window));
+         },
+         [](Fixture&, Scene& scene) { return !Presented(scene); }},
+        {"a present", [](Fixture& f, Scene& scene) { f.Present(scene); },
+         [](Fixture&, Scene& scene) { return !Presented(scene); }},
+        {"the presenter's end", [](Fixture& f, Scene& scene) { f.Present(scene); },
+         [](Fixture&, Scene& scene) {
+             scene.presenter.reset();
+             return true;
+         }},
+        {"the display sizes", [](Fixture&, Scene&) {},
+         [](Fixture&, Scene&) { return gfx::SdlPresenter::DisplaySizes().empty(); }},
+        // A driver that talks to the server past the X library takes the lost
+        // connection's empty answer for a reply and faults on it.
+        {"a driver's fault on the lost connection", [](Fixture& f, Scene& scene) { f.Show(scene); },
+         [](Fixture&, Scene& scene) {
+             const int connection = vorn::test::XConnectionOf(SdlWindowOf(scene.window));
+             return !CallServer([connection] {
+                 pollfd hangUp{connection, POLLRDHUP, 0};
+                 for (int waited = 0; waited < 10000 && poll(&hangUp, 1, 10) == 0; waited += 10) {}
+                 TouchUnmappedPage();
+             });
+         }},
+    };
+    return rows;
+}
+
+void XvfbLossInsideACall::RunNamedRow()
+{
+    const char* const name = std::getenv("VORN_LOSS_ROW");
+    const Row* row = nullptr;
+    for (const Row& r : Rows())
+        if (name && name == std::string(r.name)) row = &r;
+    ASSERT_NE(row, nullptr) << (name ? name : "no row named");
+    Scene scene;
+    row->prepare(*this, scene);
+    if (HasFatalFailure()) return;
+    // Through a proxy the server stops answering right after the setup;
+    // else it is stopped here. Either way it ends while the call waits.
+    if (!scene.proxy) m_Server.Freeze();
+    const pid_t server = m_Server.Pid();
+    vorn::test::XStallProxy* const proxy = scene.proxy.get();
+    std::thread end([=] {
+        SleepMs(kCallInsideMs);
+        if (proxy) proxy->Cut();
+        else kill(server, SIGKILL);
+    });
+    SetLastError(ERROR_SUCCESS);
+    const bool answeredAsLost = row->answersAsLost(*this, scene);
+    end.join();
+    m_Server.Kill();
+    EXPECT_TRUE(answeredAsLost);
+    EXPECT_TRUE(IsDisplayLost()) << "the call did not meet the loss";
+    // Nothing of SDL or the X library runs again: the next calls fail at once.
+    POINT point{};
+    EXPECT_FALSE(GetCursorPos(&point));
+    EXPECT_EQ(CreateWindowEx(0, kClass, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr), nullptr);
+}
+
+}  // namespace
+
+TEST_F(XvfbLossInsideACall, DISABLED_TheLossMeetsTheCallInside)
+{
+    RunNamedRow();
+}
+
+TEST_F(XvfbWindowSystem, DISABLED_AFaultWithTheServerThere)
+{
+    Create(WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100);
+    CallServer([] { TouchUnmappedPage(); });
+    ADD_FAILURE() << "the fault went by";
+}
+
+// A fault inside a guarded call while the server still answers is a fault
+// like any other: it ends the process, never passing for a lost display.
+TEST(XvfbDisplayLoss, AFaultWithTheServerThereEndsTheProcess)
+{
+    if (!vorn::test::XvfbServer(64, 48).Installed()) GTEST_SKIP() << "Xvfb is not installed: no display";
+    const auto [passed, output] = RunAlone("XvfbWindowSystem.DISABLED_AFaultWithTheServerThere");
+    EXPECT_FALSE(passed) << output;
+    EXPECT_EQ(output.find("the fault went by"), std::string::npos) << output;
+    EXPECT_EQ(output.find("[  PASSED  ]"), std::string::npos) << output;
+}
+
+// The server going away while a call waits for its answer (a present, a
+// show, the video's start...) leaves that call at once, failing as every call
+// after a loss fails: neither the X library nor SDL goes on inside it with
+// what never came, and the process goes on. Each row runs alone in a child,
+// since the loss holds for the rest of the process.
+TEST(XvfbDisplayLoss, ALossInsideACallLeavesThatCallAtOnce)
+{
+    if (!vorn::test::XvfbServer(64, 48).Installed()) GTEST_SKIP() << "Xvfb is not installed: no display to lose";
+    for (const XvfbLossInsideACall::Row& row : XvfbLossInsideACall::Rows()) {
+        const auto [passed, output] = RunAlone("XvfbLossInsideACall.DISABLED_TheLossMeetsTheCallInside", row.name);
+        EXPECT_TRUE(passed) << row.name << "\n" << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << row.name << "\n" << output;
+        for (const char* text : {"outside every guarded call", "XIO:", "X Error of failed request",
+                                 "would exceed buffer size", "Sanitizer"})
+            EXPECT_EQ(output.find(text), std::string::npos) << row.name << ": " << text << "\n" << output;
+    }
+}
+
+// The watch of the display ends with the video it watched: a connection
+// number of a video that has ended, taken since by something that hung up,
+// is no lost display for the next start of the video.
+TEST_F(XvfbWindowSystem, TheWatchOfTheDisplayEndsWithItsVideo)
+{
+    Create(WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100);
+    const int connection = vorn::test::XConnectionOf(SdlWindowOf(TopLevelWindows().front()));
+    ASSERT_GE(connection, 0);
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    close(pair[1]);
+    ShutdownWindowSystem();
+    ASSERT_EQ(dup2(pair[0], connection), connection);
+    close(pair[0]);
+    EXPECT_TRUE(HasWindowSystem());
+    EXPECT_FALSE(IsDisplayLost());
+    ShutdownWindowSystem();
+    close(connection);
+}
+
+// The show of a window under a window manager that shows it at the request
+// named in the environment (0: never), in a child of its own.
+TEST_F(XvfbWindowSystem, DISABLED_TheShowOfAWindowWaitsWithinItsBound)
+{
+    const char* const row = std::getenv("VORN_LOSS_ROW");
+    const int showAt = row ? std::atoi(row) : 0;
+    vorn::test::LateWindowManager manager(m_Server.Display(), showAt);
+    ASSERT_TRUE(manager.Running());
+    const HWND window = CreateWindowEx(0, kClass, L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
+                                       nullptr, nullptr);
+    if (showAt > 0) {
+        EXPECT_NE(window, nullptr);
+        EXPECT_EQ(manager.Requests(), showAt);
+        EXPECT_FALSE(IsDisplayLost());
+    } else {
+        EXPECT_EQ(window, nullptr);
+        EXPECT_GE(manager.Requests(), 2);
+        EXPECT_EQ(GetDisplayLossCause(), DisplayLossCause::WindowNeverMapped);
+    }
+}
+
+// No wait for the window system is without its bound: a window the window
+// manager does not show at the first request is asked for again, and one it
+// never shows gives the display up after the longer bound, as a lost one.
+TEST(XvfbDisplayLoss, AWindowNeverShownGivesTheDisplayUpWithinItsBound)
+{
+    if (!vorn::test::XvfbServer(64, 48).Installed()) GTEST_SKIP() << "Xvfb is not installed: no window to show";
+    struct Case {
+        const char* showAt;
+        const char* lines;  // what the window layer said
+    } const cases[] = {
+        {"2", "The window system has not shown a window on the display "},
+        {"0", "The window system did not show a window on the display "},
+    };
+    for (const Case& c : cases) {
+        const auto [passed, output] = RunAlone("XvfbWindowSystem.DISABLED_TheShowOfAWindowWaitsWithinItsBound", c.showAt);
+        EXPECT_TRUE(passed) << c.showAt << "\n" << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << c.showAt << "\n" << output;
+        EXPECT_NE(output.find(c.lines), std::string::npos) << c.showAt << "\n" << output;
+        for (const char* text : {"outside every guarded call", "XIO:", "Sanitizer"})
+            EXPECT_EQ(output.find(text), std::string::npos) << c.showAt << ": " << text << "\n" << output;
     }
 }
 
