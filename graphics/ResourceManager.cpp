@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/system/Clock.h"
 #include "platform/system/Folders.h"
 #include "platform/system/Path.h"
+#include "platform/system/ShutdownBound.h"
 #include "platform/system/Text.h"
 #include "sound/AudioManager.h"
 
@@ -204,7 +206,11 @@ std::wstring CResourceManager::FullPath(const std::wstring& path)
 
 void CResourceManager::LoadingLock::lock()
 {
-    m_Mutex.lock();
+    if (!m_Mutex.try_lock()) {
+        std::optional<platform::ShutdownWait> named;
+        if (std::this_thread::get_id() == m_MainThread) named.emplace("the loader thread");
+        m_Mutex.lock();
+    }
     m_Owner = std::this_thread::get_id();
     ++m_Depth;
 }

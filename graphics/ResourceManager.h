@@ -124,15 +124,19 @@ public:
 
 private:
     // Re-entrant, and it knows how often its owner holds it, so that the
-    // owner can give it up entirely for a while.
+    // owner can give it up entirely for a while. The main thread's wait for
+    // it is a wait for the loader thread, named as a wait of the way out: a
+    // loader may hold it for good, stuck reading a file on a hung mount.
     class LoadingLock {
     public:
+        explicit LoadingLock(std::thread::id mainThread) : m_MainThread(mainThread) {}
         void lock();
         void unlock();
         // How often the calling thread holds it; 0 when it does not.
         int HeldByCaller() const;
 
     private:
+        const std::thread::id m_MainThread;
         std::recursive_mutex m_Mutex;
         std::atomic<std::thread::id> m_Owner{};
         int m_Depth = 0;  // the owner's alone
@@ -185,7 +189,7 @@ private:
     std::list<graphics::CSurface> m_Surfaces;
 
     std::mutex m_RegistryLock;
-    LoadingLock m_LoadingLock;
+    LoadingLock m_LoadingLock{std::this_thread::get_id()};
     // Set by InvalidateSurfaces, cleared by RestoreLostSurfaces, both under the loading lock.
     std::atomic<bool> m_DeviceChanging{false};
     std::thread::id m_MainThread;

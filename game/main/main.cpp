@@ -50,7 +50,7 @@ int main()
     const int code = app->GetExitCode();
     app.reset();
     platform::RestoreCloseSignals();
-    platform::ShutdownBound::Step("the exit handlers");
+    platform::ShutdownBound::StepIntoExitHandlers();
     if (!failure.empty()) {
         std::fprintf(stderr, "vorn-game: start-up failed: %s\n", platform::WideToUtf8(failure).c_str());
     } else if (!loopError.empty()) {

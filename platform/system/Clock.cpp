@@ -8,24 +8,24 @@ namespace {
 
 std::atomic<const ClockSource*> g_Override{nullptr};
 
-double RealNowMs()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-
 }  // namespace
 
 double MonotonicMs()
 {
     const ClockSource* clock = g_Override.load(std::memory_order_acquire);
-    return clock ? clock->NowMs() : RealNowMs();
+    return clock ? clock->NowMs() : static_cast<double>(SystemMonotonicNs()) / 1e6;
 }
 
 uint32_t TickCount()
 {
     return static_cast<uint32_t>(static_cast<uint64_t>(MonotonicMs()));
+}
+
+int64_t SystemMonotonicNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 void SleepMs(uint32_t ms)

@@ -19,6 +19,10 @@ uint32_t TickCount();
 
 void SleepMs(uint32_t ms);
 
+// The system's monotonic clock in nanoseconds, whatever clock a test
+// installs: for the deadlines of the process's end.
+int64_t SystemMonotonicNs();
+
 // Installs a clock for the whole process while it lives (tests only).
 class ManualClock : public ClockSource {
 public:

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/system/TemporaryFiles.h"
-
 namespace platform {
 namespace {
 
@@ -60,10 +58,17 @@ void EndForkedChildrenAtOnce()
     (void)registered;
 }
 
+void FlushStreamsAndRemoveTemporaries(EndingSteps& steps)
+{
+    steps.Start([] { std::fflush(nullptr); });
+    RemovePendingTemporaries();
+    steps.Wait();
+}
+
 [[noreturn]] void EndProcess(int code)
 {
-    std::fflush(nullptr);
-    RemovePendingTemporaries();
+    EndingSteps steps(kEndStepsMs);
+    FlushStreamsAndRemoveTemporaries(steps);
     syscall(SYS_exit_group, code);
     _exit(code);
 }

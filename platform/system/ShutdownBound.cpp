@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
-#include "platform/system/Process.h"
+#include "platform/system/Clock.h"
 #include "platform/system/Threads.h"
+
+// LeakSanitizer's check, in a build that has it.
+extern "C" void __lsan_do_leak_check() __attribute__((weak));
 
 namespace platform {
 namespace {
@@ -21,6 +23,7 @@ namespace {
 constexpr size_t kWaitSlots = 32;
 std::atomic<const char*> g_Waits[kWaitSlots];
 std::atomic<const char*> g_Step{nullptr};
+std::atomic<bool> g_Exiting{false};
 std::atomic<int> g_Code{0};
 std::atomic<bool> g_Begun{false};
 std::atomic<int64_t> g_BegunNs{0};
@@ -35,17 +38,9 @@ struct Watch {
     ShutdownBound::Reporter reporter;
     int startRead = -1;
     std::thread thread;
-    std::thread lastWords;
 };
 Watch* g_Watch = nullptr;
 std::mutex g_EnableMutex;
-
-int64_t MonotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 void SleepUntilNs(int64_t ns)
 {
@@ -67,18 +62,13 @@ std::string CutLine()
 [[noreturn]] void Cut(Watch& watch)
 {
     const int code = g_Code.load();
-    // The line and the flush run on a thread of their own, given their time:
-    // either may wait on what a thread cut short holds (the log's lock, a
-    // stream's).
-    try {
-        watch.lastWords = std::thread([&watch, code, line = CutLine()] {
-            if (watch.reporter) watch.reporter(line);
-            EndProcess(code);
-        });
-    } catch (const std::system_error&) {
-    }
-    SleepUntilNs(MonotonicNs() + int64_t{kShutdownLastWordsMs} * 1000000);
-    RemovePendingTemporaries();
+    // The line may wait on what a thread cut short holds (the log's lock).
+    EndingSteps lastWords(kEndStepsMs);
+    if (watch.reporter) lastWords.Start([&watch, line = CutLine()] { watch.reporter(line); });
+    FlushStreamsAndRemoveTemporaries(lastWords);
+    // The leak check the exit handlers would run: a leak ends the process
+    // there, as it does at exit.
+    if (g_Exiting.load() && __lsan_do_leak_check) __lsan_do_leak_check();
     syscall(SYS_exit_group, code);
     _exit(code);
 }
@@ -101,7 +91,7 @@ bool ShutdownBound::Enable(Reporter reporter)
     if (g_Watch) return true;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return false;
-    auto* watch = new Watch{std::move(reporter), fds[0], {}, {}};
+    auto* watch = new Watch{std::move(reporter), fds[0], {}};
     std::string reason;
     if (!StartThread(
             watch->thread, [watch] { RunWatch(*watch); }, reason)) {
@@ -122,7 +112,7 @@ void ShutdownBound::Begin(int exitCode)
     if (startEnd < 0 || getpid() != g_Process.load()) return;
     for (int code = g_Code.load(); exitCode > code && !g_Code.compare_exchange_weak(code, exitCode);) {}
     if (g_Begun.exchange(true)) return;
-    g_BegunNs = MonotonicNs();
+    g_BegunNs = SystemMonotonicNs();
     (void)!write(startEnd, "!", 1);
 }
 
@@ -139,6 +129,12 @@ int ShutdownBound::ExitCode()
 void ShutdownBound::Step(const char* step)
 {
     g_Step = step;
+}
+
+void ShutdownBound::StepIntoExitHandlers()
+{
+    g_Step = "the exit handlers";
+    g_Exiting = true;
 }
 
 std::vector<std::string> ShutdownBound::Waits()

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/system/EndingSteps.h"
+
 namespace platform {
 namespace {
 
@@ -27,11 +29,6 @@ constexpr size_t kSlots = 64;
 constexpr uintptr_t kCreating = 1;  // malloc'd addresses are even
 std::atomic<uintptr_t> g_Pending[kSlots];
 std::atomic<bool> g_Sweeping{false};
-static_assert(std::atomic<uintptr_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free,
-              "the sweep may run in a signal handler");
-// The name this thread is making a file for: a sweep run from a signal handler
-// that interrupted it does not wait for itself.
-thread_local uintptr_t t_Creating = 0;
 
 // Six letters or digits, rarely those of a file already there (a name taken is drawn again).
 void DrawName(char* letters)
@@ -50,14 +47,6 @@ void DrawName(char* letters)
     }
 }
 
-// The monotonic clock in nanoseconds (async-signal-safe).
-int64_t MonotonicNs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
 // Swaps one slot's value from one to another; false when no slot held it.
 bool Swap(uintptr_t from, uintptr_t to)
 {
@@ -74,8 +63,6 @@ bool Swap(uintptr_t from, uintptr_t to)
 int NameAndCreate(char* entry, char* letters)
 {
     const uintptr_t name = reinterpret_cast<uintptr_t>(entry);
-    t_Creating = name;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
     int fd = -1;
     int error = EEXIST;
     for (int attempt = 0; attempt < kAttempts && error == EEXIST; ++attempt) {
@@ -93,8 +80,6 @@ int NameAndCreate(char* entry, char* letters)
         error = fd < 0 ? errno : 0;
         Swap(name | kCreating, fd < 0 ? 0 : name);
     }
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    t_Creating = 0;
     errno = error;
     return fd;
 }
@@ -108,8 +93,6 @@ int CreateTemporaryBeside(const std::string& target, TemporaryFile& file)
         return -1;
     }
     const std::string name = target + kMark + std::string(kRandomLength, 'X');
-    // Allocated before it goes into a slot: a sweep from a signal handler must
-    // not wait for a thread that waits for the allocator's lock.
     char* entry = strdup(name.c_str());
     if (!entry) {
         errno = ENOMEM;
@@ -149,26 +132,27 @@ bool IsWritersTemporaryName(const std::string& name)
 void RemovePendingTemporaries()
 {
     g_Sweeping.store(true);
+    EndingSteps removals(kSweepWaitMs);
+    // A file made is taken and removed at once; a name being made is waited
+    // for until its file is made or its making failed. An empty slot is left
+    // empty: a writer filling it meanwhile sees the sweep and gives up.
     const timespec pause{0, 100000};
-    const int64_t deadline = MonotonicNs() + int64_t{kSweepWaitMs} * 1000000;
-    for (std::atomic<uintptr_t>& slot : g_Pending) {
-        // Only a name whose file is made (or this thread's own) is taken:
-        // one being made is waited for until the deadline, and an empty slot
-        // is taken as empty, so that a writer filling it meanwhile sees the
-        // sweep and gives up. A writer still in open() then (a hung network
-        // mount) keeps its slot; a file it makes is left to the next start.
-        uintptr_t name = slot.load();
-        for (;;) {
-            if ((name & kCreating) != 0 && name != (t_Creating | kCreating)) {
-                if (MonotonicNs() >= deadline) break;
-                nanosleep(&pause, nullptr);
-                name = slot.load();
-            } else if (slot.compare_exchange_weak(name, 0)) {
-                break;
+    for (;;) {
+        bool waiting = false;
+        for (std::atomic<uintptr_t>& slot : g_Pending) {
+            uintptr_t name = slot.load();
+            if (name == 0) continue;
+            if ((name & kCreating) != 0 || !slot.compare_exchange_strong(name, 0)) {
+                waiting = true;
+                continue;
             }
+            const char* path = reinterpret_cast<const char*>(name);
+            removals.Start([path] { unlink(path); });
         }
-        if ((name & kCreating) == 0 && name != 0) unlink(reinterpret_cast<const char*>(name));
+        if (!waiting || removals.Expired()) break;
+        nanosleep(&pause, nullptr);
     }
+    removals.Wait();
 }
 
 }  // namespace platform

@@ -25,16 +25,18 @@ int CreateTemporaryBeside(const std::string& target, TemporaryFile& file);
 void ForgetTemporary(TemporaryFile& file);
 // True when the file name (no folder) has the writers' mark.
 bool IsWritersTemporaryName(const std::string& name);
-// How long RemovePendingTemporaries waits in all for writers still creating
-// their files.
-constexpr unsigned kSweepWaitMs = 50;
+// How long RemovePendingTemporaries takes at most.
+constexpr unsigned kSweepWaitMs = 90;
 // Removes every pending temporary file, for a process about to end at once;
-// from then on no temporary file can be made. A writer between naming its
-// file and creating it is waited for, so that none is made after the sweep,
-// but no longer than kSweepWaitMs: one stuck in open() (a hung network mount)
-// is left behind, and a file it makes is for the next start's sweep.
-// Takes no lock and calls only async-signal-safe functions; a writer that goes
-// on afterwards fails its rename.
+// from then on no temporary file can be made. Returns within kSweepWaitMs
+// whatever the removals do: each runs on a thread of its own, which the sweep
+// does not wait for beyond then, so that one on a hung network mount keeps
+// neither the others nor the end, and its file is left behind. A writer
+// between naming its file and creating it is waited for until then, so that
+// none is made after the sweep: one stuck in open() is left behind too, and a
+// file it makes is for the next start's sweep. Takes no lock of the writers'
+// and leaves the names it took to the removals, never freeing one; a writer
+// that goes on afterwards fails its rename.
 void RemovePendingTemporaries();
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 
 #include "platform/system/Clock.h"
 #include "platform/system/Path.h"
+#include "platform/system/ShutdownBound.h"
 #include "tests/game/DemoSupport.h"
 #include "tests/support/FailingFinalizer.h"
 #include "tests/support/ProcessEnd.h"
@@ -122,6 +124,20 @@ protected:
     pid_t StartGame(const std::string& errorFile = "", int outputFd = -1)
     {
         return Spawn(std::string(VORN_BIN_DIR) + "/game/vorn-game", {}, m_Game.Path(), errorFile, outputFd);
+    }
+    // The same with a library preloaded into the game, before the address
+    // sanitizer's runtime.
+    pid_t StartPreloaded(const char* library, const std::string& errorFile)
+    {
+        const char* const sanitizer = getenv("ASAN_OPTIONS");
+        const std::string kept = sanitizer ? sanitizer : "";
+        setenv("LD_PRELOAD", library, 1);
+        setenv("ASAN_OPTIONS", (kept + ":verify_asan_link_order=0").c_str(), 1);
+        const pid_t game = StartGame(errorFile);
+        unsetenv("LD_PRELOAD");
+        if (sanitizer) setenv("ASAN_OPTIONS", kept.c_str(), 1);
+        else unsetenv("ASAN_OPTIONS");
+        return game;
     }
 
     vorn::test::TempFolder m_Runtime, m_Data, m_Game;
@@ -285,8 +301,10 @@ TEST_F(GameProgram, WritesToAPipeWhoseReaderHasGoneFailAndTheGameGoesOn)
     EXPECT_TRUE(WaitForText(Log(), "core INFO Shutdown complete", 5000)) << vorn::test::ReadFileBytes(Log());
 }
 
-// A second signal while the close hook saves ends the game before the hook
-// returns: the line says the hook ran, as its first saves are on disk.
+// A close hook that never returns keeps the game after one signal, longer
+// than the way out's bound, which starts only when the hook returns. A second
+// signal ends the game before the hook returns: the line says the hook ran,
+// as its first saves are on disk.
 TEST_F(GameProgram, ASecondSignalWhileTheCloseHookSavesSaysTheHookRan)
 {
     m_Game.Write("scripts/main.lua", ScriptSavingOnClose("    log.LogString(vorn.core.CLogClient.Info, "
@@ -298,6 +316,10 @@ TEST_F(GameProgram, ASecondSignalWhileTheCloseHookSavesSaysTheHookRan)
         << vorn::test::ReadFileBytes(Log());
     kill(game, SIGTERM);
     const bool saving = WaitForTextWhileRunning(game, Log(), "lua INFO OnClose saved its first file", 20000);
+    platform::SleepMs(platform::kShutdownBoundMs + 1000);
+    siginfo_t ended{};
+    waitid(P_PID, game, &ended, WEXITED | WNOHANG | WNOWAIT);
+    EXPECT_EQ(ended.si_pid, 0) << "one signal ended the game";
     kill(game, SIGTERM);
     EXPECT_EQ(WaitExit(game, 20000), 0);
     ASSERT_TRUE(saving) << vorn::test::ReadFileBytes(Log());
@@ -312,10 +334,12 @@ TEST_F(GameProgram, ASecondSignalWhileTheCloseHookSavesSaysTheHookRan)
 
 // Once the close hook has let the game close, nothing the game waits for on
 // its way out keeps it: a download whose writer is stuck in open() (a hung
-// network mount, played by a preloaded library) and a script's finalizer that
-// never returns are cut short at the bound. The hook's saves are on disk, the
-// game ends with zero, one line names what it did not wait for, and a second
-// signal meanwhile says that the hook ran.
+// network mount, played by a preloaded library), a script's finalizer that
+// never returns, and two downloads stuck writing into a folder whose writes
+// and removals never return, whose temporary files the end then cannot
+// remove, are cut short at the bound. The hook's saves are on disk, the game
+// ends with zero, and one line names what it did not wait for. One signal is
+// enough; a second one meanwhile says that the hook ran.
 TEST_F(GameProgram, AWayOutStuckAfterTheCloseHookEndsWithinItsBound)
 {
     netpeer::PeerServer server([](netpeer::PeerConnection& connection) {
@@ -323,25 +347,41 @@ TEST_F(GameProgram, AWayOutStuckAfterTheCloseHookEndsWithinItsBound)
         if (connection.ReadRequest(request)) connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnews");
     });
     ASSERT_TRUE(server.Start());
+    // What Run says to start a download of a client of this name into the file.
+    const auto download = [port = std::to_string(server.GetPort())](const std::string& client,
+                                                                    const std::string& file) {
+        return "    " + client + " = vorn.gui.CreateHTTPClient('" + client + "', false)\n    " + client +
+               ".Get('http://127.0.0.1:" + port + "/news.txt', '" + file + "', true)\n";
+    };
     struct Case {
         const char* name;
-        std::string run;   // what Run starts
-        const char* held;  // the file a stuck writer marks itself with, or null
-        const char* wait;  // what the line names
+        std::string run;                // what Run starts
+        std::vector<std::string> held;  // the files stuck writers mark themselves with
+        const char* wait;               // what the line names
+        bool secondSignal;
+        std::vector<std::string> tried;  // the files the end's stuck steps mark themselves with
     };
     const Case cases[] = {
         {"a download held in open()",
-         "    held = vorn.gui.CreateHTTPClient('held', false)\n"
-         "    held.Get('http://127.0.0.1:" +
-             std::to_string(server.GetPort()) + "/news.txt', 'downloads/held-download.txt', true)\n",
-         "downloads/held-in-open", "the worker of an HTTP request"},
+         download("held", "downloads/held-download.txt"),
+         {"downloads/held-in-open"},
+         "the worker of an HTTP request",
+         true,
+         {}},
         {"a finalizer that never returns",
          "    kept = newproxy(true)\n"
          "    getmetatable(kept).__gc = function() while true do end end\n",
-         nullptr, "the scripts' finalizers"},
+         {},
+         "the scripts' finalizers",
+         true,
+         {}},
+        {"two downloads into a hung folder",
+         download("first", "hung-folder/first.txt") + download("second", "hung-folder/second.txt"),
+         {"hung-folder/first.txt.held-in-write", "hung-folder/second.txt.held-in-write"},
+         "the worker of an HTTP request",
+         false,
+         {"hung-folder/first.txt.held-in-unlink", "hung-folder/second.txt.held-in-unlink"}},
     };
-    const char* const sanitizer = getenv("ASAN_OPTIONS");
-    const std::string keptSanitizer = sanitizer ? sanitizer : "";
     for (const Case& c : cases) {
         const std::string tag = std::string(" (") + c.name + ")";
         m_Game.Write("scripts/main.lua",
@@ -359,26 +399,23 @@ TEST_F(GameProgram, AWayOutStuckAfterTheCloseHookEndsWithinItsBound)
         std::filesystem::remove(m_Game.File("saved.txt"));
         const size_t logStart = vorn::test::ReadFileBytes(Log()).size();
         const std::string errors = m_Game.File("stderr.txt");
-        // The preloaded library comes before the address sanitizer's runtime.
-        setenv("LD_PRELOAD", VORN_HELD_OPEN, 1);
-        setenv("ASAN_OPTIONS", (keptSanitizer + ":verify_asan_link_order=0").c_str(), 1);
-        const pid_t game = StartGame(errors);
-        unsetenv("LD_PRELOAD");
-        if (sanitizer) setenv("ASAN_OPTIONS", keptSanitizer.c_str(), 1);
-        else unsetenv("ASAN_OPTIONS");
+        const pid_t game = StartPreloaded(VORN_HUNG_FILES, errors);
         ASSERT_GT(game, 0);
         bool stuck = WaitForTextWhileRunning(game, Log(), "lua INFO Run" + tag, 20000);
-        for (int waited = 0; stuck && c.held && !platform::PathExists(m_Game.File(c.held)); waited += 20) {
-            stuck = waited < 20000;
-            platform::SleepMs(20);
+        for (const std::string& held : c.held) {
+            for (int waited = 0; stuck && !platform::PathExists(m_Game.File(held)); waited += 20) {
+                stuck = waited < 20000;
+                platform::SleepMs(20);
+            }
         }
         kill(game, SIGTERM);
         const bool saved = WaitForTextWhileRunning(game, Log(), "lua INFO OnClose saved" + tag, 20000);
-        kill(game, SIGTERM);
+        if (c.secondSignal) kill(game, SIGTERM);
         EXPECT_EQ(WaitExit(game, 20000), 0) << c.name;
         EXPECT_TRUE(stuck) << c.name << "\n" << vorn::test::ReadFileBytes(Log());
         EXPECT_TRUE(saved) << c.name << "\n" << vorn::test::ReadFileBytes(Log());
         EXPECT_EQ(vorn::test::ReadFileBytes(m_Game.File("saved.txt")), "saved") << c.name;
+        for (const std::string& tried : c.tried) EXPECT_TRUE(platform::PathExists(m_Game.File(tried))) << tried;
         const std::string cut = "core WARNING The shutdown did not finish within 1500 ms, at the application's "
                                 "teardown: the process ends without waiting for ";
         std::string log = vorn::test::ReadFileBytes(Log()).substr(logStart);
@@ -394,6 +431,59 @@ TEST_F(GameProgram, AWayOutStuckAfterTheCloseHookEndsWithinItsBound)
         EXPECT_EQ(log.find("without its close hook"), std::string::npos) << c.name << "\n" << log;
         EXPECT_EQ(vorn::test::ReadFileBytes(errors).find("Sanitizer"), std::string::npos)
             << c.name << "\n" << vorn::test::ReadFileBytes(errors);
+    }
+}
+
+// An exit handler that never returns (one the game runs after its own,
+// played by a preloaded library) is cut at the bound, which names the step;
+// in a build with LeakSanitizer the cut first lets the leak check the exit
+// handlers would have run, so that a leak on the way out still fails the
+// game there.
+TEST_F(GameProgram, AnExitHandlerThatNeverReturnsIsCutAfterTheLeakCheck)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    const char* const options = getenv("ASAN_OPTIONS");
+    const bool leakCheck = !options || !std::strstr(options, "detect_leaks=0");
+#else
+    const bool leakCheck = false;
+#endif
+    struct Case {
+        const char* asked;  // what the exit handler does
+        bool leaks;
+    };
+    const Case cases[] = {{"leak hang", true}, {"hang", false}};
+    for (const Case& c : cases) {
+        const std::string run = std::string("Run (") + c.asked + ")";
+        m_Game.Write("scripts/main.lua",
+                     "local log = vorn.lua.GetLog()\n"
+                     "function Init() end\n"
+                     "function Run() log.LogString(vorn.core.CLogClient.Info, '" +
+                         run +
+                         "') end\n"
+                         "quest = { OnClose = function() return true end }\n");
+        const std::string errors = m_Game.File("stderr.txt");
+        setenv("VORN_TEST_EXIT_HANDLER", c.asked, 1);
+        const pid_t game = StartPreloaded(VORN_EXIT_HANDLER, errors);
+        unsetenv("VORN_TEST_EXIT_HANDLER");
+        ASSERT_GT(game, 0);
+        const bool running = WaitForTextWhileRunning(game, Log(), "lua INFO " + run, 20000);
+        kill(game, SIGTERM);
+        const int status = WaitExit(game, 60000);
+        ASSERT_TRUE(running) << c.asked << "\n" << vorn::test::ReadFileBytes(Log());
+        const std::string said = vorn::test::ReadFileBytes(errors);
+        EXPECT_NE(said.find("vorn-game: The shutdown did not finish within 1500 ms, at the exit handlers: the "
+                            "process ends without waiting for the rest of it\n"),
+                  std::string::npos)
+            << c.asked << "\n"
+            << said;
+        if (leakCheck && c.leaks) {
+            EXPECT_NE(status, 0) << c.asked;
+            EXPECT_NE(said.find("ERROR: LeakSanitizer: detected memory leaks"), std::string::npos) << c.asked << "\n"
+                                                                                                   << said;
+        } else {
+            EXPECT_EQ(status, 0) << c.asked << "\n" << said;
+            EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << c.asked << "\n" << said;
+        }
     }
 }
 
@@ -1556,6 +1646,32 @@ TEST_F(DemoProgram, FinalizersFailingInTheCollectorsStepsAreLoggedAndTheCloseHoo
     EXPECT_GE(atTheMenu, 25u) << log;
     EXPECT_EQ(inTheHook, 3u) << log;
     EXPECT_NE(log.find("lua INFO profiles.lua: players and options saved"), std::string::npos) << log;
+    EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
+}
+
+// A loader stuck in open() of a picture (a game folder on a hung network
+// mount, played by a preloaded library): the close hook saves, and the cut
+// of the way out names the wait for the loader.
+TEST_F(DemoProgram, ALoaderStuckOpeningAPictureIsNamedWhenTheWayOutIsCut)
+{
+    Replace("properties/resources.xml", "images/landscape.jpg", "images/held-picture.jpg");
+    const pid_t game = StartPreloaded(VORN_HUNG_FILES, m_Game.File("stderr.txt"));
+    ASSERT_GT(game, 0);
+    bool stuck = false;
+    for (int waited = 0; !stuck && waited < 60000; waited += 20) {
+        stuck = platform::PathExists(m_Game.File("images/held-in-open"));
+        platform::SleepMs(20);
+    }
+    kill(game, SIGTERM);
+    EXPECT_EQ(WaitExit(game, 30000), 0) << Errors();
+    ASSERT_TRUE(stuck) << vorn::test::ReadFileBytes(Log()) << Errors();
+    EXPECT_TRUE(WaitForText(Log(), "lua INFO profiles.lua: players and options saved", 5000))
+        << vorn::test::ReadFileBytes(Log());
+    EXPECT_TRUE(WaitForText(Log(),
+                            "core WARNING The shutdown did not finish within 1500 ms, at the application's teardown: "
+                            "the process ends without waiting for the loader thread\n",
+                            5000))
+        << vorn::test::ReadFileBytes(Log());
     EXPECT_EQ(Errors().find("Sanitizer"), std::string::npos) << Errors();
 }
 

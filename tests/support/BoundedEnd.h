@@ -1,4 +1,5 @@
 #pragma once
+#include <fcntl.h>
 #include <unistd.h>
 #include <chrono>
 #include <cstdlib>
@@ -13,6 +14,16 @@ namespace vorn::test {
 // A child that should have ended long ago ends with this code instead.
 constexpr int kBoundedEndGuardCode = 99;
 
+// A death test's child that has not ended within a minute ends with
+// kBoundedEndGuardCode.
+inline void GuardTheEnd()
+{
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        _exit(kBoundedEndGuardCode);
+    }).detach();
+}
+
 // A way out played in a death test's child: the bound enabled (its line goes
 // to standard error unless another reporter is given), the end decided with
 // the code once a wait of that name runs (at once for null), and the way out
@@ -21,10 +32,7 @@ constexpr int kBoundedEndGuardCode = 99;
 [[noreturn]] inline void RunBoundedEnd(int code, const char* awaited, const std::function<void()>& wayOut,
                                        platform::ShutdownBound::Reporter reporter = nullptr)
 {
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(60));
-        _exit(kBoundedEndGuardCode);
-    }).detach();
+    GuardTheEnd();
     if (!reporter) {
         reporter = [](const std::string& line) {
             const std::string text = line + "\n";
@@ -58,6 +66,17 @@ inline std::string LiteralPattern(const std::string& text)
         pattern += c;
     }
     return pattern;
+}
+
+// Makes standard output a pipe that nobody reads, full: the next write to it
+// never returns, as to a terminal that is stopped.
+inline void MakeStandardOutputAFullPipe()
+{
+    int fds[2];
+    if (pipe(fds) != 0 || fcntl(fds[1], F_SETFL, O_NONBLOCK) != 0) std::abort();
+    const char block[4096] = {};
+    while (write(fds[1], block, sizeof block) > 0) {}
+    if (fcntl(fds[1], F_SETFL, 0) != 0 || dup2(fds[1], 1) != 1) std::abort();
 }
 
 // Blocks the calling thread in a read that never returns.

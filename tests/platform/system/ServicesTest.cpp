@@ -2,13 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/audit.h>
-#include <linux/filter.h>
-#include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -38,6 +34,7 @@
 #include "platform/system/TemporaryFiles.h"
 #include "platform/system/Threads.h"
 #include "tests/support/FifoWatchdog.h"
+#include "tests/support/HeldCalls.h"
 #include "tests/support/TempFolder.h"
 
 using namespace platform;
@@ -654,63 +651,74 @@ TEST(TemporaryFiles, NoneOutlivesAProcessEndedThroughTheSweep)
     EXPECT_EQ(leaving, 0) << "of " << kRuns << " runs";
 }
 
-// A writer stuck in open() (a save folder on a hung network mount), made
-// here by a filter that holds this writer's every open() for an answer that
-// never comes: the sweep waits for it no longer than its bound, and still
-// removes the pending file another writer made.
-TEST(TemporaryFiles, TheSweepGivesUpOnAWriterStuckInOpen)
+// A writer stuck in open() and a removal stuck in unlink() (a save folder on
+// a hung network mount), made here by a filter that holds those calls on the
+// file "stuck" for an answer that never comes: the sweep waits for neither
+// longer than its bound, and still removes the pending file another writer
+// made. A file whose removal hangs is left behind.
+TEST(TemporaryFiles, TheSweepGivesUpOnAWriterOrARemovalThatHangs)
 {
-    vorn::test::TempFolder tmp;
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
+    struct Case {
+        const char* name;
+        bool removalHangs;  // else the writer's open() hangs
+    };
+    const Case cases[] = {{"a writer stuck in open()", false}, {"a removal stuck in unlink()", true}};
+    for (const Case& c : cases) {
+        vorn::test::TempFolder tmp;
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(report[0]);
+            OutputFile made;
+            if (!made.OpenReplacing(tmp.File("made"))) _exit(2);
+            OutputFile stuck;
+            std::unique_ptr<vorn::test::HeldCalls> removals;
+            std::atomic<vorn::test::HeldCalls*> writers{nullptr};
+            if (c.removalHangs) {
+                if (!stuck.OpenReplacing(tmp.File("stuck"))) _exit(2);
+                removals =
+                    std::make_unique<vorn::test::HeldCalls>(std::vector<long>{SYS_unlink, SYS_unlinkat}, "stuck");
+                if (!removals->Installed()) _exit(3);
+            } else {
+                std::thread([&writers, target = tmp.File("stuck")] {
+                    vorn::test::HeldCalls held({SYS_openat}, "stuck");
+                    if (!held.Installed()) _exit(3);
+                    writers = &held;
+                    WriteFileReplacing(target, {"contents"});
+                }).detach();
+                while (!writers.load()) sched_yield();
+                // Returns once the writer waits inside open(), its name pending.
+                if (!writers.load()->WaitForHeld(1)) _exit(4);
+            }
+            const double start = MonotonicMs();
+            RemovePendingTemporaries();
+            const double took = MonotonicMs() - start;
+            (void)!write(report[1], &took, sizeof took);
+            syscall(SYS_exit_group, 0);
+        }
+        close(report[1]);
+        pollfd wait{report[0], POLLIN, 0};
+        double took = -1;
+        if (poll(&wait, 1, 20000) == 1) {
+            ASSERT_EQ(read(report[0], &took, sizeof took), static_cast<ssize_t>(sizeof took)) << c.name;
+        }
         close(report[0]);
-        OutputFile made;
-        if (!made.OpenReplacing(tmp.File("made"))) _exit(2);
-        std::atomic<int> listener{-1};
-        std::thread writer([&listener, target = tmp.File("stuck")] {
-            sock_filter filter[] = {
-                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 3),
-                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 0, 1),
-                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
-                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-            };
-            sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-            if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) _exit(3);
-            const long fd = syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program);
-            if (fd < 0) _exit(3);
-            listener = static_cast<int>(fd);
-            WriteFileReplacing(target, {"contents"});
-        });
-        while (listener.load() < 0) sched_yield();
-        // Returns once the writer waits inside open(), its name pending.
-        seccomp_notif held{};
-        if (ioctl(listener.load(), SECCOMP_IOCTL_NOTIF_RECV, &held) != 0) _exit(4);
-        const double start = MonotonicMs();
-        RemovePendingTemporaries();
-        const double took = MonotonicMs() - start;
-        (void)!write(report[1], &took, sizeof took);
-        syscall(SYS_exit_group, 0);
+        if (took < 0) kill(pid, SIGKILL);
+        int status = -1;
+        waitpid(pid, &status, 0);
+        ASSERT_GE(took, 0) << c.name << ": the sweep had not returned after 20 s; child status " << status;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": " << status;
+        EXPECT_LT(took, 1000) << c.name;
+        // The files left, each temporary one by the name of its target.
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(tmp.Path())) {
+            const std::string name = entry.path().filename().string();
+            left.push_back(IsWritersTemporaryName(name) ? name.substr(0, name.rfind(".vorn-tmp.")) : name);
+        }
+        EXPECT_EQ(left, c.removalHangs ? std::vector<std::string>{"stuck"} : std::vector<std::string>{}) << c.name;
     }
-    close(report[1]);
-    pollfd wait{report[0], POLLIN, 0};
-    double took = -1;
-    if (poll(&wait, 1, 20000) == 1) {
-        ASSERT_EQ(read(report[0], &took, sizeof took), static_cast<ssize_t>(sizeof took));
-    }
-    close(report[0]);
-    if (took < 0) kill(pid, SIGKILL);
-    int status = -1;
-    waitpid(pid, &status, 0);
-    ASSERT_GE(took, 0) << "the sweep had not returned after 20 s; child status " << status;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_LT(took, 1000);
-    for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
-        ADD_FAILURE() << "left: " << entry.path().filename();
 }
 
 TEST(RuntimeFolder, PrivateXdgFolderOfOursIsUsed)

@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/system/Process.h"
 #include "platform/system/ShutdownBound.h"
 #include "platform/system/TemporaryFiles.h"
 #include "tests/support/BoundedEnd.h"
+#include "tests/support/HeldCalls.h"
 #include "tests/support/TempFolder.h"
 
 using namespace platform;
@@ -77,7 +82,7 @@ TEST(ShutdownBound, AWayOutStuckPastTheCutEndsWithItsCodeAndOneLineNamingWhatRun
         {"a static object stuck in its destructor", 4, nullptr,
          [] {
              static StuckAtDestruction stuck;
-             ShutdownBound::Step("the exit handlers");
+             ShutdownBound::StepIntoExitHandlers();
              std::exit(0);
          },
          "The shutdown did not finish within 1500 ms, at the exit handlers: the process ends without waiting for "
@@ -115,43 +120,83 @@ TEST(ShutdownBound, ACutWayOutFlushesTheStreamsAndRemovesPendingTemporaries)
     EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"kept.txt"});
 }
 
-// The line and the flush get their time, not more: a reporter that never
-// returns or a stream whose lock a stuck thread holds does not keep the
-// process, and the pending temporary files are removed all the same.
-TEST(ShutdownBound, ACutWayOutEndsWhenItsLineOrFlushCannot)
+// The line, the flush and the removals get their time, not more, in a cut
+// way out as in an end at once (a script's os.exit): a reporter that never
+// returns, a stream whose lock a stuck thread holds or whose pipe nobody
+// reads, temporary files whose removal never returns (on a hung network
+// mount, left behind) do not keep the process, and the other pending
+// temporary files are removed all the same.
+TEST(ShutdownBound, ACutWayOutOrAnEndAtOnceEndsWhateverItsLastStepsDo)
 {
+    enum class Stuck { Reporter, StreamLock, FullPipe, Removal };
     struct Case {
         const char* name;
-        bool reporterReturns;
-        bool streamHeld;
+        bool cut;  // else the end is at once
+        Stuck stuck;
     };
     const Case cases[] = {
-        {"a reporter that never returns", false, false},
-        {"standard output held by a stuck thread", true, true},
+        {"a reporter that never returns", true, Stuck::Reporter},
+        {"standard output held by a stuck thread", true, Stuck::StreamLock},
+        {"standard output into a pipe nobody reads", true, Stuck::FullPipe},
+        {"two removals that never return", true, Stuck::Removal},
+        {"at once, standard output held by a stuck thread", false, Stuck::StreamLock},
+        {"at once, standard output into a pipe nobody reads", false, Stuck::FullPipe},
+        {"at once, two removals that never return", false, Stuck::Removal},
     };
     for (const Case& c : cases) {
         vorn::test::TempFolder folder;
         const std::string target = folder.File("save.xml");
-        EXPECT_EXIT(RunBoundedEnd(
-                        5, nullptr,
-                        [&] {
-                            TemporaryFile temporary;
-                            if (CreateTemporaryBeside(target, temporary) < 0) _exit(2);
-                            std::fputs("never written", stdout);
-                            if (c.streamHeld) {
-                                std::thread([] {
-                                    flockfile(stdout);
-                                    ReadForever();
-                                }).detach();
-                            }
-                            ReadForever();
-                        },
-                        [&c](const std::string&) {
-                            if (!c.reporterReturns) ReadForever();
-                        }),
-                    testing::ExitedWithCode(5), "")
-            << c.name;
-        EXPECT_TRUE(Entries(folder.Path()).empty()) << c.name;
+        const std::string hung[] = {folder.File("stuck.xml"), folder.File("stuck-too.xml")};
+        const std::function<void()> stick = [&] {
+            TemporaryFile temporary;
+            if (CreateTemporaryBeside(target, temporary) < 0) _exit(2);
+            if (c.stuck == Stuck::FullPipe) vorn::test::MakeStandardOutputAFullPipe();
+            if (c.stuck == Stuck::FullPipe || c.stuck == Stuck::StreamLock) std::fputs("never written", stdout);
+            if (c.stuck == Stuck::StreamLock) {
+                std::thread([] {
+                    flockfile(stdout);
+                    ReadForever();
+                }).detach();
+                while (ftrylockfile(stdout) == 0) {
+                    funlockfile(stdout);
+                    std::this_thread::yield();
+                }
+            }
+        };
+        const auto end = [&] {
+            // Before the bound's thread is made, so that its removals are held too.
+            std::unique_ptr<vorn::test::HeldCalls> held;
+            if (c.stuck == Stuck::Removal) {
+                for (const std::string& file : hung) {
+                    TemporaryFile temporary;
+                    if (CreateTemporaryBeside(file, temporary) < 0) _exit(2);
+                }
+                held = std::make_unique<vorn::test::HeldCalls>(std::vector<long>{SYS_unlink, SYS_unlinkat}, "stuck");
+                if (!held->Installed()) _exit(3);
+            }
+            if (!c.cut) {
+                vorn::test::GuardTheEnd();
+                stick();
+                EndProcess(5);
+            }
+            RunBoundedEnd(
+                5, nullptr,
+                [&] {
+                    stick();
+                    ReadForever();
+                },
+                [&c](const std::string&) {
+                    if (c.stuck == Stuck::Reporter) ReadForever();
+                });
+        };
+        EXPECT_EXIT(end(), testing::ExitedWithCode(5), "") << c.name;
+        // The files left, each temporary one by the name of its target.
+        std::vector<std::string> left;
+        for (const std::string& name : Entries(folder.Path()))
+            left.push_back(IsWritersTemporaryName(name) ? name.substr(0, name.rfind(".vorn-tmp.")) : name);
+        std::sort(left.begin(), left.end());
+        const std::vector<std::string> hungLeft = {"stuck-too.xml", "stuck.xml"};
+        EXPECT_EQ(left, c.stuck == Stuck::Removal ? hungLeft : std::vector<std::string>{}) << c.name;
     }
 }
 
