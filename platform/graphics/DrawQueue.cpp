@@ -117,8 +117,9 @@ bool DrawQueue::Keeps(SoftwareSurface& target)
     m_Threads = threads;
     m_CostSteps.assign(static_cast<size_t>(m_Height) + 1, 0.0);
     m_Cost = 0;
+    m_Woken = false;
     Keep(&target);
-    m_Pool.Expect(threads);
+    if (forced) WakeWorkers();
     return true;
 }
 
@@ -142,6 +143,14 @@ void DrawQueue::AddCost(double top, double bottom, double cost)
     m_CostSteps[first] += perRow;
     m_CostSteps[last] -= perRow;
     m_Cost += perRow * (last - first);
+    if (m_Cost >= kSmallFrame) WakeWorkers();
+}
+
+void DrawQueue::WakeWorkers()
+{
+    if (m_Woken) return;
+    m_Woken = true;
+    m_Pool.Expect(m_Threads);
 }
 
 void DrawQueue::AddFill(const Rect& rect, uint32_t color)
