@@ -10,7 +10,9 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +36,7 @@
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/graphics/VertexFormat.h"
 #include "platform/system/Folders.h"
+#include "platform/system/Threads.h"
 
 namespace vorn::bench {
 
@@ -552,6 +555,25 @@ public:
     double Ms(bool wall = false) const { return Median(wall ? m_WallTimes : m_Times); }
     double Factor(bool wall = false) const { return Ms(wall) / kReferenceMs; }
 
+    // How the machine splits this work over some of its processors just
+    // now (SplitFactor): the work cut in one part per processor, each on its
+    // own, all started together, in wall time up to the end of the last part,
+    // over the whole work on one of them alone (the harmonic mean over them),
+    // the least of a few runs each.
+    double SplitShare(const std::vector<uint32_t>& processors, int runs = 3)
+    {
+        if (processors.size() < 2) return 1;
+        std::vector<double> alone(processors.size(), HUGE_VAL);
+        double split = HUGE_VAL;
+        for (int run = 0; run < Size(runs, 1); ++run) {
+            for (size_t k = 0; k < processors.size(); ++k) alone[k] = std::min(alone[k], TimeParts({processors[k]}));
+            split = std::min(split, TimeParts(processors));
+        }
+        double rate = 0;
+        for (const double ms : alone) rate += 1 / ms;
+        return split * rate / double(processors.size());
+    }
+
     // "machine calibration  ms  (the reference machine ms: factor x its time); in wall time ...".
     void Print() const
     {
@@ -571,11 +593,37 @@ public:
 private:
     static constexpr size_t kSide = 512;
 
-    uint64_t Blend()
+    // Wall milliseconds of the work cut in one part per processor, each part
+    // on its processor, from the moment all are ready to the end of the last.
+    double TimeParts(const std::vector<uint32_t>& processors)
+    {
+        const size_t count = processors.size();
+        std::atomic<size_t> ready{0};
+        std::atomic<bool> go{false};
+        std::vector<double> ends(count);
+        std::vector<std::thread> parts;
+        for (size_t k = 0; k < count; ++k)
+            parts.emplace_back([&, k] {
+                platform::PinToProcessor(processors[k]);
+                ready.fetch_add(1);
+                while (!go.load(std::memory_order_acquire)) std::this_thread::yield();
+                uint64_t sum = Blend(m_Under.size() * k / count, m_Under.size() * (k + 1) / count);
+                benchmark::DoNotOptimize(sum);
+                ends[k] = WallMilliseconds();
+            });
+        while (ready.load() < count) std::this_thread::yield();
+        const double start = WallMilliseconds();
+        go.store(true, std::memory_order_release);
+        for (std::thread& part : parts) part.join();
+        return *std::max_element(ends.begin(), ends.end()) - start;
+    }
+
+    uint64_t Blend() { return Blend(0, m_Under.size()); }
+    uint64_t Blend(size_t begin, size_t end)
     {
         uint64_t sum = 0;
         for (int pass = 0; pass < 4; ++pass)
-            for (size_t i = 0; i < m_Under.size(); ++i) {
+            for (size_t i = begin; i < end; ++i) {
                 const uint32_t over = m_Over[i], under = m_Under[i], alpha = over >> 24;
                 uint32_t out = 0xFF000000u;
                 for (int shift = 0; shift < 24; shift += 8) {

@@ -21,7 +21,11 @@
 // load). In each round every case draws a few frames one after the other and keeps the least of each figure; medians
 // over the rounds are printed with the machine's load. The frames in one band are drawn on each processor the banded
 // ones use, and a frame on n processors is held against one of those n (the harmonic mean of their times); beside
-// that line it is also given as a speed-up against the fastest of those n, what a player gets.
+// that line it is also given as a speed-up against the fastest of those n, what a player gets. A line in wall time
+// that misses is the machine's when the engine's part of it holds: each side less its threads' waits for a processor,
+// or, for a frame in bands, the figure over how the machine itself split plain work (the calibration's) over the same
+// processors right after it, against 1 / n: processors that slow each other when all work (shared caches, memory
+// bandwidth) slow the bands as much.
 //
 // Arguments: the number of rounds (default 21); "smoke", or VORN_BENCH_SMOKE
 // in the environment (but "0"): one round, whose times hold no target (the pictures
@@ -498,6 +502,9 @@ struct Case {
     // figures on the first, the first two and so on, in that order.
     bool reference = false;
     std::vector<std::vector<double>> wallOn, cpuOn, pathOn, ownOn;
+    // Per round, for a frame in bands: how the machine split plain work over
+    // the same processors right after it (Calibration::SplitShare).
+    std::vector<double> split;
 };
 
 // The whole process onto the count processors least busy just now: on a
@@ -641,6 +648,7 @@ int main(int argc, char** argv)
         {"memcpy 1920x1080", 1, [&] { CopyFrame(from1920, to1920); }},
     };
     cases[Ours1024].reference = cases[Ours1920].reference = true;
+    vorn::bench::Calibration machine;
     const std::string loadBefore = LoadAverage();
     const int frames = g_Smoke ? 1 : kFramesPerRound;
     // The processors of a machine shared with others differ in speed, by a
@@ -688,6 +696,9 @@ int main(int argc, char** argv)
             c.pathOn.push_back(pathOn);
             c.own.push_back(ownOn[0]);
             c.ownOn.push_back(ownOn);
+            if (!c.reference && c.processors > 1)
+                c.split.push_back(
+                    machine.SplitShare(std::vector<uint32_t>(order.begin(), order.begin() + c.processors)));
             // A frame on one processor is drawn at once, in one band.
             if (c.scene) {
                 c.bands = c.processors > 1 ? c.scene->LastBands() : 1;
@@ -764,16 +775,30 @@ int main(int argc, char** argv)
         const double best =
             atMost ? *std::min_element(values.begin(), values.end()) : *std::max_element(values.begin(), values.end());
         // A ratio in wall time is judged by the engine's part of its sides:
-        // each side less the machine's waits in it.
-        double factor = 1;
+        // each side less the machine's waits in it; and a frame in bands by
+        // the machine's own split of plain work over its processors in the
+        // same round, whichever of the two takes more off.
+        double factor = 1, waits = value, split = value;
+        const int banded = cases[a].processors > 1 ? a : cases[b].processors > 1 && !cases[b].reference ? b : -1;
         if (series == &Case::wall) {
             const std::vector<double> own = ratios(a, b, &Case::own);
-            const double engine = own.empty() ? value : Median(own);
-            factor = atMost ? value / engine : engine / value;
+            waits = own.empty() ? value : Median(own);
+            if (banded >= 0) {
+                std::vector<double> engine;
+                for (size_t i = 0; i < values.size() && i < cases[banded].split.size(); ++i) {
+                    const double f = vorn::bench::SplitFactor(cases[banded].split[i], cases[banded].processors);
+                    engine.push_back(banded == a ? values[i] / f : values[i] * f);
+                }
+                if (!engine.empty()) split = Median(engine);
+            }
+            factor = atMost ? value / std::min(waits, split) : std::max(waits, split) / value;
         }
         std::printf("%-50s %6.2f  best round %6.2f  (target %s %.2f)  %s", label, value, best, relation, limit,
                     MetInTime(vorn::bench::Judge(value, limit, factor, atMost)));
-        if (series == &Case::wall) std::printf("; less the machine's waits %.2f", Median(ratios(a, b, &Case::own)));
+        if (series == &Case::wall) std::printf("; less the machine's waits %.2f", waits);
+        if (series == &Case::wall && banded >= 0 && !cases[banded].split.empty())
+            std::printf("; by the machine's own split of plain work on %u processors (%.2f of one's time) %.2f",
+                        cases[banded].processors, Median(cases[banded].split), split);
         if (cases[b].reference && cases[a].processors > 1)
             std::printf("; %.2f x the fastest single processor", Median(speedUps(a, b, series)));
         std::printf("\n");

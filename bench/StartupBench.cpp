@@ -4,9 +4,10 @@
 // are timed by design). Floors: F1, a bare SDL program (vorn-bare-window)
 // opening a window as the game's (1024 x 768, the game's title) and
 // presenting one frame, from its spawn to the line it writes then; F2,
-// decoding every picture of the demo's folders with plain libpng and libjpeg
-// (our reader for GIF) into memory fresh from the system, as a starting
-// program's is. Target: at most 1.5 x (F1 + F2). Medians of 10 runs,
+// reading the pictures the game loads before its menu (those its resource
+// trees name) and decoding them with plain libpng and libjpeg (our reader for
+// GIF) into memory fresh from the system, as a starting program's is.
+// Target: at most 1.5 x (F1 + F2). Medians of 10 runs,
 // the game and the bare program spawned in turn; dummy video and audio
 // drivers. The same ratio in processor time (the program's, all its threads,
 // up to the line; the decode's own) tells the engine's work from a busy
@@ -14,8 +15,9 @@
 //
 // The loader on its own, in this process: a resource manager with a headless
 // renderer loads the demo's "Resources" and "Fonts" as the loader thread does,
-// against the plain decode of the very pictures they name, both timed by
-// thread CPU time in interleaved rounds. Target: at most 3 x the decode.
+// against the plain read and decode of the very pictures they name, both
+// timed by thread CPU time in interleaved rounds, each side's pictures landing
+// in the memory its last round gave back. Target: at most 3 x the decode.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,6 +25,7 @@
 #include <sys/inotify.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,7 +39,6 @@
 #include <fstream>
 #include <memory>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 // jpeglib.h needs FILE and size_t declared before it.
@@ -59,7 +61,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 const int kRuns = vorn::bench::Size(10, 1);
-const int kLoaderRounds = vorn::bench::Size(15, 1);
+const int kLoaderRounds = 15;
 const char kMenuLine[] = "the menu draws its first frame";
 
 // Standard output goes to output when it is a descriptor, else nowhere.
@@ -93,14 +95,6 @@ void Stop(pid_t pid)
         }
     }
     waitpid(pid, nullptr, 0);
-}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 // What the file holds past offset (all of it when offset passes its end),
@@ -249,63 +243,98 @@ private:
     pid_t m_Service = -1;
 };
 
-// --- F2: the demo's pictures decoded by the libraries themselves ---
+// --- The pictures the game loads, read and decoded by the libraries themselves ---
 
-// Memory for a decoded picture. Fresh, each block is mapped for it and given
-// back at the end of the pass, so that the decode pays, as a starting game
-// does, for the system clearing the memory its pictures land in (a pass that
-// reused the heap of the pass before left that work out, and it grows with
-// a busier machine). Otherwise it comes from the heap.
+// Fresh memory for the decoded pictures of a pass, mapped from the system in
+// huge pages where it has them and handed out in turn, as the game's pixel
+// memory is: a picture's pages cost a fault and their clearing once, and
+// nothing else clears them (the decoder writes every byte). All of it goes
+// back with the arena.
+class Arena {
+public:
+    Arena() = default;
+    Arena(const Arena&) = delete;
+    Arena& operator=(const Arena&) = delete;
+    ~Arena()
+    {
+        for (const auto& [block, length] : m_Blocks) munmap(block, length);
+    }
+
+    void* Take(size_t bytes)
+    {
+        bytes = (bytes + kAlign - 1) & ~(kAlign - 1);
+        if (m_Blocks.empty() || m_Used + bytes > m_Blocks.back().second) {
+            const size_t length = std::max(kBlock, (bytes + kHugePage - 1) & ~(kHugePage - 1));
+            void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED) throw std::bad_alloc();
+            madvise(block, length, MADV_HUGEPAGE);
+            m_Blocks.emplace_back(static_cast<uint8_t*>(block), length);
+            m_Used = 0;
+        }
+        void* taken = m_Blocks.back().first + m_Used;
+        m_Used += bytes;
+        return taken;
+    }
+
+private:
+    static constexpr size_t kAlign = 64;
+    static constexpr size_t kHugePage = size_t(2) << 20;
+    static constexpr size_t kBlock = size_t(32) << 20;
+    std::vector<std::pair<uint8_t*, size_t>> m_Blocks;
+    size_t m_Used = 0;
+};
+
+// A picture's bytes in its pass's arena, left as they come.
 template <class T>
 struct PictureMemory {
     using value_type = T;
-    explicit PictureMemory(bool fresh) : fresh(fresh) {}
+    explicit PictureMemory(Arena& arena) : arena(&arena) {}
     template <class U>
-    PictureMemory(const PictureMemory<U>& other) : fresh(other.fresh)
+    PictureMemory(const PictureMemory<U>& other) : arena(other.arena)
     {
     }
-    T* allocate(size_t count)
+    T* allocate(size_t count) { return static_cast<T*>(arena->Take(count * sizeof(T))); }
+    void deallocate(T*, size_t) {}
+    template <class U>
+    void construct(U* at) noexcept
     {
-        if (!fresh) return std::allocator<T>().allocate(count);
-        void* block = mmap(nullptr, count * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) throw std::bad_alloc();
-        // As the game's pixel memory, in huge pages where the system has them:
-        // the least clearing and the fewest faults.
-        madvise(block, count * sizeof(T), MADV_HUGEPAGE);
-        return static_cast<T*>(block);
+        ::new (static_cast<void*>(at)) U;
     }
-    void deallocate(T* block, size_t count)
-    {
-        if (fresh) munmap(block, count * sizeof(T));
-        else std::allocator<T>().deallocate(block, count);
-    }
-    bool operator==(const PictureMemory& other) const { return fresh == other.fresh; }
-    bool operator!=(const PictureMemory& other) const { return fresh != other.fresh; }
-    bool fresh;
+    bool operator==(const PictureMemory& other) const { return arena == other.arena; }
+    bool operator!=(const PictureMemory& other) const { return arena != other.arena; }
+    Arena* arena;
 };
 
 using Pixels = std::vector<uint8_t, PictureMemory<uint8_t>>;
 
-// The decoded pictures of one pass, all held until its end as the loader
-// holds its surfaces: memory of their own, as the game's pictures need.
+// A picture file the game loads, by its path in the game's folder.
+struct Picture {
+    fs::path path;
+    std::string extension;
+};
+
+// The files of one pass and their decoded pictures, all held until the end of
+// the pass as the loader holds its surfaces. A pass given the pictures of the
+// one before reads and decodes into their memory, as the loader's surfaces
+// take the blocks the last manager's gave back; a fresh one maps its memory,
+// as a starting program does, and pays for the system's clearing of it.
 struct Decoded {
-    explicit Decoded(bool fresh) : memory(fresh) {}
-    PictureMemory<uint8_t> memory;
+    Arena arena;
+    std::vector<std::string> files;
     std::vector<Pixels> pixels;
     std::vector<vorn::misc::imagelib::ImageBuffer> gifs;
 };
 
-bool DecodePng(const std::string& file, Decoded& decoded)
+bool DecodePng(const std::string& file, Pixels& pixels)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return false;
     image.format = PNG_FORMAT_BGRA;
-    Pixels pixels(PNG_IMAGE_SIZE(image), decoded.memory);
+    pixels.resize(PNG_IMAGE_SIZE(image));
     const bool ok = png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
     png_image_free(&image);
-    decoded.pixels.push_back(std::move(pixels));
     return ok;
 }
 
@@ -339,60 +368,55 @@ bool DecodeJpegInto(jpeg_decompress_struct* cinfo, JpegErrors* errors, const std
     return true;
 }
 
-bool DecodeJpeg(const std::string& file, Decoded& decoded)
+bool DecodeJpeg(const std::string& file, Pixels& pixels)
 {
     jpeg_decompress_struct cinfo;
     JpegErrors errors;
-    Pixels pixels(decoded.memory);
     const bool ok = DecodeJpegInto(&cinfo, &errors, &file, &pixels);
     jpeg_destroy_decompress(&cinfo);
-    decoded.pixels.push_back(std::move(pixels));
     return ok;
 }
 
-bool DecodeGif(const std::string& file, Decoded& decoded)
+bool DecodeGif(const std::string& file, vorn::misc::imagelib::ImageBuffer& image)
 {
-    decoded.gifs.emplace_back();
-    return vorn::misc::imagelib::ReadGif(reinterpret_cast<const uint8_t*>(file.data()), file.size(),
-                                         decoded.gifs.back());
+    image.Empty();
+    return vorn::misc::imagelib::ReadGif(reinterpret_cast<const uint8_t*>(file.data()), file.size(), image);
 }
 
-// Every picture of the demo's "images" and "fonts" but the branding's, read into memory.
-std::vector<std::pair<std::string, std::string>> DemoPictures()
+// The whole file into text, reusing its memory.
+bool ReadInto(const fs::path& path, std::string& text)
 {
-    std::vector<std::pair<std::string, std::string>> pictures;
-    for (const char* folder : {"images", "fonts"})
-        for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(VORN_SOURCE_DIR "/demo") / folder)) {
-            const std::string name = entry.path().filename().string();
-            const std::string extension = entry.path().extension().string();
-            if (name.rfind("branding_", 0) == 0) continue;
-            if (extension == ".png" || extension == ".jpg" || extension == ".gif")
-                pictures.emplace_back(extension, ReadFile(entry.path()));
-        }
-    return pictures;
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    struct stat status {};
+    const bool sized = fstat(file, &status) == 0;
+    text.resize(sized ? size_t(status.st_size) : 0);
+    size_t done = 0;
+    for (ssize_t got = 1; sized && done < text.size() && got > 0; done += size_t(std::max<ssize_t>(got, 0)))
+        got = read(file, text.data() + done, text.size() - done);
+    close(file);
+    return sized && done == text.size();
 }
 
-// False when a picture did not decode.
-bool DecodeEach(const std::vector<std::pair<std::string, std::string>>& pictures, bool fresh)
+// Reads each picture's file and decodes it into the pass's memory; false
+// when one did not read or decode.
+bool ReadAndDecode(const std::vector<Picture>& pictures, Decoded& decoded)
 {
-    Decoded decoded(fresh);
+    decoded.files.resize(pictures.size());
+    decoded.pixels.resize(pictures.size(), Pixels(PictureMemory<uint8_t>(decoded.arena)));
+    decoded.gifs.resize(pictures.size());
     bool all = true;
-    for (const auto& [extension, bytes] : pictures)
-        all = (extension == ".png"   ? DecodePng(bytes, decoded)
-               : extension == ".jpg" ? DecodeJpeg(bytes, decoded)
-                                     : DecodeGif(bytes, decoded)) &&
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        std::string& file = decoded.files[i];
+        const std::string& extension = pictures[i].extension;
+        all = ReadInto(pictures[i].path, file) &&
+              (extension == ".png"   ? DecodePng(file, decoded.pixels[i])
+               : extension == ".jpg" ? DecodeJpeg(file, decoded.pixels[i])
+                                     : DecodeGif(file, decoded.gifs[i])) &&
               all;
+    }
     return all;
 }
-
-double DecodeAll(const std::vector<std::pair<std::string, std::string>>& pictures)
-{
-    const Clock::time_point start = Clock::now();
-    if (!DecodeEach(pictures, true)) std::fprintf(stderr, "StartupBench: a picture did not decode\n");
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-// --- The loader against the plain decode of what it loads ---
 
 // The files the image elements of a resource tree name, each once.
 void NamedPictures(const vorn::core::CSettingsGroup& group, std::vector<std::wstring>& files)
@@ -405,6 +429,41 @@ void NamedPictures(const vorn::core::CSettingsGroup& group, std::vector<std::wst
         if (!file.empty() && std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
     }
 }
+
+// The resource trees the loader walks, from the game's folder.
+void ReadResourceTrees(const fs::path& game, vorn::core::CSettings& settings)
+{
+    for (const char* file : {"properties/fonts.xml", "properties/resources.xml"})
+        settings.LoadXml(platform::Utf8ToWide((game / file).string()));
+}
+
+// The pictures the game loads before its menu: those its resource trees
+// name, which the loader loads (the loading screen's come with the branding,
+// which the copy leaves out).
+std::vector<Picture> GamePictures(const fs::path& game)
+{
+    vorn::core::CSettings settings;
+    ReadResourceTrees(game, settings);
+    std::vector<std::wstring> files;
+    NamedPictures(settings, files);
+    std::vector<Picture> pictures;
+    for (const std::wstring& file : files) {
+        const fs::path path = game / platform::WideToUtf8(file);
+        pictures.push_back({path, path.extension().string()});
+    }
+    return pictures;
+}
+
+// F2 once: fresh memory, given back at the end.
+double DecodeAll(const std::vector<Picture>& pictures)
+{
+    const Clock::time_point start = Clock::now();
+    Decoded decoded;
+    if (!ReadAndDecode(pictures, decoded)) std::fprintf(stderr, "StartupBench: a picture did not decode\n");
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// --- The loader against the plain decode of what it loads ---
 
 // The ids of the elements of one kind ("image", "font") in a resource tree.
 void Ids(const vorn::core::CSettingsGroup& group, const wchar_t* kind, std::vector<std::wstring>& ids)
@@ -422,13 +481,10 @@ public:
     explicit LoaderApp(const fs::path& game) : BenchApp("vorn-startup-loader-")
     {
         Start(game.string(), false);
-        m_Settings.LoadXml(L"properties/fonts.xml");
-        m_Settings.LoadXml(L"properties/resources.xml");
+        ReadResourceTrees(game, m_Settings);
         Ids(m_Settings, L"image", m_Images);
         Ids(m_Settings, L"font", m_Fonts);
     }
-
-    const vorn::core::CSettings& Settings() const { return m_Settings; }
 
     // Thread milliseconds of the loader's walk over the groups; -1 when an
     // image or a font of them did not load.
@@ -481,7 +537,7 @@ int main()
     // The demo's game.xml names no window title.
     const std::string title;
 
-    const auto pictures = DemoPictures();
+    const std::vector<Picture> pictures = GamePictures(game);
     std::vector<double> menu, f1, f2, menuCpu, f1Cpu, f2Cpu;
     for (int run = 0; run < kRuns; ++run) {
         const Timing game1 = session.TimeTo(game, kMenuLine), floor1 = session.TimeBareWindow(title);
@@ -500,26 +556,24 @@ int main()
 
     // The application sets the cache folder of its own: the spawns are done by now.
     LoaderApp app(game);
-    std::vector<std::wstring> files;
-    NamedPictures(app.Settings(), files);
-    std::vector<std::pair<std::string, std::string>> loaded;
-    for (const std::wstring& file : files) {
-        const fs::path path = game / platform::WideToUtf8(file);
-        loaded.emplace_back(path.extension().string(), ReadFile(path));
+    // Each round's load gets the blocks of the last round's surfaces: the
+    // plain decode gets the memory of its last round's pictures alike. The
+    // first round, which finds none, is a warm-up.
+    vorn::bench::Rounds rounds(kLoaderRounds, 1);
+    Decoded kept;
+    bool missed = false;
+    while (rounds.Next()) {
+        rounds.InTurn(
+            [&] {
+                const double ms = app.Load();
+                missed = missed || ms < 0;
+                rounds.Add("loader", ms);
+            },
+            [&] { rounds.Time("plain", [&] { missed = !ReadAndDecode(pictures, kept) || missed; }); });
     }
-    std::vector<double> loader, decode;
-    for (int round = 0; round < kLoaderRounds; ++round) {
-        const double ms = app.Load();
-        const double start = vorn::bench::ThreadMilliseconds();
-        // The loader's pictures come from memory its manager kept: the plain
-        // decode reuses the heap's alike.
-        const bool decoded = DecodeEach(loaded, false);
-        decode.push_back(vorn::bench::ThreadMilliseconds() - start);
-        if (ms < 0 || !decoded) {
-            std::fprintf(stderr, "StartupBench: the loader or the plain decode missed a picture\n");
-            return 1;
-        }
-        loader.push_back(ms);
+    if (missed) {
+        std::fprintf(stderr, "StartupBench: the loader or the plain decode missed a picture\n");
+        return 1;
     }
 
     const double start = Median(menu), floor1 = Median(f1), floor2 = Median(f2);
@@ -527,7 +581,8 @@ int main()
     std::printf("Start-up to the menu's first frame: %.1f ms (median of %d)\n", start, kRuns);
     std::printf("F1, a bare SDL program opening the game's window and presenting once: %.1f ms\n", floor1);
     std::printf(
-        "F2, decoding the demo's %zu pictures with libpng, libjpeg and our GIF reader into fresh memory: %.1f ms\n",
+        "F2, reading the %zu pictures the game loads before its menu and decoding them with libpng, libjpeg and our "
+        "GIF reader into fresh memory: %.1f ms\n",
         pictures.size(), floor2);
     std::printf("Target 1.5 x (F1 + F2): %.1f ms; start-up / (F1 + F2) %.2f, target 1.5 (%s)\n", target,
                 start / (floor1 + floor2), vorn::bench::Verdict(vorn::bench::Judge(start / (floor1 + floor2), 1.5, 1)));
@@ -537,11 +592,11 @@ int main()
         "target 1.5 (%s)\n",
         cpu, cpu1, cpu2, cpu / (cpu1 + cpu2), vorn::bench::Verdict(vorn::bench::Judge(cpu / (cpu1 + cpu2), 1.5, 1)));
 
-    const double load = Median(loader), plain = Median(decode);
+    const double load = rounds.Median("loader"), plain = rounds.Median("plain");
     std::printf(
         "The loader, %zu images and %zu fonts into a fresh resource manager: %.1f ms thread time (median of %d)\n",
-        app.ImageCount(), app.FontCount(), load, kLoaderRounds);
-    std::printf("Plain decode of the %zu pictures they name: %.1f ms thread time\n", loaded.size(), plain);
+        app.ImageCount(), app.FontCount(), load, rounds.Count());
+    std::printf("Plain read and decode of the %zu pictures they name: %.1f ms thread time\n", pictures.size(), plain);
     std::printf("Loader / plain decode %.2f, target 3 (%s)\n", load / plain,
                 vorn::bench::Verdict(vorn::bench::Judge(load / plain, 3, 1)));
     return vorn::bench::ExitCode();

@@ -43,6 +43,20 @@ inline double WallFactor(double figure, double speed, double machineWaits)
     return enginePart > 0 ? figure / enginePart : HUGE_VAL;
 }
 
+// The factor of a figure on several processors drawn against one: share is
+// how the machine itself split plain work over the same processors at the
+// same time (the wall time of the work cut in one part per processor, all
+// drawn at once, over the whole on one of them alone), which is 1 / n on
+// idle processors of their own. Processors that slow each other when all
+// work (shared caches, memory bandwidth) or that others' work takes from the
+// split give more: the figure is the machine's to that extent. A split no
+// slower than ideal, or one not measured, says nothing of the machine.
+inline double SplitFactor(double share, unsigned processors)
+{
+    if (!(share > 0) || processors < 2) return 1;
+    return std::fmax(1.0, share * processors);
+}
+
 // The lines a benchmark printed and what its exit code says of them: a line
 // missed by the engine fails the benchmark; a smoke run's figures count for
 // nothing.

@@ -100,7 +100,9 @@ double BandPool::Times::LongestPath(double spent) const
         const auto self = static_cast<uint32_t>(std::min_element(free.begin(), free.end()) - free.begin());
         uint32_t part = 0;
         bool own = false;
-        if (!Choose(partCount, self, [&](uint32_t p) { return front[p] < end[p]; }, part, own)) break;
+        if (!Choose(
+                partCount, self, [&](uint32_t p) { return front[p] < end[p]; }, part, own))
+            break;
         free[self] += bands[own ? front[part]++ : --end[part]];
     }
     return spent - caller - waited + *std::max_element(free.begin(), free.end());
@@ -124,6 +126,12 @@ uint32_t BandPool::WorkerCount() const
     return static_cast<uint32_t>(m_Workers.size());
 }
 
+uint64_t BandPool::WokenAhead() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_WokenAhead;
+}
+
 void BandPool::Expect(uint32_t threads)
 {
     uint32_t wake = 0;
@@ -134,6 +142,7 @@ void BandPool::Expect(uint32_t threads)
         if (wake <= m_Expected) return;
         wake -= m_Expected;
         m_Expected += wake;
+        m_WokenAhead += wake;
     }
     for (uint32_t i = 0; i < wake; ++i) m_Started.notify_one();
 }

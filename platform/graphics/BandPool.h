@@ -42,6 +42,8 @@ public:
     // the drawing. Workers not started yet start at the run.
     void Expect(uint32_t threads);
     uint32_t WorkerCount() const;
+    // The workers woken ahead of a run so far.
+    uint64_t WokenAhead() const;
 
     // Processor time the last run took in milliseconds: the calling thread's
     // bands and its wait for the others' (it spins a while), and each band's
@@ -98,6 +100,7 @@ private:
     uint32_t m_Joined = 0;
     // Workers asked to wake ahead of the next run and not yet awake.
     uint32_t m_Expected = 0;
+    uint64_t m_WokenAhead = 0;
     uint64_t m_Run = 0;
     bool m_Stop = false;
     std::atomic<uint32_t> m_Unfinished{0};

@@ -117,8 +117,9 @@ bool DrawQueue::Keeps(SoftwareSurface& target)
     m_Threads = threads;
     m_CostSteps.assign(static_cast<size_t>(m_Height) + 1, 0.0);
     m_Cost = 0;
+    m_Woken = false;
     Keep(&target);
-    m_Pool.Expect(threads);
+    if (forced) WakeWorkers();
     return true;
 }
 
@@ -142,6 +143,14 @@ void DrawQueue::AddCost(double top, double bottom, double cost)
     m_CostSteps[first] += perRow;
     m_CostSteps[last] -= perRow;
     m_Cost += perRow * (last - first);
+    if (m_Cost >= kSmallFrame) WakeWorkers();
+}
+
+void DrawQueue::WakeWorkers()
+{
+    if (m_Woken) return;
+    m_Woken = true;
+    m_Pool.Expect(m_Threads);
 }
 
 void DrawQueue::AddFill(const Rect& rect, uint32_t color)
@@ -177,11 +186,15 @@ void DrawQueue::AddDraw(bool lines, const RasterState& state, const SoftwareSurf
     m_Vertices.insert(m_Vertices.end(), vertices, vertices + count);
 
     // The list is cut into pieces of nearby rows, so that a band skips the
-    // pieces it does not reach as a whole. Cuts fall between the primitives
-    // DrawTriangles takes (a rectangle's six vertices stay together). Each
-    // primitive's cost is about its area: positions are clamped near the
-    // target, which keeps the figures finite and near the area drawn. A
-    // piece's cost is spread over its rows.
+    // pieces it does not reach as a whole. Each primitive (a quad's two
+    // triangles count as one) costs about its area: positions are clamped
+    // near the target, which keeps the figures finite and near the area
+    // drawn. A piece's cost is spread over its rows. A cut falls only where
+    // DrawTriangles' walk of the list passes, not inside six vertices it
+    // takes at once as a rectangle. The walk reaches vertex i unless the
+    // triangle before i starts such a rectangle, so the rectangle test runs
+    // at the cuts alone: this gathering is the part of a banded frame that
+    // no other thread shares.
     const double width = m_Width, height = m_Height;
     double top = height, bottom = -1, cost = 0;
     size_t pieceStart = 0, primitives = 0;
@@ -202,7 +215,7 @@ void DrawQueue::AddDraw(bool lines, const RasterState& state, const SoftwareSurf
         cost = 0;
     };
     for (size_t i = 0; i + (lines ? 2 : 3) <= count;) {
-        const size_t size = lines ? 2 : (i + 6 <= count && Rasterizer::IsRectangle(vertices + i) ? 6 : 3);
+        const size_t size = lines ? 2 : (i + 6 <= count && Rasterizer::IsQuad(vertices + i) ? 6 : 3);
         double low = height + 1, high = -1;
         bool finite = true;
         double xs[3] = {0, 0, 0}, ys[3] = {0, 0, 0};
@@ -218,14 +231,14 @@ void DrawQueue::AddDraw(bool lines, const RasterState& state, const SoftwareSurf
             }
         }
         if (finite) {
-            // A line costs its length; a rectangle's first three corners span half of it.
+            // A line costs its length; a quad's first three corners span half of it.
             const double area = lines
                                     ? std::max(std::fabs(xs[1] - xs[0]), std::fabs(ys[1] - ys[0]))
                                     : std::fabs((xs[1] - xs[0]) * (ys[2] - ys[0]) - (xs[2] - xs[0]) * (ys[1] - ys[0])) *
                                           (size == 6 ? 1.0 : 0.5);
             const bool full =
                 primitives >= kPiecePrimitives || std::max(bottom, high) - std::min(top, low) > kPieceRows;
-            if (primitives > 0 && full) closePiece(i);
+            if (primitives > 0 && full && (lines || !Rasterizer::IsRectangle(vertices + i - 3))) closePiece(i);
             top = std::min(top, low);
             bottom = std::max(bottom, high);
             ++primitives;
@@ -298,7 +311,10 @@ void DrawQueue::Finish()
     // The k-th end cuts band k + 1 off while rows last; a part whose ends
     // found no rows left is empty.
     m_LastThreads = m_Pool.Run(
-        count, m_Threads, [&](uint32_t band) { Replay(target, RowBand{bounds[band], bounds[band + 1]}); },
+        count, m_Threads,
+        [&](uint32_t band) {
+            Replay(target, RowBand{bounds[band], bounds[band + 1]});
+        },
         split.starts);
     m_LastBands = count;
     Clear();

@@ -30,7 +30,9 @@ public:
 
     // Whether a draw into the target is kept rather than drawn at once. Draws
     // kept for another target are drawn first; a frame is kept when more than
-    // one thread may draw it.
+    // one thread may draw it. The workers are woken ahead once what is kept
+    // is worth drawing in bands: a frame drawn on one thread after all keeps
+    // them asleep.
     bool Keeps(SoftwareSurface& target);
     void AddFill(const Rect& rect, uint32_t color);
     // Textures are those of the state's stages (null where none is bound).
@@ -49,6 +51,7 @@ public:
     uint32_t LastBands() const { return m_LastBands; }
     uint32_t LastThreads() const { return m_LastThreads; }
     uint32_t WorkerCount() const { return m_Pool.WorkerCount(); }
+    uint64_t WorkersWokenAhead() const { return m_Pool.WokenAhead(); }
     // Processor time of the last frame drawn on several threads (benchmarks).
     BandPool::Times LastBandTimes() const { return m_Pool.LastTimes(); }
 
@@ -69,6 +72,8 @@ private:
     void Keep(const SoftwareSurface* surface);
     // Spreads a cost evenly over the rows between two heights.
     void AddCost(double top, double bottom, double cost);
+    // Wakes the workers the kept frame will want, once.
+    void WakeWorkers();
     // Rows [bounds[i], bounds[i + 1]) for each band: band i ends where the
     // cost reaches ends[i] of the frame's, and holds at least leastRows rows.
     std::vector<int32_t> SplitRows(const std::vector<double>& ends, int32_t leastRows) const;
@@ -88,6 +93,8 @@ private:
     std::vector<RasterTexture> m_Views;
     std::vector<double> m_CostSteps;  // per row, the change of cost from the row above
     double m_Cost = 0;
+    // Whether the workers were woken for the kept frame.
+    bool m_Woken = false;
     uint32_t m_LastBands = 0;
     uint32_t m_LastThreads = 0;
     BandPool m_Pool;

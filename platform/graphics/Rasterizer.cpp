@@ -945,6 +945,11 @@ bool Rasterizer::IsRectangle(const RasterVertex* vertices)
     return RectangleOf(vertices, corners);
 }
 
+bool Rasterizer::IsQuad(const RasterVertex* vertices)
+{
+    return SameVertex(vertices[3], vertices[2]) && SameVertex(vertices[4], vertices[1]);
+}
+
 void Rasterizer::SetRectangleShortcuts(bool enabled)
 {
     g_RectangleShortcuts.store(enabled, std::memory_order_relaxed);

@@ -79,6 +79,9 @@ public:
     // triangle, are drawn together as one rectangle: a list may be cut for
     // bands only where DrawTriangles does not take six together.
     static bool IsRectangle(const RasterVertex* vertices);
+    // Whether six vertices are two triangles (P0, P1, P2) and (P2, P1, P3)
+    // sharing an edge as a quad's do: what a rectangle needs first, and cheap.
+    static bool IsQuad(const RasterVertex* vertices);
     // Line segments of two vertices each. A segment lights one pixel per step
     // along its longer axis, from its start rounded to the nearest pixel centre
     // up to but not including its end, at the pixel centres nearest the line.

@@ -213,6 +213,12 @@ uint32_t SoftwareDevice::WorkerCount() const
     return m_Core->queue.WorkerCount();
 }
 
+uint64_t SoftwareDevice::WorkersWokenAhead() const
+{
+    std::lock_guard<std::mutex> lock(m_Core->mutex);
+    return m_Core->queue.WorkersWokenAhead();
+}
+
 BandPool::Times SoftwareDevice::LastBandTimes() const
 {
     std::lock_guard<std::mutex> lock(m_Core->mutex);

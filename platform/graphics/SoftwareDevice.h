@@ -38,10 +38,12 @@ public:
     // processor the process may use.
     void SetThreadLimit(uint32_t limit);
     // The bands the last frame kept for bands was drawn in and the threads
-    // they were handed to (0: none was), and the worker threads started so far.
+    // they were handed to (0: none was), the worker threads started so far,
+    // and the workers woken ahead of a frame so far.
     uint32_t LastBands() const;
     uint32_t LastThreads() const;
     uint32_t WorkerCount() const;
+    uint64_t WorkersWokenAhead() const;
     // The processor time the last frame drawn on several threads took there:
     // the drawing thread's bands and each band's.
     BandPool::Times LastBandTimes() const;

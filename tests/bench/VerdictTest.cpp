@@ -10,6 +10,7 @@
 using vorn::bench::Answer;
 using vorn::bench::Judge;
 using vorn::bench::Lines;
+using vorn::bench::SplitFactor;
 using vorn::bench::WallFactor;
 
 namespace {
@@ -113,6 +114,44 @@ TEST(BenchVerdict, CountsTheEnginesOwnWaitsInAWallFigure)
     for (const WallCase& c : cases)
         EXPECT_STREQ(Name(Judge(c.wall, kFrame, WallFactor(c.wall, c.speed, c.machineWaits))), Name(c.answer))
             << c.wall << " ms wall at speed " << c.speed << " with " << c.machineWaits << " ms of the machine's waits";
+}
+
+struct SplitCase {
+    double figure, limit, share;
+    unsigned processors;
+    bool atMost;
+    Answer answer;
+};
+
+// A frame on several processors against one, judged by how the machine split
+// plain work over the same processors: a split slower than 1 / n is the
+// machine's part of the figure, no more.
+TEST(BenchVerdict, TakesTheMachinesSplitOffABandedFigure)
+{
+    const SplitCase cases[] = {
+        {0.58, 0.6, 0.55, 2, true, Answer::Met},
+        // Processors that slow each other by a tenth when both work.
+        {0.62, 0.6, 0.55, 2, true, Answer::MachineSlow},
+        {0.66, 0.6, 0.55, 2, true, Answer::MachineSlow},
+        {0.67, 0.6, 0.55, 2, true, Answer::EngineSlow},
+        // A machine that splits plain work as well as idle processors do.
+        {0.62, 0.6, 0.5, 2, true, Answer::EngineSlow},
+        // Faster than ideal (caches of their own) excuses nothing.
+        {0.62, 0.6, 0.45, 2, true, Answer::EngineSlow},
+        // Four processors: the ideal is a quarter.
+        {0.38, 0.35, 0.27, 4, true, Answer::EngineSlow},
+        {0.38, 0.35, 0.28, 4, true, Answer::MachineSlow},
+        // A rate against a frame in bands: SDL's time over ours.
+        {4.8, 5.0, 0.55, 2, false, Answer::MachineSlow},
+        {4.4, 5.0, 0.55, 2, false, Answer::EngineSlow},
+        // A split not measured, or of one processor, says nothing.
+        {0.62, 0.6, kNaN, 2, true, Answer::EngineSlow},
+        {0.62, 0.6, 0.0, 2, true, Answer::EngineSlow},
+        {0.62, 0.6, 0.55, 1, true, Answer::EngineSlow},
+    };
+    for (const SplitCase& c : cases)
+        EXPECT_STREQ(Name(Judge(c.figure, c.limit, SplitFactor(c.share, c.processors), c.atMost)), Name(c.answer))
+            << c.figure << " against " << c.limit << " with a split of " << c.share << " on " << c.processors;
 }
 
 struct ExitCase {

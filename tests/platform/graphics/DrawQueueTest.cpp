@@ -322,6 +322,53 @@ TEST(DrawQueue, ThreadsFollowTheProcessorsAndTheLimit)
     EXPECT_GT(device.LastBands(), 2u);
 }
 
+// The workers are woken ahead of a frame only once what it keeps is worth
+// bands: a frame that is drawn on one thread after all (a menu's few
+// widgets) leaves them asleep rather than waiting awake for a run that
+// never comes, whatever draw it starts with.
+TEST(DrawQueue, AFrameTooSmallForBandsWakesNoWorker)
+{
+    if (platform::AllowedProcessorCount() < 2) GTEST_SKIP() << "one processor only";
+    SoftwareDevice device({});
+    ASSERT_GT(ThreadsOfABigFrame(device), 1u);  // the workers exist
+    const uint64_t before = device.WorkersWokenAhead();
+    DeviceSurfacePtr target;
+    Device3DPtr d3d;
+    ASSERT_EQ(device.CreateSurface(PlainDesc(1024, 768), target), DD_OK);
+    ASSERT_EQ(device.CreateDevice3D(target, d3d), DD_OK);
+    struct Case {
+        const char* name;
+        float side;  // of the one quad drawn
+        bool cleared;
+        bool banded;
+    };
+    const Case cases[] = {
+        {"one small quad", 40, false, false},
+        {"a clear of a small rectangle, then a small quad", 40, true, false},
+        {"a quad over the whole target", 1024, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t woken = device.WorkersWokenAhead();
+        ASSERT_EQ(d3d->BeginScene(), DD_OK);
+        const Rect small{0, 0, 30, 30};
+        if (c.cleared) {
+            ASSERT_EQ(d3d->Clear(1, &small, D3DCLEAR_TARGET, 0xFF000000, 0, 0), DD_OK);
+        }
+        std::vector<TestVertex> quad;
+        AddQuad(quad, 0, 0, c.side, c.side * 0.75f, 0x80FF0000);
+        ASSERT_EQ(d3d->DrawPrimitive(D3DPT_TRIANGLELIST, kTestVertexFormat, quad.data(), 6, 0), DD_OK);
+        ASSERT_EQ(d3d->EndScene(), DD_OK);
+        EXPECT_EQ(device.LastThreads(), c.banded ? device.WorkerCount() + 1 : 1u);
+        if (c.banded) {
+            EXPECT_GT(device.WorkersWokenAhead(), woken);
+        } else {
+            EXPECT_EQ(device.WorkersWokenAhead(), woken);
+        }
+    }
+    EXPECT_GT(device.WorkersWokenAhead(), before);
+}
+
 // VORN_DRAW_THREADS caps the threads of the game's device; what is not a
 // count (or is beyond any machine) leaves one per processor.
 TEST(DrawQueue, DrawThreadsSettingCapsTheBands)
