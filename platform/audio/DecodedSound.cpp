@@ -1,5 +1,6 @@
 #include "platform/audio/DecodedSound.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string_view>
@@ -42,17 +43,29 @@ std::shared_ptr<DecodedSound> DecodedSound::Decode(SoundFile& file, SoundFile::B
     sound->m_Rate = file.Rate();
     sound->m_Channels = file.Channels();
     const size_t channels = sound->m_Channels;
-    std::vector<float>& samples = sound->m_Samples;
-    samples.reserve(size_t(file.DeclaredFrames()) * channels);
+    auto& samples = sound->m_Samples;
+    // The declared length is read in one block; a file that holds more grows
+    // it, one that holds less gives the rest back.
+    const size_t declared = size_t(file.DeclaredFrames());
+    samples.resize(declared * channels);
     size_t frames = 0;
     for (;;) {
-        samples.resize((frames + kReadFrames) * channels);
-        const size_t read = file.Read(samples.data() + frames * channels, kReadFrames);
+        const size_t want = frames < declared ? std::min(kReadFrames, declared - frames) : kReadFrames;
+        if ((frames + want) * channels > samples.size()) samples.resize((frames + want) * channels);
+        const size_t read = file.Read(samples.data() + frames * channels, want);
         frames += read;
-        if (read < kReadFrames) break;
+        if (read < want) break;
+        if (frames == declared) {
+            // Whether the file ends where it said, without growing the block to find out.
+            float probe[2];
+            if (file.Read(probe, 1) == 0) break;
+            samples.resize((frames + kReadFrames) * channels);
+            std::copy(probe, probe + channels, samples.begin() + std::ptrdiff_t(frames * channels));
+            ++frames;
+        }
     }
     samples.resize(frames * channels);
-    samples.shrink_to_fit();
+    if (samples.capacity() - samples.size() >= kReadFrames * channels) samples.shrink_to_fit();
     if (frames == 0 || file.Damaged()) {
         error = ErrorFileFormat;
         return nullptr;

@@ -20,8 +20,27 @@ public:
     Window At(uint64_t frame) override;
 
 private:
+    // Leaves the samples it makes uninitialised: the decoder writes each one kept.
+    template <class T>
+    struct Uninitialised : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = Uninitialised<U>;
+        };
+        Uninitialised() = default;
+        template <class U>
+        Uninitialised(const Uninitialised<U>&) noexcept
+        {
+        }
+        template <class U>
+        void construct(U* at) noexcept
+        {
+            ::new (static_cast<void*>(at)) U;
+        }
+    };
+
     SoundFile::Bytes m_Bytes;
-    std::vector<float> m_Samples;
+    std::vector<float, Uninitialised<float>> m_Samples;
     uint64_t m_Frames = 0;
 };
 

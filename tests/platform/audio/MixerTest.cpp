@@ -341,6 +341,30 @@ TEST_F(PulledMixer, MemoryAndFileStreamsPlayTheSame)
     }
 }
 
+// A sound decoded whole from memory plays every frame it holds, and only
+// those, whatever its length beside the blocks it is read in.
+TEST_F(PulledMixer, ADecodedSoundPlaysExactlyItsFramesAtEveryLength)
+{
+    for (int channels : {1, 2}) {
+        for (size_t frames : {size_t(1), size_t(16383), size_t(16384), size_t(16385), size_t(32768), size_t(40001)}) {
+            std::vector<float> samples(frames * size_t(channels));
+            for (size_t i = 0; i < samples.size(); ++i) samples[i] = 0.25f + 0.5f * float(i % 1000) / 1000.0f;
+            const Handle handle = FromMemory(EncodeSound(kWavFloat, 44100, channels, samples));
+            ASSERT_TRUE(mixer.Play(handle, true));
+            const std::vector<float> out = Pull(frames + 100);
+            for (size_t k = 0; k < frames + 100; ++k) {
+                for (size_t side = 0; side < 2; ++side) {
+                    const float expected =
+                        k < frames ? samples[k * size_t(channels) + (channels == 2 ? side : 0)] : 0.0f;
+                    ASSERT_EQ(out[2 * k + side], expected)
+                        << channels << " channels, " << frames << " frames: frame " << k << " side " << side;
+                }
+            }
+            mixer.FreeStream(handle);
+        }
+    }
+}
+
 TEST_F(PulledMixer, MemoryStreamOutlivesTheCallersBytes)
 {
     auto bytes = std::make_unique<std::string>(EncodeSound(kWavFloat, 44100, 1, Constant(1000, 0.5f)));
