@@ -20,6 +20,7 @@
 
 #include "platform/net/SocketErrors.h"
 #include "platform/net/WakeUp.h"
+#include "platform/system/Threads.h"
 
 namespace platform::net {
 namespace {
@@ -199,12 +200,14 @@ bool LookupHost(const std::string& name, uint32_t& address, int timeoutMs, const
     bool started;
     LookupPtr* keep = nullptr;
     if (ownThread) {
-        std::thread([lookup, hook] {
-            if (hook) lookup->threadFound = hook(lookup->name, lookup->threadAddress);
-            else lookup->threadFound = BlockingLookup(lookup->name, lookup->threadAddress, lookup->threadError);
-            SignalDone(*lookup);
-        }).detach();
-        started = true;
+        std::string reason;
+        started = StartDetachedThread(
+            [lookup, hook] {
+                if (hook) lookup->threadFound = hook(lookup->name, lookup->threadAddress);
+                else lookup->threadFound = BlockingLookup(lookup->name, lookup->threadAddress, lookup->threadError);
+                SignalDone(*lookup);
+            },
+            reason);
     } else {
         lookup->hints.ai_family = AF_INET;
         lookup->hints.ai_socktype = SOCK_STREAM;

@@ -1,10 +1,10 @@
 #include "platform/system/EndingSteps.h"
 
 #include <time.h>
-#include <system_error>
-#include <thread>
+#include <string>
 
 #include "platform/system/Clock.h"
+#include "platform/system/Threads.h"
 
 namespace platform {
 
@@ -13,13 +13,14 @@ EndingSteps::EndingSteps(unsigned allowedMs) : m_DeadlineNs(SystemMonotonicNs() 
 bool EndingSteps::Start(std::function<void()> step)
 {
     m_Running->fetch_add(1);
-    try {
-        // Never joined: the process ends under a step that does not return.
-        std::thread([running = m_Running, step = std::move(step)] {
-            step();
-            running->fetch_sub(1);
-        }).detach();
-    } catch (const std::system_error&) {
+    // Never joined: the process ends under a step that does not return.
+    std::string reason;
+    if (!StartDetachedThread(
+            [running = m_Running, step = std::move(step)] {
+                step();
+                running->fetch_sub(1);
+            },
+            reason)) {
         m_Running->fetch_sub(1);
         return false;
     }

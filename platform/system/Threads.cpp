@@ -1,11 +1,14 @@
 #include "platform/system/Threads.h"
 
 #include <dirent.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/types.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <system_error>
@@ -189,6 +192,35 @@ bool StartThread(std::thread& thread, std::function<void()> run, std::string& re
         });
     } catch (const std::system_error& error) {
         reason = error.what();
+        return false;
+    }
+    return true;
+}
+
+bool StartDetachedThread(std::function<void()> run, std::string& reason)
+{
+    using Run = std::function<void()>;
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) {
+        reason = "the thread's attributes could not be made";
+        return false;
+    }
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    auto* owned = new Run(std::move(run));
+    pthread_t thread;
+    const int error = pthread_create(
+        &thread, &attributes,
+        [](void* given) -> void* {
+            const std::unique_ptr<Run> body(static_cast<Run*>(given));
+            UseAllowedProcessors();
+            (*body)();
+            return nullptr;
+        },
+        owned);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        delete owned;
+        reason = std::strerror(error);
         return false;
     }
     return true;

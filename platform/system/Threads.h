@@ -48,6 +48,12 @@ bool LimitProcessors(const std::vector<uint32_t>& processors);
 // use (see UseAllowedProcessors). False, with the system's reason, when no
 // thread can be made: the thread object is then left as it was.
 bool StartThread(std::thread& thread, std::function<void()> run, std::string& reason);
+// Starts a thread that nothing joins, detached from its creation on, that
+// runs the function on the processors the process may use: a process that
+// ends while it runs, or between its start and the caller's next step,
+// leaves no thread behind that it should have joined. False, with the
+// system's reason, when no thread can be made.
+bool StartDetachedThread(std::function<void()> run, std::string& reason);
 // Makes every later StartThread fail with this reason, as a system out of
 // threads would; an empty reason ends that. For tests.
 void FailThreadStarts(const std::string& reason);

@@ -160,27 +160,24 @@ void FlushStandardStreams()
     // on what the main thread holds.
     auto finished = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
     auto done = std::make_shared<bool>(false);
-    std::thread worker;
-    try {
-        worker = std::thread([handler, parked, finished, done] {
-            UseAllowedProcessors();
+    std::string reason;
+    const bool started = StartDetachedThread(
+        [handler, parked, finished, done] {
             if (handler) handler(parked);
             FlushStandardStreams();
             std::lock_guard<std::mutex> lock(finished->first);
             *done = true;
             finished->second.notify_one();
-        });
-    } catch (const std::system_error&) {
+        },
+        reason);
+    if (!started) {
         RemovePendingTemporaries();
         EndProcessNow();
     }
+    // One that does not return in time is not waited for: the process ends under it.
     std::unique_lock<std::mutex> lock(finished->first);
-    const bool returned =
-        finished->second.wait_for(lock, std::chrono::milliseconds(g_HandlerMs.load()), [&] { return *done; });
+    finished->second.wait_for(lock, std::chrono::milliseconds(g_HandlerMs.load()), [&] { return *done; });
     lock.unlock();
-    // One that did not return in time is not waited for: the process ends under it.
-    if (returned) worker.join();
-    else worker.detach();
     // An end decided already is bounded already: its bound ends the process
     // within its time of the decision, with that end's exit code and its line
     // naming what did not finish.

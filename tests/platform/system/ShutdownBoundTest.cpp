@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <algorithm>
@@ -8,14 +9,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/system/EndingSteps.h"
 #include "platform/system/Process.h"
 #include "platform/system/ShutdownBound.h"
 #include "platform/system/TemporaryFiles.h"
+#include "platform/system/Threads.h"
 #include "tests/support/BoundedEnd.h"
 #include "tests/support/HeldCalls.h"
 #include "tests/support/TempFolder.h"
@@ -219,4 +223,44 @@ TEST(ShutdownBound, WithoutTheBoundBeginDoesNothing)
     ShutdownBound::Begin(3);
     EXPECT_FALSE(ShutdownBound::HasBegun());
     EXPECT_EQ(ShutdownBound::ExitCode(), 0);
+}
+
+// The threads the end does not wait for are detached from their first step:
+// a process that ends while one runs, or before its starter took its next
+// step, leaves no thread behind that it should have joined (a race
+// detector's "thread leak" at the end).
+TEST(EndingThreads, AreDetachedFromTheirFirstStep)
+{
+    const auto detachedAtStart = [](std::promise<bool>& seen) {
+        return [&seen] {
+            pthread_attr_t attributes;
+            int state = PTHREAD_CREATE_JOINABLE;
+            if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+                pthread_attr_getdetachstate(&attributes, &state);
+                pthread_attr_destroy(&attributes);
+            }
+            seen.set_value(state == PTHREAD_CREATE_DETACHED);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<bool(std::function<void()>)> start;
+    };
+    platform::EndingSteps steps(5000);
+    const Case cases[] = {
+        {"StartDetachedThread",
+         [](std::function<void()> run) {
+             std::string reason;
+             return platform::StartDetachedThread(std::move(run), reason);
+         }},
+        {"an ending step", [&steps](std::function<void()> run) { return steps.Start(std::move(run)); }},
+    };
+    for (const Case& c : cases) {
+        std::promise<bool> seen;
+        std::future<bool> answer = seen.get_future();
+        ASSERT_TRUE(c.start(detachedAtStart(seen))) << c.name;
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
+        EXPECT_TRUE(answer.get()) << c.name;
+    }
+    EXPECT_TRUE(steps.Wait());
 }
