@@ -695,6 +695,14 @@ TEST(TemporaryFiles, TheSweepGivesUpOnAWriterOrARemovalThatHangs)
             const double start = MonotonicMs();
             RemovePendingTemporaries();
             const double took = MonotonicMs() - start;
+            // The other removal runs on a thread of its own, which a loaded
+            // machine may start only after the sweep's bound: it gets seconds.
+            const auto madeLeft = [&tmp] {
+                for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
+                    if (entry.path().filename().string().rfind("made.", 0) == 0) return true;
+                return false;
+            };
+            for (int waited = 0; waited < 10000 && madeLeft(); waited += 5) usleep(5000);
             (void)!write(report[1], &took, sizeof took);
             syscall(SYS_exit_group, 0);
         }
