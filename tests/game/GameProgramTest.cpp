@@ -1371,7 +1371,7 @@ end
 TEST_F(DemoProgram, ModalLoopsNestedEachFrameStopAtTheirBoundAndSigtermThereSavesAndEnds)
 {
     Replace("properties/gui.xml", "</GUI>",
-            "<window id=\"deep_dialog\" background=\"gui_window\" x=\"4\" y=\"4\" lua=\"main\" "
+            "<window id=\"deep_dialog\" background=\"gui_window\" x=\"4\" y=\"4\" width=\"24\" height=\"24\" lua=\"main\" "
             "lua_overload_table=\"deepDialog\" />\n</GUI>");
     m_Game.Write("scripts/main.lua", vorn::test::ReadFileBytes(m_Game.File("scripts/main.lua")) + kDeepScript);
     const pid_t game =
