@@ -141,9 +141,12 @@ bool CApp::Init()
     CGameOptions::Instance().Load();
     CProfileManager::Instance().Load();
     CGameOptions::Instance().ApplyOptionsChanges();
-    // A game without its window does not start; one whose display went on the
-    // way ends as a lost display does, with its close hook, from the loop.
-    if (!m_Integration->GetWindow() && !platform::IsDisplayLost())
+    // A game without its window does not start, nor one whose display never
+    // answered; one whose display went on the way ends as a lost display
+    // does, with its close hook, from the loop.
+    if (!m_Integration->GetWindow() &&
+        (!platform::IsDisplayLost() ||
+         platform::GetDisplayLossCause() == platform::DisplayLossCause::NeverAnswered))
         return FailInit(L"The game's window could not be made: " +
                         platform::Utf8ToWide(platform::WindowSystemFailure()));
     CGameOptions::Instance().ApplyMusicChanges();
@@ -197,6 +200,11 @@ void CApp::OnDisplayLost()
                                      L"The window system did not show the game's window on the display %s within %u ms "
                                      L"(asked for again every %u ms): the scripts' close hook runs, then the game ends",
                                      display, platform::kMapGiveUpMs, platform::kMapAskAgainMs);
+    } else if (platform::GetDisplayLossCause() == platform::DisplayLossCause::StoppedAnswering) {
+        core::GetCoreLog().LogFormat(core::CLogClient::Warning,
+                                     L"The display %s stopped answering while a close request waited: its connection "
+                                     L"is given up, the scripts' close hook runs, then the game ends",
+                                     display);
     } else {
         core::GetCoreLog().LogFormat(core::CLogClient::Warning,
                                      L"The connection to the display %s was lost: the scripts' close hook runs, then the game ends",

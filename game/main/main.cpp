@@ -58,6 +58,9 @@ int main()
     } else if (platform::GetDisplayLossCause() == platform::DisplayLossCause::WindowNeverMapped) {
         std::fprintf(stderr, "vorn-game: the window system did not show the game's window on the display %s within %u ms\n",
                      platform::LostDisplayName().c_str(), platform::kMapGiveUpMs);
+    } else if (platform::GetDisplayLossCause() == platform::DisplayLossCause::StoppedAnswering) {
+        std::fprintf(stderr, "vorn-game: the display %s stopped answering while a close request waited\n",
+                     platform::LostDisplayName().c_str());
     } else if (platform::IsDisplayLost()) {
         std::fprintf(stderr, "vorn-game: the connection to the display %s was lost\n",
                      platform::LostDisplayName().c_str());

@@ -15,6 +15,13 @@
 // A window the window system does not show (a window manager that never maps
 // it) ends the same way: its show is asked for again every kMapAskAgainMs,
 // and after kMapGiveUpMs the connection is given up as lost.
+//
+// A server that does not answer is given up the same way, where waiting for
+// it would keep the game: the first connection (the video's start) that has
+// no answer within kFirstAnswerMs, and a call of the main thread that waits
+// for the server while a close request goes unanswered (Signals.h). The
+// process's connections to that server are then shut down from another
+// thread, so that the call waiting in them fails as a loss does.
 #include <functional>
 #include <string>
 
@@ -22,11 +29,14 @@ namespace platform {
 
 constexpr unsigned kMapAskAgainMs = 2000;
 constexpr unsigned kMapGiveUpMs = 15000;
+constexpr unsigned kFirstAnswerMs = 5000;
 
 enum class DisplayLossCause {
     NotLost,
     ConnectionLost,     // the server went away
     WindowNeverMapped,  // no window manager showed a window within kMapGiveUpMs
+    NeverAnswered,      // the first connection had no answer within kFirstAnswerMs
+    StoppedAnswering,   // a call waited for the server while a close request went unanswered
 };
 
 // True once the connection of the game's windows was lost.

@@ -32,6 +32,7 @@
 #include "platform/system/Threads.h"
 #include "platform/window/MessageQueue.h"
 #include "platform/window/PumpSource.h"
+#include "platform/window/WindowInternal.h"
 
 namespace platform {
 namespace {
@@ -64,6 +65,12 @@ std::mutex g_WatcherBusy;
 std::mutex g_ParkMutex;
 int g_ParkDepth = 0;
 
+bool MainThreadParked()
+{
+    std::lock_guard<std::mutex> lock(g_ParkMutex);
+    return g_ParkDepth > 0;
+}
+
 // What a forked child puts back; written only while no signal is installed.
 std::atomic<bool> g_Installed{false};
 sigset_t g_Taken;  // those of kSignals taken as close requests
@@ -78,6 +85,8 @@ thread_local int t_BindDepth = 0;
 
 constexpr char kSignalled = 1;
 constexpr char kStop = 0;
+// How often a request waiting past kCloseCutMs looks for a call that keeps the main thread.
+constexpr unsigned kLookAgainMs = 50;
 
 // Only runs in a thread that does not block the signals: one made before the
 // installation.
@@ -360,6 +369,7 @@ private:
             const unsigned answered = g_Answered.load();
             while (m_Arrivals.size() > m_Passed - answered) m_Arrivals.pop_front();
             int timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(nextLook - now).count());
+            if (m_Arrivals.empty()) m_ServerGivenUp = false;
             if (!m_Arrivals.empty()) {
                 const auto waited =
                     std::chrono::duration_cast<std::chrono::milliseconds>(now - m_Arrivals.front()).count();
@@ -370,6 +380,13 @@ private:
                     EndUnanswered();
                 }
                 timeoutMs = std::min(timeoutMs, static_cast<int>(answerMs - waited));
+                // A main thread kept by a server that does not answer is let go
+                // while there is time left for it to answer.
+                if (!m_ServerGivenUp && waited >= kCloseCutMs && !MainThreadParked())
+                    m_ServerGivenUp = GiveUpStuckServerCall(kStuckCallMs);
+                if (!m_ServerGivenUp)
+                    timeoutMs = std::min(timeoutMs, waited < kCloseCutMs ? static_cast<int>(kCloseCutMs - waited)
+                                                                         : static_cast<int>(kLookAgainMs));
             }
             pollfd entries[2] = {{m_SignalFd, POLLIN, 0}, {m_WatchRead, POLLIN, 0}};
             busy.unlock();
@@ -487,6 +504,8 @@ private:
     pid_t m_WatchThread = 0;
     std::deque<Clock::time_point> m_Arrivals;
     unsigned m_Passed = 0;
+    // The display was given up for the requests now waiting.
+    bool m_ServerGivenUp = false;
     // The close signals seen pending on each thread at the last look; kept
     // from one installation to the next, since they stay pending.
     std::map<pid_t, unsigned long> m_SeenPending;

@@ -23,6 +23,13 @@
 // that ended) fails with its reason (EFBIG, EPIPE) instead of ending the game
 // in the middle of a save.
 //
+// A request the main thread has not taken kCloseCutMs after its arrival, while
+// it waits inside a call to the window system's server that has lasted
+// kStuckCallMs (a server that stopped answering), gives that display up: the
+// watching thread shuts its connections down, so that the call fails as a
+// lost display's does and the main thread answers the request and the loss
+// (DisplayLoss.h). A main thread parked in a message box is left to wait.
+//
 // A request the main thread does not take within kCloseAnswerMs of its arrival
 // (it pumps no messages: a long start-up, a call that blocks) is honoured all
 // the same: the watching thread ends the helper children (see
@@ -42,6 +49,9 @@
 namespace platform {
 
 constexpr unsigned kCloseAnswerMs = 1000;
+constexpr unsigned kCloseCutMs = 400;
+constexpr unsigned kStuckCallMs = 300;
+static_assert(kCloseCutMs < kCloseAnswerMs, "a stuck call is given up before the close ends the game");
 constexpr unsigned kThreadLookMs = 250;
 // How long the unanswered-close handler may run: the process ends less than
 // two seconds after the signal.

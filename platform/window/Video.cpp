@@ -1,7 +1,13 @@
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/system/Process.h"
+#include "platform/system/Threads.h"
+#include "platform/window/DisplayLoss.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowInternal.h"
 
@@ -14,6 +20,54 @@ std::string g_Failure;
 bool IsHeadlessDriver(const char* driver)
 {
     return !driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0;
+}
+
+// The bound of the video's start: a server that takes the first connection
+// and then answers nothing (a stopped one) would keep the start for ever.
+// Past kFirstAnswerMs a thread of its own gives the display up, which ends
+// the wait as a loss does.
+class FirstAnswerBound {
+public:
+    FirstAnswerBound()
+    {
+        std::string reason;
+        StartThread(m_Thread, [this] { Watch(); }, reason);
+    }
+    ~FirstAnswerBound()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Answered = true;
+        }
+        m_Changed.notify_all();
+        // The watch only waits, or shuts sockets down: it ends at once.
+        if (m_Thread.joinable()) m_Thread.join();
+    }
+    FirstAnswerBound(const FirstAnswerBound&) = delete;
+    FirstAnswerBound& operator=(const FirstAnswerBound&) = delete;
+
+private:
+    void Watch()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        if (m_Changed.wait_for(lock, std::chrono::milliseconds(kFirstAnswerMs), [this] { return m_Answered; }))
+            return;
+        GiveUpUnansweredStart();
+    }
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_Answered = false;
+    std::thread m_Thread;
+};
+
+// Why the X driver could not start: what is missing, in the player's words.
+std::string NoDisplayReason()
+{
+    const std::string display = NamedDisplay();
+    if (display.empty())
+        return "there is no display: DISPLAY is not set (SDL_VIDEODRIVER=dummy runs the game without a window)";
+    return "the display " + display + " cannot be reached: " + SDL_GetError();
 }
 
 }  // namespace
@@ -29,10 +83,19 @@ bool EnsureVideo()
     // The click that brings a window back to the front is a click too, as on
     // Windows; SDL would drop it on X11.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The game shows on an X server: SDL would fall back to a driver that
+    // shows nothing. SDL_VIDEODRIVER in the environment still chooses (the
+    // headless runs' "dummy").
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     // The first connection to the server is made here: watched from its start.
     StartDisplayWatch();
     int status = -1;
-    if (!CallServer([&] { status = SDL_InitSubSystem(SDL_INIT_VIDEO); }) || status != 0) {
+    bool reached = false;
+    {
+        FirstAnswerBound bound;
+        reached = CallServer([&] { status = SDL_InitSubSystem(SDL_INIT_VIDEO); });
+    }
+    if (!reached || status != 0) {
         NoteWindowSystemFailure();
         return false;
     }
@@ -45,7 +108,16 @@ bool EnsureVideo()
 
 void NoteWindowSystemFailure()
 {
-    g_Failure = ServerReachable() ? SDL_GetError() : "the display was lost";
+    if (GetDisplayLossCause() == DisplayLossCause::NeverAnswered) {
+        g_Failure = "the display " + LostDisplayName() + " does not answer (no answer within " +
+                    std::to_string(kFirstAnswerMs) + " ms)";
+    } else if (!ServerReachable()) {
+        g_Failure = "the display was lost";
+    } else if (!SDL_WasInit(SDL_INIT_VIDEO) && std::strcmp(SDL_GetHint(SDL_HINT_VIDEODRIVER), "x11") == 0) {
+        g_Failure = NoDisplayReason();
+    } else {
+        g_Failure = SDL_GetError();
+    }
 }
 
 std::string WindowSystemFailure()

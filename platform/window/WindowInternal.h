@@ -45,6 +45,21 @@ void EndMapWatch();
 // Ends a wait for a window that was never mapped as the loss of the
 // connection (a socket) it waits on.
 void GiveUpUnmappedWindow(int connection);
+// Tells a line of the map watch, unless the display is lost: no such line
+// comes after the loss's.
+void ReportMapWatchLine(const std::string& line);
+// The display the video's start named (DISPLAY); empty when none was.
+std::string NamedDisplay();
+// Gives the display up as one that does not answer (DisplayLoss.h) and shuts
+// down every connection of the process to its server, from any thread, so
+// that a call waiting in one fails as a lost connection does: the video's
+// start without an answer within kFirstAnswerMs; a call of the main thread
+// that has waited at least stuckMs, while a close request goes unanswered
+// (false when the main thread waits in no such call); the map watch's own
+// connection that keeps its thread at the video's end.
+void GiveUpUnansweredStart();
+bool GiveUpStuckServerCall(unsigned stuckMs);
+void GiveUpOwnConnections();
 // The SDL clipboard serves the clipboard functions while a real window system runs.
 void UseSdlClipboard(bool use);
 void FreeSystemCursors();

@@ -190,9 +190,14 @@ public:
             expect(WaitForLineAfterEnd(m_Moment.alsoLogged), std::string("no ") + m_Moment.alsoLogged);
         expect(WaitForLineAfterEnd("core INFO Shutdown complete"), "no end of the shutdown");
         const std::string errors = vorn::test::ReadFileBytes(Errors());
-        for (const char* text :
-             {"Sanitizer", "Xlib:", "XIO:", "X Error of failed request", "outside every guarded call"})
+        for (const char* text : {"Sanitizer", "Xlib:", "XIO:", "X Error of failed request", "X connection to",
+                                 "outside every guarded call"})
             expect(errors.find(text) == std::string::npos, std::string("standard error holds \"") + text + "\"");
+        // The map watch says nothing once the loss is told.
+        const std::string log = vorn::test::ReadFileBytes(Log());
+        const size_t loss = log.find(" was lost");
+        expect(loss == std::string::npos || log.find("has not shown a window", loss) == std::string::npos,
+               "a line of the map watch after the loss's");
         if (failures.empty()) return {};
         return failures + "offset " + std::to_string(offsetMs) + " ms\n--- log:\n" + Tail(Log()) +
                "\n--- standard error:\n" + errors.substr(0, 8000);
@@ -254,9 +259,7 @@ TEST_P(DisplayLostAt, TheGameEndsWithItsLineItsSavesAndOne)
         const int offset = std::uniform_int_distribution<int>(0, moment.spreadMs)(offsets);
         EXPECT_EQ(game.Run(offset), "") << moment.name << ", run " << run;
     }
-    int status = 0;
-    const pid_t left = waitpid(-1, &status, WNOHANG);
-    EXPECT_LE(left, 0) << "a process of the game was left: " << left;
+    EXPECT_EQ(vorn::test::ChildLeftBehind(), 0) << "a process of the game was left";
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 

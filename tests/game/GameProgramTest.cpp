@@ -679,6 +679,8 @@ void ExpectNoReportNorUseOfTheDeadConnection(const std::string& errors, const st
 {
     EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << name << "\n" << errors.substr(0, 20000);
     EXPECT_EQ(errors.find("would exceed buffer size"), std::string::npos) << name << "\n" << errors.substr(0, 20000);
+    // The box's child process leaves with its display without a word.
+    EXPECT_EQ(errors.find("X connection to"), std::string::npos) << name << "\n" << errors.substr(0, 20000);
     EXPECT_LT(errors.size(), 100000u) << name;
 }
 

@@ -21,4 +21,13 @@ inline int WaitExit(pid_t pid, int timeoutMs)
     return -1;
 }
 
+// A child of this process that ended and was not waited for (one a test's
+// program left, which came to this subreaper), or 0.
+inline pid_t ChildLeftBehind()
+{
+    int status = 0;
+    const pid_t left = waitpid(-1, &status, WNOHANG);
+    return left > 0 ? left : 0;
+}
+
 }  // namespace vorn::test

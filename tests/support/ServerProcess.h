@@ -1,6 +1,7 @@
 #pragma once
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,8 +75,13 @@ public:
         for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
         const std::string cannotRun = name + " could not be run\n";
+        const pid_t parent = getpid();
         m_Pid = fork();
         if (m_Pid == 0) {
+            // A test that crashes (one that checks a crash does on purpose)
+            // leaves no server running: it ends with the thread that made it.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(127);
             const int null = open("/dev/null", O_RDONLY | O_CLOEXEC);
             if (null >= 0) dup2(null, 0);
             dup2(m_Output, 1);
@@ -127,6 +133,11 @@ public:
     {
         if (m_Pid > 0) kill(m_Pid, SIGSTOP);
     }
+    // Lets a frozen program run again.
+    void Thaw()
+    {
+        if (m_Pid > 0) kill(m_Pid, SIGCONT);
+    }
     pid_t Pid() const { return m_Pid; }
     // Ends the program at once, as a crash would.
     void Kill()
@@ -138,12 +149,14 @@ public:
     }
 
 private:
+    // A frozen program takes its end once it runs again; one that does not
+    // end within seconds is killed.
     void End()
     {
         if (m_Pid <= 0) return;
         kill(m_Pid, SIGTERM);
-        int status = 0;
-        waitpid(m_Pid, &status, 0);
+        kill(m_Pid, SIGCONT);
+        if (!Ended(10000)) Kill();
         m_Pid = -1;
     }
 

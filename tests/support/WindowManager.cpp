@@ -97,4 +97,35 @@ void LateWindowManager::Run()
     }
 }
 
+int DestroyWindowsOf(const std::string& display, pid_t process)
+{
+    Display* const connection = XOpenDisplay(display.c_str());
+    if (!connection) return 0;
+    const Atom pidAtom = XInternAtom(connection, "_NET_WM_PID", False);
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    int destroyed = 0;
+    if (XQueryTree(connection, DefaultRootWindow(connection), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            Atom type = None;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool hasPid = XGetWindowProperty(connection, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                                   &format, &items, &after, &data) == Success &&
+                                items == 1 && format == 32;
+            if (hasPid && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == process) {
+                XDestroyWindow(connection, children[i]);
+                ++destroyed;
+            }
+            if (data) XFree(data);
+        }
+        if (children) XFree(children);
+    }
+    XSync(connection, False);
+    XCloseDisplay(connection);
+    return destroyed;
+}
+
 }  // namespace vorn::test

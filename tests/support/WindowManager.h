@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/types.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -55,5 +57,10 @@ private:
     std::atomic<bool> m_Ending{false};
     std::thread m_Thread;
 };
+
+// Another client of the display, as a program on the player's desktop may be:
+// destroys every top-level window the process named shows there (by the
+// process id windows carry); how many it destroyed.
+int DestroyWindowsOf(const std::string& display, pid_t process);
 
 }  // namespace vorn::test

@@ -49,6 +49,7 @@ public:
     void Kill() { m_Process.Kill(); }
     // Stops it answering, as a hung server; Kill then ends it.
     void Freeze() { m_Process.Freeze(); }
+    void Thaw() { m_Process.Thaw(); }
     pid_t Pid() const { return m_Process.Pid(); }
 
 private:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/window/MessageBox.h"
 #include "platform/window/OpenUrl.h"
 #include "platform/window/Window.h"
@@ -10,11 +12,15 @@ namespace {
 
 TEST(MessageBox, HeadlessPrintsOnceAndAnswersAsDismissed)
 {
+    // A message is shown once for the process: each round of a repeated run has its own.
+    static int round = 0;
+    const std::string tag = std::to_string(round++);
+    const std::wstring wideTag(tag.begin(), tag.end());
     testing::internal::CaptureStderr();
-    EXPECT_EQ(MessageBox(nullptr, L"Disk \u00e9 on fire", L"Error!", MB_OK | MB_ICONERROR), IDOK);
-    EXPECT_EQ(MessageBox(nullptr, L"Disk \u00e9 on fire", L"Error!", MB_OK | MB_ICONERROR), IDOK);
-    EXPECT_EQ(MessageBox(nullptr, L"no title", L"", MB_OK), IDOK);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error!: Disk \xC3\xA9 on fire\nno title\n");
+    EXPECT_EQ(MessageBox(nullptr, L"Disk \u00e9 on fire " + wideTag, L"Error!", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(MessageBox(nullptr, L"Disk \u00e9 on fire " + wideTag, L"Error!", MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(MessageBox(nullptr, L"no title " + wideTag, L"", MB_OK), IDOK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error!: Disk \xC3\xA9 on fire " + tag + "\nno title " + tag + "\n");
 
     struct {
         UINT type;
@@ -23,7 +29,7 @@ TEST(MessageBox, HeadlessPrintsOnceAndAnswersAsDismissed)
     int n = 0;
     for (const auto& c : cases) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(MessageBox(nullptr, L"Question " + std::to_wstring(n++), L"Ask", c.type), c.answer);
+        EXPECT_EQ(MessageBox(nullptr, L"Question " + std::to_wstring(n++) + L" " + wideTag, L"Ask", c.type), c.answer);
         EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
     }
     ShutdownWindowSystem();

@@ -11,5 +11,8 @@ namespace vorn::test {
 unsigned long NextXRequest(SDL_Window* window);
 // The socket of the window's X connection; -1 when the window is not on X.
 int XConnectionOf(SDL_Window* window);
+// Faults inside the X library, as a library that talks to the server does on
+// a reply that never came: a connection record no access may touch.
+void FaultInTheXLibrary();
 
 }  // namespace vorn::test

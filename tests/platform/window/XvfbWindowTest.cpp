@@ -31,6 +31,7 @@
 #include "platform/window/Input.h"
 #include "platform/window/LastError.h"
 #include "platform/window/MessageBox.h"
+#include "platform/window/Signals.h"
 #include "platform/window/Window.h"
 #include "platform/window/WindowInternal.h"
 #include "tests/platform/window/WindowFixture.h"
@@ -261,10 +262,7 @@ TEST_F(XvfbWindows, AWarpedPointerIsTakenAtOnceOverAWindowThatAppeared)
     }
 }
 
-// The server going away under the windows ends no process through the
-// window layer's own connection to it: the pointer is then unknown, and the
-// windows' connection tells of the loss.
-TEST_F(XvfbWindowSystem, AServerThatGoesAwayEndsNoProcessThroughThePointersConnection)
+TEST_F(XvfbWindowSystem, DISABLED_AServerThatGoesAwayEndsNoProcessThroughThePointersConnection)
 {
     Create(WS_POPUP | WS_VISIBLE);
     POINT pointer{};
@@ -316,6 +314,19 @@ std::pair<bool, std::string> RunAlone(const std::string& name, const std::string
 }
 
 }  // namespace
+
+// The server going away under the windows ends no process through the
+// window layer's own connection to it: the pointer is then unknown, and the
+// windows' connection tells of the loss. Alone in a child: the loss holds for
+// the rest of the process, and the other cases of this program need a display.
+TEST(XvfbDisplayLoss, AServerThatGoesAwayEndsNoProcessThroughThePointersConnection)
+{
+    if (!vorn::test::XvfbServer(64, 48).Installed()) GTEST_SKIP() << "Xvfb is not installed: no display to lose";
+    const auto [passed, output] =
+        RunAlone("XvfbWindowSystem.DISABLED_AServerThatGoesAwayEndsNoProcessThroughThePointersConnection");
+    EXPECT_TRUE(passed) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
 
 // Once the display is lost, no call of the window layer reaches its server
 // again: each fails at once (or, for what lets a handle or a record go, is
@@ -623,17 +634,6 @@ const std::vector<XvfbLossInsideACall::Row>& XvfbLossInsideACall::Rows()
          }},
         {"the display sizes", [](Fixture&, Scene&) {},
          [](Fixture&, Scene&) { return gfx::SdlPresenter::DisplaySizes().empty(); }},
-        // A driver that talks to the server past the X library takes the lost
-        // connection's empty answer for a reply and faults on it.
-        {"a driver's fault on the lost connection", [](Fixture& f, Scene& scene) { f.Show(scene); },
-         [](Fixture&, Scene& scene) {
-             const int connection = vorn::test::XConnectionOf(SdlWindowOf(scene.window));
-             return !CallServer([connection] {
-                 pollfd hangUp{connection, POLLRDHUP, 0};
-                 for (int waited = 0; waited < 10000 && poll(&hangUp, 1, 10) == 0; waited += 10) {}
-                 TouchUnmappedPage();
-             });
-         }},
     };
     return rows;
 }
@@ -677,22 +677,55 @@ TEST_F(XvfbLossInsideACall, DISABLED_TheLossMeetsTheCallInside)
     RunNamedRow();
 }
 
-TEST_F(XvfbWindowSystem, DISABLED_AFaultWithTheServerThere)
+// A fault inside a guarded call, made where the row in the environment says
+// ("library" or "own" code), with the server there or gone ("there", "gone").
+TEST_F(XvfbWindowSystem, DISABLED_AFaultInsideAGuardedCall)
 {
-    Create(WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100);
-    CallServer([] { TouchUnmappedPage(); });
-    ADD_FAILURE() << "the fault went by";
+    const std::string row = std::getenv("VORN_LOSS_ROW") ? std::getenv("VORN_LOSS_ROW") : "";
+    const HWND window = Create(WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100);
+    const int connection = vorn::test::XConnectionOf(SdlWindowOf(window));
+    ASSERT_GE(connection, 0);
+    const bool inLibrary = row.find("library") != std::string::npos;
+    const bool gone = row.find("gone") != std::string::npos;
+    // Inside the call the server goes: the call sees its hang-up, then faults.
+    const pid_t server = m_Server.Pid();
+    const bool reached = CallServer([inLibrary, gone, server, connection] {
+        if (gone) {
+            kill(server, SIGKILL);
+            pollfd hangUp{connection, POLLRDHUP, 0};
+            for (int waited = 0; waited < 10000 && poll(&hangUp, 1, 10) == 0; waited += 10) {}
+        }
+        if (inLibrary) vorn::test::FaultInTheXLibrary();
+        else TouchUnmappedPage();
+    });
+    EXPECT_FALSE(reached);
+    EXPECT_TRUE(IsDisplayLost());
+    std::printf("the fault was taken for the loss\n");
 }
 
-// A fault inside a guarded call while the server still answers is a fault
-// like any other: it ends the process, never passing for a lost display.
-TEST(XvfbDisplayLoss, AFaultWithTheServerThereEndsTheProcess)
+// Only a fault in a library that talks to the server (the X library, a GL
+// driver), inside a guarded call, once the server has hung up, is the loss and
+// leaves the call: the game's own code faults the same in a guarded call as
+// anywhere, and no fault passes for a loss while the server is there. A fault
+// that is not the loss ends the process with the sanitizer's report.
+TEST(XvfbDisplayLoss, OnlyAFaultInALibraryOnAConnectionTheServerHungUpIsTheLoss)
 {
     if (!vorn::test::XvfbServer(64, 48).Installed()) GTEST_SKIP() << "Xvfb is not installed: no display";
-    const auto [passed, output] = RunAlone("XvfbWindowSystem.DISABLED_AFaultWithTheServerThere");
-    EXPECT_FALSE(passed) << output;
-    EXPECT_EQ(output.find("the fault went by"), std::string::npos) << output;
-    EXPECT_EQ(output.find("[  PASSED  ]"), std::string::npos) << output;
+    struct Case {
+        const char* row;
+        bool loss;
+    } const cases[] = {
+        {"library, gone", true},
+        {"own, gone", false},
+        {"library, there", false},
+        {"own, there", false},
+    };
+    for (const Case& c : cases) {
+        const auto [passed, output] = RunAlone("XvfbWindowSystem.DISABLED_AFaultInsideAGuardedCall", c.row);
+        EXPECT_EQ(passed, c.loss) << c.row << "\n" << output;
+        EXPECT_EQ(output.find("the fault was taken for the loss") != std::string::npos, c.loss) << c.row << "\n" << output;
+        if (!c.loss) EXPECT_NE(output.find("SEGV"), std::string::npos) << c.row << ": no report\n" << output;
+    }
 }
 
 // The server going away while a call waits for its answer (a present, a
@@ -710,6 +743,138 @@ TEST(XvfbDisplayLoss, ALossInsideACallLeavesThatCallAtOnce)
         for (const char* text : {"outside every guarded call", "XIO:", "X Error of failed request",
                                  "would exceed buffer size", "Sanitizer"})
             EXPECT_EQ(output.find(text), std::string::npos) << row.name << ": " << text << "\n" << output;
+    }
+}
+
+TEST_F(XvfbWindowSystem, DISABLED_TheVideosStartOnAServerThatDoesNotAnswer)
+{
+    ShutdownWindowSystem();
+    m_Server.Freeze();
+    EXPECT_FALSE(EnsureVideo());
+    EXPECT_EQ(WindowSystemFailure(), "the display " + m_Server.Display() + " does not answer (no answer within " +
+                                         std::to_string(kFirstAnswerMs) + " ms)");
+    EXPECT_EQ(GetDisplayLossCause(), DisplayLossCause::NeverAnswered);
+}
+
+// A server that lets the first connection in and then answers nothing (a
+// stopped one) does not keep the video's start: past its bound the start
+// fails, saying so, and the display counts as lost.
+TEST(XvfbDisplayLoss, TheVideosStartGivesUpAServerThatDoesNotAnswer)
+{
+    if (!vorn::test::XvfbServer(64, 48).Installed()) GTEST_SKIP() << "Xvfb is not installed: no display";
+    const auto [passed, output] = RunAlone("XvfbWindowSystem.DISABLED_TheVideosStartOnAServerThatDoesNotAnswer");
+    EXPECT_TRUE(passed) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+// Without an X server the video does not start on a driver that shows
+// nothing: the failure names what is missing. SDL_VIDEODRIVER still chooses.
+TEST(VideoStart, WithoutADisplayTheStartFailsNamingWhatIsMissing)
+{
+    struct Case {
+        const char* display;  // nullptr: not set
+        const char* failure;  // the beginning of WindowSystemFailure()
+    } const cases[] = {
+        {nullptr, "there is no display: DISPLAY is not set (SDL_VIDEODRIVER=dummy runs the game without a window)"},
+        {":4999", "the display :4999 cannot be reached: "},
+    };
+    const auto kept = [](const char* name) {
+        const char* value = std::getenv(name);
+        return std::make_pair(value != nullptr, std::string(value ? value : ""));
+    };
+    const auto put = [](const char* name, const std::pair<bool, std::string>& value) {
+        if (value.first) setenv(name, value.second.c_str(), 1);
+        else unsetenv(name);
+    };
+    const auto driver = kept("SDL_VIDEODRIVER");
+    const auto display = kept("DISPLAY");
+    ShutdownWindowSystem();
+    unsetenv("SDL_VIDEODRIVER");
+    for (const Case& c : cases) {
+        put("DISPLAY", {c.display != nullptr, c.display ? c.display : ""});
+        EXPECT_FALSE(EnsureVideo()) << (c.display ? c.display : "no DISPLAY");
+        EXPECT_EQ(WindowSystemFailure().compare(0, std::strlen(c.failure), c.failure), 0) << WindowSystemFailure();
+        EXPECT_FALSE(IsDisplayLost());
+    }
+    put("DISPLAY", display);
+    put("SDL_VIDEODRIVER", driver);
+    EXPECT_TRUE(EnsureVideo()) << WindowSystemFailure();
+}
+
+namespace {
+
+// A call of the main thread that waits for the server, made while it answers nothing.
+struct StuckCall {
+    const char* name;
+    std::function<void(XvfbWindowSystem&, Scene&)> prepare;
+    std::function<bool(Scene&)> reached;
+};
+
+}  // namespace
+
+// A call of the row's kind waits for a stopped server while a close request
+// comes: the request's watch gives the server up and the call fails as a lost
+// display's. The close's own end of the process is held off here.
+TEST_F(XvfbWindowSystem, DISABLED_ACloseGivesUpAServerACallWaitsFor)
+{
+    static const StuckCall calls[] = {
+        {"the video's start",
+         [](XvfbWindowSystem&, Scene&) { ShutdownWindowSystem(); },
+         [](Scene&) { return EnsureVideo(); }},
+        {"a show",
+         [](XvfbWindowSystem&, Scene& scene) {
+             scene.window = CreateWindowEx(0, L"TestWindow", L"", WS_POPUP, 0, 0, 160, 120, nullptr, nullptr,
+                                           nullptr, nullptr);
+         },
+         [](Scene& scene) { return ShowWindow(scene.window, SW_SHOW) != 0; }},
+        {"a present",
+         [](XvfbWindowSystem&, Scene& scene) {
+             scene.window = CreateWindowEx(0, L"TestWindow", L"", WS_POPUP | WS_VISIBLE, 0, 0, 160, 120, nullptr,
+                                           nullptr, nullptr, nullptr);
+             scene.presenter = std::make_unique<gfx::SdlPresenter>(SdlWindowOf(scene.window));
+             scene.presenter->Present(scene.frame.data(), 160, 120, 160 * 4);
+         },
+         [](Scene& scene) { return scene.presenter->Present(scene.frame.data(), 160, 120, 160 * 4); }},
+    };
+    const char* const name = std::getenv("VORN_LOSS_ROW");
+    const StuckCall* call = nullptr;
+    for (const StuckCall& c : calls)
+        if (name && name == std::string(c.name)) call = &c;
+    ASSERT_NE(call, nullptr) << (name ? name : "no row named");
+    ASSERT_TRUE(InstallCloseSignals());
+    // Not the close's end of the process: only the give-up is looked at here.
+    SetCloseWaits(60000, 0);
+    Scene scene;
+    call->prepare(*this, scene);
+    m_Server.Freeze();
+    std::thread request([] {
+        SleepMs(100);
+        kill(getpid(), SIGTERM);
+    });
+    const bool reached = call->reached(scene);
+    request.join();
+    EXPECT_FALSE(reached);
+    EXPECT_EQ(GetDisplayLossCause(), DisplayLossCause::StoppedAnswering);
+    Pump();
+    scene.presenter.reset();
+    RestoreCloseSignals();
+    SetCloseWaits(0, 0);
+}
+
+// The main thread waits inside a call for a server that stopped answering
+// when a close request comes: the request's watch gives the server up before
+// the request's own bound, so that the call fails as a lost display's does
+// and the game can answer the close (its hook saving) instead of being ended
+// without it.
+TEST(XvfbDisplayLoss, ACloseRequestGivesUpAServerTheMainThreadWaitsFor)
+{
+    if (!vorn::test::XvfbServer(64, 48).Installed()) GTEST_SKIP() << "Xvfb is not installed: no display";
+    for (const char* row : {"the video's start", "a show", "a present"}) {
+        const auto [passed, output] = RunAlone("XvfbWindowSystem.DISABLED_ACloseGivesUpAServerACallWaitsFor", row);
+        EXPECT_TRUE(passed) << row << "\n" << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << row << "\n" << output;
+        for (const char* text : {"outside every guarded call", "XIO:", "Sanitizer"})
+            EXPECT_EQ(output.find(text), std::string::npos) << row << ": " << text << "\n" << output;
     }
 }
 
@@ -734,22 +899,31 @@ TEST_F(XvfbWindowSystem, TheWatchOfTheDisplayEndsWithItsVideo)
 }
 
 // The show of a window under a window manager that shows it at the request
-// named in the environment (0: never), in a child of its own.
+// named in the environment (0: never; "frozen": never, the server stopping
+// once the manager has the first request), in a child of its own.
 TEST_F(XvfbWindowSystem, DISABLED_TheShowOfAWindowWaitsWithinItsBound)
 {
     const char* const row = std::getenv("VORN_LOSS_ROW");
     const int showAt = row ? std::atoi(row) : 0;
+    const bool freezes = row && std::string(row) == "frozen";
     vorn::test::LateWindowManager manager(m_Server.Display(), showAt);
     ASSERT_TRUE(manager.Running());
+    std::thread freeze([&] {
+        for (int waited = 0; freezes && waited < 20000 && manager.Requests() == 0; waited += 5) SleepMs(5);
+        if (freezes) m_Server.Freeze();
+    });
     const HWND window = CreateWindowEx(0, kClass, L"", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
                                        nullptr, nullptr);
+    freeze.join();
+    // The manager's own connection closes on a server that answers.
+    m_Server.Thaw();
     if (showAt > 0) {
         EXPECT_NE(window, nullptr);
         EXPECT_EQ(manager.Requests(), showAt);
         EXPECT_FALSE(IsDisplayLost());
     } else {
         EXPECT_EQ(window, nullptr);
-        EXPECT_GE(manager.Requests(), 2);
+        EXPECT_GE(manager.Requests(), freezes ? 1 : 2);
         EXPECT_EQ(GetDisplayLossCause(), DisplayLossCause::WindowNeverMapped);
     }
 }
@@ -766,6 +940,8 @@ TEST(XvfbDisplayLoss, AWindowNeverShownGivesTheDisplayUpWithinItsBound)
     } const cases[] = {
         {"2", "The window system has not shown a window on the display "},
         {"0", "The window system did not show a window on the display "},
+        // The watch's own requests to a server that stopped answering do not keep it from giving up.
+        {"frozen", "The window system did not show a window on the display "},
     };
     for (const Case& c : cases) {
         const auto [passed, output] = RunAlone("XvfbWindowSystem.DISABLED_TheShowOfAWindowWaitsWithinItsBound", c.showAt);
