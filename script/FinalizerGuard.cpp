@@ -329,6 +329,59 @@ int Collect(lua_State* L)
     return 0;
 }
 
+// Whether native code reads the value's environment or needs its
+// metatable: a C function (the io library's hold the closer their files
+// take and the default files), or a userdata with a metatable the guard did
+// not make (an engine object's environment keeps its root alive, a file's
+// holds its closer, and their metatables' finalizers free them).
+bool IsNative(lua_State* L, int index)
+{
+    if (lua_iscfunction(L, index)) return true;
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index)) return false;
+    const bool guarded = PushOwnFacade(L, lua_gettop(L));
+    lua_pop(L, guarded ? 2 : 1);
+    return !guarded;
+}
+
+int RefuseNative(lua_State* L, const char* call, const char* part)
+{
+    return luaL_error(L, "%s: the %s of this %s is the engine's", call, part, luaL_typename(L, 1));
+}
+
+// The forwarders through which a handler is called: the C ones, and the Lua
+// one of "__call" (upvalue 1 of the function asking).
+bool IsForwarder(lua_State* L, int index)
+{
+    const lua_CFunction forwarders[] = {&Access,    &CallTarget, &Equal,    &LessThan,
+                                        &LessEqual, &Operator,   &ToString, &Collect};
+    const lua_CFunction function = lua_tocfunction(L, index);
+    for (const lua_CFunction forwarder : forwarders) {
+        if (function == forwarder) return true;
+    }
+    return lua_rawequal(L, index, lua_upvalueindex(1)) != 0;
+}
+
+// Lua's error, whose level counts no forwarder: a handler's error at level 2
+// names the line that raised the event, as it does without the guard.
+int Error(lua_State* L)
+{
+    int level = luaL_optint(L, 2, 1);
+    lua_settop(L, 1);
+    if (lua_isstring(L, 1) && level > 0) {
+        lua_Debug frame;
+        int at = 0;
+        while (level > 0 && lua_getstack(L, ++at, &frame)) {
+            lua_getinfo(L, "f", &frame);
+            if (!IsForwarder(L, -1)) --level;
+            lua_pop(L, 1);
+        }
+        luaL_where(L, at);
+        lua_pushvalue(L, 1);
+        lua_concat(L, 2);
+    }
+    return lua_error(L);
+}
+
 int GetMetatable(lua_State* L)
 {
     luaL_checkany(L, 1);
@@ -354,6 +407,7 @@ int DebugSetMetatable(lua_State* L)
 {
     const int type = lua_type(L, 2);
     luaL_argcheck(L, type == LUA_TNIL || type == LUA_TTABLE, 2, "nil or table expected");
+    if (lua_type(L, 1) == LUA_TUSERDATA && IsNative(L, 1)) return RefuseNative(L, "debug.setmetatable", "metatable");
     lua_settop(L, 2);
     if (type == LUA_TTABLE && lua_type(L, 1) == LUA_TUSERDATA) {
         Forward(L, 1, 2);
@@ -361,6 +415,23 @@ int DebugSetMetatable(lua_State* L)
         return 1;
     }
     lua_pushboolean(L, lua_setmetatable(L, 1));
+    return 1;
+}
+
+int DebugGetEnvironment(lua_State* L)
+{
+    luaL_checkany(L, 1);
+    if (IsNative(L, 1)) return RefuseNative(L, "debug.getfenv", "environment");
+    lua_getfenv(L, 1);
+    return 1;
+}
+
+int DebugSetEnvironment(lua_State* L)
+{
+    luaL_checktype(L, 2, LUA_TTABLE);
+    if (IsNative(L, 1)) return RefuseNative(L, "debug.setfenv", "environment");
+    lua_settop(L, 2);
+    if (lua_setfenv(L, 1) == 0) return luaL_error(L, "'setfenv' cannot change environment of given object");
     return 1;
 }
 
@@ -428,12 +499,18 @@ void FinalizerGuard::Install(lua_State* L)
     lua_pushliteral(L, "__lt");
     lua_pushcclosure(L, &LessEqual, 2);
     lua_setfield(L, forwarders, "__le");
-    const char call[] = "local target = ... return function(self, ...) return target(self)(self, ...) end";
+    // The handler is called from this function, not in its place: a tail
+    // call would leave a level a handler's error could not name.
+    const char call[] = "local target = ... local function pass(...) return ... end"
+                        " return function(self, ...) return pass(target(self)(self, ...)) end";
     if (luaL_loadbuffer(L, call, sizeof call - 1, "=__call") != 0) lua_error(L);
     lua_pushliteral(L, "__call");
     lua_pushcclosure(L, &CallTarget, 1);
     lua_call(L, 1, 1);
+    lua_pushvalue(L, -1);
     lua_setfield(L, forwarders, "__call");
+    lua_pushcclosure(L, &Error, 1);
+    lua_setfield(L, LUA_GLOBALSINDEX, "error");
     lua_pop(L, 1);
 
     SetField(L, LUA_GLOBALSINDEX, "getmetatable", &GetMetatable);
@@ -443,6 +520,8 @@ void FinalizerGuard::Install(lua_State* L)
     if (lua_istable(L, debug)) {
         SetField(L, debug, "getmetatable", &DebugGetMetatable);
         SetField(L, debug, "setmetatable", &DebugSetMetatable);
+        SetField(L, debug, "getfenv", &DebugGetEnvironment);
+        SetField(L, debug, "setfenv", &DebugSetEnvironment);
     }
     lua_pop(L, 1);
 }

@@ -13,11 +13,13 @@ namespace quillet {
 // calls the handler protected and hands an error to the host
 // (CHost::ReportFinalizerError). A metatable native code made (a class's, a
 // library's) stays native code's: scripts get a copy of it, and what they
-// change there changes nothing.
+// change there changes nothing; the debug library neither replaces it nor
+// reaches the environments native code keeps.
 class FinalizerGuard {
 public:
-    // Replaces getmetatable, newproxy, debug.getmetatable and
-    // debug.setmetatable by their guarded forms.
+    // Replaces getmetatable, newproxy, error, debug.getmetatable,
+    // debug.setmetatable, debug.getfenv and debug.setfenv by their guarded
+    // forms.
     static void Install(lua_State* L);
     // Pushes the copy scripts see of the metatable at the index, which
     // native code made for userdata, brought up to date.

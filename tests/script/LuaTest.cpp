@@ -609,6 +609,83 @@ TEST_F(LuaTest, EveryFinalizerAScriptSetsIsGuardedAndNativeOnesCannotBeReplaced)
     }
 }
 
+// Whether the process holds a descriptor open on the path.
+bool HoldsDescriptor(const std::string& path)
+{
+    const std::filesystem::path target = std::filesystem::canonical(path);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        if (std::filesystem::read_symlink(entry.path(), error) == target) return true;
+    }
+    return false;
+}
+
+// The debug library neither reaches an environment native code reads nor
+// replaces a metatable it made: on an engine object, one kept alive by its
+// root, a file, a folder listing and a C function, debug.getfenv,
+// debug.setfenv and debug.setmetatable are refused with an error naming the
+// call. Each value still works, and its own finalizer frees what it holds.
+// A script's own values are still theirs.
+TEST_F(LuaTest, TheDebugLibraryLeavesTheEnginesValuesAlone)
+{
+    model::InstallModel(Lua());
+    const vorn::test::TempFolder folder;
+    const std::string file = folder.Write("file.txt", "text");
+    Do("file, folder = '" + file + "', '" + folder.Path() + "'");
+    struct Case {
+        const char* value;
+        const char* use;  // true while the value works
+    };
+    const Case cases[] = {
+        {"model.Shape(7)", "v.GetId() == 7"},
+        {"model.Line().start", "v.x == 0"},
+        {"io.open(file)", "v:read('*a') == 'text'"},
+        {"select(2, lfs.dir(folder))", "v:next() ~= nil"},
+        {"io.open", "v(file):read('*a') == 'text'"},
+    };
+    struct Call {
+        const char* call;
+        const char* arguments;
+        const char* part;
+        bool function;  // refused for a C function too
+    };
+    const Call calls[] = {
+        {"debug.getfenv", "v", "environment", true},
+        {"debug.setfenv", "v, {__close = error}", "environment", true},
+        {"debug.setmetatable", "v, {__gc = function() end}", "metatable", false},
+        {"debug.setmetatable", "v, nil", "metatable", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const int shapes = model::Shape::alive;
+        const int vectors = model::Vec::alive;
+        Do(std::string("v = ") + c.value);
+        const std::string type = Eval("type(v)");
+        for (const Call& call : calls) {
+            if (type == "function" && !call.function) continue;
+            SCOPED_TRACE(std::string(call.call) + "(" + call.arguments + ")");
+            EXPECT_EQ(Eval(std::string("select(2, pcall(") + call.call + ", " + call.arguments + "))"),
+                      std::string(call.call) + ": the " + call.part + " of this " + type + " is the engine's");
+        }
+        EXPECT_EQ(Eval(c.use), "true");
+        Do("v = nil collectgarbage() collectgarbage()");
+        EXPECT_EQ(model::Shape::alive, shapes);
+        EXPECT_EQ(model::Vec::alive, vectors);
+        EXPECT_FALSE(HoldsDescriptor(file));
+        EXPECT_FALSE(HoldsDescriptor(folder.Path()));
+        EXPECT_TRUE(m_Errors.empty()) << LastError();
+    }
+    Do("f = function() end p = newproxy(true) co = coroutine.create(f) t = {}");
+    for (const std::string own : {"f", "p", "co"}) {
+        EXPECT_EQ(
+            Eval("rawequal(debug.setfenv(" + own + ", t), " + own + ") and rawequal(debug.getfenv(" + own + "), t)"),
+            "true")
+            << own;
+    }
+    EXPECT_EQ(Eval("debug.setmetatable(p, t) and rawequal(getmetatable(p), t)"), "true");
+    EXPECT_EQ(Eval("select(2, pcall(debug.setfenv, 1, t))"), "'setfenv' cannot change environment of given object");
+}
+
 // A Lua error that still finds no protected call (native code pushing
 // outside one, out of memory) is logged with its text, and the process ends
 // at once with 1 as os.exit ends it: what the C streams hold is written and
