@@ -113,7 +113,8 @@ void NoteWindowSystemFailure()
                     std::to_string(kFirstAnswerMs) + " ms)";
     } else if (!ServerReachable()) {
         g_Failure = "the display was lost";
-    } else if (!SDL_WasInit(SDL_INIT_VIDEO) && std::strcmp(SDL_GetHint(SDL_HINT_VIDEODRIVER), "x11") == 0) {
+    } else if (const char* const driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+               !SDL_WasInit(SDL_INIT_VIDEO) && driver && std::strcmp(driver, "x11") == 0) {
         g_Failure = NoDisplayReason();
     } else {
         g_Failure = SDL_GetError();
