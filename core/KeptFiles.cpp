@@ -60,11 +60,13 @@ std::string Reason(int error)
 
 // The first free kept name of the file, unless one before it holds the
 // bytes (when given), and what keeping the file under it gave. keep makes
-// the entry; a name taken meanwhile is passed over.
+// the entry and says how it took the name; a name taken meanwhile is passed
+// over.
 template <typename Keep>
 KeepResult KeepUnderFreeName(const std::string& file, const std::vector<char>* bytes, std::string& name,
-                             std::string& error, const Keep& keep)
+                             platform::FreeName& how, std::string& error, const Keep& keep)
 {
+    how = platform::FreeName::Held;
     for (unsigned number = 1;; ++number) {
         name = KeptName(file, number);
         if (platform::EntryExists(name)) {
@@ -72,7 +74,7 @@ KeepResult KeepUnderFreeName(const std::string& file, const std::vector<char>* b
             continue;
         }
         errno = 0;
-        if (keep(name)) return KeepResult::Kept;
+        if (keep(name, how)) return KeepResult::Kept;
         const int failure = errno;
         if (failure == EEXIST && platform::EntryExists(name)) continue;
         error = Reason(failure);
@@ -87,13 +89,22 @@ std::string KeptName(const std::string& file, unsigned number)
     return number <= 1 ? file + ".bad" : file + "." + std::to_string(number) + ".bad";
 }
 
-KeepResult KeepCopy(const std::string& file, const std::vector<char>& bytes, std::string& name, std::string& error)
+KeepResult KeepCopy(const std::string& file, const std::vector<char>& bytes, std::string& name, platform::FreeName& how,
+                    std::string& error)
 {
     const std::vector<std::string_view> parts{std::string_view(bytes.data(), bytes.size())};
-    return KeepUnderFreeName(file, &bytes, name, error, [&parts](const std::string& kept) {
-        std::string ignored;
-        return platform::WriteNewFile(kept, parts, ignored);
-    });
+    return KeepUnderFreeName(file, &bytes, name, how, error,
+                             [&parts](const std::string& kept, platform::FreeName& taken) {
+                                 std::string ignored;
+                                 return platform::WriteNewFile(kept, parts, taken, ignored);
+                             });
+}
+
+std::wstring KeptNameNote(platform::FreeName how)
+{
+    return how == platform::FreeName::Checked ? L" (this folder cannot move a file only to a free name: the name was "
+                                                L"found free just before the move)"
+                                              : L"";
 }
 
 void RememberRefusedFile(const std::string& path)
@@ -121,9 +132,11 @@ bool KeepFileBeforeReplacing(const std::string& path, const CSubSystemLogClient&
     const bool read =
         damaged && platform::ReadWholeFileStatus(target, bytes, stamp.size, size) == platform::ReadStatus::Read;
     std::string kept, error;
-    const KeepResult result =
-        KeepUnderFreeName(target, read ? &bytes : nullptr, kept, error,
-                          [&target](const std::string& name) { return platform::AddFileName(target, name); });
+    platform::FreeName how = platform::FreeName::Held;
+    const KeepResult result = KeepUnderFreeName(target, read ? &bytes : nullptr, kept, how, error,
+                                                [&target](const std::string& name, platform::FreeName& taken) {
+                                                    return platform::AddFileName(target, name, taken);
+                                                });
     if (result == KeepResult::Failed) {
         log.LogFormat(CLogClient::Warning, L"File \"%s\", %s, cannot be kept as \"%s\" (%s): it is not replaced",
                       misc::FromUtf8Replacing(target), why, misc::FromUtf8Replacing(kept),
@@ -132,9 +145,9 @@ bool KeepFileBeforeReplacing(const std::string& path, const CSubSystemLogClient&
     }
     FindRemembered(stamp, damaged, true);
     log.LogFormat(CLogClient::Info,
-                  result == KeepResult::Kept ? L"File \"%s\", %s, is kept as \"%s\""
-                                             : L"File \"%s\", %s, is kept as \"%s\" already",
-                  misc::FromUtf8Replacing(target), why, misc::FromUtf8Replacing(kept));
+                  result == KeepResult::Kept ? L"File \"%s\", %s, is kept as \"%s\"%s"
+                                             : L"File \"%s\", %s, is kept as \"%s\" already%s",
+                  misc::FromUtf8Replacing(target), why, misc::FromUtf8Replacing(kept), KeptNameNote(how));
     return true;
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/FileSystem.h"
+
 namespace vorn::core {
 
 class CSubSystemLogClient;
@@ -23,8 +25,13 @@ enum class KeepResult {
 // Keeps a copy of the bytes (what a reader read of the file, a native path,
 // which is not followed when it is a link). name gets the kept name that
 // holds them, or the one that could not be written, and error then the
-// system's reason.
-KeepResult KeepCopy(const std::string& file, const std::vector<char>& bytes, std::string& name, std::string& error);
+// system's reason; how says how a name kept now was taken.
+KeepResult KeepCopy(const std::string& file, const std::vector<char>& bytes, std::string& name, platform::FreeName& how,
+                    std::string& error);
+
+// What the line that names a kept file adds after the name: for one found
+// free just before a plain move, that it was; nothing otherwise.
+std::wstring KeptNameNote(platform::FreeName how);
 
 // A reader refused the file (a native path) for its size, or found it damaged
 // and kept no copy of it: the writer that replaces that very file (its stamp
@@ -36,8 +43,9 @@ void RememberDamagedFile(const std::string& path);
 // Before a checked writer replaces the file at a native path: when it is one
 // the readers remembered (the file at the end of the path's links, unchanged
 // since), the file itself takes its first free kept name beside it (a second
-// name, or a move where it can have none; no copy, which might not fit), with
-// a line, unless it was found damaged and a kept file holds its bytes already.
+// name, or a move where the folder gives it none; no copy, which might not
+// fit), with a line, unless it was found damaged and a kept file holds its
+// bytes already.
 // False, with a warning giving the system's reason, when it could not be
 // kept: the writer must then leave it alone.
 bool KeepFileBeforeReplacing(const std::string& path, const CSubSystemLogClient& log);

@@ -161,12 +161,13 @@ void CSaveFileReader::Finish()
         return;
     }
     std::string kept, error;
-    const core::KeepResult result = core::KeepCopy(native, m_Bytes, kept, error);
+    platform::FreeName how = platform::FreeName::Held;
+    const core::KeepResult result = core::KeepCopy(native, m_Bytes, kept, how, error);
     if (result != core::KeepResult::Failed) {
         core::GetMiscLog().LogFormat(core::CLogClient::Info,
-                                     result == core::KeepResult::Kept ? L"Save file \"%s\" is kept as \"%s\""
-                                                                      : L"Save file \"%s\" is kept as \"%s\" already",
-                                     m_Path, misc::FromUtf8Replacing(kept));
+                                     result == core::KeepResult::Kept ? L"Save file \"%s\" is kept as \"%s\"%s"
+                                                                      : L"Save file \"%s\" is kept as \"%s\" already%s",
+                                     m_Path, misc::FromUtf8Replacing(kept), core::KeptNameNote(how));
         return;
     }
     // The save that replaces the file keeps the file itself first: a second

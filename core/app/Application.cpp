@@ -120,6 +120,10 @@ CApplication::~CApplication()
     m_GuiRoot = nullptr;
     if (GetApplication() == static_cast<CApplicationBase*>(this)) SetApplication(nullptr);
     platform::SetDisplayErrorReport(nullptr);
+    // After the derived application's teardown (the scripts' finalizers run
+    // when it deletes its Lua state) and the managers': a way out the bound
+    // cuts short before here never says it.
+    GetCoreLog().LogString(CLogClient::Info, L"Shutdown complete");
 }
 
 bool CApplication::FailInit(const std::wstring& reason)
@@ -397,7 +401,6 @@ void CApplication::DoShutdown()
     // gone before any manager it uses is.
     m_Loader.Join();
     m_ShutDown = true;
-    GetCoreLog().LogString(CLogClient::Info, L"Shutdown complete");
 }
 
 void CApplication::DoUpdate()

@@ -25,6 +25,8 @@ public:
     static CApplication* Instance() { return static_cast<CApplication*>(GetApplication()); }
 
     CApplication();
+    // Runs DoShutdown unless it ran, deletes the managers, and then logs
+    // "Shutdown complete", the last line of the application's way out.
     virtual ~CApplication();
     CApplication(const CApplication&) = delete;
     CApplication& operator=(const CApplication&) = delete;

@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 
 #include "platform/system/TemporaryFiles.h"
@@ -205,9 +207,10 @@ bool FollowLinks(const std::string& path, std::string& target)
 namespace {
 
 // The parts into a temporary file beside the target, then renamed to it:
-// over whatever has the name, or only while nothing has it.
-bool WriteThroughTemporary(const std::string& target, const std::vector<std::string_view>& parts, bool replace)
+// over whatever has the name, or, with freeName, only while nothing has it.
+bool WriteThroughTemporary(const std::string& target, const std::vector<std::string_view>& parts, FreeName* freeName)
 {
+    const bool replace = freeName == nullptr;
     TemporaryFile temporary;
     const int fd = CreateTemporaryBeside(target, temporary);
     if (fd < 0) return false;
@@ -226,7 +229,8 @@ bool WriteThroughTemporary(const std::string& target, const std::vector<std::str
     if (ok) ok = fsync(fd) == 0;
     if (close(fd) != 0) ok = false;
     if (ok)
-        ok = replace ? rename(temporary.path.c_str(), target.c_str()) == 0 : RenameNoReplace(temporary.path, target);
+        ok = replace ? rename(temporary.path.c_str(), target.c_str()) == 0
+                     : RenameNoReplace(temporary.path, target, *freeName);
     if (!ok) unlink(temporary.path.c_str());
     ForgetTemporary(temporary);
     return ok;
@@ -247,7 +251,7 @@ bool WithReason(const std::function<bool()>& write, std::string& error)
 bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts)
 {
     std::string target;
-    return FollowLinks(path, target) && WriteThroughTemporary(target, parts, true);
+    return FollowLinks(path, target) && WriteThroughTemporary(target, parts, nullptr);
 }
 
 bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts, std::string& error)
@@ -255,23 +259,49 @@ bool WriteFileReplacing(const std::string& path, const std::vector<std::string_v
     return WithReason([&] { return WriteFileReplacing(path, parts); }, error);
 }
 
-bool WriteNewFile(const std::string& path, const std::vector<std::string_view>& parts, std::string& error)
+bool WriteNewFile(const std::string& path, const std::vector<std::string_view>& parts, FreeName& how,
+                  std::string& error)
 {
-    return WithReason([&] { return WriteThroughTemporary(path, parts, false); }, error);
+    return WithReason([&] { return WriteThroughTemporary(path, parts, &how); }, error);
 }
 
-bool RenameNoReplace(const std::string& from, const std::string& to)
+bool RenameNoReplace(const std::string& from, const std::string& to, FreeName& how)
 {
-    return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0;
+    how = FreeName::Held;
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    // The file system does not know the condition (SMB and NFS answer EINVAL,
+    // a kernel or a sandbox without the call ENOSYS, some servers EOPNOTSUPP).
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+    struct stat st;
+    if (lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT) return false;
+    how = FreeName::Checked;
+    return rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool AddFileName(const std::string& file, const std::string& name)
+namespace {
+
+// Whether a link's error says only that this folder gives the file no second
+// name. A move would meet these as well: the file is not there as named, the
+// name is taken, the folder takes no new name. Any other error is the file
+// system's refusal, however it words it (EPERM, EOPNOTSUPP, EMLINK; ENOSYS
+// from a FUSE folder without links; whatever a file server answers).
+bool RefusesLinks(int error)
 {
+    const int movesMeetToo[] = {ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG, EEXIST, EACCES, EROFS, ENOSPC, EDQUOT};
+    return std::find(std::begin(movesMeetToo), std::end(movesMeetToo), error) == std::end(movesMeetToo);
+}
+
+}  // namespace
+
+bool AddFileName(const std::string& file, const std::string& name, FreeName& how)
+{
+    how = FreeName::Held;
     if (link(file.c_str(), name.c_str()) == 0) return true;
-    // No second name for this file here (a file system without hard links,
-    // the system's rule on links to others' files, too many links): it moves.
-    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) return false;
-    return RenameNoReplace(file, name);
+    return RefusesLinks(errno) && RenameNoReplace(file, name, how);
 }
 
 bool RemoveTree(const std::string& path)

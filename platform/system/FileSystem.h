@@ -88,18 +88,33 @@ bool FollowLinks(const std::string& path, std::string& target);
 bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts);
 // The same; when it fails, error says why in the system's words.
 bool WriteFileReplacing(const std::string& path, const std::vector<std::string_view>& parts, std::string& error);
+// How a call that takes a name only while it is free took it.
+enum class FreeName {
+    Held,     // the file system took it only while nothing had it
+    Checked,  // the folder refuses a rename on that condition (SMB and NFS
+              // shares do): the name was found free just before a plain
+              // rename, which replaces what another program makes there
+              // in between
+};
 // Writes the parts into a new file of that name, as WriteFileReplacing does
 // (through a temporary file beside it), but only while the name is free: when
 // anything has it (a file, a folder, a link, even a dangling one) nothing is
-// written, errno is EEXIST. A link at the name is never followed. error says
-// why it failed in the system's words.
-bool WriteNewFile(const std::string& path, const std::vector<std::string_view>& parts, std::string& error);
-// Renames the entry unless something has the new name (EEXIST).
-bool RenameNoReplace(const std::string& from, const std::string& to);
+// written, errno is EEXIST. A link at the name is never followed. how says
+// how the name was taken (RenameNoReplace); error says why it failed in the
+// system's words.
+bool WriteNewFile(const std::string& path, const std::vector<std::string_view>& parts, FreeName& how,
+                  std::string& error);
+// Renames the entry unless something has the new name (EEXIST). Where the
+// folder refuses a rename on that condition (EINVAL, ENOSYS, EOPNOTSUPP),
+// the new name is found free just before a plain rename, and how is Checked.
+bool RenameNoReplace(const std::string& from, const std::string& to, FreeName& how);
 // Gives the file (not followed when it is a link) a second name, which must
 // be free (EEXIST): a hard link, so that it keeps its first name until a
-// writer replaces that; where the file cannot have one, it is renamed (as
-// RenameNoReplace). False with errno set.
-bool AddFileName(const std::string& file, const std::string& name);
+// writer replaces that. Where the folder refuses it one (a file system without
+// hard links, the system's rule on links to others' files, too many links,
+// whatever its error), the file is moved to the name (RenameNoReplace, which
+// sets how); not when the link's error says the file is not there, the name
+// is taken or the folder takes no new name. False with errno set.
+bool AddFileName(const std::string& file, const std::string& name, FreeName& how);
 
 }  // namespace platform

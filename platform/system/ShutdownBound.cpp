@@ -50,7 +50,10 @@ void SleepUntilNs(int64_t ns)
 
 std::string CutLine()
 {
-    std::string line = "The shutdown did not finish within " + std::to_string(kShutdownCutMs) + " ms";
+    // Once the exit handlers run, the program's own shutdown is complete (and
+    // may have said so): what did not finish is the process's exit.
+    std::string line = std::string(g_Exiting.load() ? "The exit" : "The shutdown") + " did not finish within " +
+                       std::to_string(kShutdownCutMs) + " ms";
     if (const char* step = g_Step.load()) line += std::string(", at ") + step;
     line += ": the process ends without waiting for ";
     const std::vector<std::string> waits = ShutdownBound::Waits();

@@ -4,7 +4,9 @@
 // ends within kShutdownBoundMs whatever still runs: a worker stuck in a
 // system call, a script's finalizers, an exit handler that waits. What has not
 // finished kShutdownCutMs after the decision is named in one line handed to
-// the program's reporter, and the process ends as EndProcess ends it (the C
+// the program's reporter ("The shutdown did not finish ...", or "The exit did
+// not finish ..." once the exit handlers run, after the program's own
+// shutdown), and the process ends as EndProcess ends it (the C
 // streams flushed, the pending temporary files removed) with the exit code
 // the program gave for its end. No step of that end keeps it: the line, the
 // flush and each removal run on threads the end waits for no longer than

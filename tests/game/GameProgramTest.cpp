@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -137,6 +138,15 @@ protected:
         unsetenv("LD_PRELOAD");
         if (sanitizer) setenv("ASAN_OPTIONS", kept.c_str(), 1);
         else unsetenv("ASAN_OPTIONS");
+        return game;
+    }
+    // The same with an exit handler, run after the game's own, that does what
+    // is asked (ExitHandler.c); "" asks nothing.
+    pid_t StartWithExitHandler(const char* asked, const std::string& errorFile)
+    {
+        setenv("VORN_TEST_EXIT_HANDLER", asked, 1);
+        const pid_t game = StartPreloaded(VORN_EXIT_HANDLER, errorFile);
+        unsetenv("VORN_TEST_EXIT_HANDLER");
         return game;
     }
 
@@ -462,17 +472,15 @@ TEST_F(GameProgram, AnExitHandlerThatNeverReturnsIsCutAfterTheLeakCheck)
                          "') end\n"
                          "quest = { OnClose = function() return true end }\n");
         const std::string errors = m_Game.File("stderr.txt");
-        setenv("VORN_TEST_EXIT_HANDLER", c.asked, 1);
-        const pid_t game = StartPreloaded(VORN_EXIT_HANDLER, errors);
-        unsetenv("VORN_TEST_EXIT_HANDLER");
+        const pid_t game = StartWithExitHandler(c.asked, errors);
         ASSERT_GT(game, 0);
         const bool running = WaitForTextWhileRunning(game, Log(), "lua INFO " + run, 20000);
         kill(game, SIGTERM);
         const int status = WaitExit(game, 60000);
         ASSERT_TRUE(running) << c.asked << "\n" << vorn::test::ReadFileBytes(Log());
         const std::string said = vorn::test::ReadFileBytes(errors);
-        EXPECT_NE(said.find("vorn-game: The shutdown did not finish within 1500 ms, at the exit handlers: the "
-                            "process ends without waiting for the rest of it\n"),
+        EXPECT_NE(said.find("vorn-game: The exit did not finish within 1500 ms, at the exit handlers: the process "
+                            "ends without waiting for the rest of it\n"),
                   std::string::npos)
             << c.asked << "\n"
             << said;
@@ -484,6 +492,85 @@ TEST_F(GameProgram, AnExitHandlerThatNeverReturnsIsCutAfterTheLeakCheck)
             EXPECT_EQ(status, 0) << c.asked << "\n" << said;
             EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << c.asked << "\n" << said;
         }
+    }
+}
+
+// "Shutdown complete" is the last line of the game's way out, and only one
+// that finished says it: a finalizer run when the scripts close logs before
+// it; a way out cut short at a finalizer that never returns says only the
+// cut's line; one cut at an exit handler, after the game's own shutdown, says
+// it, and then that the exit did not finish.
+TEST_F(GameProgram, OnlyAWayOutThatFinishedSaysShutdownCompleteAndLast)
+{
+    const std::string shuttingDown = "core INFO Shutting down...", finalizer = "lua INFO the finalizer runs",
+                      complete = "core INFO Shutdown complete",
+                      cut = "core WARNING The shutdown did not finish within 1500 ms, at the application's teardown: "
+                            "the process ends without waiting for the scripts' finalizers\n",
+                      exitCut = "vorn-game: The exit did not finish within 1500 ms, at the exit handlers: the process "
+                                "ends without waiting for the rest of it\n";
+    const std::string marks[] = {shuttingDown, finalizer, complete, cut};
+    struct Case {
+        const char* name;
+        const char* finalizer;           // what the finalizer does after its line
+        const char* exitHandler;         // what an exit handler run after the game's does; "": there is none
+        std::vector<std::string> lines;  // the lines of the way out in the log, in their order
+        const std::string* said;         // on standard error; null: nothing of the way out
+    };
+    const Case cases[] = {
+        {"a finalizer that returns", "", "", {shuttingDown, finalizer, complete}, nullptr},
+        {"a finalizer that never returns", "while true do end", "", {shuttingDown, finalizer, cut}, nullptr},
+        {"an exit handler that never returns", "", "hang", {shuttingDown, finalizer, complete}, &exitCut},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string run = std::string("Run (") + c.name + ")";
+        m_Game.Write("scripts/main.lua",
+                     "local log = vorn.lua.GetLog()\n"
+                     "function Init() end\n"
+                     "function Run()\n"
+                     "    kept = newproxy(true)\n"
+                     "    getmetatable(kept).__gc = function()\n"
+                     "        log.LogString(vorn.core.CLogClient.Info, 'the finalizer runs')\n"
+                     "        " +
+                         std::string(c.finalizer) +
+                         "\n"
+                         "    end\n"
+                         "    log.LogString(vorn.core.CLogClient.Info, '" +
+                         run +
+                         "')\n"
+                         "end\n"
+                         "quest = { OnClose = function() return true end }\n");
+        const size_t logStart = vorn::test::ReadFileBytes(Log()).size();
+        const std::string errors = m_Game.File("stderr.txt");
+        const pid_t game = StartWithExitHandler(c.exitHandler, errors);
+        ASSERT_GT(game, 0);
+        const bool running = WaitForTextWhileRunning(game, Log(), "lua INFO " + run, 20000);
+        kill(game, SIGTERM);
+        EXPECT_EQ(WaitExit(game, 60000), 0);
+        ASSERT_TRUE(running) << vorn::test::ReadFileBytes(Log());
+        // The log service may write the last line an instant after the game ended.
+        WaitForText(Log(), c.lines.back(), 5000, logStart);
+        // The lines of the way out, and every script line after "Shutdown complete".
+        std::vector<std::string> seen;
+        bool shutDown = false;
+        std::istringstream lines(vorn::test::ReadFileBytes(Log()).substr(logStart));
+        for (std::string line; std::getline(lines, line);) {
+            line += '\n';
+            const auto mark = std::find_if(std::begin(marks), std::end(marks), [&line](const std::string& m) {
+                return line.find(m) != std::string::npos;
+            });
+            if (mark != std::end(marks)) seen.push_back(*mark);
+            else if (shutDown && line.find(" lua ") != std::string::npos) seen.push_back(line);
+            shutDown = shutDown || line.find(complete) != std::string::npos;
+        }
+        const std::string log = vorn::test::ReadFileBytes(Log()).substr(logStart);
+        EXPECT_EQ(seen, c.lines) << log;
+        const bool cutShort = c.lines.back() == cut;
+        EXPECT_EQ(log.find("The shutdown did not finish") != std::string::npos, cutShort) << log;
+        const std::string said = vorn::test::ReadFileBytes(errors);
+        EXPECT_EQ(said.find("The shutdown did not finish") != std::string::npos, cutShort) << said;
+        if (c.said) EXPECT_NE(said.find(*c.said), std::string::npos) << said;
+        EXPECT_EQ(said.find("Sanitizer"), std::string::npos) << said;
     }
 }
 

@@ -282,7 +282,7 @@ TEST_F(MenuGame, QuitEndsTheGamesLoopAndTheEntryPointShutsItDown)
     app.Run();
     app.DoShutdown();
     EXPECT_EQ(app.GetState(), core::AppStateShuttingDown);
-    EXPECT_EQ(fixture.Count(L"core/10: Shutdown complete"), 1);
+    EXPECT_EQ(fixture.Count(L"core/10: Shutting down..."), 1);
     EXPECT_EQ(fixture.CountContaining(L"lua/30"), 0);
 }
 

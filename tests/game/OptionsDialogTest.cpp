@@ -282,7 +282,7 @@ class OptionsGameEnd : public OptionsGame, public ::testing::WithParamInterface<
 // Whatever ends the game while a script waits in DoModal, the dialog's loop
 // ends first and its script goes on (the Options dialog's Cancel puts the
 // options back) before the shutdown, which the entry point runs once the
-// main loop is over; no script runs after "Shutdown complete".
+// main loop is over; no script runs in it.
 TEST_P(OptionsGameEnd, EndsTheDialogsLoopAndItsScriptBeforeTheShutdown)
 {
     const GameEnd& end = GetParam();
@@ -310,16 +310,14 @@ TEST_P(OptionsGameEnd, EndsTheDialogsLoopAndItsScriptBeforeTheShutdown)
     EXPECT_FALSE(app.IsShutDown());
     app.DoShutdown();
 
-    const std::wstring cancelled = L"lua/10: options.lua: options cancelled", shutting = L"core/10: Shutting down...",
-                       complete = L"core/10: Shutdown complete";
+    const std::wstring cancelled = L"lua/10: options.lua: options cancelled", shutting = L"core/10: Shutting down...";
     std::vector<std::wstring> ending;
     bool shutDown = false;
     for (const std::wstring& line : fixture.m_Log) {
-        shutDown = shutDown || line == complete;
-        if (line == cancelled || line == shutting || line == complete || (shutDown && line.rfind(L"lua/", 0) == 0))
-            ending.push_back(line);
+        shutDown = shutDown || line == shutting;
+        if (line == cancelled || line == shutting || (shutDown && line.rfind(L"lua/", 0) == 0)) ending.push_back(line);
     }
-    EXPECT_EQ(ending, (std::vector<std::wstring>{cancelled, shutting, complete}));
+    EXPECT_EQ(ending, (std::vector<std::wstring>{cancelled, shutting}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -28,6 +28,7 @@
 #include "platform/system/Process.h"
 #include "tests/game/SaveFilesSupport.h"
 #include "tests/game/helpers/FailingReads.h"
+#include "tests/support/RefusedLinks.h"
 
 using namespace vorn;
 using tesk::CGameOptions;
@@ -994,6 +995,121 @@ TEST(SaveFiles, AKeptFileStaysAndTheNextOneTakesTheFirstFreeName)
             EXPECT_EQ(FolderEntries(saves.folder, kind.file), expected);
             EXPECT_FALSE(std::filesystem::exists(saves.File("gone")));
             EXPECT_LT(std::filesystem::file_size(saves.File(kind.file)), 4096u);
+        }
+    }
+}
+
+namespace {
+
+// What a line that names a kept file adds when the folder cannot move a file
+// only to a free name.
+const std::wstring kFoundFree =
+    L" (this folder cannot move a file only to a free name: the name was found free just before the move)";
+
+}  // namespace
+
+// A save file that cannot be read, in a folder that refuses hard links
+// whatever its error (a FUSE folder: ENOSYS; FAT: EPERM; a file system or a
+// server without them: EOPNOTSUPP, EINVAL, EIO; a file with the most links:
+// EMLINK), or the rename that only takes a free name (SMB and NFS shares:
+// EINVAL; a kernel without it: ENOSYS), or both: the save that replaces the
+// file keeps it first, moved to its kept name where it can have no second
+// one, and where the folder has no such rename, to a name found free just
+// before the move, which the line says; then the save goes on. A link whose
+// error says the folder takes no new name is no refusal: the file is left as
+// it is, not saved over, with the reason.
+TEST(SaveFiles, AnUnreadableFileInAFolderWithoutHardLinksIsKeptByAMoveAndTheSaveGoesOn)
+{
+    const struct {
+        const char* name;
+        int linkError;           // what a link answers there; 0: it is made
+        int noReplaceError;      // what a rename only to a free name answers
+        const wchar_t* refusal;  // why the file is left as it is; null: it is kept
+    } folders[] = {
+        {"a FUSE folder without links", ENOSYS, 0, nullptr},
+        {"a folder without links to this user's files", EPERM, 0, nullptr},
+        {"a file system without links", EOPNOTSUPP, 0, nullptr},
+        {"a file with the most links", EMLINK, 0, nullptr},
+        {"a server refusing links as an invalid call", EINVAL, 0, nullptr},
+        {"a server failing links", EIO, 0, nullptr},
+        {"an NFS share", 0, EINVAL, nullptr},
+        {"an SMB share without links", EOPNOTSUPP, EINVAL, nullptr},
+        {"a FUSE folder under a kernel without renameat2", ENOSYS, ENOSYS, nullptr},
+        {"a folder the player may not write", EACCES, 0, L"Permission denied"},
+        {"a full disk", ENOSPC, 0, L"No space left on device"},
+    };
+    const std::string text =
+        std::string(kDeclaration) + "<Profiles current_profile_name=\"P\" >\n<profile name=\"P\" />\n</Profiles>\n";
+    for (const auto& folder : folders) {
+        SCOPED_TRACE(folder.name);
+        test::SavesFolder saves;
+        saves.Write("saves.xml", text);
+        const std::string path = saves.File("saves.xml");
+        const std::wstring wide = misc::FromUtf8(path);
+        struct stat read {};
+        ASSERT_EQ(stat(path.c_str(), &read), 0);
+        {
+            const test::RefusedLinks refused(saves.folder, folder.linkError, folder.noReplaceError);
+            const test::FailingReads failing(path, 0, 0);
+            Loaded loaded(saves);
+            loaded.manager.CreateProfile(L"Ann", true);
+            loaded.manager.Save();
+        }
+        EXPECT_EQ(saves.fixture.CountContaining(wide + L"\" cannot be read at offset 0 (Input/output error)"), 1);
+        struct stat now {};
+        ASSERT_EQ(stat(path.c_str(), &now), 0);
+        if (folder.refusal) {
+            EXPECT_EQ(saves.fixture.Count(L"misc/20: File \"" + wide + L"\", found damaged, cannot be kept as \"" +
+                                          wide + L".bad\" (" + folder.refusal + L"): it is not replaced"),
+                      1);
+            EXPECT_EQ(FolderEntries(saves.folder), (std::set<std::string>{"saves.xml = " + text}));
+            EXPECT_EQ(now.st_ino, read.st_ino);
+            continue;
+        }
+        const bool foundFree = folder.linkError != 0 && folder.noReplaceError != 0;
+        EXPECT_EQ(saves.fixture.Count(L"misc/10: File \"" + wide + L"\", found damaged, is kept as \"" + wide +
+                                      L".bad\"" + (foundFree ? kFoundFree : L"")),
+                  1);
+        struct stat kept {};
+        if (stat((path + ".bad").c_str(), &kept) != 0) {
+            ADD_FAILURE() << "nothing is kept";
+            continue;
+        }
+        EXPECT_EQ(kept.st_ino, read.st_ino);
+        EXPECT_EQ(saves.Read("saves.xml.bad"), text);
+        EXPECT_NE(now.st_ino, read.st_ino);
+        EXPECT_NE(saves.Read("saves.xml").find("name=\"Ann\""), std::string::npos) << saves.Read("saves.xml");
+    }
+}
+
+// A damaged save read whole, in a folder without the rename that only takes
+// a free name (SMB and NFS shares answer EINVAL, a kernel without it
+// ENOSYS): its copy takes the first free kept name, found free just before
+// the copy is moved there, which the line says; a name taken stays as it was.
+TEST(SaveFiles, ADamagedFilesCopyInAFolderWithoutARenameOnlyToAFreeNameTakesANameFoundFree)
+{
+    const std::string damaged =
+        std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n<profile name=\"P\"";
+    const int errors[] = {EINVAL, ENOSYS, EOPNOTSUPP};
+    for (const int noReplaceError : errors) {
+        for (const bool taken : {false, true}) {
+            SCOPED_TRACE(std::string(std::strerror(noReplaceError)) + (taken ? ", the first name taken" : ""));
+            test::SavesFolder saves;
+            saves.Write("saves.xml", damaged);
+            if (taken) saves.Write("saves.xml.bad", "kept before");
+            const std::string kept = taken ? "saves.xml.2.bad" : "saves.xml.bad";
+            {
+                const test::RefusedLinks refused(saves.folder, 0, noReplaceError);
+                Loaded loaded(saves);
+                loaded.manager.CreateProfile(L"Ann", true);
+                loaded.manager.Save();
+            }
+            EXPECT_EQ(saves.fixture.Count(L"misc/10: Save file \"" + misc::FromUtf8(saves.File("saves.xml")) +
+                                          L"\" is kept as \"" + misc::FromUtf8(saves.File(kept)) + L"\"" + kFoundFree),
+                      1);
+            EXPECT_EQ(saves.Read(kept), damaged);
+            if (taken) EXPECT_EQ(saves.Read("saves.xml.bad"), "kept before");
+            EXPECT_NE(saves.Read("saves.xml").find("name=\"Ann\""), std::string::npos) << saves.Read("saves.xml");
         }
     }
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "core/Settings.h"
@@ -236,22 +237,28 @@ TEST(Application, AWindowThePlatformCannotShowIsRefusedAndThePreviousModeDrawsOn
     keptMode(L"20000 x 600");
 }
 
+// The shutdown runs once; "Shutdown complete" is the last line of the
+// application's way out, said once the application is gone.
 TEST(Application, ShutdownRunsOnceInOrder)
 {
     AppFixture fixture(GameXml("product=\"Prod\""));
-    TestApp app;
-    ASSERT_TRUE(app.Init());
-    ASSERT_TRUE(app.ChangeScreenMode(false, true, 640, 480));
-    app.DoShutdown();
-    app.DoShutdown();
-    EXPECT_TRUE(app.IsShutDown());
-    EXPECT_EQ(app.GetState(), core::AppStateShuttingDown);
-    EXPECT_EQ(app.m_Integration.GetWindow(), nullptr);
+    std::optional<TestApp> app(std::in_place);
+    ASSERT_TRUE(app->Init());
+    ASSERT_TRUE(app->ChangeScreenMode(false, true, 640, 480));
+    app->DoShutdown();
+    app->DoShutdown();
+    EXPECT_TRUE(app->IsShutDown());
+    EXPECT_EQ(app->GetState(), core::AppStateShuttingDown);
+    EXPECT_EQ(app->m_Integration.GetWindow(), nullptr);
     EXPECT_EQ(fixture.Count(L"core/10: Shutting down..."), 1);
+    EXPECT_EQ(fixture.Count(L"core/10: Shutdown complete"), 0);
+    app.reset();
     std::vector<std::wstring> order;
     for (const std::wstring& l : fixture.m_Log)
         if (l == L"core/10: Shutting down..." || l == L"core/10: Shutdown complete") order.push_back(l);
     EXPECT_EQ(order, (std::vector<std::wstring>{L"core/10: Shutting down...", L"core/10: Shutdown complete"}));
+    ASSERT_FALSE(fixture.m_Log.empty());
+    EXPECT_EQ(fixture.m_Log.back(), L"core/10: Shutdown complete");
 }
 
 TEST(Application, SecondLoadStartsOnceTheFirstHasEnded)

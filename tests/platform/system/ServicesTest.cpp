@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,6 +36,7 @@
 #include "platform/system/Threads.h"
 #include "tests/support/FifoWatchdog.h"
 #include "tests/support/HeldCalls.h"
+#include "tests/support/RefusedLinks.h"
 #include "tests/support/TempFolder.h"
 
 using namespace platform;
@@ -544,8 +546,12 @@ TEST(OutputFile, ReplacingThroughALinkKeepsTheLinkAndReplacesTheEndOfItsChain)
 
 // A new file and a file's second name take only a free name: whatever has it
 // already (a file, a folder, a link, one that leads nowhere) stays as it was,
-// nothing is written through a link, and errno says EEXIST.
-TEST(FileSystem, NewFilesAndSecondNamesTakeOnlyAFreeName)
+// nothing is written through a link, and errno says EEXIST. So too in a
+// folder that refuses hard links, whatever its error (the second name is then
+// a move), or a rename that only takes a free name (the name is then found
+// free just before a plain rename, and how says so). A link refused for the
+// file or the folder moves nothing.
+TEST(FileSystem, NewFilesAndSecondNamesTakeOnlyAFreeNameInAnyFolder)
 {
     const struct {
         const char* name;
@@ -560,41 +566,94 @@ TEST(FileSystem, NewFilesAndSecondNamesTakeOnlyAFreeName)
     };
     const struct {
         const char* name;
-        std::function<bool(const vorn::test::TempFolder& tmp)> make;
-        const char* made;  // the tree when the name was free
+        int linkError;       // what a link answers there; 0: it is made
+        int noReplaceError;  // what a rename only to a free name answers
+    } folders[] = {
+        {"a folder of this system", 0, 0},
+        {"a FUSE folder without links", ENOSYS, 0},
+        {"a folder without links to this user's files", EPERM, 0},
+        {"a file system without links", EOPNOTSUPP, 0},
+        {"a file with the most links", EMLINK, 0},
+        {"a server refusing links as an invalid call", EINVAL, 0},
+        {"a server failing links", EIO, 0},
+        {"an NFS share", 0, EINVAL},
+        {"an SMB share without links", EOPNOTSUPP, EINVAL},
+        {"a FUSE folder under a kernel without renameat2", ENOSYS, ENOSYS},
+    };
+    const struct {
+        const char* name;
+        std::function<bool(const vorn::test::TempFolder& tmp, FreeName& how)> make;
+        const char* made;    // the tree when the name was free and the entry moved to it
+        const char* linked;  // the same when it was linked; null: it never is
     } operations[] = {
         {"WriteNewFile",
-         [](const vorn::test::TempFolder& tmp) {
+         [](const vorn::test::TempFolder& tmp, FreeName& how) {
              std::string error;
-             const bool made = WriteNewFile(tmp.File("name"), {"n", "ew"}, error);
+             const bool made = WriteNewFile(tmp.File("name"), {"n", "ew"}, how, error);
              EXPECT_EQ(error, made ? "" : "File exists");
              return made;
          },
-         "file 644 file\nname 600 new\nother 644 other\n"},
-        {"RenameNoReplace", [](const vorn::test::TempFolder& tmp) { return RenameNoReplace(tmp.File("file"), tmp.File("name")); },
-         "name 644 file\nother 644 other\n"},
-        {"AddFileName", [](const vorn::test::TempFolder& tmp) { return AddFileName(tmp.File("file"), tmp.File("name")); },
-         "file 644 file\nname 644 file\nother 644 other\n"},
+         "file 644 file\nname 600 new\nother 644 other\n", nullptr},
+        {"RenameNoReplace",
+         [](const vorn::test::TempFolder& tmp, FreeName& how) {
+             return RenameNoReplace(tmp.File("file"), tmp.File("name"), how);
+         },
+         "name 644 file\nother 644 other\n", nullptr},
+        {"AddFileName",
+         [](const vorn::test::TempFolder& tmp, FreeName& how) {
+             return AddFileName(tmp.File("file"), tmp.File("name"), how);
+         },
+         "name 644 file\nother 644 other\n", "file 644 file\nname 644 file\nother 644 other\n"},
     };
-    for (const auto& operation : operations) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(operation.name) + " over " + c.name);
-            vorn::test::TempFolder tmp;
-            for (const char* name : {"file", "other"}) ASSERT_EQ(chmod(tmp.Write(name, name).c_str(), 0644), 0);
-            c.make(tmp);
-            const std::string before = DescribeTree(tmp.Path());
-            errno = 0;
-            const bool made = operation.make(tmp);
-            const int error = errno;
-            EXPECT_EQ(made, c.name == std::string("nothing"));
-            EXPECT_EQ(DescribeTree(tmp.Path()), made ? operation.made : before);
-            EXPECT_EQ(error, made ? 0 : EEXIST);
+    for (const auto& folder : folders) {
+        for (const auto& operation : operations) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(operation.name) + " over " + c.name + " in " + folder.name);
+                vorn::test::TempFolder tmp;
+                for (const char* name : {"file", "other"}) ASSERT_EQ(chmod(tmp.Write(name, name).c_str(), 0644), 0);
+                c.make(tmp);
+                const std::string before = DescribeTree(tmp.Path());
+                const bool linksHere = operation.linked && folder.linkError == 0;
+                FreeName how = FreeName::Held;
+                bool made = false;
+                {
+                    const vorn::test::RefusedLinks refused(tmp.Path(), folder.linkError, folder.noReplaceError);
+                    made = operation.make(tmp, how);
+                }
+                const int error = errno;
+                EXPECT_EQ(made, c.name == std::string("nothing"));
+                EXPECT_EQ(DescribeTree(tmp.Path()), made ? (linksHere ? operation.linked : operation.made) : before);
+                if (made) EXPECT_EQ(how, !linksHere && folder.noReplaceError ? FreeName::Checked : FreeName::Held);
+                else EXPECT_EQ(error, EEXIST);
+            }
         }
     }
     // A second name is the file itself.
-    vorn::test::TempFolder tmp;
-    ASSERT_TRUE(AddFileName(tmp.Write("file", "x"), tmp.File("name")));
-    EXPECT_TRUE(SameFile(tmp.File("file"), tmp.File("name")));
+    {
+        vorn::test::TempFolder tmp;
+        FreeName how = FreeName::Checked;
+        ASSERT_TRUE(AddFileName(tmp.Write("file", "x"), tmp.File("name"), how));
+        EXPECT_TRUE(SameFile(tmp.File("file"), tmp.File("name")));
+        EXPECT_EQ(how, FreeName::Held);
+    }
+    // A link whose error says that the file is not there as named or that the
+    // folder takes no new name is no refusal of links: nothing moves, and the
+    // error is the link's.
+    for (const int linkError : {ENOENT, ENOTDIR, ELOOP, ENAMETOOLONG, EACCES, EROFS, ENOSPC, EDQUOT}) {
+        SCOPED_TRACE(std::strerror(linkError));
+        vorn::test::TempFolder tmp;
+        ASSERT_EQ(chmod(tmp.Write("file", "file").c_str(), 0644), 0);
+        FreeName how = FreeName::Held;
+        bool made = false;
+        {
+            const vorn::test::RefusedLinks refused(tmp.Path(), linkError, 0);
+            made = AddFileName(tmp.File("file"), tmp.File("name"), how);
+        }
+        const int error = errno;
+        EXPECT_FALSE(made);
+        EXPECT_EQ(error, linkError);
+        EXPECT_EQ(DescribeTree(tmp.Path()), "file 644 file\n");
+    }
 }
 
 // The process ends through the sweep, as the close-signal watcher ends it,

@@ -47,7 +47,8 @@ struct StuckAtDestruction {
 
 // A way out that does not end by the cut ends there with the highest code
 // given, and its one line names the step the main thread reached and every
-// wait still running, on any thread, each once.
+// wait still running, on any thread, each once; at the exit handlers, after
+// the program's own shutdown, it is the exit that did not finish.
 TEST(ShutdownBound, AWayOutStuckPastTheCutEndsWithItsCodeAndOneLineNamingWhatRuns)
 {
     struct Case {
@@ -89,8 +90,8 @@ TEST(ShutdownBound, AWayOutStuckPastTheCutEndsWithItsCodeAndOneLineNamingWhatRun
              ShutdownBound::StepIntoExitHandlers();
              std::exit(0);
          },
-         "The shutdown did not finish within 1500 ms, at the exit handlers: the process ends without waiting for "
-         "the rest of it"},
+         "The exit did not finish within 1500 ms, at the exit handlers: the process ends without waiting for the "
+         "rest of it"},
     };
     for (const Case& c : cases) {
         EXPECT_EXIT(RunBoundedEnd(c.code, c.awaited,
