@@ -81,8 +81,9 @@ void DecodeEntities(const char* value, size_t length, std::string& out)
 }
 
 // The first "&" of a value that is neither an entity reference nor a
-// character reference "&#xHL;"; null when there is none.
-const char* FirstUndecodedReference(const char* value, size_t length)
+// character reference "&#xHL;", or that refers to a NUL, with what is wrong
+// with it; null when there is none.
+const char* FirstBadReference(const char* value, size_t length, const wchar_t*& what)
 {
     const char* const end = value + length;
     for (const char* p = value; (p = static_cast<const char*>(std::memchr(p, '&', end - p))) != nullptr; ++p) {
@@ -90,16 +91,20 @@ const char* FirstUndecodedReference(const char* value, size_t length)
         for (const auto& e : kEntities) entity = entity || StartsWith(p, end, e.text);
         if (entity) continue;
         if (!StartsWith(p, end, "&#x") || end - p < 6 || HexDigit(static_cast<unsigned char>(p[3])) < 0 ||
-            HexDigit(static_cast<unsigned char>(p[4])) < 0 || p[5] != ';')
+            HexDigit(static_cast<unsigned char>(p[4])) < 0 || p[5] != ';') {
+            what = L"a reference that is not decoded";
             return p;
+        }
+        if (p[3] == '0' && p[4] == '0') {
+            what = L"a reference to a NUL byte";
+            return p;
+        }
     }
     return nullptr;
 }
 
-}  // namespace
-
-int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback onElement,
-            XmlAttributeCallback onAttribute, XmlScanDamage* damage)
+int ScanElements(const char* bytes, size_t count, void* context, XmlElementCallback onElement,
+                 XmlAttributeCallback onAttribute, XmlScanDamage* damage)
 {
     // Only the first damage is kept: the later ones cost no text.
     const auto open = [damage] { return damage && !damage->found; };
@@ -236,8 +241,8 @@ int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback o
             ++p;
             const bool references = std::memchr(value, '&', valueLength) != nullptr;
             if (references && open()) {
-                const char* unread = FirstUndecodedReference(value, valueLength);
-                if (unread) damaged(unread, L"a reference that is not decoded");
+                const wchar_t* what = nullptr;
+                if (const char* bad = FirstBadReference(value, valueLength, what)) damaged(bad, what);
             }
             if (!tracked) continue;
             if (references) {
@@ -263,6 +268,24 @@ int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback o
     if (level > markupLevels) return cutShort(L"an element");
     if (!rooted) damaged(end, L"no element");
     return XmlRead;
+}
+
+}  // namespace
+
+int XmlScan(const char* bytes, size_t count, void* context, XmlElementCallback onElement,
+            XmlAttributeCallback onAttribute, XmlScanDamage* damage)
+{
+    const int result = ScanElements(bytes, count, context, onElement, onAttribute, damage);
+    // A NUL is damage wherever it is, in a part the scan skips too: no XML
+    // text holds one, and a value holding one reaches the tree whole but is
+    // written back cut at it.
+    const char* const nul = count == 0 ? nullptr : static_cast<const char*>(std::memchr(bytes, '\0', count));
+    if (nul && damage && (!damage->found || static_cast<size_t>(nul - bytes) <= damage->offset)) {
+        damage->found = true;
+        damage->offset = static_cast<size_t>(nul - bytes);
+        damage->what = L"a NUL byte";
+    }
+    return result;
 }
 
 std::wstring XmlDamageText(const char* bytes, const XmlScanDamage& damage)

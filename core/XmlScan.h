@@ -35,8 +35,8 @@ enum XmlScanResult {
 // The first place where a scan did not take the text in as one element tree
 // (after the declaration: one root element, only white space and comments
 // around it, every tag and value read as written, every element closed by
-// its own end tag, no deeper than the stack), or where the text ends before
-// the tree does.
+// its own end tag, no deeper than the stack, no NUL byte anywhere and no
+// reference to one), or where the text ends before the tree does.
 struct XmlScanDamage {
     bool found = false;
     size_t offset = 0;  // of the first byte not taken in; the text's size when it ends too early

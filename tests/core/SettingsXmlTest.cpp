@@ -225,6 +225,8 @@ TEST(SettingsXml, ADamagedFileIsNamedWithTheLineColumnAndOffsetOfItsFirstDamage)
     std::string deep = kDecl;
     for (int i = 0; i < 70; ++i) deep += "<e>\n";
     for (int i = 0; i < 70; ++i) deep += "</e>\n";
+    const std::string nul(1, '\0');
+    const std::wstring wideNul(1, L'\0');
     struct Case {
         std::string text;
         std::wstring damage;  // after "is damaged at "; empty for a whole file
@@ -267,6 +269,26 @@ TEST(SettingsXml, ADamagedFileIsNamedWithTheLineColumnAndOffsetOfItsFirstDamage)
         {std::string(kDecl) + "<a v=\"\xff\"/>\n",
          L"line 2, column 7 (offset 45): bytes that are not UTF-8 in element \"a\"", L"a(v=\uFFFD)"},
         {deep, L"line 66, column 1 (offset 295): an element nested deeper than 64 levels", L""},
+        // A NUL byte anywhere, and a reference to one: the tree holds the value whole.
+        {std::string(kDecl) + "<a>\n<b v=\"Clo" + nul + "ser\"/>\n</a>\n", L"line 3, column 10 (offset 52): a NUL byte",
+         L"a()[b(v=Clo" + wideNul + L"ser)]"},
+        {std::string(kDecl) + "<a>\n<b v=\"Clo&#x00;ser\"/>\n</a>\n",
+         L"line 3, column 10 (offset 52): a reference to a NUL byte", L"a()[b(v=Clo" + wideNul + L"ser)]"},
+        {std::string(kDecl) + "<a>\n<b" + nul + "c v=\"1\"/>\n</a>\n", L"line 3, column 3 (offset 45): a NUL byte",
+         L"a()[b(c=1)]"},
+        {std::string(kDecl) + "<a>\n<b v" + nul + "w=\"1\"/>\n</a>\n", L"line 3, column 5 (offset 47): a NUL byte",
+         L"a()[b(v=1)]"},
+        {std::string(kDecl) + "<a>\n<b>" + nul + "</b>\n</a>\n", L"line 3, column 4 (offset 46): a NUL byte",
+         L"a()[b()]"},
+        {std::string(kDecl) + "<a>\n<b></b" + nul + ">\n</a>\n", L"line 3, column 7 (offset 49): a NUL byte",
+         L"a()[b()]"},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"" + nul + "?>\n<a/>\n", L"line 1, column 37 (offset 36): a NUL byte",
+         L"a()"},
+        {std::string(kDecl) + "<a>\n<!-- " + nul + " -->\n</a>\n", L"line 3, column 6 (offset 48): a NUL byte", L"a()"},
+        {std::string(kDecl) + "<a/>\n" + nul, L"line 3, column 1 (offset 44): a NUL byte", L"a()"},
+        // Damage before the NUL is named first.
+        {std::string(kDecl) + "<a>\n<b v=1 w=\"" + nul + "\"/>\n</a>\n",
+         L"line 3, column 6 (offset 48): an attribute without a quoted value", L"a()[b(v=" + wideNul + L")]"},
         {"<a xml=\"1\">\n<b/>\n</a>\n", L"line 1, column 1 (offset 0): the first tag is no XML declaration", L"b()"},
         // Whole files.
         {std::string(kDecl) + "<a/>", L"", L"a()"},

@@ -2,9 +2,9 @@
 // ("options.xml"), the profiles ("saves.xml") and the records ("records.xml")
 // in turn, each loaded by its reader, saved, read back and saved again: the
 // second save must write what the first wrote. The reader never changes the
-// file it reads, a damaged file's "<name>.bad" copy holds its bytes, and
-// nothing is left behind but the file and that copy, or written outside the
-// folder.
+// file it reads, a damaged file's "<name>.bad" copy holds its bytes (a file
+// with a NUL byte is damaged wherever it is), and nothing is left behind but
+// the file and that copy, or written outside the folder.
 #include <stdlib.h>
 
 #include <cstddef>
@@ -98,7 +98,7 @@ void RoundTrip(const std::string& name, const uint8_t* data, size_t size,
     const fs::path file = Saves() / name;
     const fs::path bad = Saves() / (name + ".bad");
     const auto checkInput = [&] {
-        if (fs::exists(bad) && ReadBytes(bad) != input) std::abort();
+        if (fs::exists(bad) ? ReadBytes(bad) != input : input.find('\0') != std::string::npos) std::abort();
     };
 
     withFresh([&] {

@@ -1,7 +1,7 @@
 // Property files: the settings reader's scan of any bytes, then every group
 // and attribute of the tree it built read back through the typed getters.
 // Its verdict stays inside the text, and a text it finds whole holds one
-// element tree.
+// element tree, with no NUL in any value (a writer would cut it there).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,10 +18,11 @@ using vorn::core::CSettingsGroup;
 
 namespace {
 
-void ReadAttributes(const CSettingsGroup& group)
+void ReadAttributes(const CSettingsGroup& group, bool whole)
 {
     for (unsigned i = 0; i < group.EnumAttributes(); ++i) {
         const std::wstring name = group.GetAttribute(i);
+        if (whole && group.GetValue(name).find(L'\0') != std::wstring::npos) std::abort();
         std::string narrow;
         group.GetString(name, narrow);
         try {
@@ -61,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     settings.ParseXml(bytes, size, nullptr, &damage);
     if (damage.found ? damage.offset > size || damage.what.empty() : settings.EnumChildren() > 1) std::abort();
     if (damage.found) vorn::core::XmlDamageText(bytes, damage);
-    vorn::fuzz::ForEachGroup(settings, [](const CSettingsGroup& group) {
-        ReadAttributes(group);
+    vorn::fuzz::ForEachGroup(settings, [&damage](const CSettingsGroup& group) {
+        ReadAttributes(group, !damage.found);
         group.EnumChildren(group.GetId());
     });
     settings.GetChildByAttributeRef(L"template", L"id", L"window", true);

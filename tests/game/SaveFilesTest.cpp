@@ -39,6 +39,7 @@ using tesk::CRecordTable;
 namespace {
 
 const char kDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const std::string kNul(1, '\0');
 
 // Three profiles' options in the map, then saved.
 std::string SavedOptions(const test::SavesFolder& saves)
@@ -1118,10 +1119,11 @@ TEST(SaveFiles, ADamagedFilesCopyInAFolderWithoutARenameOnlyToAFreeNameTakesANam
 // (the game's own classes; scripts through the settings reader and the XML
 // writer: the level saves, the editor's files), damaged in any way: cut
 // short, a byte that stops the scan, a second root, a value without quotes,
-// bytes that are not UTF-8, no XML, larger than its limit, a read that fails
-// (a bad sector, a file the player may not read). Each gets one line naming it
-// and the place where the damage is as it is read, and what it holds is kept
-// before the first save replaces it: the kept file holds its very bytes.
+// bytes that are not UTF-8, a NUL byte or a reference to one, no XML, larger
+// than its limit, a read that fails (a bad sector, a file the player may not
+// read). Each gets one line naming it and the place where the damage is as it
+// is read, and what it holds is kept before the first save replaces it: the
+// kept file holds its very bytes.
 TEST(SaveFiles, EveryFileTheGameReadsAndRewritesIsKeptBeforeItIsReplacedWhateverItsDamage)
 {
     const auto scriptFile = [](const std::string& file) {
@@ -1150,6 +1152,14 @@ TEST(SaveFiles, EveryFileTheGameReadsAndRewritesIsKeptBeforeItIsReplacedWhatever
     const auto at = [](int line, int column, size_t offset) {
         return L"is damaged at line " + std::to_wstring(line) + L", column " + std::to_wstring(column) + L" (offset " +
                std::to_wstring(offset) + L"): ";
+    };
+    // A file whose third line is given, closed after it; and what is said of
+    // the first place in it where a text is found, on that line.
+    const auto thirdLine = [&start](const std::string& line) {
+        return [&start, line](const std::string& root) { return start(root) + line + "\n</" + root + ">\n"; };
+    };
+    const auto saidAt = [&at](int column, const std::string& found, const std::wstring& what) {
+        return [&at, column, found, what](const std::string& text) { return at(3, column, text.find(found)) + what; };
     };
     // How the file fails to read (FailingReads.h).
     enum Fault { kReads, kFailsAtItsStart, kFailsOnItsThirdLine, kMayNotBeRead };
@@ -1193,6 +1203,13 @@ TEST(SaveFiles, EveryFileTheGameReadsAndRewritesIsKeptBeforeItIsReplacedWhatever
              return at(3, 12, text.find('\xff')) + L"bytes that are not UTF-8 in element \"entry\"";
          },
          kReads},
+        // A NUL byte anywhere, and a reference to one, would reach the tree
+        // whole but be cut off by the save that replaces the file.
+        {"a NUL in a value", thirdLine("<entry id=\"Clo" + kNul + "ser\" />"), saidAt(15, kNul, L"a NUL byte"), kReads},
+        {"a reference to a NUL in a value", thirdLine("<entry id=\"Clo&#x00;ser\" />"),
+         saidAt(15, "&#x00;", L"a reference to a NUL byte"), kReads},
+        {"a NUL in a name", thirdLine("<en" + kNul + "try id=\"a\" />"), saidAt(4, kNul, L"a NUL byte"), kReads},
+        {"a NUL in a text", thirdLine("<entry id=\"a\">" + kNul + "</entry>"), saidAt(15, kNul, L"a NUL byte"), kReads},
         {"no XML", [](const std::string&) { return std::string("PK\x03\x04 no XML\n"); },
          [&at](const std::string&) { return at(1, 1, 0) + L"no XML declaration"; }, kReads},
         {"larger than its limit", [](const std::string&) { return std::string(); },
