@@ -34,10 +34,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How long a close may take, from the signal to the end of the process: the
-// request's answer (kCloseAnswerMs), the close hook, the shutdown's bound of
-// two seconds, and room for a loaded machine.
-constexpr int kCloseEndsWithinMs = 8000;
+// How long a close may take here, from the signal to the end of the process:
+// the request's answer (kCloseAnswerMs), the close hook and the shutdown's
+// bound of two seconds, and besides them the leak check at the exit, which
+// the bound does not cut, and room for a loaded machine. A game that waits
+// for what stopped takes for ever.
+constexpr int kCloseEndsWithinMs = 30000;
 
 // The game's first script: Init and Run log, the close hook saves first (a
 // marker file, since the log service may be what stopped), then lets the game
