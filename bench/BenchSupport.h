@@ -330,6 +330,15 @@ inline double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+// The value a quarter of the values are at most.
+inline double LowerQuartile(std::vector<double> values)
+{
+    if (values.empty()) return 0;
+    const auto quarter = values.begin() + (values.size() - 1) / 4;
+    std::nth_element(values.begin(), quarter, values.end());
+    return *quarter;
+}
+
 // The renderer's back surface as a picture.
 inline platform::gfx::Image Capture(graphics::CRenderer& renderer)
 {
@@ -431,6 +440,11 @@ public:
         const auto found = m_Figures.find(name);
         return found == m_Figures.end() ? 0 : bench::Median(found->second);
     }
+    double LowerQuartile(const std::string& name) const
+    {
+        const auto found = m_Figures.find(name);
+        return found == m_Figures.end() ? 0 : bench::LowerQuartile(found->second);
+    }
 
 private:
     int m_Rounds;
@@ -508,6 +522,21 @@ inline bool PrintRatio(const char* label, double oursMs, double floorMs, double 
     std::printf("%-40s %9.4f ms / %9.4f ms = %6.3f  (target <= %.2f)  %s\n", label, oursMs, floorMs, ratio, limit,
                 Verdict(answer));
     return answer == Answer::Met;
+}
+
+// The same for two sides timed in turn in rounds: a miss is the machine's
+// when the ratio holds less how much more the load slowed the side held to
+// the target than its floor from round to round (UnevenLoadFactor).
+inline bool PrintRatio(const char* label, const Rounds& rounds, const std::string& ours, const std::string& floor,
+                       double limit)
+{
+    const double oursMs = rounds.Median(ours), floorMs = rounds.Median(floor), ratio = oursMs / floorMs;
+    const double factor = UnevenLoadFactor(oursMs, rounds.LowerQuartile(ours), floorMs, rounds.LowerQuartile(floor));
+    std::printf(
+        "%-40s %9.4f ms / %9.4f ms = %6.3f  (target <= %.2f)  %s; in the quarter of the rounds the load slowed "
+        "least %.3f\n",
+        label, oursMs, floorMs, ratio, limit, Verdict(Judge(ratio, limit, factor)), ratio / factor);
+    return ratio <= limit;
 }
 
 // How fast this machine is, for the lines held to absolute times: a frame's

@@ -576,7 +576,11 @@ void LuaWidgetCase(DemoApp& app, lua::CLua& lua)
                                                 " calls, the floor " + std::to_string(called)))
             return;
     }
-    PrintRatio("200 Lua widgets / Lua calls", rounds.Median("widgets"), rounds.Median("Lua calls"), 1.3);
+    // The widgets' side makes its calls through the engine's hooks, with
+    // garbage of its own that the collector's steps take in that side: work
+    // that others' work in the caches slows more than the plain calls. A busy
+    // machine's part shows in the rounds its load slowed least.
+    PrintRatio("200 Lua widgets / Lua calls", rounds, "widgets", "Lua calls", 1.3);
 }
 
 void TreeCases(DemoApp& app)

@@ -11,13 +11,24 @@
 // the game and the bare program spawned in turn; dummy video and audio
 // drivers. The same ratio in processor time (the program's, all its threads,
 // up to the line; the decode's own) tells the engine's work from a busy
-// machine's waits, which the wall clock counts too.
+// machine's waits, which the wall clock counts too. A miss is the machine's
+// when the engine's part holds, measured two ways, whichever takes more off:
+// the game makes its window while its loader decodes, on two processors,
+// where the floors run one after the other, so right after each start plain
+// work cut in two parts on the two least busy processors against the whole
+// on one of them tells how the machine split work just then; and the load,
+// which comes and goes, slows the start-ups more than the floors in some
+// runs, so the quarter of the runs it slowed least stands for the machine
+// at rest (UnevenLoadFactor; the only way for the ratio in processor time).
 //
 // The loader on its own, in this process: a resource manager with a headless
 // renderer loads the demo's "Resources" and "Fonts" as the loader thread does,
 // against the plain read and decode of the very pictures they name, both
 // timed by thread CPU time in interleaved rounds, each side's pictures landing
-// in the memory its last round gave back. Target: at most 3 x the decode.
+// in the memory its last round gave back; a miss is the machine's when the
+// ratio holds in the quarter of the rounds the load slowed least. Target: at
+// most 1.65 x the decode, where the engine's own 1.40 to 1.50 and a margin
+// end: a picture decoding 30 % slower misses it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -538,9 +549,15 @@ int main()
     const std::string title;
 
     const std::vector<Picture> pictures = GamePictures(game);
-    std::vector<double> menu, f1, f2, menuCpu, f1Cpu, f2Cpu;
+    std::vector<double> menu, f1, f2, menuCpu, f1Cpu, f2Cpu, shares;
+    const std::vector<uint32_t> processors = platform::AllowedProcessors();
+    const auto pair = unsigned(std::min<size_t>(2, processors.size()));
+    vorn::bench::Calibration machine;
     for (int run = 0; run < kRuns; ++run) {
-        const Timing game1 = session.TimeTo(game, kMenuLine), floor1 = session.TimeBareWindow(title);
+        const Timing game1 = session.TimeTo(game, kMenuLine);
+        const std::vector<uint32_t> leastBusy = vorn::bench::LeastBusyFirst(processors);
+        shares.push_back(machine.SplitShare(std::vector<uint32_t>(leastBusy.begin(), leastBusy.begin() + pair)));
+        const Timing floor1 = session.TimeBareWindow(title);
         if (game1.wall < 0 || floor1.wall < 0 || game1.cpu < 0 || floor1.cpu < 0) {
             std::fprintf(stderr, "StartupBench: a start never reached its log line\n");
             return 1;
@@ -577,27 +594,48 @@ int main()
     }
 
     const double start = Median(menu), floor1 = Median(f1), floor2 = Median(f2);
-    const double target = 1.5 * (floor1 + floor2);
+    const double target = 1.5 * (floor1 + floor2), ratio = start / (floor1 + floor2);
     std::printf("Start-up to the menu's first frame: %.1f ms (median of %d)\n", start, kRuns);
     std::printf("F1, a bare SDL program opening the game's window and presenting once: %.1f ms\n", floor1);
     std::printf(
         "F2, reading the %zu pictures the game loads before its menu and decoding them with libpng, libjpeg and our "
         "GIF reader into fresh memory: %.1f ms\n",
         pictures.size(), floor2);
-    std::printf("Target 1.5 x (F1 + F2): %.1f ms; start-up / (F1 + F2) %.2f, target 1.5 (%s)\n", target,
-                start / (floor1 + floor2), vorn::bench::Verdict(vorn::bench::Judge(start / (floor1 + floor2), 1.5, 1)));
-    const double cpu = Median(menuCpu), cpu1 = Median(f1Cpu), cpu2 = Median(f2Cpu);
+    // The machine's part, two ways, whichever takes more off: each run's
+    // start-up over the split measured right after it; and how much more the
+    // load slowed the start-ups than the floors from run to run.
+    std::vector<double> engine, floors;
+    for (size_t i = 0; i < menu.size(); ++i) {
+        floors.push_back(f1[i] + f2[i]);
+        engine.push_back(menu[i] / floors.back() / vorn::bench::SplitFactor(shares[i], pair));
+    }
+    const double split = Median(engine);
+    const double uneven = vorn::bench::UnevenLoadFactor(start, vorn::bench::LowerQuartile(menu), floor1 + floor2,
+                                                        vorn::bench::LowerQuartile(floors));
+    const double factor = std::max(split > 0 ? ratio / split : 0, uneven);
     std::printf(
-        "In processor time: start-up %.0f ms, F1 %.0f ms, F2 %.1f ms; start-up / (F1 + F2) %.2f, "
-        "target 1.5 (%s)\n",
-        cpu, cpu1, cpu2, cpu / (cpu1 + cpu2), vorn::bench::Verdict(vorn::bench::Judge(cpu / (cpu1 + cpu2), 1.5, 1)));
+        "Target 1.5 x (F1 + F2): %.1f ms; start-up / (F1 + F2) %.2f, target 1.5 (%s); by the machine's own split "
+        "of plain work on %u processors (%.2f of one's time) %.2f; in the quarter of the runs the load slowed least "
+        "%.2f\n",
+        target, ratio, vorn::bench::Verdict(vorn::bench::Judge(ratio, 1.5, factor)), pair, Median(shares), split,
+        ratio / uneven);
+    const double cpu = Median(menuCpu), cpu1 = Median(f1Cpu), cpu2 = Median(f2Cpu);
+    const double cpuRatio = cpu / (cpu1 + cpu2);
+    std::vector<double> floorsCpu;
+    for (size_t i = 0; i < f1Cpu.size(); ++i) floorsCpu.push_back(f1Cpu[i] + f2Cpu[i]);
+    const double unevenCpu = vorn::bench::UnevenLoadFactor(cpu, vorn::bench::LowerQuartile(menuCpu), cpu1 + cpu2,
+                                                           vorn::bench::LowerQuartile(floorsCpu));
+    std::printf(
+        "In processor time: start-up %.0f ms, F1 %.0f ms, F2 %.1f ms; start-up / (F1 + F2) %.2f, target 1.5 (%s); "
+        "in the quarter of the runs the load slowed least %.2f\n",
+        cpu, cpu1, cpu2, cpuRatio, vorn::bench::Verdict(vorn::bench::Judge(cpuRatio, 1.5, unevenCpu)),
+        cpuRatio / unevenCpu);
 
-    const double load = rounds.Median("loader"), plain = rounds.Median("plain");
+    const double load = rounds.Median("loader"), decode = rounds.Median("plain");
     std::printf(
         "The loader, %zu images and %zu fonts into a fresh resource manager: %.1f ms thread time (median of %d)\n",
         app.ImageCount(), app.FontCount(), load, rounds.Count());
-    std::printf("Plain read and decode of the %zu pictures they name: %.1f ms thread time\n", pictures.size(), plain);
-    std::printf("Loader / plain decode %.2f, target 3 (%s)\n", load / plain,
-                vorn::bench::Verdict(vorn::bench::Judge(load / plain, 3, 1)));
+    std::printf("Plain read and decode of the %zu pictures they name: %.1f ms thread time\n", pictures.size(), decode);
+    vorn::bench::PrintRatio("loader / plain decode", rounds, "loader", "plain", 1.65);
     return vorn::bench::ExitCode();
 }

@@ -57,6 +57,24 @@ inline double SplitFactor(double share, unsigned processors)
     return std::fmax(1.0, share * processors);
 }
 
+// The factor of a ratio of two sides timed in processor time one after the
+// other, on a machine whose load slows work more at some moments than at
+// others (others' work in the caches and memory a processor shares, a host's
+// processors shared among its guests). Each side's typical time (its median
+// over the rounds) over its quiet time (its lower quartile: the rounds the
+// load slowed least) is how much the load slowed it; the side held to the
+// target's over its floor's is how much more the load slowed that side, as
+// it slows one with more memory work of its own more. The ratio is the
+// machine's by that much, and what is left is the ratio of the sides' quiet
+// times. Sides the load slowed alike, or not measured, say nothing.
+inline double UnevenLoadFactor(double oursTypical, double oursQuiet, double floorTypical, double floorQuiet)
+{
+    const double ours = oursTypical / oursQuiet, floor = floorTypical / floorQuiet;
+    if (!(oursQuiet > 0) || !(floorQuiet > 0) || !std::isfinite(ours) || !std::isfinite(floor) || !(floor > 0))
+        return 1;
+    return std::fmax(1.0, ours / floor);
+}
+
 // The lines a benchmark printed and what its exit code says of them: a line
 // missed by the engine fails the benchmark; a smoke run's figures count for
 // nothing.

@@ -4,7 +4,6 @@
 #include <limits>
 #include <locale>
 #include <sstream>
-#include <string_view>
 
 #include "core/InputLimits.h"
 #include "core/KeptFiles.h"
@@ -24,23 +23,6 @@ using namespace vorn;
 
 namespace {
 
-// A name of the player's files: a ".xml", ".bad" or ".sav" file.
-bool IsSavesFileName(std::string_view name)
-{
-    for (const std::string_view extension : {".xml", ".bad", ".sav"})
-        if (name.size() > extension.size() && name.substr(name.size() - extension.size()) == extension) return true;
-    return false;
-}
-
-// The writer's temporary beside a file of the saves folder: the writer's own
-// mark after the name of one of the player's files. A player's own files
-// ("saves.xml.backup") never carry the mark.
-bool IsLeftoverName(const std::string& name)
-{
-    return platform::IsWritersTemporaryName(name) &&
-           IsSavesFileName(std::string_view(name).substr(0, name.rfind(".vorn-tmp.")));
-}
-
 // Removes the files of the folder whose names are taken and that date from
 // before this process started, each with a log line.
 template <typename Taken>
@@ -52,7 +34,7 @@ void RemoveLeftoversIn(const std::string& folder, const Taken& taken, int64_t st
         platform::FileStamp stamp;
         if (!platform::GetFileStamp(path, stamp) || stamp.modificationNs >= started) continue;
         if (platform::RemoveFile(path))
-            core::GetMiscLog().LogFormat(core::CLogClient::Info, L"Removed \"%s\", left by a save that was cut short",
+            core::GetMiscLog().LogFormat(core::CLogClient::Info, L"Removed \"%s\", left by a write that was cut short",
                                          misc::FromUtf8Replacing(path));
     }
 }
@@ -64,13 +46,16 @@ void RemoveLeftoverTemporaries(const std::wstring& folder)
     if (folder.empty()) return;
     const std::string native = platform::NativePath(folder);
     const int64_t started = platform::ProcessStartTimeNs();
-    RemoveLeftoversIn(native, IsLeftoverName, started);
-    // A save through a link writes beside the end of its chain, wherever that
-    // is: there only the leftovers of that one file are taken.
+    // Every writer's leftover of the folder: the player's files' and those of
+    // whatever else was written there (a script's download).
+    RemoveLeftoversIn(native, platform::IsWritersTemporaryName, started);
+    // A file written through a link is written beside the end of its chain,
+    // wherever that is: there only the leftovers of that one file are taken.
     for (const platform::DirectoryEntry& entry : platform::ListFolder(platform::JoinPath(native, "*"))) {
         const std::string path = platform::JoinPath(native, entry.name);
         std::string end;
-        if (entry.isDirectory || !IsSavesFileName(entry.name) || !platform::FollowLinks(path, end) || end == path)
+        if (entry.isDirectory || platform::IsWritersTemporaryName(entry.name) || !platform::FollowLinks(path, end) ||
+            end == path)
             continue;
         const std::string file = platform::FileName(end);
         RemoveLeftoversIn(

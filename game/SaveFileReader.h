@@ -69,13 +69,15 @@ std::wstring SavesFolderFile(const std::wstring& folder, const wchar_t* name);
 // Writes the text to the file atomically; a missing path or a failed write is
 // logged and the old file stays as it was.
 bool SaveWholeFile(const std::wstring& path, const vorn::misc::CXmlWriter& writer);
-// Removes what saves cut short by a kill left in the saves folder: the
-// writer's temporary files, which carry its mark ("saves.xml.vorn-tmp.Ab12Cd"
-// beside "saves.xml", likewise for the other ".xml", ".bad" and ".sav" files),
-// from before this process started; and for each of those files that is a
+// Removes what writes cut short (a kill, a folder that hung) left in the
+// saves folder: the writers' temporary files, which carry their mark
+// ("saves.xml.vorn-tmp.Ab12Cd" beside "saves.xml", "dl-0.bin.vorn-tmp.x1Y2z3"
+// beside a script's download), whatever file they were to replace, from
+// before this process started; and for each file of the folder that is a
 // symbolic link, the same leftovers of the file at the end of its chain,
-// beside it (where a save through the link writes). Each removal is logged;
-// nothing else is touched.
+// beside it (where a write through the link writes). Folders within the
+// saves folder are not looked into. Each removal is logged; nothing else is
+// touched.
 void RemoveLeftoverTemporaries(const std::wstring& folder);
 
 }  // namespace tesk

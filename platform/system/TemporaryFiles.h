@@ -18,8 +18,9 @@ struct TemporaryFile {
 
 // Creates a new temporary file beside the target (mode 0600, closed on exec)
 // and keeps it as pending. Returns the descriptor, or -1 with errno set when
-// none can be made: also once RemovePendingTemporaries has begun, or while
-// as many files as are kept track of are pending (EMFILE).
+// none can be made: also once RemovePendingTemporaries has begun (ECANCELED).
+// There is no bound on the files pending at once: writers stuck on a hung
+// folder keep no other from making its file.
 int CreateTemporaryBeside(const std::string& target, TemporaryFile& file);
 // The temporary file was renamed or removed: it is no longer pending.
 void ForgetTemporary(TemporaryFile& file);
@@ -29,9 +30,11 @@ bool IsWritersTemporaryName(const std::string& name);
 constexpr unsigned kSweepWaitMs = 90;
 // Removes every pending temporary file, for a process about to end at once;
 // from then on no temporary file can be made. Returns within kSweepWaitMs
-// whatever the removals do: each runs on a thread of its own, which the sweep
-// does not wait for beyond then, so that one on a hung network mount keeps
-// neither the others nor the end, and its file is left behind. A writer
+// whatever the removals do: they run on threads of their own, which take the
+// files in turn and which the sweep does not wait for beyond then; one that
+// does not come back from a removal (a hung network mount) is left to it and
+// another thread takes the rest, so that it keeps neither the others nor the
+// end, and its file is left behind. A writer
 // between naming its file and creating it is waited for until then, so that
 // none is made after the sweep: one stuck in open() is left behind too, and a
 // file it makes is for the next start's sweep. Takes no lock of the writers'

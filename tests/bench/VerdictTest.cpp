@@ -11,6 +11,7 @@ using vorn::bench::Answer;
 using vorn::bench::Judge;
 using vorn::bench::Lines;
 using vorn::bench::SplitFactor;
+using vorn::bench::UnevenLoadFactor;
 using vorn::bench::WallFactor;
 
 namespace {
@@ -152,6 +153,42 @@ TEST(BenchVerdict, TakesTheMachinesSplitOffABandedFigure)
     for (const SplitCase& c : cases)
         EXPECT_STREQ(Name(Judge(c.figure, c.limit, SplitFactor(c.share, c.processors), c.atMost)), Name(c.answer))
             << c.figure << " against " << c.limit << " with a split of " << c.share << " on " << c.processors;
+}
+
+struct UnevenCase {
+    const char* name;
+    double figure, limit;
+    double oursTypical, oursQuiet, floorTypical, floorQuiet;  // medians and lower quartiles
+    Answer answer;
+};
+
+// A ratio of two sides timed one after the other in processor time, judged
+// by how much more the machine's load slowed the side held to the target
+// than its floor from round to round: the ratio of their quiet times (the
+// lower quartiles) is the engine's part.
+TEST(BenchVerdict, TakesTheLoadThatSlowedOneSideMoreOffARatio)
+{
+    const UnevenCase cases[] = {
+        {"a quiet machine", 1.15, 1.3, 6.9, 6.8, 6.0, 5.9, Answer::Met},
+        {"builds on the other processors", 1.415, 1.3, 8.5, 7.0, 6.0, 5.9, Answer::MachineSlow},
+        {"a load that came and went", 1.5, 1.3, 9.0, 7.0, 6.0, 6.0, Answer::MachineSlow},
+        {"a slow engine on a busy machine", 1.9, 1.3, 11.4, 10.5, 6.0, 5.9, Answer::EngineSlow},
+        {"a load that slowed both sides alike", 1.415, 1.3, 8.5, 7.0, 6.0, 4.94, Answer::EngineSlow},
+        {"a load that slowed the floor more", 1.415, 1.3, 8.5, 8.4, 6.0, 5.0, Answer::EngineSlow},
+        {"the loader on a busy machine", 1.71, 1.65, 43.6, 38.0, 25.4, 24.5, Answer::MachineSlow},
+        {"a picture decoding 30 % slower", 1.85, 1.65, 50.0, 48.0, 27.0, 26.0, Answer::EngineSlow},
+        {"no quiet time", 1.415, 1.3, 8.5, 0.0, 6.0, 5.9, Answer::EngineSlow},
+        {"no quiet time of the floor", 1.415, 1.3, 8.5, 7.0, 6.0, 0.0, Answer::EngineSlow},
+        {"no floor", 1.415, 1.3, 8.5, 7.0, 0.0, 0.0, Answer::EngineSlow},
+        {"a time not measured", 1.415, 1.3, kNaN, 7.0, 6.0, 5.9, Answer::EngineSlow},
+        {"a time without end", 1.415, 1.3, kInfinity, 7.0, 6.0, 5.9, Answer::EngineSlow},
+        {"a figure not measured", kNaN, 1.3, 8.5, 7.0, 6.0, 5.9, Answer::EngineSlow},
+    };
+    for (const UnevenCase& c : cases)
+        EXPECT_STREQ(
+            Name(Judge(c.figure, c.limit, UnevenLoadFactor(c.oursTypical, c.oursQuiet, c.floorTypical, c.floorQuiet))),
+            Name(c.answer))
+            << c.name;
 }
 
 struct ExitCase {

@@ -444,6 +444,77 @@ TEST_F(GameProgram, AWayOutStuckAfterTheCloseHookEndsWithinItsBound)
     }
 }
 
+// Downloads stuck writing into a hung folder (a network mount whose server is
+// gone, played by a preloaded library) keep their temporary files pending,
+// however many they are: none of them keeps the close hook's save in the
+// healthy saves folder from being made, and the game ends within its bound.
+TEST_F(GameProgram, DownloadsStuckOnAHungFolderKeepNoSaveFromBeingMade)
+{
+    netpeer::PeerServer server([](netpeer::PeerConnection& connection) {
+        std::string request;
+        if (connection.ReadRequest(request)) connection.Send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nnews");
+    });
+    // Every download connects at once.
+    ASSERT_TRUE(server.Start("127.0.0.1", 0, 256));
+    for (const int downloads : {64, 65, 200}) {
+        const std::string tag = " (" + std::to_string(downloads) + " downloads)";
+        m_Game.Write("scripts/main.lua",
+                     "local log = vorn.lua.GetLog()\n"
+                     "function Init() end\n"
+                     "clients = {}\n"
+                     "function Run()\n"
+                     "    for i = 1, " +
+                         std::to_string(downloads) +
+                         " do\n"
+                         "        clients[i] = vorn.gui.CreateHTTPClient('dl-' .. i, false)\n"
+                         "        clients[i].Get('http://127.0.0.1:" +
+                         std::to_string(server.GetPort()) +
+                         "/news.txt', 'hung-folder/dl-' .. i .. '.bin', true)\n"
+                         "    end\n"
+                         "    log.LogString(vorn.core.CLogClient.Info, 'Run" +
+                         tag +
+                         "')\n"
+                         "end\n"
+                         "quest = { OnClose = function()\n"
+                         "    tesk.g_RecordTable.Instance().Save()\n"
+                         "    log.LogString(vorn.core.CLogClient.Info, 'OnClose saved" +
+                         tag +
+                         "')\n"
+                         "    return true\n"
+                         "end }\n");
+        std::filesystem::remove_all(m_Game.File("hung-folder"));
+        std::filesystem::remove_all(m_Data.Path());
+        std::filesystem::create_directory(m_Data.Path());
+        const size_t logStart = vorn::test::ReadFileBytes(Log()).size();
+        const std::string errors = m_Game.File("stderr.txt");
+        const pid_t game = StartPreloaded(VORN_HUNG_FILES, errors);
+        ASSERT_GT(game, 0);
+        bool stuck = WaitForTextWhileRunning(game, Log(), "lua INFO Run" + tag, 20000, logStart);
+        for (int i = 1; i <= downloads && stuck; ++i) {
+            const std::string held = m_Game.File("hung-folder/dl-" + std::to_string(i) + ".bin.held-in-write");
+            for (int waited = 0; stuck && !platform::PathExists(held); waited += 20) {
+                stuck = waited < 20000;
+                platform::SleepMs(20);
+            }
+        }
+        kill(game, SIGTERM);
+        const bool hooked = WaitForTextWhileRunning(game, Log(), "lua INFO OnClose saved" + tag, 20000, logStart);
+        EXPECT_EQ(WaitExit(game, 20000), 0) << downloads;
+        const std::string log = vorn::test::ReadFileBytes(Log()).substr(logStart);
+        EXPECT_TRUE(stuck) << downloads << "\n" << log;
+        EXPECT_TRUE(hooked) << downloads << "\n" << log;
+        std::vector<std::string> saved;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(m_Data.Path()))
+            if (entry.path().filename() == "records.xml") saved.push_back(entry.path().parent_path().filename());
+        EXPECT_EQ(saved, std::vector<std::string>{"saves"}) << downloads << "\n" << log;
+        EXPECT_EQ(log.find("Cannot open file to save"), std::string::npos) << downloads << "\n" << log;
+        EXPECT_EQ(log.find("cannot write the file"), std::string::npos) << downloads << "\n" << log;
+        EXPECT_EQ(vorn::test::ReadFileBytes(errors).find("Sanitizer"), std::string::npos)
+            << downloads << "\n"
+            << vorn::test::ReadFileBytes(errors);
+    }
+}
+
 // An exit handler that never returns (one the game runs after its own,
 // played by a preloaded library) is cut at the bound, which names the step;
 // in a build with LeakSanitizer the cut first lets the leak check the exit

@@ -223,24 +223,25 @@ TEST(ProfilesStart, ANewSavesFolderIsTheUsersOnlyAndSoAreItsFiles)
         EXPECT_EQ(Mode(game.saves + "/" + name), 0600u) << name;
 }
 
-TEST(ProfilesStart, StartUpRemovesWhatASaveCutShortLeftInTheSavesFolder)
+TEST(ProfilesStart, StartUpRemovesWhatAWriteCutShortLeftInTheSavesFolder)
 {
     ProfilesGame game;
     game.WriteSave("saves.xml", std::string(kDeclaration) + "<Profiles current_profile_name=\"\" />\n");
     game.WriteSave("saves.xml.vorn-tmp.Ab12Cd",
                    std::string(kDeclaration) + "<Profiles current_profile_name=\"\" >\n<pro");
-    game.WriteSave("player.txt.vorn-tmp.Ab12Cd", "a player's own file");
+    game.WriteSave("dl-0.bin.vorn-tmp.x1Y2z3", "a script's download cut short");
     game.WriteSave("saves.xml.backup", "the player's copy of the saves");
     // All from an earlier run of the game.
     const timespec old[2] = {{0, UTIME_OMIT}, {platform::ProcessStartTimeNs() / 1000000000 - 60, 0}};
-    for (const char* name : {"/saves.xml.vorn-tmp.Ab12Cd", "/player.txt.vorn-tmp.Ab12Cd", "/saves.xml.backup"})
+    for (const char* name : {"/saves.xml.vorn-tmp.Ab12Cd", "/dl-0.bin.vorn-tmp.x1Y2z3", "/saves.xml.backup"})
         ASSERT_EQ(utimensat(AT_FDCWD, (game.saves + name).c_str(), old, 0), 0);
     ASSERT_TRUE(game.app->Init());
     EXPECT_FALSE(platform::EntryExists(game.saves + "/saves.xml.vorn-tmp.Ab12Cd"));
-    EXPECT_TRUE(platform::EntryExists(game.saves + "/player.txt.vorn-tmp.Ab12Cd"));
+    EXPECT_FALSE(platform::EntryExists(game.saves + "/dl-0.bin.vorn-tmp.x1Y2z3"));
     EXPECT_TRUE(platform::EntryExists(game.saves + "/saves.xml.backup"));
     EXPECT_TRUE(platform::EntryExists(game.saves + "/saves.xml"));
     EXPECT_EQ(game.fixture.Count(L"misc/10: Removed \"" + misc::FromUtf8(game.saves) +
-                                 L"/saves.xml.vorn-tmp.Ab12Cd\", left by a save that was cut short"),
+                                 L"/saves.xml.vorn-tmp.Ab12Cd\", left by a write that was cut short"),
               1);
+    EXPECT_EQ(game.fixture.CountContaining(L"/dl-0.bin.vorn-tmp.x1Y2z3\", left by a write that was cut short"), 1);
 }

@@ -1276,7 +1276,11 @@ TEST(SaveFiles, EveryFileTheGameReadsAndRewritesIsKeptBeforeItIsReplacedWhatever
     }
 }
 
-TEST(SaveFiles, OnlyTheWritersOwnLeftoversFromBeforeTheStartAreRemoved)
+// What the start's sweep of the saves folder takes: every file with the
+// writers' mark from before the start, whatever file it was to replace (a
+// save, a script's download, a file of no known kind); nothing without the
+// mark, nothing newer, no folder, nothing in a folder within.
+TEST(SaveFiles, EveryWritersLeftoverFromBeforeTheStartIsRemoved)
 {
     test::SavesFolder saves;
     // A save killed mid-write leaves its temporary file beside the target.
@@ -1290,43 +1294,43 @@ TEST(SaveFiles, OnlyTheWritersOwnLeftoversFromBeforeTheStartAreRemoved)
         if (entry.path().filename().string().rfind("records.xml.", 0) == 0) killed.push_back(entry.path().filename());
     ASSERT_EQ(killed.size(), 1u);
 
-    const char* leftovers[] = {"saves.xml.vorn-tmp.Ab12Cd", "options.xml.bad.vorn-tmp.x1Y2z3",
-                               "options.xml.2.bad.vorn-tmp.z1Y2x3", "{0123-abcd}.sav.vorn-tmp.QWERTY"};
+    const char* leftovers[] = {
+        "saves.xml.vorn-tmp.Ab12Cd",       "options.xml.bad.vorn-tmp.x1Y2z3", "options.xml.2.bad.vorn-tmp.z1Y2x3",
+        "{0123-abcd}.sav.vorn-tmp.QWERTY", "dl-0.bin.vorn-tmp.Ab12Cd",        "news.txt.vorn-tmp.a1B2c3",
+        "picture.png.vorn-tmp.000000",     "noextension.vorn-tmp.ZZZZZZ",     ".hidden.vorn-tmp.Ab12Cd"};
     // Only the writer's own mark counts: a player's backup and a file of the
     // same shape without the mark stay.
-    const char* others[] = {"saves.xml",
-                            "saves.xml.backup",
-                            "saves.xml.Ab12Cd",
-                            "notes.txt.vorn-tmp.Ab12Cd",
-                            "saves.xml.vorn-tmp.Ab12C",
-                            "saves.xml.vorn-tmp.Ab-2Cd",
-                            ".xml.vorn-tmp.Ab12Cd",
-                            "saves.xmlvorn-tmp.Ab12Cd",
-                            "records.xml.vorn-tmp.N3wer1"};
+    const char* others[] = {
+        "saves.xml",        "saves.xml.backup",         "saves.xml.Ab12Cd",           "dl-0.bin",
+        "dl-0.bin.part",    "saves.xml.vorn-tmp.Ab12C", "saves.xml.vorn-tmp.Ab-2Cd",  "dl-0.bin.vorn-tmp.Ab12Cd.old",
+        ".vorn-tmp.Ab12Cd", "saves.xmlvorn-tmp.Ab12Cd", "records.xml.vorn-tmp.N3wer1"};
     for (const char* name : leftovers) saves.Write(name, "<");
     for (const char* name : others) saves.Write(name, "<");
     std::filesystem::create_directory(saves.File("saves.xml.Folder"));
+    std::filesystem::create_directory(saves.File("folder.vorn-tmp.Ab12Cd"));
+    saves.Write("downloads/dl-1.bin.vorn-tmp.Ab12Cd", "<");
     // Everything but the newest file dates from before this process started.
     const timespec old[2] = {{0, UTIME_OMIT}, {platform::ProcessStartTimeNs() / 1000000000 - 3600, 0}};
-    for (const auto& entry : std::filesystem::directory_iterator(saves.folder))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(saves.folder))
         if (entry.path().filename() != "records.xml.vorn-tmp.N3wer1") utimensat(AT_FDCWD, entry.path().c_str(), old, 0);
 
     tesk::RemoveLeftoverTemporaries(saves.Wide());
     std::set<std::string> remaining;
-    for (const auto& entry : std::filesystem::directory_iterator(saves.folder))
-        remaining.insert(entry.path().filename().string());
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(saves.folder))
+        remaining.insert(std::filesystem::relative(entry.path(), saves.folder).string());
     std::set<std::string> expected(std::begin(others), std::end(others));
-    expected.insert("records.xml");
-    expected.insert("saves.xml.Folder");
+    expected.insert({"records.xml", "saves.xml.Folder", "folder.vorn-tmp.Ab12Cd", "downloads",
+                     "downloads/dl-1.bin.vorn-tmp.Ab12Cd"});
     EXPECT_EQ(remaining, expected);
-    EXPECT_EQ(saves.fixture.CountContaining(L", left by a save that was cut short"), 5);
-    EXPECT_EQ(saves.fixture.CountContaining(L"misc/10: Removed \"" + saves.Wide() + L"/saves.xml.vorn-tmp.Ab12Cd\""),
-              1);
+    EXPECT_EQ(saves.fixture.CountContaining(L", left by a write that was cut short"),
+              static_cast<int>(std::size(leftovers)) + 1);
+    EXPECT_EQ(saves.fixture.CountContaining(L"misc/10: Removed \"" + saves.Wide() + L"/dl-0.bin.vorn-tmp.Ab12Cd\""), 1);
 }
 
 // A save cut short through a link leaves its temporary file beside the end
 // of the link's chain, in another folder: the start's sweep follows the link
-// there and takes only the leftovers of that file.
+// there and takes only the leftovers of that file; so for a link of any
+// other file of the saves folder (a script's download through it).
 TEST(SaveFiles, LeftoversBesideTheEndOfALinkAreRemoved)
 {
     test::SavesFolder saves;
@@ -1343,10 +1347,12 @@ TEST(SaveFiles, LeftoversBesideTheEndOfALinkAreRemoved)
     for (const auto& entry : std::filesystem::directory_iterator(elsewhere.Path()))
         if (entry.path().filename().string().rfind("real.xml.vorn-tmp.", 0) == 0) killed.push_back(entry.path());
     ASSERT_EQ(killed.size(), 1u);
+    ASSERT_EQ(symlink(elsewhere.File("news.bin").c_str(), saves.File("news.bin").c_str()), 0);
+    elsewhere.Write("news.bin.vorn-tmp.Ab12Cd", "<");
 
     // Leftovers of other files there are not the saves folder's to take.
     const char* others[] = {"other.xml.vorn-tmp.Ab12Cd", "link.xml.vorn-tmp.Ab12Cd", "real.xml.backup",
-                            "areal.xml.vorn-tmp.Ab12Cd"};
+                            "areal.xml.vorn-tmp.Ab12Cd", "news.txt.vorn-tmp.Ab12Cd"};
     for (const char* name : others) elsewhere.Write(name, "<");
     const timespec old[2] = {{0, UTIME_OMIT}, {platform::ProcessStartTimeNs() / 1000000000 - 3600, 0}};
     for (const auto& entry : std::filesystem::directory_iterator(elsewhere.Path()))
@@ -1360,7 +1366,10 @@ TEST(SaveFiles, LeftoversBesideTheEndOfALinkAreRemoved)
     expected.insert({"real.xml", "link.xml"});
     EXPECT_EQ(remaining, expected);
     EXPECT_EQ(saves.fixture.Count(L"misc/10: Removed \"" + misc::FromUtf8(killed[0]) +
-                                  L"\", left by a save that was cut short"),
+                                  L"\", left by a write that was cut short"),
+              1);
+    EXPECT_EQ(saves.fixture.Count(L"misc/10: Removed \"" + misc::FromUtf8(elsewhere.File("news.bin.vorn-tmp.Ab12Cd")) +
+                                  L"\", left by a write that was cut short"),
               1);
 }
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -710,81 +711,204 @@ TEST(TemporaryFiles, NoneOutlivesAProcessEndedThroughTheSweep)
     EXPECT_EQ(leaving, 0) << "of " << kRuns << " runs";
 }
 
-// A writer stuck in open() and a removal stuck in unlink() (a save folder on
+namespace {
+
+// What a child's work calls last: sends the report and ends the child.
+template <typename Report>
+using SendReport = std::function<void(const Report&)>;
+
+// Runs the work in a forked child, which ends it by sending its report: the
+// report goes back whole and the child ends at once, whatever its threads
+// and its objects still hold. Nothing when the child sends nothing within
+// the time-out (it is then killed). status is the child's end, as waitpid
+// gives it.
+template <typename Report>
+std::optional<Report> ReportOfChild(const std::function<void(const SendReport<Report>&)>& work, int timeoutMs,
+                                    int& status)
+{
+    status = -1;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return std::nullopt;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipeFds[0]);
+        work([&pipeFds](const Report& report) {
+            (void)!write(pipeFds[1], &report, sizeof report);
+            syscall(SYS_exit_group, 0);
+        });
+        _exit(5);
+    }
+    close(pipeFds[1]);
+    Report report{};
+    pollfd wait{pipeFds[0], POLLIN, 0};
+    const bool reported = pid > 0 && poll(&wait, 1, timeoutMs) == 1 &&
+                          read(pipeFds[0], &report, sizeof report) == static_cast<ssize_t>(sizeof report);
+    close(pipeFds[0]);
+    if (pid > 0 && !reported) kill(pid, SIGKILL);
+    if (pid > 0) waitpid(pid, &status, 0);
+    return reported ? std::optional<Report>(report) : std::nullopt;
+}
+
+}  // namespace
+
+// A writer stuck in open() and removals stuck in unlink() (a save folder on
 // a hung network mount), made here by a filter that holds those calls on the
-// file "stuck" for an answer that never comes: the sweep waits for neither
-// longer than its bound, and still removes the pending file another writer
-// made. A file whose removal hangs is left behind.
+// files "stuck" for an answer that never comes: the sweep waits for none of
+// them longer than its bound, and still removes the pending file another
+// writer made, in the same folder or in another one after a hundred whose
+// removals hang. A file whose removal hangs is left behind.
 TEST(TemporaryFiles, TheSweepGivesUpOnAWriterOrARemovalThatHangs)
 {
     struct Case {
         const char* name;
-        bool removalHangs;  // else the writer's open() hangs
+        int removalsHang;    // writers' files whose removal hangs; none: a writer's open() hangs
+        std::string folder;  // theirs
     };
-    const Case cases[] = {{"a writer stuck in open()", false}, {"a removal stuck in unlink()", true}};
+    const Case cases[] = {{"a writer stuck in open()", 0, ""},
+                          {"a removal stuck in unlink()", 1, ""},
+                          {"a hundred removals stuck in unlink() in another folder", 100, "hung/"}};
     for (const Case& c : cases) {
         vorn::test::TempFolder tmp;
-        int report[2];
-        ASSERT_EQ(pipe(report), 0);
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(report[0]);
-            OutputFile made;
-            if (!made.OpenReplacing(tmp.File("made"))) _exit(2);
-            OutputFile stuck;
-            std::unique_ptr<vorn::test::HeldCalls> removals;
-            std::atomic<vorn::test::HeldCalls*> writers{nullptr};
-            if (c.removalHangs) {
-                if (!stuck.OpenReplacing(tmp.File("stuck"))) _exit(2);
-                removals =
-                    std::make_unique<vorn::test::HeldCalls>(std::vector<long>{SYS_unlink, SYS_unlinkat}, "stuck");
-                if (!removals->Installed()) _exit(3);
-            } else {
-                std::thread([&writers, target = tmp.File("stuck")] {
-                    vorn::test::HeldCalls held({SYS_openat}, "stuck");
-                    if (!held.Installed()) _exit(3);
-                    writers = &held;
-                    WriteFileReplacing(target, {"contents"});
-                }).detach();
-                while (!writers.load()) sched_yield();
-                // Returns once the writer waits inside open(), its name pending.
-                if (!writers.load()->WaitForHeld(1)) _exit(4);
-            }
-            const double start = MonotonicMs();
-            RemovePendingTemporaries();
-            const double took = MonotonicMs() - start;
-            // The other removal runs on a thread of its own, which a loaded
-            // machine may start only after the sweep's bound: it gets seconds.
-            const auto madeLeft = [&tmp] {
-                for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
-                    if (entry.path().filename().string().rfind("made.", 0) == 0) return true;
-                return false;
-            };
-            for (int waited = 0; waited < 10000 && madeLeft(); waited += 5) usleep(5000);
-            (void)!write(report[1], &took, sizeof took);
-            syscall(SYS_exit_group, 0);
-        }
-        close(report[1]);
-        pollfd wait{report[0], POLLIN, 0};
-        double took = -1;
-        if (poll(&wait, 1, 20000) == 1) {
-            ASSERT_EQ(read(report[0], &took, sizeof took), static_cast<ssize_t>(sizeof took)) << c.name;
-        }
-        close(report[0]);
-        if (took < 0) kill(pid, SIGKILL);
         int status = -1;
-        waitpid(pid, &status, 0);
-        ASSERT_GE(took, 0) << c.name << ": the sweep had not returned after 20 s; child status " << status;
+        const std::optional<double> took = ReportOfChild<double>(
+            [&c, &tmp](const SendReport<double>& send) {
+                // The files whose removals hang come first, so that the sweep meets them first.
+                if (!c.folder.empty()) std::filesystem::create_directory(tmp.File(c.folder));
+                std::vector<OutputFile> stuck(static_cast<size_t>(c.removalsHang));
+                for (size_t i = 0; i < stuck.size(); ++i)
+                    if (!stuck[i].OpenReplacing(tmp.File(c.folder + "stuck" + std::to_string(i)))) _exit(2);
+                OutputFile made;
+                if (!made.OpenReplacing(tmp.File("made"))) _exit(2);
+                std::unique_ptr<vorn::test::HeldCalls> removals;
+                std::atomic<vorn::test::HeldCalls*> writers{nullptr};
+                if (c.removalsHang > 0) {
+                    removals =
+                        std::make_unique<vorn::test::HeldCalls>(std::vector<long>{SYS_unlink, SYS_unlinkat}, "stuck");
+                    if (!removals->Installed()) _exit(3);
+                } else {
+                    std::thread([&writers, target = tmp.File("stuck")] {
+                        vorn::test::HeldCalls held({SYS_openat}, "stuck");
+                        if (!held.Installed()) _exit(3);
+                        writers = &held;
+                        WriteFileReplacing(target, {"contents"});
+                    }).detach();
+                    while (!writers.load()) sched_yield();
+                    // Returns once the writer waits inside open(), its name pending.
+                    if (!writers.load()->WaitForHeld(1)) _exit(4);
+                }
+                const double start = MonotonicMs();
+                RemovePendingTemporaries();
+                const double took = MonotonicMs() - start;
+                // The other removal runs on a thread of its own, which a loaded
+                // machine may start only after the sweep's bound: it gets seconds.
+                const auto madeLeft = [&tmp] {
+                    for (const auto& entry : std::filesystem::directory_iterator(tmp.Path()))
+                        if (entry.path().filename().string().rfind("made.", 0) == 0) return true;
+                    return false;
+                };
+                for (int waited = 0; waited < 10000 && madeLeft(); waited += 5) usleep(5000);
+                send(took);
+            },
+            20000, status);
+        ASSERT_TRUE(took) << c.name << ": the sweep had not returned after 20 s; child status " << status;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.name << ": " << status;
-        EXPECT_LT(took, 1000) << c.name;
+        EXPECT_LT(*took, 1000) << c.name;
         // The files left, each temporary one by the name of its target.
         std::vector<std::string> left;
-        for (const auto& entry : std::filesystem::directory_iterator(tmp.Path())) {
-            const std::string name = entry.path().filename().string();
-            left.push_back(IsWritersTemporaryName(name) ? name.substr(0, name.rfind(".vorn-tmp.")) : name);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(tmp.Path())) {
+            if (entry.is_directory()) continue;
+            const std::string name = std::filesystem::relative(entry.path(), tmp.Path()).string();
+            left.push_back(IsWritersTemporaryName(entry.path().filename().string())
+                               ? name.substr(0, name.rfind(".vorn-tmp."))
+                               : name);
         }
-        EXPECT_EQ(left, c.removalHangs ? std::vector<std::string>{"stuck"} : std::vector<std::string>{}) << c.name;
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> expected;
+        for (int i = 0; i < c.removalsHang; ++i) expected.push_back(c.folder + "stuck" + std::to_string(i));
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(left, expected) << c.name;
+    }
+}
+
+// Writers on a hung folder (a network mount whose server is gone) keep their
+// temporary files pending for as long as they are stuck, however many they
+// are: writers with their file open that never finish, and writers held in
+// open() itself (by a filter that holds those calls). None of them keeps a
+// save in a healthy folder from being made, and the sweep still removes
+// every pending file it can, within its bound.
+TEST(TemporaryFiles, NoNumberOfStuckWritersKeepsASaveElsewhereFromBeingMade)
+{
+    struct Case {
+        int writing;  // writers with their file open, not finishing
+        int opening;  // writers held in open()
+    };
+    const Case cases[] = {{64, 0}, {65, 0}, {200, 0}, {0, 64}, {0, 65}, {100, 100}};
+    // What the child saw, sent back whole.
+    struct Report {
+        int started = 0;  // writers that made their file
+        bool saved = false, written = false;
+        char error[128] = {};
+        double took = -1;
+        int left = -1;  // writers' files in the hung folder after the sweep
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::to_string(c.writing) + " writing, " + std::to_string(c.opening) + " in open()";
+        vorn::test::TempFolder hung, healthy;
+        const auto writersFiles = [&hung] {
+            int count = 0;
+            for (const auto& entry : std::filesystem::directory_iterator(hung.Path()))
+                count += IsWritersTemporaryName(entry.path().filename().string());
+            return count;
+        };
+        int status = -1;
+        const std::optional<Report> report = ReportOfChild<Report>(
+            [&c, &hung, &healthy, &writersFiles](const SendReport<Report>& send) {
+                Report r;
+                std::vector<std::unique_ptr<OutputFile>> writing;
+                for (int i = 0; i < c.writing; ++i) {
+                    writing.push_back(std::make_unique<OutputFile>());
+                    r.started += writing.back()->OpenReplacing(hung.File("writing-" + std::to_string(i)));
+                }
+                if (c.opening > 0) {
+                    // The filter holds the calls of the thread that sets it and of the threads it makes.
+                    std::atomic<vorn::test::HeldCalls*> writers{nullptr};
+                    std::thread([&writers, &hung, count = c.opening] {
+                        vorn::test::HeldCalls held({SYS_openat}, "opening-");
+                        if (!held.Installed()) _exit(3);
+                        for (int i = 0; i < count; ++i)
+                            std::thread([target = hung.File("opening-" + std::to_string(i))] {
+                                WriteFileReplacing(target, {"contents"});
+                            }).detach();
+                        writers = &held;
+                        for (;;) pause();
+                    }).detach();
+                    while (!writers.load()) sched_yield();
+                    if (!writers.load()->WaitForHeld(c.opening)) _exit(4);
+                }
+                std::string error;
+                r.saved = WriteFileReplacing(healthy.File("saves.xml"), {"saved"}, error);
+                error.copy(r.error, sizeof r.error - 1);
+                OutputFile out;
+                r.written = out.OpenReplacing(healthy.File("records.xml")) && out.Write("written", 7) && out.Close();
+                const double start = MonotonicMs();
+                RemovePendingTemporaries();
+                r.took = MonotonicMs() - start;
+                // The removals run on threads of their own, which a loaded
+                // machine may start only after the sweep's bound: they get seconds.
+                for (int waited = 0; waited < 10000 && (r.left = writersFiles()) > 0; waited += 5) usleep(5000);
+                send(r);
+            },
+            90000, status);
+        ASSERT_TRUE(report) << name << ": no report; child status " << status;
+        const Report& r = *report;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << ": " << status;
+        EXPECT_EQ(r.started, c.writing) << name;
+        EXPECT_TRUE(r.saved) << name << ": " << r.error;
+        EXPECT_TRUE(r.written) << name;
+        EXPECT_EQ(vorn::test::ReadFileBytes(healthy.File("saves.xml")), "saved") << name;
+        EXPECT_EQ(vorn::test::ReadFileBytes(healthy.File("records.xml")), "written") << name;
+        EXPECT_LT(r.took, 1000) << name;
+        EXPECT_EQ(r.left, 0) << name;
     }
 }
 
